@@ -10,12 +10,14 @@ namespace quorex::commands {
 namespace {
 
 constexpr auto kBulkCommands = [] {
-  std::array<std::string_view, 16> names{
+  std::array<std::string_view, 18> names{
       "decode_dds_cmd",
       "get_app_icon_cmd",
       "get_archive_preview_cmd",
       "get_dmg_thumbnail_cmd",
+      "get_audio_playback_proxy_cmd",
       "get_folder_thumbnail_cmd",
+      "get_git_info_cmd",
       "get_image_thumbnail_cmd",
       "get_or_create_raw_proxy_cmd",
       "get_repo_languages_cmd",

@@ -56,6 +56,8 @@ Status replace_failure(const std::string& path, const services::ReplaceFailure& 
       return fail(write_failure(path, "path has no parent directory"));
     case Step::InvalidName:
       return fail(write_failure(path, "path has an invalid name"));
+    case Step::NotRegular:
+      return fail(write_failure(path, services::not_regular_cause(failure)));
     default:
       return fail(write_failure(path, io_error_text(failure.error)));
   }

@@ -1,7 +1,10 @@
 #include "commands/plugin_store_commands.h"
 
+#include <algorithm>
+
 #include "services/plugins/plugin_folders.h"
 #include "services/plugins/plugin_install.h"
+#include "services/plugins/plugin_rules.h"
 #include "services/plugins/plugin_state.h"
 
 namespace quorex::commands {
@@ -22,7 +25,15 @@ Result<std::string> read_plugin_manifest_cmd(AppRef, std::string plugin_id) {
 
 Result<plugins::PluginsState> get_plugins_state_cmd(AppRef) { return plugins::load_plugins_state(); }
 
+// Only an installed plug-in is enabled; disabling also clears the id of one that has gone.
 Status set_plugin_enabled_cmd(AppRef, std::string plugin_id, bool enabled) {
+  if (enabled) {
+    QX_TRY_VOID(plugins::validate_plugin_id(plugin_id));
+    const auto installed = QX_TRY(plugins::list_installed_plugins());
+    if (!std::binary_search(installed.begin(), installed.end(), plugin_id)) {
+      return fail("Plugin not installed: " + plugin_id);
+    }
+  }
   return plugins::set_plugin_enabled(plugin_id, enabled);
 }
 

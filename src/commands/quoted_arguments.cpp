@@ -30,6 +30,36 @@ void collect_long_texts(const nlohmann::json& value, std::vector<std::string>& o
   }
 }
 
+// Shortens the quotes in every "error" text of a reply, at any depth; true when one changed.
+bool shorten_error_texts(nlohmann::ordered_json& value, const std::vector<std::string>& texts) {
+  bool changed = false;
+  if (value.is_object()) {
+    for (auto& [key, item] : value.items()) {
+      if (key == "error" && item.is_string()) {
+        auto shortened = shorten_quoted_arguments(item.get<std::string>(), texts);
+        if (shortened != item.get_ref<const std::string&>()) {
+          item = std::move(shortened);
+          changed = true;
+        }
+      } else {
+        changed = shorten_error_texts(item, texts) || changed;
+      }
+    }
+  } else if (value.is_array()) {
+    for (auto& item : value) changed = shorten_error_texts(item, texts) || changed;
+  }
+  return changed;
+}
+
+// The rows of a reply (a failed copy, move, link or rename) quote the paths they were given in
+// their "error" texts: those quotes are cut as an error's are, and every other text stays whole.
+std::string shorten_quoted_in_rows(std::string reply, const std::vector<std::string>& texts) {
+  if (reply.find("\"error\"") == std::string::npos) return reply;
+  auto parsed = nlohmann::ordered_json::parse(reply, nullptr, false);
+  if (parsed.is_discarded() || !shorten_error_texts(parsed, texts)) return reply;
+  return parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
 std::string shorten_quoted(std::string_view text) {
@@ -62,7 +92,7 @@ shell::ReplyChannel shortening_quotes(shell::ReplyChannel reply, std::vector<std
   return shell::ReplyChannel([inner, texts = std::move(texts)](shell::Reply answer) {
     switch (answer.kind) {
       case shell::Reply::Kind::Json:
-        return inner->json(std::move(answer.text));
+        return inner->json(shorten_quoted_in_rows(std::move(answer.text), texts));
       case shell::Reply::Kind::Bytes:
         return inner->bytes(std::move(answer.bytes));
       case shell::Reply::Kind::Error:

@@ -19,9 +19,11 @@ struct ProgramOutput {
 };
 
 struct RunProgramError {
-  enum class Kind { Spawn, Wait, Io, TimedOut, OutputTooLarge };
+  enum class Kind { Spawn, Wait, Io, TimedOut, OutputTooLarge, NotRegular };
   Kind kind;
-  std::string text;  // the I/O error text; empty for TimedOut and OutputTooLarge
+  // The I/O error text; for NotRegular the input's path and what it is; empty for TimedOut and
+  // OutputTooLarge.
+  std::string text;
 };
 
 struct RunOptions {
@@ -31,10 +33,11 @@ struct RunOptions {
   std::optional<std::chrono::milliseconds> limit;
   // A program whose two outputs together pass this is killed and the run is OutputTooLarge.
   std::size_t output_cap = static_cast<std::size_t>(-1);
-  // The child leads a session of its own, and everything in its process group is killed
-  // when it ends or is killed, so programs it started can neither outlive it nor hold its
-  // outputs open until the limit.
-  bool own_session = false;
+  // The files and folders the program will open. Each that exists must be a regular file or a
+  // folder (links followed) when the run starts, else nothing starts and the run is NotRegular:
+  // a named pipe or a device would hold the program, and the thread waiting for it, until the
+  // limit.
+  std::vector<std::filesystem::path> inputs;
   // Both outputs go to the null device instead of being collected.
   bool discard_output = false;
   // The program's whole environment ("NAME=value" entries); this process's own without it.
@@ -42,7 +45,10 @@ struct RunOptions {
 };
 
 // Runs `program` (a path, not looked up) with `args`, standard input from the null device and
-// both outputs drained at once. With a limit, a program still running when it is reached is
+// both outputs drained at once. The program leads a session of its own and is killed when the
+// thread that started it ends (the core killed included); when it ends, is killed at the limit
+// or the run is given up, everything in its process group is killed with it, so nothing it
+// started outlives it or holds its outputs open. With a limit, a program still running when it is reached is
 // killed and the run is TimedOut; its partial output is dropped. A program that closes its
 // outputs is polled every 10 ms until it ends or the limit passes.
 Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,

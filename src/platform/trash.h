@@ -15,6 +15,10 @@ Status move_to_trash(const std::filesystem::path& path);
 // before it stay in the trash.
 Status move_all_to_trash(const std::vector<std::filesystem::path>& paths);
 
+// After an item was moved out of a trash's files/ folder (a restore by moving it back), removes
+// its info file, so the trash neither lists it nor keeps its name taken. Any other path is left.
+void forget_trash_entry(const std::filesystem::path& left);
+
 // True when the canonical `path` lies inside the user's home trash folder (or is it).
 bool is_in_home_trash(const std::filesystem::path& path);
 

@@ -21,6 +21,8 @@ TEST(CommandLanes, BulkWorkIsToldApartFromWhatAPersonWaitsFor) {
       {"get_archive_preview_cmd", shell::Lane::Bulk},      {"read_directory", shell::Lane::Person},
       {"get_path_entry_cmd", shell::Lane::Person},         {"rename_path_cmd", shell::Lane::Person},
       {"search_cancel_cmd", shell::Lane::Person},          {"set_file_property_value_cmd", shell::Lane::Person},
+      {"get_git_info_cmd", shell::Lane::Bulk},             {"get_audio_playback_proxy_cmd", shell::Lane::Bulk},
+      {"get_video_thumbnail_cmd", shell::Lane::Bulk},      {"get_or_create_raw_proxy_cmd", shell::Lane::Bulk},
       {"", shell::Lane::Person},
   };
   for (const auto& c : cases) EXPECT_EQ(lane_of_command(c.name), c.lane) << c.name;

@@ -254,8 +254,47 @@ TEST_F(FileContentCommands, FailedCheckedWritesLeaveNoTemporary) {
             "error: Failed to read file '" + at("folder") + "' for revision check: Is a directory (os error 21)");
   EXPECT_EQ(shown(app_.call_json("write_plugin_text_file_cmd", "{\"path\":" + json_text(at("folder")) +
                                                                    ",\"content\":\"x\",\"overwrite\":true}")),
-            "error: Failed to finalize autosave: Is a directory (os error 21)");
+            "error: Cannot save '" + at("folder") + "': it is a folder, not a regular file");
   EXPECT_EQ(slurp(path), "old");
+  EXPECT_FALSE(holds_autosave_temporary(dir_.path()));
+}
+
+// Every save goes through the one writer, which refuses a target that exists and is not a
+// regular file: a save must not put a regular file where a pipe, a device or a link was.
+TEST_F(FileContentCommands, ASaveOverANonRegularTargetIsRefusedAndLeavesItAsItWas) {
+  testing::Fifo pipe(dir_.path() / "pipe.md");
+  fs::create_symlink("loop.md", at("loop.md"));
+  fs::create_symlink("/dev/null", at("null.md"));
+  struct Target {
+    std::string path;
+    std::string cause;
+  };
+  const std::vector<Target> targets{
+      {pipe.path().string(), "it is a named pipe, not a regular file"},
+      {at("loop.md"), "it is a link loop, not a regular file"},
+      {at("null.md"), "it is a character device, not a regular file"},
+  };
+  const auto body = [](const std::string& path, const std::string& rest) {
+    return "{\"path\":" + json_text(path) + ",\"content\":\"x\"" + rest + "}";
+  };
+  for (const auto& target : targets) {
+    const std::string expected = "error: Failed to write file '" + target.path + "': " + target.cause;
+    const std::string autosaved = "error: Cannot save '" + target.path + "': " + target.cause;
+    EXPECT_EQ(shown(app_.call_json("write_text_file_cmd", body(target.path, ""))), expected);
+    EXPECT_EQ(shown(app_.call_json("write_plugin_text_file_cmd", body(target.path, ",\"overwrite\":true"))),
+              autosaved);
+    EXPECT_EQ(shown(app_.call_json("autosave_markdown_file_cmd",
+                                   body(target.path, ",\"expectedRevision\":\"\",\"force\":true"))),
+              autosaved);
+    shell::Headers headers;
+    headers.set("X-Quorex-Path", target.path);
+    EXPECT_EQ(shown(app_.call("write_binary_file_cmd", shell::RequestBody{shell::Bytes{'x'}}, nullptr,
+                              headers)),
+              expected);
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe.path()));
+  EXPECT_TRUE(fs::is_symlink(at("loop.md")));
+  EXPECT_EQ(fs::read_symlink(at("null.md")), "/dev/null");
   EXPECT_FALSE(holds_autosave_temporary(dir_.path()));
 }
 

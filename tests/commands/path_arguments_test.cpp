@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "commands/directory_runtime_commands.h"
@@ -42,6 +43,30 @@ TEST_F(PathArguments, RelativePathsAndNulBytesAreRefusedBeforeTheCoreLooksAtTheD
   }
 }
 
+// The write targets of an extraction, a compress and an image import: a relative one would
+// land in the core's working folder or above it.
+TEST_F(PathArguments, RelativeWriteTargetsAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* command;
+    const char* body;  // "{}" is the path tried
+  };
+  const Case cases[] = {
+      {"extract_archive_cmd", R"({"archivePath":"/nowhere/a.zip","destPath":{}})"},
+      {"extract_archive_cmd", R"({"archivePath":{},"destPath":"/nowhere/out"})"},
+      {"compress_cmd", R"({"paths":["/nowhere/a"],"outputPath":{},"format":"zip"})"},
+      {"compress_cmd", R"({"paths":[{}],"outputPath":"/nowhere/a.zip","format":"zip"})"},
+      {"save_external_image_bytes_cmd", R"({"destDir":{},"content":[1,2,3]})"},
+      {"download_external_image_cmd", R"({"destDir":{},"url":"http://127.0.0.1:9/a.png"})"},
+  };
+  for (const auto& c : cases) {
+    for (const char* relative : {".", "..", "outrel", "rel.zip"}) {
+      std::string body = c.body;
+      body.replace(body.find("{}"), 2, json_text(relative));
+      EXPECT_EQ(call(c.command, body), std::string("error: Path is not absolute: ") + relative) << c.command << " " << body;
+    }
+  }
+}
+
 TEST_F(PathArguments, TypedAndListedPathsNeverNameSomethingInTheCoresWorkingFolder) {
   for (const char* typed : {".", ".."}) {
     EXPECT_EQ(call("resolve_explorer_directory_cmd", body_of("resolve_explorer_directory_cmd", typed)),
@@ -73,6 +98,58 @@ TEST_F(PathArguments, AnErrorQuotesALongArgumentCutShort) {
     EXPECT_LT(answer.size(), 1'000u) << c.command << ": " << answer.substr(0, 300);
     EXPECT_NE(answer.find(shorten_quoted(c.path)), std::string::npos) << c.command << ": " << answer.substr(0, 300);
   }
+}
+
+// The rows of a copy, a move, a link or a rename answer within a bound for a path of 100,000
+// characters: no row's error quotes it whole.
+TEST_F(PathArguments, AFailedRowNeverQuotesALongPathWhole) {
+  const std::string absolute = "/missing/" + std::string(100'000, 'x');
+  const std::string p = json_text(absolute);
+  for (const auto& [command, body] : std::vector<std::pair<std::string, std::string>>{
+           {"copy_files_cmd", R"({"sources":[)" + p + R"(],"destDir":"/tmp","conflictResolution":"rename"})"},
+           {"symlink_files_cmd", R"({"sources":[)" + p + R"(],"destDir":"/tmp","conflictResolution":"rename"})"},
+           {"bulk_rename_paths_cmd", R"({"paths":[{"source":)" + p + R"(,"destination":"/tmp/x"}]})"}}) {
+    const std::string answer = call(command, body);
+    auto reply = nlohmann::json::parse(answer, nullptr, false);
+    if (reply.is_discarded()) {
+      EXPECT_LT(answer.size(), 1'000u) << command << ": " << answer.substr(0, 300);
+      continue;
+    }
+    const std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& value) {
+      if (value.is_object()) {
+        for (const auto& [key, item] : value.items()) {
+          if (key == "error" && item.is_string()) {
+            EXPECT_LT(item.get_ref<const std::string&>().size(), 1'000u) << command;
+          } else {
+            walk(item);
+          }
+        }
+      } else if (value.is_array()) {
+        for (const auto& item : value) walk(item);
+      }
+    };
+    walk(reply);
+  }
+}
+
+// Whatever row of a reply quotes a long argument in its error has the quote cut; the row's own
+// paths, and every other text, stay whole.
+TEST(ShortenQuoted, ARowsErrorInAReplyIsCutAndItsPathsStayWhole) {
+  const std::string path = "/missing/" + std::string(100'000, 'x');
+  std::string seen;
+  auto channel = shortening_quotes(shell::ReplyChannel([&](shell::Reply reply) { seen = reply.text; }), {path});
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array(
+      {{{"source", path}, {"destination", "/tmp/é"}, {"success", false}, {"error", "Move failed: " + path + ": gone"}},
+       {{"source", "/a"}, {"destination", "/b"}, {"success", true}, {"error", nullptr}}});
+  channel.json(rows.dump());
+  nlohmann::ordered_json expected = rows;
+  expected[0]["error"] = "Move failed: " + shorten_quoted(path) + ": gone";
+  EXPECT_EQ(seen, expected.dump());
+
+  std::string plain;
+  auto untouched = shortening_quotes(shell::ReplyChannel([&](shell::Reply reply) { plain = reply.text; }), {path});
+  untouched.json(R"({"path":")" + path + R"(","size":1.5})");
+  EXPECT_EQ(plain, R"({"path":")" + path + R"(","size":1.5})");
 }
 
 TEST(ShortenQuoted, CutsAfterTheLimitOnACharacterBoundary) {

@@ -35,6 +35,11 @@ class PluginStoreCommands : public ::testing::Test {
 
 TEST_F(PluginStoreCommands, InstallListEnableReadAndUninstall) {
   EXPECT_EQ(call("list_installed_plugins_cmd", "{}"), "[]");
+  EXPECT_EQ(call("set_plugin_enabled_cmd", R"({"pluginId":"acme.tool","enabled":true})"),
+            "error: Plugin not installed: acme.tool");
+  EXPECT_EQ(call("set_plugin_enabled_cmd", R"({"pluginId":"sample","enabled":true})"),
+            "error: Invalid plugin id format: sample");
+  EXPECT_EQ(call("get_plugins_state_cmd", "{}"), R"({"enabled":[]})");
   EXPECT_EQ(call("install_plugin_files_cmd", install_body("acme.tool", "export default 1;")), "null");
   EXPECT_EQ(call("finalize_plugin_install_cmd", R"({"pluginId":"acme.tool"})"), "null");
   EXPECT_EQ(call("list_installed_plugins_cmd", "{}"), R"(["acme.tool"])");

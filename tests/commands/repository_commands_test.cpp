@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
+
+#include <nlohmann/json.hpp>
 
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -46,6 +51,29 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"get_git_info_cmd", R"({})",
                     "error: invalid args `path` for command `get_git_info_cmd`: command get_git_info_cmd missing "
                     "required key path"}));
+
+// A tree a person browses may hold repositories whose HEAD is a named pipe: their previews
+// answer at once, and a stat asked after them is not held behind them.
+TEST(RepositoryCommands, TwelvePipedRepositoriesHoldNoFileCommand) {
+  testing::TempDir dir;
+  testing::TestApp app;
+  std::vector<std::future<std::string>> previews;
+  for (int i = 0; i < 12; ++i) {
+    const auto repo = dir.path() / ("repo-" + std::to_string(i));
+    std::filesystem::create_directories(repo / ".git");
+    ASSERT_EQ(::mkfifo((repo / ".git" / "HEAD").c_str(), 0600), 0);
+    const std::string body = nlohmann::json{{"path", repo.string()}}.dump();
+    previews.push_back(std::async(std::launch::async, [&app, body] { return shown(app.call_json("get_git_info_cmd", body)); }));
+  }
+  testing::write_text(dir.path() / "note.txt", "n");
+  const std::string stat_body = nlohmann::json{{"path", (dir.path() / "note.txt").string()}}.dump();
+  auto stat = std::async(std::launch::async, [&app, stat_body] { return shown(app.call_json("stat_file_cmd", stat_body)); });
+  ASSERT_EQ(stat.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  EXPECT_EQ(stat.get().rfind("error", 0), std::string::npos);
+  for (auto& preview : previews) {
+    EXPECT_EQ(preview.get(), R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})");
+  }
+}
 
 }  // namespace
 }  // namespace quorex::commands

@@ -1,6 +1,9 @@
 #include "platform/run_program.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,7 +92,7 @@ TEST(RunProgram, ASignalEndsWithItsNumberAbove128) {
 TEST(RunProgram, ASessionOfItsOwnTakesWhatItStartedAtTheLimit) {
   const std::string pid_file = std::filesystem::temp_directory_path() / ("quorex-run-program-" + std::to_string(::getpid()));
   auto run = run_program("/bin/sh", {"-c", "sleep 60 & echo $! > " + pid_file + "; wait"},
-                         RunOptions{.limit = 300ms, .own_session = true, .discard_output = true});
+                         RunOptions{.limit = 300ms, .discard_output = true});
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().kind, Kind::TimedOut);
   std::ifstream in(pid_file);
@@ -120,6 +123,84 @@ TEST(RunProgram, AMissingProgramCannotBeSpawned) {
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().kind, Kind::Spawn);
   EXPECT_EQ(run.error().text, "No such file or directory (os error 2)");
+}
+
+bool process_gone(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z") return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// Each input that exists must be a regular file or a folder before anything starts; the
+// program here would block opening a pipe until its limit.
+TEST(RunProgram, AnInputThatIsNeitherAFileNorAFolderStartsNothing) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quorex-run-inputs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::ofstream(dir / "file") << "f";
+  std::filesystem::create_symlink("loop", dir / "loop");
+  std::filesystem::create_symlink(pipe, dir / "to-pipe");
+  struct Case {
+    std::filesystem::path input;
+    std::string refusal;  // empty: the program runs
+  };
+  const Case cases[] = {
+      {pipe, pipe.string() + " is a named pipe"},
+      {dir / "to-pipe", (dir / "to-pipe").string() + " is a named pipe"},
+      {"/dev/zero", "/dev/zero is a character device"},
+      {dir / "loop", (dir / "loop").string() + " is a link loop"},
+      {dir / "file", ""},
+      {dir, ""},
+      {dir / "missing", ""},
+  };
+  for (const auto& c : cases) {
+    const auto marker = dir / "started";
+    auto run = run_program("/bin/sh", {"-c", "touch '" + marker.string() + "'"},
+                           RunOptions{.limit = 20s, .inputs = {dir / "file", c.input}});
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(run) << c.input << ": " << run.error().text;
+      EXPECT_TRUE(std::filesystem::exists(marker)) << c.input;
+    } else {
+      ASSERT_FALSE(run) << c.input;
+      EXPECT_EQ(run.error().kind, Kind::NotRegular) << c.input;
+      EXPECT_EQ(run.error().text, c.refusal);
+      EXPECT_FALSE(std::filesystem::exists(marker)) << c.input;
+    }
+    std::filesystem::remove(marker);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  std::filesystem::remove_all(dir);
+}
+
+// A process that starts a program and is then killed leaves nothing running: the program
+// dies with it, and a descriptor of the process does not leak into it.
+TEST(RunProgram, AProgramDiesWithTheProcessThatStartedIt) {
+  const auto pid_file = std::filesystem::temp_directory_path() / ("quorex-run-orphan-" + std::to_string(::getpid()));
+  std::filesystem::remove(pid_file);
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    run_program("/bin/sh", {"-c", "echo $$ > '" + pid_file.string() + "'.part; mv '" + pid_file.string() +
+                                      "'.part '" + pid_file.string() + "'; exec sleep 60"},
+                RunOptions{.limit = 60s, .discard_output = true});
+    ::_exit(0);
+  }
+  int program = 0;
+  for (int i = 0; i < 500 && program == 0; ++i) {
+    std::ifstream(pid_file) >> program;
+    if (program == 0) std::this_thread::sleep_for(10ms);
+  }
+  ::kill(starter, SIGKILL);
+  int status = 0;
+  ::waitpid(starter, &status, 0);
+  std::filesystem::remove(pid_file);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(process_gone(program));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@ namespace quorex::commands::bindings {
 
 void download_external_image_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"External image import task join error: ", commands::download_external_image_cmd,
-               PathArg<std::string, "destDir">, Arg<std::string, "url">,
+               AbsolutePathArg<std::string, "destDir">, Arg<std::string, "url">,
                PathArg<std::optional<std::string>, "suggestedFilename">>(std::move(request));
 }
 
 void save_external_image_bytes_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"External image import task join error: ", commands::save_external_image_bytes_cmd,
-               PathArg<std::string, "destDir">, PathArg<std::optional<std::string>, "suggestedFilename">,
+               AbsolutePathArg<std::string, "destDir">, PathArg<std::optional<std::string>, "suggestedFilename">,
                Arg<std::vector<std::uint8_t>, "content">, Arg<std::optional<std::string>, "source">>(
       std::move(request));
 }

@@ -1,9 +1,12 @@
 #include "platform/run_program.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,16 +34,16 @@ int exit_code_of(int status) {
   return -1;
 }
 
-// Kills and reaps the child unless it was reaped already; a session leader takes its whole
-// process group with it.
+// Kills and reaps the child unless it was reaped already; it leads a session, so its whole
+// process group goes with it.
 class Child {
  public:
-  Child(pid_t pid, bool group) : pid_(pid), group_(group) {}
+  explicit Child(pid_t pid) : pid_(pid) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
     if (pid_ <= 0) return;
-    if (group_) ::kill(-pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -51,8 +54,102 @@ class Child {
 
  private:
   pid_t pid_;
-  bool group_;
 };
+
+std::string kind_text(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file or folder";
+}
+
+// An O_PATH descriptor opens neither a pipe nor a device, so the look can neither block nor
+// wake a device; what is missing or unreadable is left for the program to report.
+std::optional<RunProgramError> check_inputs(const std::vector<std::filesystem::path>& inputs) {
+  for (const auto& input : inputs) {
+    const int fd = ::open(input.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) return RunProgramError{RunProgramError::Kind::NotRegular, input.string() + " is a link loop"};
+      continue;
+    }
+    UniqueFd owned(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) continue;
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) continue;
+    return RunProgramError{RunProgramError::Kind::NotRegular, input.string() + " is " + kind_text(info.st_mode)};
+  }
+  return std::nullopt;
+}
+
+// What the forked child needs, made before the fork: after it, the child of this many-threaded
+// process calls only async-signal-safe functions.
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int in_fd;   // -1: the null device
+  int out_fd;  // -1: the null device, for both outputs
+  int err_fd;
+  int report_fd;  // the exec's failure is written here
+  pid_t parent;
+};
+
+void put_at(int fd, int target) {
+  if (fd == target) {
+    ::fcntl(fd, F_SETFD, 0);
+  } else {
+    ::dup2(fd, target);
+  }
+}
+
+[[noreturn]] void start_child(const ChildPlan& plan) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &fallback, nullptr);
+  ::setsid();
+  // Dies with the thread that started it; the core may already have gone before this line.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != plan.parent) ::_exit(127);
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  put_at(plan.in_fd >= 0 ? plan.in_fd : null_fd, 0);
+  put_at(plan.out_fd >= 0 ? plan.out_fd : null_fd, 1);
+  put_at(plan.err_fd >= 0 ? plan.err_fd : null_fd, 2);
+  // No descriptor of the core leaks into the program.
+  ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::execve(plan.program, plan.argv, plan.envp);
+  const int error = errno;
+  [[maybe_unused]] auto written = ::write(plan.report_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
+// Forks and execs the plan; the exec's own error when it fails.
+Result<pid_t, int> spawn(ChildPlan plan) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return tl::unexpected(errno);
+  UniqueFd report_read(report[0]), report_write(report[1]);
+  plan.report_fd = report_write.get();
+  plan.parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return tl::unexpected(errno);
+  if (pid == 0) start_child(plan);
+  report_write.reset();
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report_read.get(), &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return tl::unexpected(error);
+  }
+  return pid;
+}
 
 int milliseconds_left(std::optional<Clock::time_point> deadline) {
   if (!deadline) return -1;
@@ -108,23 +205,7 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
     err_write = UniqueFd(err_pipe[1]);
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.input) {
-    posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
-  if (options.discard_output) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (options.own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  if (auto refused = check_inputs(options.inputs)) return tl::unexpected(std::move(*refused));
 
   std::vector<char*> argv;
   std::string program_text = program.string();
@@ -141,13 +222,18 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
     envp.push_back(nullptr);
   }
 
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(),
-                                    options.environment ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return tl::unexpected(error_of(Kind::Spawn, spawned));
-  Child child(pid, options.own_session);
+  const ChildPlan plan{program_text.c_str(),
+                       argv.data(),
+                       options.environment ? envp.data() : environ,
+                       options.input ? in_read.get() : -1,
+                       options.discard_output ? -1 : out_write.get(),
+                       options.discard_output ? -1 : err_write.get(),
+                       -1,
+                       0};
+  auto spawned = spawn(plan);
+  if (!spawned) return tl::unexpected(error_of(Kind::Spawn, spawned.error()));
+  const pid_t pid = *spawned;
+  Child child(pid);
   out_write.reset();
   err_write.reset();
   in_read.reset();
@@ -165,11 +251,11 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   std::array<pollfd, 2> fds{pollfd{out_read ? out_read.get() : -1, POLLIN, 0},
                             pollfd{err_read ? err_read.get() : -1, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&output.out, &output.err};
-  // A session leader is looked for every 10 ms while its outputs are drained; once it has
-  // ended, its group goes with it, so nothing it started holds the outputs open.
+  // The leader is looked for every 10 ms while its outputs are drained; once it has ended, its
+  // group goes with it, so nothing it started holds the outputs open.
   std::optional<int> ended;
   const auto look_for_end = [&]() -> Status {
-    if (!options.own_session || ended) return {};
+    if (ended) return {};
     int status = 0;
     const pid_t done = ::waitpid(child.pid(), &status, WNOHANG);
     if (done < 0 && errno != EINTR) return fail(io_error_text(errno));
@@ -183,7 +269,7 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     if (auto looked = look_for_end(); !looked) return tl::unexpected(RunProgramError{Kind::Wait, looked.error()});
     int wait_ms = milliseconds_left(deadline);
-    if (options.own_session && !ended && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;
+    if (!ended && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;
     const int ready = ::poll(fds.data(), fds.size(), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -225,7 +311,7 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
       child.reaped();
       output.exit_code = exit_code_of(status);
       if (WIFSIGNALED(status)) output.signal = WTERMSIG(status);
-      if (options.own_session) ::kill(-pid, SIGKILL);  // what it left running in its group
+      ::kill(-pid, SIGKILL);  // what it left running in its group
       return output;
     }
     if (Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});

@@ -144,6 +144,15 @@ void remove_info(const TrashDir& trash, const std::string& name) {
   ::unlinkat(trash.info.get(), (name + ".trashinfo").c_str(), 0);
 }
 
+// An info file whose item has left files/ (moved back by hand or by another program) names
+// nothing. One written in the last minute may belong to a trash still under way.
+bool is_orphaned_info(const TrashDir& trash, const std::string& name) {
+  struct stat item {}, info {};
+  if (::fstatat(trash.files.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+  if (::fstatat(trash.info.get(), (name + ".trashinfo").c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISREG(info.st_mode) && info.st_mtime + 60 < std::time(nullptr);
+}
+
 // Renames without replacing; file systems without RENAME_NOREPLACE get a visible-target test.
 int rename_into(const fs::path& item, int folder, const std::string& name) {
   if (::renameat2(AT_FDCWD, item.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -165,6 +174,10 @@ Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
     const std::string info_name = name + ".trashinfo";
     const fs::path info_path = trash.root / "info" / info_name;
     UniqueFd fd(::openat(trash.info.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd && errno == EEXIST && is_orphaned_info(trash, name)) {
+      ::unlinkat(trash.info.get(), info_name.c_str(), 0);
+      fd = UniqueFd(::openat(trash.info.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
     if (!fd) {
       if (errno == EEXIST) continue;
       return fail(failure(info_path, errno));
@@ -213,6 +226,17 @@ Status move_to_trash(const fs::path& path) {
 Status move_all_to_trash(const std::vector<fs::path>& paths) {
   for (const fs::path& path : paths) QX_TRY_VOID(move_to_trash(path));
   return {};
+}
+
+void forget_trash_entry(const fs::path& left) {
+  const fs::path files = left.parent_path();
+  if (files.filename() != "files" || !left.has_filename()) return;
+  const fs::path root = files.parent_path();
+  const std::string& top = root.filename().native();
+  const bool trash = root == data_home() / "Trash" || top.starts_with(".Trash-") ||
+                     root.parent_path().filename() == ".Trash";
+  if (!trash) return;
+  ::unlink((root / "info" / (left.filename().native() + ".trashinfo")).c_str());
 }
 
 bool is_in_home_trash(const fs::path& path) {

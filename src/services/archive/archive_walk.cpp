@@ -39,6 +39,9 @@ class Walk {
     return {};
   }
 
+  // Files, folders and links stored so far.
+  std::size_t added() const { return added_; }
+
  private:
   bool is_skipped(const struct stat& info) const {
     return std::find(skipped_.begin(), skipped_.end(), identity_of(info)) != skipped_.end();
@@ -79,6 +82,7 @@ class Walk {
     if (auto ended = sink_.end_file(); !ended) {
       return fail(says("Failed to write to archive: ", "Failed to add file: ", ended.error()));
     }
+    ++added_;
     return {};
   }
 
@@ -89,6 +93,7 @@ class Walk {
     if (auto added = sink_.add_link(name, info, target.string()); !added) {
       return fail(says("Failed to add file: ", "Failed to add file: ", added.error()));
     }
+    ++added_;
     return {};
   }
 
@@ -98,6 +103,7 @@ class Walk {
     if (auto added = sink_.add_folder(name, info); !added) {
       return fail(says("Failed to add directory: ", "Failed to add directory: ", added.error()));
     }
+    ++added_;
     OwnedDir dir(::opendir(path.c_str()));
     if (!dir) return fail(says("Failed to walk directory: ", "Failed to add directory: ", io_error_text(errno)));
     std::vector<std::string> names;
@@ -132,6 +138,7 @@ class Walk {
   CompressFormat format_;
   std::vector<FileIdentity> skipped_;
   std::vector<FileIdentity> walk_;
+  std::size_t added_ = 0;
   std::vector<char> buffer_ = std::vector<char>(256 * 1024);  // one for every file: a fresh one per file cost more than the packing
 };
 
@@ -141,6 +148,8 @@ Status pack_inputs(const std::vector<std::string>& paths, PackSink& sink, Compre
                    std::vector<FileIdentity> skipped) {
   Walk walk(sink, format, std::move(skipped));
   for (const std::string& path : paths) QX_TRY_VOID(walk.add_input(path));
+  // A pipe, a device or a vanished path stores nothing: an empty archive is no answer.
+  if (walk.added() == 0) return fail(std::string(kNothingToCompress));
   return {};
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 #include "core/result.h"
 #include "services/archive/archive_compress.h"
 
@@ -39,7 +41,10 @@ FileIdentity identity_of(const struct stat& info);
 
 // Each input under its own name, a folder with everything below it in sorted order; links are
 // handed over as links, devices, FIFOs, sockets and the `skipped` files are left out, and a
-// folder met again inside itself (a bind mount) is not walked twice.
+// folder met again inside itself (a bind mount) is not walked twice. A walk that stores nothing
+// fails with kNothingToCompress.
+inline constexpr std::string_view kNothingToCompress =
+    "No files to compress: none of the chosen items is a readable file, folder or link";
 Status pack_inputs(const std::vector<std::string>& paths, PackSink& sink, CompressFormat format,
                    std::vector<FileIdentity> skipped);
 

@@ -22,6 +22,7 @@ std::string run_failure(const platform::RunProgramError& error) {
     case Kind::Spawn: return "could not start 7zz: " + error.text;
     case Kind::OutputTooLarge: return "7zz listing is too large";
     case Kind::TimedOut: return "7zz did not finish";
+    case Kind::NotRegular: return "the archive is not a regular file: " + error.text;
     default: return "7zz failed: " + error.text;
   }
 }
@@ -44,8 +45,9 @@ std::string tool_failure(const platform::ProgramOutput& output) {
   return errors;
 }
 
-platform::RunOptions options_with(const std::optional<std::string>& password) {
+platform::RunOptions options_with(const fs::path& archive, const std::optional<std::string>& password) {
   platform::RunOptions options;
+  options.inputs = {archive};
   // Without a password 7-Zip reads an empty answer, so it never waits at its prompt.
   options.input = password ? *password + "\n" : std::string();
   options.output_cap = kListingCap;
@@ -81,7 +83,7 @@ std::optional<fs::path> find_seven_zip_tool() {
 
 Result<std::vector<SevenZipItem>> list_with_seven_zip(const fs::path& tool, const fs::path& archive,
                                                       const std::optional<std::string>& password) {
-  auto ran = platform::run_program(tool, {"l", "-slt", "-sccUTF-8", "--", archive.string()}, options_with(password));
+  auto ran = platform::run_program(tool, {"l", "-slt", "-sccUTF-8", "--", archive.string()}, options_with(archive, password));
   if (!ran) return fail(run_failure(ran.error()));
   if (ran->exit_code != 0) return fail(tool_failure(*ran));
   std::vector<SevenZipItem> items;
@@ -132,7 +134,7 @@ Result<std::vector<SevenZipItem>> list_with_seven_zip(const fs::path& tool, cons
 Status extract_with_seven_zip(const fs::path& tool, const fs::path& archive, const fs::path& folder,
                               const std::string& password) {
   auto ran = platform::run_program(tool, {"x", "-y", "-bd", "-o" + folder.string(), "--", archive.string()},
-                                   options_with(password));
+                                   options_with(archive, password));
   if (!ran) return fail(run_failure(ran.error()));
   if (ran->exit_code != 0) return fail(tool_failure(*ran));
   return {};

@@ -593,6 +593,7 @@ Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& so
     } else {
       moved = move_item(source, destination, resolution);
     }
+    if (moved.success) platform::forget_trash_entry(source);
     if (after_move) after_move(moved, canonical);
     rows.push_back(std::move(moved));
   }

@@ -61,7 +61,10 @@ Result<FileFacts> build_facts(const Source& source, std::string_view path) {
   auto own = source.status(Follow::no);
   if (!own) return fail(io_error_text(own.error()));
   FileFacts facts;
+  // A named pipe, a device or a socket is neither a file nor a folder.
+  bool special = false;
   if (own->kind != FileKind::symlink) {
+    special = own->kind == FileKind::other;
     facts.is_dir = own->kind == FileKind::directory;
     facts.online_only = own->online_only;
     facts.size = own->size;
@@ -72,13 +75,14 @@ Result<FileFacts> build_facts(const Source& source, std::string_view path) {
     read_link_facts(source, facts, followed);
     const FileStatus& times = followed ? *followed : *own;
     facts.is_dir = followed && followed->kind == FileKind::directory;
+    special = followed && followed->kind == FileKind::other;
     facts.online_only = followed && followed->online_only;
     facts.size = times.size;
     facts.created = unix_ms(times.created);
     facts.modified = unix_ms(times.modified);
   }
   if (facts.is_dir && has_bundle_extension(path)) facts.is_dir = false;
-  facts.is_file = !facts.is_dir;
+  facts.is_file = !facts.is_dir && !special;
   return facts;
 }
 

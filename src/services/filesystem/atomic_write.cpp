@@ -145,15 +145,35 @@ Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform
   return {};
 }
 
+// Where the new version lands; what is there must be a regular file or nothing, since the
+// move would put a regular file in the place of a pipe, a device or a link that never ends.
 Result<SplitPath, ReplaceFailure> write_target(const std::string& path) {
+  using Step = ReplaceFailure::Step;
   auto given = split_path(path);
   if (!given) return tl::unexpected(ReplaceFailure{given.error(), 0});
-  auto split = split_path(follow_links(join(given->parent, given->name)));
+  const auto target = follow_links(join(given->parent, given->name));
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISLNK(info.st_mode)) return tl::unexpected(ReplaceFailure{Step::NotRegular, ELOOP, 0});
+    return tl::unexpected(ReplaceFailure{Step::NotRegular, 0, static_cast<unsigned>(info.st_mode & S_IFMT)});
+  }
+  auto split = split_path(target);
   if (!split) return tl::unexpected(ReplaceFailure{split.error(), 0});
   return *split;
 }
 
 }  // namespace
+
+std::string not_regular_cause(const ReplaceFailure& failure) {
+  switch (failure.file_type) {
+    case S_IFIFO: return "it is a named pipe, not a regular file";
+    case S_IFCHR: return "it is a character device, not a regular file";
+    case S_IFBLK: return "it is a block device, not a regular file";
+    case S_IFSOCK: return "it is a socket, not a regular file";
+    case S_IFDIR: return "it is a folder, not a regular file";
+    default: return "it is a link loop, not a regular file";
+  }
+}
 
 bool is_autosave_temporary(std::string_view name) {
   if (!name.starts_with('.') || !name.ends_with(kAutosaveSuffix)) return false;
@@ -246,6 +266,8 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
       return "File '" + path + "' has no parent directory";
     case Step::InvalidName:
       return "File '" + path + "' has an invalid name";
+    case Step::NotRegular:
+      return "Cannot save '" + path + "': " + not_regular_cause(failure);
     case Step::Create:
       return "Failed to create autosave temp file: " + io_error_text(failure.error);
     case Step::Write:

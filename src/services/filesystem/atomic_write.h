@@ -14,14 +14,19 @@ namespace quorex::services {
 
 // Why a replacement failed: the step and the system's error number (0 for the path steps).
 struct ReplaceFailure {
-  enum class Step { NoParent, InvalidName, Create, Write, Sync, Permissions, Finalize };
+  enum class Step { NoParent, InvalidName, NotRegular, Create, Write, Sync, Permissions, Finalize };
   Step step;
   int error = 0;
+  unsigned file_type = 0;  // NotRegular: the target's S_IFMT bits; 0 for a link loop
 };
+
+// Why a NotRegular target is refused: "it is a named pipe, not a regular file" and the like.
+std::string not_regular_cause(const ReplaceFailure& failure);
 
 // Writes `bytes` to a new file beside the file `path` names (a symbolic link is followed to
 // the file it points at, and stays a link), syncs it, gives it the mode of the file it
-// replaces, moves it over that file and syncs the folder. The new file is unnamed until it
+// replaces, moves it over that file and syncs the folder. A target that exists and is not a
+// regular file (a named pipe, a device, a folder, a link loop) is NotRegular and stays as it is. The new file is unnamed until it
 // takes its place where the file system allows it, else ".<name>.quorex-autosave-<uuid>.tmp";
 // stale such names of that target, left by a process that died, are removed. On failure the
 // target is left as it was and nothing is left beside it.

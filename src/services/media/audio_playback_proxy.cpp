@@ -24,7 +24,7 @@ bool usable_proxy(const fs::path& path) {
 }
 
 Status convert(const fs::path& ffmpeg, const std::string& path, const fs::path& temporary) {
-  return run_ffmpeg(ffmpeg, ffmpeg_audio_proxy_arguments(path, temporary), audio_playback_proxy_limit(),
+  return run_ffmpeg(ffmpeg, path, ffmpeg_audio_proxy_arguments(path, temporary), audio_playback_proxy_limit(),
                     "ffmpeg audio playback proxy generation timed out");
 }
 

@@ -42,17 +42,19 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
           output.string()};
 }
 
-Status run_ffmpeg(const fs::path& ffmpeg, const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
-                  std::string_view timed_out_message) {
+Status run_ffmpeg(const fs::path& ffmpeg, const fs::path& input, const std::vector<std::string>& arguments,
+                  std::chrono::milliseconds limit, std::string_view timed_out_message) {
   using Kind = platform::RunProgramError::Kind;
   auto run = platform::run_program(ffmpeg, arguments,
-                                   platform::RunOptions{.limit = limit, .own_session = true, .discard_output = true});
+                                   platform::RunOptions{.limit = limit, .inputs = {input}, .discard_output = true});
   if (!run) {
     switch (run.error().kind) {
       case Kind::Spawn:
         return fail("Failed to spawn ffmpeg: " + run.error().text);
       case Kind::TimedOut:
         return fail(std::string(timed_out_message));
+      case Kind::NotRegular:
+        return fail("Not a regular file: " + run.error().text);
       case Kind::Wait:
       case Kind::Io:
       case Kind::OutputTooLarge:
@@ -66,7 +68,7 @@ Status run_ffmpeg(const fs::path& ffmpeg, const std::vector<std::string>& argume
 
 Status run_ffmpeg_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
                             std::uint8_t quality, std::chrono::milliseconds limit) {
-  return run_ffmpeg(ffmpeg, ffmpeg_thumbnail_arguments(input, output, size, quality), limit,
+  return run_ffmpeg(ffmpeg, input, ffmpeg_thumbnail_arguments(input, output, size, quality), limit,
                     "ffmpeg thumbnail generation timed out");
 }
 

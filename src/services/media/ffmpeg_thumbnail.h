@@ -32,10 +32,12 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const std::filesystem::path&
                                                     std::uint8_t quality);
 
 // Runs ffmpeg in a session of its own with both outputs discarded; the group is killed at
-// the limit. Messages: "Failed to spawn ffmpeg: ", "Failed while waiting for ffmpeg: ",
-// "ffmpeg exited with status: exit code: N" or "...: signal: N", and `timed_out_message`.
-Status run_ffmpeg(const std::filesystem::path& ffmpeg, const std::vector<std::string>& arguments,
-                  std::chrono::milliseconds limit, std::string_view timed_out_message);
+// the limit. `input` is the file it reads, refused unless a regular file. Messages: "Failed to
+// spawn ffmpeg: ", "Failed while waiting for ffmpeg: ", "ffmpeg exited with status: exit code: N"
+// or "...: signal: N", "Not a regular file: <path> is a named pipe" and `timed_out_message`.
+Status run_ffmpeg(const std::filesystem::path& ffmpeg, const std::filesystem::path& input,
+                  const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
+                  std::string_view timed_out_message);
 
 // run_ffmpeg of the thumbnail arguments; at the limit "ffmpeg thumbnail generation timed out".
 Status run_ffmpeg_thumbnail(const std::filesystem::path& ffmpeg, const std::filesystem::path& input,

@@ -315,6 +315,13 @@ Result<Image> thumbnail_image(const Image& image, PixelSize size) {
 
 Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return fail(fmt::format("cannot resize to {}x{}", width, height));
+  // The output is held whole as the input was, so it is bounded as a decode is.
+  const std::uint64_t bytes = std::uint64_t(width) * height * std::uint64_t(vips_image_get_bands(image.get())) *
+                              std::uint64_t(vips_format_sizeof(vips_image_get_format(image.get())));
+  if (bytes > kDecodeLimitBytes) {
+    return fail(fmt::format("an image of {}x{} pixels needs {} bytes, more than the limit of {}", width, height,
+                            bytes, kDecodeLimitBytes));
+  }
   const double hscale = double(width) / image_width(image);
   const double vscale = double(height) / image_height(image);
   VipsImage* out = nullptr;

@@ -81,6 +81,7 @@ Result<Image> thumbnail_file_in_box(const std::string& path, std::uint32_t box);
 Result<Image> thumbnail_image(const Image& image, PixelSize size);
 
 // Exactly width × height with a Lanczos-3 kernel, aspect ratio not kept.
+// Refuses an output whose pixels would take more than kDecodeLimitBytes.
 Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height);
 Result<Image> crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
 // The picture turned upright by an EXIF orientation of 1..8 (values outside it leave it as it is).

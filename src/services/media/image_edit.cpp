@@ -26,6 +26,7 @@ std::string replace_cause(const services::ReplaceFailure& failure) {
   using Step = services::ReplaceFailure::Step;
   if (failure.step == Step::NoParent) return "the path has no parent folder";
   if (failure.step == Step::InvalidName) return "the path has no file name";
+  if (failure.step == Step::NotRegular) return services::not_regular_cause(failure);
   return io_error_text(failure.error);
 }
 

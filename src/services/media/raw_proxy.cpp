@@ -47,11 +47,12 @@ bool exists_following_links(const fs::path& path) {
 using ExiftoolRun = Result<platform::ProgramOutput, platform::RunProgramError>;
 
 // ExifTool is given absolute paths only, so no file name reads as one of its options.
-ExiftoolRun run_exiftool(const fs::path& exiftool, const std::vector<std::string>& args, std::size_t output_cap) {
+ExiftoolRun run_exiftool(const fs::path& exiftool, const fs::path& input, const std::vector<std::string>& args,
+                         std::size_t output_cap) {
   platform::RunOptions options;
   options.limit = raw_proxy_limits().exiftool;
   options.output_cap = output_cap;
-  options.own_session = true;
+  options.inputs = {input};
   return platform::run_program(exiftool, args, options);
 }
 
@@ -119,10 +120,13 @@ Status extract_embedded_raw_preview(const fs::path& exiftool, const fs::path& ra
   std::optional<std::string> best;
   std::uint32_t best_side = 0;
   for (const auto tag : kPreviewTags) {
-    auto run = run_exiftool(exiftool, {"-b", "-" + std::string(tag), source}, kPreviewOutputCap);
+    auto run = run_exiftool(exiftool, source, {"-b", "-" + std::string(tag), source}, kPreviewOutputCap);
     if (!run) {
       if (run.error().kind == platform::RunProgramError::Kind::Spawn) {
         return fail("Failed to spawn exiftool: " + run.error().text);
+      }
+      if (run.error().kind == platform::RunProgramError::Kind::NotRegular) {
+        return fail("Not a regular file: " + run.error().text);
       }
       // A tool that hangs on one tag hangs on the next: the limit is spent once.
       if (run.error().kind == platform::RunProgramError::Kind::TimedOut) break;
@@ -158,16 +162,20 @@ std::vector<std::string> ffmpeg_raw_proxy_arguments(const fs::path& raw, const f
 
 Status run_ffmpeg_raw_proxy(const fs::path& ffmpeg, const fs::path& raw, const fs::path& output,
                             bool suppress_autorotate) {
-  return run_ffmpeg(ffmpeg, ffmpeg_raw_proxy_arguments(raw, output, suppress_autorotate), raw_proxy_limits().ffmpeg,
+  return run_ffmpeg(ffmpeg, raw, ffmpeg_raw_proxy_arguments(raw, output, suppress_autorotate), raw_proxy_limits().ffmpeg,
                     "ffmpeg RAW proxy generation timed out");
 }
 
 Status apply_raw_orientation(const fs::path& exiftool, const fs::path& raw, const fs::path& proxy) {
-  auto run = run_exiftool(exiftool, {"-Orientation", "-n", "-s", "-s", "-s", absolute_path(raw).string()},
+  const auto source = absolute_path(raw);
+  auto run = run_exiftool(exiftool, source, {"-Orientation", "-n", "-s", "-s", "-s", source.string()},
                           kOrientationOutputCap);
   if (!run) {
     if (run.error().kind == platform::RunProgramError::Kind::Spawn) {
       return fail("Failed to spawn exiftool: " + run.error().text);
+    }
+    if (run.error().kind == platform::RunProgramError::Kind::NotRegular) {
+      return fail("Not a regular file: " + run.error().text);
     }
     return {};  // no answer in time: the proxy stays as it is
   }

@@ -55,7 +55,7 @@ class ExifToolExtractor final : public MetadataExtractor {
     std::error_code error;
     const auto target = fs::absolute(path, error);
     if (error) return TimedMetadata{};
-    auto run = run_external_tool(*exiftool_, {"-json", "-n", "-api", "LargeFileSupport=1", target.native()}, limit_);
+    auto run = run_external_tool(*exiftool_, target, {"-json", "-n", "-api", "LargeFileSupport=1", target.native()}, limit_);
     if (!run) return TimedMetadata{{}, run.error().kind == ToolRunError::Kind::TimedOut};
     if (run->exit_code != 0) return TimedMetadata{};
     return TimedMetadata{exiftool_fields(run->stdout_bytes), false};

@@ -30,10 +30,12 @@ struct ToolRunError {
 // A tool whose two outputs together pass this is killed; the run is then an Io failure.
 inline constexpr std::size_t kToolOutputCap = std::size_t{64} << 20;
 
-// Runs `tool` (a path, not looked up) with `args`, standard input from the null device, in a
-// session of its own. A tool still running at `limit` (zero included) is killed with its
+// Runs `tool` (a path, not looked up) on `input` with `args`, standard input from the null
+// device, in a session of its own; an `input` that is not a regular file or a folder is an Io
+// failure and starts nothing. A tool still running at `limit` (zero included) is killed with its
 // group and the run is TimedOut, its output dropped. A non-zero exit code is not a failure here.
 Result<ToolOutput, ToolRunError> run_external_tool(const std::filesystem::path& tool,
+                                                   const std::filesystem::path& input,
                                                    const std::vector<std::string>& args,
                                                    std::chrono::milliseconds limit,
                                                    std::size_t output_cap = kToolOutputCap);

@@ -137,7 +137,7 @@ TimedMetadata run_ffprobe(const fs::path& ffprobe, const fs::path& file, std::ch
   if (ec || !target.is_absolute()) return {};
 
   auto run = run_external_tool(
-      ffprobe, {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", target.string()}, limit,
+      ffprobe, target, {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", target.string()}, limit,
       kOutputCap);
   if (!run) return TimedMetadata{{}, run.error().kind == ToolRunError::Kind::TimedOut};
   if (run->exit_code != 0) return {};

@@ -91,7 +91,6 @@ std::optional<std::string> probe_version(const fs::path& program, std::string_vi
   if (!fs::is_regular_file(program, error)) return std::nullopt;
   platform::RunOptions options;
   options.limit = limit;
-  options.own_session = true;
   auto run = platform::run_program(program, {std::string(version_arg)}, options);
   if (!run || run->exit_code != 0) return std::nullopt;
   return to_utf8_lossy(run->out);

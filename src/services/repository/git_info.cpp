@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -12,6 +13,7 @@
 #include "core/file_bytes.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
+#include "platform/file_status.h"
 #include "platform/run_program.h"
 #include "services/files/path_argument.h"
 #include "services/metadata/tool_discovery.h"
@@ -59,13 +61,37 @@ std::vector<std::string> git_environment() {
   return out;
 }
 
-platform::RunOptions git_run_options(const GitRunSettings& settings) {
+// The files git opens before it looks at the working tree; each that exists must be a regular
+// file or a folder, so a pipe among them cannot hold git until its limit.
+std::vector<fs::path> git_first_reads(const fs::path& folder) {
+  const auto git_dir = folder / ".git";
+  return {folder,
+          git_dir,
+          git_dir / "HEAD",
+          git_dir / "commondir",
+          git_dir / "config",
+          git_dir / "config.worktree",
+          git_dir / "index",
+          git_dir / "packed-refs",
+          git_dir / "info" / "exclude",
+          git_dir / "info" / "attributes",
+          folder / ".gitignore",
+          folder / ".gitattributes",
+          folder / ".gitmodules"};
+}
+
+platform::RunOptions git_run_options(const std::string& folder, const GitRunSettings& settings) {
   platform::RunOptions options;
   options.limit = settings.limit;
-  options.own_session = true;
   options.output_cap = kStatusOutputCap;
   options.environment = git_environment();
+  options.inputs = git_first_reads(folder);
   return options;
+}
+
+bool is_kind(const fs::path& path, std::initializer_list<platform::FileKind> kinds) {
+  auto status = platform::file_status(path.string(), platform::Follow::yes);
+  return status && std::find(kinds.begin(), kinds.end(), status->kind) != kinds.end();
 }
 
 // The names of the filter drivers the repository's own configuration files (and the files
@@ -165,7 +191,7 @@ namespace {
 std::optional<GitStatus> run_status(const std::string& folder, const GitRunSettings& settings) {
   const auto git = metadata::find_on_search_path(settings.search_path, "git");
   if (!git) return std::nullopt;
-  const auto options = git_run_options(settings);
+  const auto options = git_run_options(folder, settings);
 
   auto listed = platform::run_program(*git, {"-C", folder, "config", "--list", "-z", "--show-scope"}, options);
   if (!listed || listed->exit_code != 0) return std::nullopt;
@@ -191,8 +217,11 @@ GitInfo get_git_info(const std::string& folder, const GitRunSettings& settings) 
   GitInfo info;
   if (!files::check_absolute_path(folder)) return info;
   const auto git_dir = fs::path(folder) / ".git";
-  struct stat entry {};
-  if (::stat(git_dir.c_str(), &entry) != 0) return info;
+  // A `.git` is a folder or a file naming one; a folder's HEAD is a regular file. Anything else
+  // (a pipe, a device) is no repository, and nothing opens it.
+  using Kind = platform::FileKind;
+  if (!is_kind(git_dir, {Kind::directory, Kind::regular})) return info;
+  if (is_kind(git_dir, {Kind::directory}) && !is_kind(git_dir / "HEAD", {Kind::regular})) return info;
   info.is_git_repo = true;
   if (auto head = read_small_text(git_dir / "HEAD")) info.branch = branch_from_head(*head);
   if (auto config = read_small_text(git_dir / "config")) info.remote_url = origin_url_from_config(*config);

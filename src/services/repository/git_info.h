@@ -50,14 +50,15 @@ inline constexpr std::size_t kGitFileReadLimit = std::size_t{1} << 20;
 
 struct GitRunSettings {
   std::string search_path;  // where git is looked for: PATH's form, absolute folders only
-  std::chrono::milliseconds limit{60'000};
+  std::chrono::milliseconds limit{10'000};
 };
 
-// This process's PATH and the 60 s limit.
+// This process's PATH and the 10 s limit.
 GitRunSettings current_git_run_settings();
 
-// Never fails: what cannot be read or run is null. A folder without a `.git` entry (a relative
-// path or one with a NUL has none) is no repository and starts no program.
+// Never fails: what cannot be read or run is null. A folder without a `.git` folder or file, or
+// whose `.git` folder has no regular HEAD (a relative path or one with a NUL has none), is no
+// repository and starts no program.
 GitInfo get_git_info(const std::string& folder, const GitRunSettings& settings = current_git_run_settings());
 
 // The branch named by a HEAD file's text: the name after "ref: refs/heads/", else

@@ -23,6 +23,7 @@
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
+#include "services/archive/archive_walk.h"
 #include "services/archive/libarchive_handle.h"
 #include "services/filesystem/atomic_write.h"
 #include "platform/file_ops.h"
@@ -292,11 +293,22 @@ TEST_F(Compress, SevenZipHoldsEachInputAtItsTopAndStagesNothing) {
   EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
-TEST_F(Compress, NoExistingInputStillWritesAnEmptyArchive) {
-  const fs::path out = dir.path() / "empty.tar.gz";
-  ASSERT_TRUE(archive_compress({(dir.path() / "nope").string()}, out, CompressFormat::TarGz, std::nullopt));
-  EXPECT_EQ(testing::run("tar -tzf '" + out.string() + "'"), 0);
-  EXPECT_TRUE(listed(out).empty());
+// A pipe, a device or a vanished path stores nothing: the compress fails and makes no archive.
+TEST_F(Compress, NothingReadableFailsAndMakesNoArchive) {
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  const std::vector<std::vector<std::string>> nothing{
+      {(dir.path() / "nope").string()}, {(dir.path() / "pipe").string()}, {"/dev/zero"},
+      {(dir.path() / "pipe").string(), "/dev/zero", (dir.path() / "nope").string()}};
+  for (const auto format : {CompressFormat::Zip, CompressFormat::TarGz, CompressFormat::SevenZip}) {
+    for (const auto& inputs : nothing) {
+      const fs::path out = dir.path() / "empty.archive";
+      auto made = archive_compress(inputs, out, format, std::nullopt);
+      ASSERT_FALSE(made) << inputs.front();
+      EXPECT_EQ(made.error(), kNothingToCompress);
+      EXPECT_FALSE(fs::exists(out)) << inputs.front();
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe"));
 }
 
 // What a reader sees of an entry: its kind and permissions, its time to 100 ns, a link's
@@ -451,7 +463,7 @@ TEST(SevenZip, OnlyEmptyEntriesOrNoneMakeAValidArchive) {
   fs::create_directories(dir.path() / "only" / "empty folder" / "inner");
   using Names = std::vector<std::string>;
   const Names only{"only", "only/empty folder", "only/empty folder/inner", "only/empty.txt"};
-  for (const auto& [input, expected] : {std::pair{std::string("only"), only}, std::pair{std::string("missing"), Names{}}}) {
+  for (const auto& [input, expected] : {std::pair{std::string("only"), only}}) {
     const fs::path out = dir.path() / (input + ".7z");
     auto made = archive_compress({(dir.path() / input).string()}, out, CompressFormat::SevenZip, std::nullopt);
     ASSERT_TRUE(made) << made.error();

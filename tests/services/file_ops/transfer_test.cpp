@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trash.h"
 #include "services/file_ops/file_tree.h"
 #include "support/kill_mid_write.h"
 
@@ -564,6 +565,28 @@ TEST(CopyFiles, TheNextTransferIntoAFolderRemovesTheStaleStagedFilesThere) {
     for (const auto& entry : fs::directory_iterator(dest)) names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"x" + std::to_string(moving), held, person})) << moving;
   }
+}
+
+// A restore by moving an item back out of the trash takes its info file with it, so the name is
+// free again: trashing, restoring and trashing again never piles up ".2.2" names. An info file a
+// restore by hand left behind is taken back once it is old.
+TEST(MoveFiles, AnItemMovedBackOutOfTheTrashLeavesNoInfoFile) {
+  FileTree tree;
+  const std::string item = tree.write("notes/a.txt", "one");
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(platform::move_to_trash(item));
+    EXPECT_EQ(tree.trashed(), (std::set<std::string>{"a.txt"})) << round;
+    auto rows = move_files({(tree.trash() / "files" / "a.txt").string()}, tree.path("notes"), R::Rename, nullptr);
+    ASSERT_TRUE(rows && rows->at(0).success) << round;
+    EXPECT_FALSE(tree.trash_info("a.txt")) << round;
+  }
+  ASSERT_TRUE(platform::move_to_trash(item));
+  std::filesystem::rename(tree.trash() / "files" / "a.txt", item);
+  const auto info = tree.trash() / "info" / "a.txt.trashinfo";
+  const auto old = std::filesystem::last_write_time(info) - std::chrono::minutes(5);
+  std::filesystem::last_write_time(info, old);
+  ASSERT_TRUE(platform::move_to_trash(item));
+  EXPECT_EQ(tree.trashed(), (std::set<std::string>{"a.txt"}));
 }
 
 }  // namespace

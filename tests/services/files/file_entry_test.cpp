@@ -107,6 +107,31 @@ TEST_F(FileEntryTest, BundleFoldersAreFilesButADotFolderIsNot) {
   EXPECT_FALSE(get_path_entry(at("Linked.app"))->is_dir);
 }
 
+// A pipe, a device or a socket, named or linked to, is neither a file nor a folder, in the entry
+// of one path and in a listing's rows alike.
+TEST_F(FileEntryTest, APipeOrADeviceIsNeitherAFileNorAFolder) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", at("zero"));
+  fs::create_symlink(at("pipe"), at("to-pipe"));
+  write_text(dir_.path() / "plain.txt", "p");
+  struct Case {
+    const char* name;
+    bool is_file;
+  } cases[] = {{"pipe", false}, {"zero", false}, {"to-pipe", false}, {"plain.txt", true}};
+  for (const auto& c : cases) {
+    auto entry = get_path_entry(at(c.name));
+    ASSERT_TRUE(entry) << entry.error();
+    EXPECT_EQ(entry->is_file, c.is_file) << c.name;
+    EXPECT_FALSE(entry->is_dir) << c.name;
+  }
+  auto device = get_path_entry("/dev/zero");
+  ASSERT_TRUE(device) << device.error();
+  EXPECT_FALSE(device->is_file);
+  auto rows = list_directory_entries(dir_.path().string());
+  ASSERT_TRUE(rows) << rows.error();
+  for (const auto& row : *rows) EXPECT_EQ(row.is_file, row.name == "plain.txt") << row.name;
+}
+
 TEST_F(FileEntryTest, TimesBeforeNineteenSeventyAreNull) {
   write_text(at("old.txt"), "");
   set_modified(at("old.txt"), -86'400);

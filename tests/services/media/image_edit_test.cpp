@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "services/media/media_fixture.h"
 #include "support/temp_dir.h"
 
@@ -59,6 +61,20 @@ TEST_F(ImageEdits, ResizeGivesExactlyTheAskedSize) {
     ASSERT_TRUE(resize_image_file(source(), w, h, out("r.png"))) << w << "x" << h;
     EXPECT_EQ(picture_size(out("r.png")), (PixelSize{w, h}));
   }
+}
+
+// The output is bounded as a decoded picture is: 30000 × 30000 RGB(A) pixels pass it.
+TEST_F(ImageEdits, AResizePastThePixelBudgetIsRefusedAndWritesNothing) {
+  for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {30000, 30000}, {100000, 100000}, {4294967295u, 4294967295u}, {1, 4294967295u}}) {
+    const auto refused = resize_image_file(source(), w, h, out("big.png"));
+    ASSERT_FALSE(refused) << w << "x" << h;
+    EXPECT_TRUE(refused.error().starts_with(fmt::format("Failed to save resized image: an image of {}x{} pixels needs ", w, h)))
+        << refused.error();
+    EXPECT_TRUE(refused.error().ends_with(", more than the limit of 536870912")) << refused.error();
+    EXPECT_FALSE(fs::exists(out("big.png")));
+  }
+  EXPECT_TRUE(resize_image_file(source(), 4000, 3000, out("fits.png")));
 }
 
 TEST_F(ImageEdits, CropAndResizeWriteTheFormatOfTheOutputExtension) {

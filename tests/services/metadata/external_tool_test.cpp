@@ -65,13 +65,13 @@ TEST_F(ExternalTool, AToolThatEndsByItselfGivesBothOutputsAndItsExitCode) {
            {"killed", "kill -9 $$", 0, 0, 128 + 9},
        }) {
     SCOPED_TRACE(c.name);
-    const auto run = run_external_tool(tool(c.name, c.script), {}, 20s);
+    const auto run = run_external_tool(tool(c.name, c.script), dir.path(), {}, 20s);
     ASSERT_TRUE(run) << run.error().text;
     EXPECT_EQ(run->stdout_bytes.size(), c.out_size);
     EXPECT_EQ(run->stderr_bytes.size(), c.err_size);
     EXPECT_EQ(run->exit_code, c.exit_code);
   }
-  const auto echoed = run_external_tool(tool("echo", "printf '%s|' \"$@\"; cat"), {"a b", "", "-x"}, 20s);
+  const auto echoed = run_external_tool(tool("echo", "printf '%s|' \"$@\"; cat"), dir.path(), {"a b", "", "-x"}, 20s);
   ASSERT_TRUE(echoed) << echoed.error().text;
   EXPECT_EQ(echoed->stdout_bytes, "a b||-x|");  // standard input is the null device
 }
@@ -79,7 +79,7 @@ TEST_F(ExternalTool, AToolThatEndsByItselfGivesBothOutputsAndItsExitCode) {
 TEST_F(ExternalTool, AToolStillRunningAtItsLimitIsEndedWithWhatItStarted) {
   const auto hung = tool("hung", "echo partial; sleep 60 & echo $! > " + pid_file().string() + "; wait");
   const auto start = std::chrono::steady_clock::now();
-  const auto run = run_external_tool(hung, {}, 300ms);
+  const auto run = run_external_tool(hung, dir.path(), {}, 300ms);
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().kind, Kind::TimedOut);
   EXPECT_EQ(run.error().text, "");
@@ -87,7 +87,7 @@ TEST_F(ExternalTool, AToolStillRunningAtItsLimitIsEndedWithWhatItStarted) {
   EXPECT_TRUE(child_is_gone());
 
   // A limit of zero ends a tool at the first look that finds it running.
-  const auto zero = run_external_tool(tool("slow", "sleep 5"), {}, 0ms);
+  const auto zero = run_external_tool(tool("slow", "sleep 5"), dir.path(), {}, 0ms);
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error().kind, Kind::TimedOut);
 }
@@ -101,7 +101,7 @@ TEST_F(ExternalTool, AToolThatEndsTakesTheChildrenHoldingItsOutputsWithIt) {
     fs::remove(pid_file());
     const auto leaver = tool(name, "sleep 60 & echo $! > " + pid_file().string() + "; echo answer; " + ending);
     const auto start = std::chrono::steady_clock::now();
-    const auto run = run_external_tool(leaver, {}, 30s);
+    const auto run = run_external_tool(leaver, dir.path(), {}, 30s);
     ASSERT_TRUE(run) << run.error().text;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(run->stdout_bytes, "answer\n");
@@ -111,12 +111,12 @@ TEST_F(ExternalTool, AToolThatEndsTakesTheChildrenHoldingItsOutputsWithIt) {
 }
 
 TEST_F(ExternalTool, FailuresToStartOrToHoldTheOutputAreTheirOwnKinds) {
-  const auto missing = run_external_tool(dir.path() / "no-such-tool", {}, 20s);
+  const auto missing = run_external_tool(dir.path() / "no-such-tool", dir.path(), {}, 20s);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, Kind::Spawn);
   EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
 
-  const auto flood = run_external_tool(tool("flood", "exec head -c 100000 /dev/zero"), {}, 20s, 1000);
+  const auto flood = run_external_tool(tool("flood", "exec head -c 100000 /dev/zero"), dir.path(), {}, 20s, 1000);
   ASSERT_FALSE(flood);
   EXPECT_EQ(flood.error().kind, Kind::Io);
   EXPECT_EQ(flood.error().text, "output passed 1000 bytes");

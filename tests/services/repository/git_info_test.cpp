@@ -1,6 +1,7 @@
 #include "services/repository/git_info.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -315,6 +316,36 @@ TEST_F(GitRepository, AGitThatOutlivesItsLimitIsKilledWithNoStatus) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(get_git_info(repo.string(), {bin.string(), std::chrono::milliseconds(200)}).status, std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A pipe where git reads first would hold git, and the thread that waits for it, until its
+// limit: a pipe as `.git` or its HEAD is no repository; elsewhere git is not started.
+TEST(GitInfo, APipeWhereGitReadsFirstStartsNoGit) {
+  struct Case {
+    const char* pipe;
+    bool is_repo;
+  };
+  for (const Case& c : {Case{".git", false}, Case{".git/HEAD", false}, Case{".git/config", true},
+                        Case{".git/index", true}, Case{".git/commondir", true}, Case{".gitignore", true},
+                        Case{".gitattributes", true}}) {
+    testing::TempDir dir;
+    const auto bin = dir.path() / "bin";
+    const auto marker = dir.path() / "git-started";
+    write_text(bin / "git", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(bin / "git", fs::perms::owner_all);
+    const auto repo = dir.path() / "repo";
+    fs::create_directories(repo);
+    if (std::string_view(c.pipe) != ".git") {
+      fs::create_directories(repo / ".git");
+      if (std::string_view(c.pipe) != ".git/HEAD") write_text(repo / ".git" / "HEAD", "ref: refs/heads/main\n");
+    }
+    ASSERT_EQ(::mkfifo((repo / c.pipe).c_str(), 0600), 0) << c.pipe;
+    const auto info = get_git_info(repo.string(), {bin.string()});
+    EXPECT_EQ(info.is_git_repo, c.is_repo) << c.pipe;
+    EXPECT_EQ(info.status, std::nullopt) << c.pipe;
+    EXPECT_FALSE(fs::exists(marker)) << c.pipe;
+    EXPECT_TRUE(fs::is_fifo(repo / c.pipe)) << c.pipe;
+  }
 }
 
 }  // namespace
