@@ -101,3 +101,24 @@ test('a saved view filtered by a Select or a Number lists its rows after a reloa
 		await waitForNames(page, rows, why);
 	}
 });
+
+test('Details, then Grid, then Details again keeps the property columns the view had', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser());
+	const { root, ids } = await makeTray(page, quorex.dirs.HOME);
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${ids.level}`, `prop_${ids.cost}`], { id: '7c000000-0000-4000-8000-0000000000f3' }) });
+	await openInExplorerTab(page, root);
+	const headers = () => page.locator('[role="columnheader"][data-column-id]:visible').evaluateAll((els) => els.map((e) => e.dataset.columnId));
+	const shown = ['name', `prop_${ids.level}`, `prop_${ids.cost}`];
+	await page.waitForFunction((n) => document.querySelectorAll('[role="columnheader"][data-column-id^="prop_"]').length === n, 2, TIMEOUT);
+	assert.deepEqual(await headers(), shown, why());
+	const panel = page.locator('[data-explorer-panel]');
+	for (const mode of ['Grid', 'Details']) {
+		if (!(await panel.isVisible().catch(() => false))) await page.getByRole('button', { name: 'Configure view' }).click();
+		await panel.getByRole('button', { name: mode, exact: true }).click();
+		await page.getByRole('button', { name: 'Close Configure view' }).click();
+		if (mode === 'Grid') await page.locator('[data-file-tile]').first().waitFor(TIMEOUT);
+	}
+	await page.locator('[role="columnheader"][data-column-id="name"]:visible').waitFor(TIMEOUT);
+	assert.deepEqual(await headers(), shown, `after Grid and back; ${why()}`);
+	await waitForNames(page, ['f00.txt', 'f01.txt', 'f02.txt', 'f03.txt', 'f04.txt', 'f05.txt', 'f06.txt', 'f07.txt', 'f08.txt', 'f09.txt', 'f10.txt', 'f11.txt'], why);
+});
