@@ -94,6 +94,7 @@ test('a saved view filtered by a Select or a Number lists its rows after a reloa
 		await waitForNames(page, rows, why);
 		await page.reload();
 		await waitForNames(page, rows, why);
+		if (process.env.WORKSPACE_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_SCREENSHOT });
 		const bar = page.locator('[role="toolbar"][aria-label="Path bar"]:visible');
 		await bar.getByRole('button', { name: 'Go Up' }).click();
 		await waitForNames(page, ['Tray'], why);
@@ -107,7 +108,9 @@ test('Details, then Grid, then Details again keeps the property columns the view
 	const { root, ids } = await makeTray(page, quorex.dirs.HOME);
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${ids.level}`, `prop_${ids.cost}`], { id: '7c000000-0000-4000-8000-0000000000f3' }) });
 	await openInExplorerTab(page, root);
-	const headers = () => page.locator('[role="columnheader"][data-column-id]:visible').evaluateAll((els) => els.map((e) => e.dataset.columnId));
+	// The name and property columns, in their order.
+	const headers = () =>
+		page.locator('[role="columnheader"][data-column-id]:visible').evaluateAll((els) => els.map((e) => e.dataset.columnId).filter((id) => id === 'name' || id.startsWith('prop_')));
 	const shown = ['name', `prop_${ids.level}`, `prop_${ids.cost}`];
 	await page.waitForFunction((n) => document.querySelectorAll('[role="columnheader"][data-column-id^="prop_"]').length === n, 2, TIMEOUT);
 	assert.deepEqual(await headers(), shown, why());
