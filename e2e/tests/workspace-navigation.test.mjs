@@ -124,4 +124,11 @@ test('Details, then Grid, then Details again keeps the property columns the view
 	await page.locator('[role="columnheader"][data-column-id="name"]:visible').waitFor(TIMEOUT);
 	assert.deepEqual(await headers(), shown, `after Grid and back; ${why()}`);
 	await waitForNames(page, ['f00.txt', 'f01.txt', 'f02.txt', 'f03.txt', 'f04.txt', 'f05.txt', 'f06.txt', 'f07.txt', 'f08.txt', 'f09.txt', 'f10.txt', 'f11.txt'], why);
+
+	// In the Columns view the Sort & filter panel says its sort and filter do not apply there.
+	await page.getByRole('button', { name: 'Configure view' }).click();
+	await panel.getByRole('button', { name: 'Columns', exact: true }).click();
+	await page.getByRole('button', { name: 'Close Configure view' }).click();
+	await page.getByRole('toolbar', { name: 'Saved views and explorer controls' }).getByRole('button', { name: 'Sort & filter' }).click();
+	await page.getByRole('note').filter({ hasText: 'the sort and filter below apply in the other views' }).waitFor(TIMEOUT);
 });
