@@ -32,6 +32,8 @@ const FORMULAS = [
 	['NOT false && true', bool(true)],
 	['prop("Price") * 2', num(25)],
 	['prop("price") + 1', num(13.5)],
+	// Cost is empty: beside numbers it counts as 0.
+	['prop("Cost") + prop("Price") + 1', num(13.5)],
 	['prop("TITLE").length()', num(5)],
 	['prop("{priceId}") * 10', num(125)],
 	['"a".upper().lower().length()', num(1)],
@@ -68,7 +70,7 @@ const FORMULAS = [
 
 async function workspace(page, root) {
 	const { workspaceId } = await callCore(page, 'init_workspace_cmd', { path: root, name: 'Formulas' });
-	const ids = { price: randomUUID(), title: randomUUID(), tags: randomUUID(), due: randomUUID() };
+	const ids = { price: randomUUID(), title: randomUUID(), tags: randomUUID(), due: randomUUID(), cost: randomUUID() };
 	const make = async (key, displayName, propertyType, config = {}) => {
 		const made = await callCore(page, 'create_property_cmd', { workspacePath: root, name: key, displayName, propertyType, config, propertyId: ids[key] });
 		ids[key] = made.id;
@@ -77,6 +79,8 @@ async function workspace(page, root) {
 	await make('title', 'Title', 'text');
 	await make('tags', 'Tags', 'tags', { options: [] });
 	await make('due', 'Due', 'date');
+	// Set for no file.
+	await make('cost', 'Cost', 'number');
 	const red = randomUUID();
 	const blue = randomUUID();
 	// The Tags options are the profile's global tags.

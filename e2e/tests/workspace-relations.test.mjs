@@ -59,6 +59,16 @@ test('a Relation cell names its target and a Count Rollup reads 1', async (t) =>
 	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'b.pdf', why);
 	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
 	if (process.env.WORKSPACE_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_SCREENSHOT });
+
+	// A double click on the cell opens its picker and leaves the file unopened.
+	const tabs = await page.locator('[data-center-tab]').count();
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${relationId}"] .relation-cell`).dblclick();
+	const picker = page.getByRole('dialog', { name: 'Link files' });
+	await picker.waitFor({ timeout: 15_000 });
+	await page.waitForTimeout(500);
+	assert.equal(await page.locator('[data-center-tab]').count(), tabs, `no tab opened for a.txt; ${why()}`);
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', timeout: 15_000 });
 });
 
 test('a person adds a Relation and a Count Rollup through the menus, picks b in a cell and reads 1; the used Relation is not deleted', async (t) => {

@@ -1,7 +1,7 @@
 #include "folder_store/property_definition_loader.h"
 
+#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "folder_store/structured/catalog_readers.h"
@@ -26,15 +26,20 @@ bool is_global_kind(PropertyType kind) {
 Result<std::vector<PropertyDef>> load_property_configs(sqlite::Database& db, std::vector<PropertyDef> global_defs) {
   auto rows = structured::list_structured_properties(db);
   if (!rows) return fail(structured::structured_error_text(std::move(rows).error()));
-  std::set<PropertyType> used_global_kinds;
+  // A global kind in use, with the place its row holds among the workspace's properties.
+  std::map<PropertyType, std::int64_t> used_global_kinds;
   for (const structured::StructuredProperty& row : *rows) {
-    if (is_global_kind(row.property_kind)) used_global_kinds.insert(row.property_kind);
+    if (is_global_kind(row.property_kind)) used_global_kinds.emplace(row.property_kind, row.display_order);
   }
   std::vector<PropertyDef> defs;
   for (PropertyDef& def : global_defs) {
     // A global definition's id is its slot word: "tags", "rating" or "calendar".
     std::optional<PropertyType> slot = property_type_from_name(def.id);
-    if (slot && is_global_kind(*slot) && used_global_kinds.contains(*slot)) defs.push_back(std::move(def));
+    if (!slot || !is_global_kind(*slot)) continue;
+    auto used = used_global_kinds.find(*slot);
+    if (used == used_global_kinds.end()) continue;
+    def.sortOrder = workspace::capped_sort_order(used->second);
+    defs.push_back(std::move(def));
   }
   for (const structured::StructuredProperty& row : *rows) {
     if (is_global_kind(row.property_kind)) continue;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,6 +49,33 @@ TEST_F(PropertyDefinitions, OnlyTheEnabledBuiltInsLoadAndTheyComeBeforeTheBundle
   commit(structured::mutation::EnableGlobalPropertySlot{structured::GlobalSlot::Rating});
   create(kScore, "score", PropertyType::Number);
   EXPECT_EQ(loaded_ids(), (std::vector<std::string>{"rating", kNotes.to_string(), kScore.to_string()}));
+}
+
+TEST_F(PropertyDefinitions, BuiltInsKeepThePlaceTheirRowHoldsAmongTheBundlesOwn) {
+  create(kNotes, "notes", PropertyType::Text);
+  commit(structured::mutation::EnableGlobalPropertySlot{structured::GlobalSlot::Rating});
+  create(kScore, "score", PropertyType::Number);
+  commit(structured::mutation::EnableGlobalPropertySlot{structured::GlobalSlot::Tags});
+  auto defs = load_property_definitions(db);
+  ASSERT_TRUE(defs) << defs.error();
+  std::map<std::string, std::int32_t> order;
+  for (const PropertyDef& def : *defs) order[def.id] = def.sortOrder;
+  auto stored_order = [&](const Uuid& id) {
+    return std::get<0>(
+        db.query_row<std::int64_t>("SELECT display_order FROM properties WHERE property_id = ?1", id.to_string()).value());
+  };
+  const std::pair<std::string, Uuid> cases[] = {
+      {"rating", structured::global_slot_property_id(structured::GlobalSlot::Rating)},
+      {"tags", structured::global_slot_property_id(structured::GlobalSlot::Tags)},
+      {kNotes.to_string(), kNotes},
+      {kScore.to_string(), kScore},
+  };
+  std::set<std::int32_t> distinct;
+  for (const auto& [id, row] : cases) {
+    EXPECT_EQ(order.at(id), stored_order(row)) << id;
+    distinct.insert(order.at(id));
+  }
+  EXPECT_EQ(distinct.size(), std::size(cases));
 }
 
 TEST_F(PropertyDefinitions, UpdatesChangeNameIconAndConfigurationInOneCommit) {

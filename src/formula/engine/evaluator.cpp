@@ -292,9 +292,16 @@ ValueResult combine_formula_operands(FormulaEvaluationContext& context, FormulaB
   using O = FormulaBinaryOperator;
   switch (op) {
     case O::add: {
+      // An empty operand beside a number (a property with no value) counts as 0, so a sum
+      // stays a number; beside anything else it joins as the empty text.
+      const bool left_empty = std::holds_alternative<value::Empty>(left);
+      const bool right_empty = std::holds_alternative<value::Empty>(right);
+      if (left_empty && right_empty) return FormulaValue{};
       const auto* a = std::get_if<value::Number>(&left);
       const auto* b = std::get_if<value::Number>(&right);
-      if (a && b) return finite_number(a->value + b->value, "addition");
+      if ((a || left_empty) && (b || right_empty)) {
+        return finite_number((a ? a->value : 0.0) + (b ? b->value : 0.0), "addition");
+      }
       return concatenate_formula_text(left, right, context.budget);
     }
     case O::subtract: {

@@ -217,7 +217,10 @@ struct Inference {
     FormulaValueType r = QX_TRY(node(*n.right, scope));
     switch (n.op) {
       case O::add:
-        if (is<vt::Number>(l) && is<vt::Number>(r)) return FormulaValueType{vt::Number{}};
+        if (is<vt::Empty>(l) && is<vt::Empty>(r)) return FormulaValueType{vt::Empty{}};
+        if ((is<vt::Number>(l) || is<vt::Empty>(l)) && (is<vt::Number>(r) || is<vt::Empty>(r))) {
+          return FormulaValueType{vt::Number{}};
+        }
         if (is<vt::Unknown>(l) || is<vt::Unknown>(r)) return FormulaValueType{vt::Unknown{}};
         return FormulaValueType{vt::Text{}};
       case O::subtract:

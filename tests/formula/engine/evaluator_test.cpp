@@ -34,14 +34,31 @@ TEST(FormulaEvaluator, ArithmeticReadsNumbersAndDividesSafely) {
   });
 }
 
-TEST(FormulaEvaluator, AddJoinsTextFormsUnlessBothAreNumbers) {
+TEST(FormulaEvaluator, AddSumsNumbersWithEmptyAsZeroAndJoinsEveryOtherKind) {
   expect_formulas({
+      {"null + 5", num("5.0")},
+      {"5 + null", num("5.0")},
+      {"null + 0", num("0.0")},
+      {"null + null", kEmpty},
+      {"null + null + 1", num("1.0")},
+      {"null + 80 + 1", num("81.0")},
       {"true + 1", text("true1")},
-      {"null + 5", text("5")},
+      {"true + null", text("true")},
+      {"null + \"a\"", text("a")},
+      {"\"a\" + null", text("a")},
       {"1 + \"2\"", text("12")},
       {"1 + \"1\"", text("11")},
       {"[1, 2] + 3", text("1, 23")},
+      {"[1] + null", text("1")},
   });
+}
+
+TEST(FormulaEvaluator, SumOfPropertiesWithAnEmptyOneStaysANumber) {
+  Evaluation cells;
+  cells.members["pages"] = FormulaValue{value::Number{80}};
+  EXPECT_EQ(describe(cells.run("prop(\"cost\") + prop(\"pages\") + 1")), num("81.0"));
+  cells.members["pages"] = FormulaValue{value::Number{0}};
+  EXPECT_EQ(describe(cells.run("prop(\"cost\") + prop(\"pages\")")), num("0.0"));
 }
 
 TEST(FormulaEvaluator, TruthTestAndLazyLogic) {

@@ -26,7 +26,11 @@ TEST(FormulaTypeInference, OperatorsBranchesAndLists) {
   const InferCase cases[] = {
       {"1 + \"a\"", "text"},
       {"1 + prop(\"u\")", "unknown"},
-      {"null + 1", "text"},
+      {"null + 1", "number"},
+      {"1 + null", "number"},
+      {"null + null", "empty"},
+      {"null + \"a\"", "text"},
+      {"null + true", "text"},
       {"1 + 1", "number"},
       {"not 1", "error: not operand expects boolean, but received number"},
       {"-\"a\"", "error: numeric unary operand expects number, but received text"},

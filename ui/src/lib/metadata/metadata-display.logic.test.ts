@@ -30,12 +30,17 @@ describe('display projection', () => {
 		expect(isMetadataValueEmpty(value)).toBe(empty);
 	});
 
-	it('shows the base rows that have values, and every row when expanded', async () => {
-		const entry = file('notes.bin', { size: 1536 });
+	it.each([
+		['notes.bin', false],
+		['notes.txt', false],
+		['song.mp3', true]
+	])('shows the base rows of %s that have values, and when expanded Duration and Bitrate only for audio and video: %s', async (name, timed) => {
+		const entry = file(name, { size: 1536 });
 		const metadata = await registry.extractMetadata(entry, { created: '1000', modified: '2000' });
 		expect(labels(getMetadataDisplayFields(entry, metadata, false, registry))).toEqual(['Size', 'Created', 'Modified']);
-		expect(labels(getMetadataDisplayFields(entry, metadata, true, registry))).toEqual(['Size', 'Duration', 'Bitrate', 'Created', 'Modified']);
-		expect(hasSuppressedMetadataFields(entry, metadata, registry)).toBe(true);
+		const expanded = labels(getMetadataDisplayFields(entry, metadata, true, registry)).filter((l) => ['Size', 'Duration', 'Bitrate', 'Created', 'Modified'].includes(l));
+		expect(expanded).toEqual(timed ? ['Size', 'Duration', 'Bitrate', 'Created', 'Modified'] : ['Size', 'Created', 'Modified']);
+		if (!timed) expect(hasSuppressedMetadataFields(entry, metadata, registry)).toBe(false);
 		expect(metadataSectionShouldShow(entry, metadata, false, registry)).toBe(true);
 	});
 

@@ -1,6 +1,7 @@
 // The rows of a file's metadata block: every schema field of every matching provider, in provider
 // priority and schema order, with the file's extracted value. A key shows once: the extracted values
 // are one map, so a second provider naming the same key (the video and base "Duration") would repeat it.
+import { isAudioFile, isVideoFile } from 'brenmoor-ui';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import type { FileFacts, FileMetadata, MetadataProvider } from '$lib/plugins/types';
 
@@ -36,9 +37,11 @@ function allFields(file: FileFacts, metadata: FileMetadata | null | undefined, s
 	const taken = new Set<string>();
 	const rows: MetadataDisplayField[] = [];
 	const extracted = metadata?.extracted ?? {};
+	const timed = isAudioFile(file.name) || isVideoFile(file.name);
 	for (const provider of schemaProviders(file, source)) {
 		for (const field of provider.schema!.fields) {
 			if (taken.has(field.key)) continue;
+			if (field.timedMedia && !timed && isMetadataValueEmpty(extracted[field.key])) continue;
 			taken.add(field.key);
 			rows.push({
 				label: field.label ?? field.key,

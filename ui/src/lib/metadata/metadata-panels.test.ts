@@ -55,7 +55,8 @@ describe('metadata panel', () => {
 		expect(rowLabels(container)).toEqual(['Size', 'Modified']);
 		expect(container.querySelector('[data-page-property-id="sizeFormatted"] .metadata-html')?.innerHTML).toBe('<span class="a">1.5</span><span> KB</span>');
 		await fireEvent.click(screen.getByRole('button', { name: 'Show All' }));
-		expect(rowLabels(container)).toEqual(['Size', 'Duration', 'Bitrate', 'Created', 'Modified']);
+		// A file that is not audio or video has no Duration or Bitrate to list.
+		expect(rowLabels(container)).toEqual(['Size', 'Created', 'Modified']);
 		expect(screen.getByRole('button', { name: 'Show Less' })).toBeTruthy();
 	});
 

@@ -167,6 +167,8 @@ export interface MetadataSchemaField {
 	format?: 'html' | string;
 	rawKey?: string;
 	icon?: string;
+	/** Held only by audio and video files: other files do not list it, even empty. */
+	timedMedia?: boolean;
 }
 
 /** The fields a metadata provider extracts. */

@@ -8,6 +8,7 @@ import {
 	type HostBridge,
 	type ListingState
 } from '../directory-runtime/directory-runtime-host.svelte';
+import { followActiveViewDemand } from './active-view-demand.svelte';
 import { FileSystemManager, type FileSystemPane } from '../directory-runtime/file-system-manager.svelte';
 import type { FirstRows, ListingColumns } from '../directory-runtime/listing-encoding';
 import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
@@ -156,6 +157,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	readonly #owner: ExplorerPaneOwner;
 	readonly #runtime: ExplorerRuntime;
 	#tabHost: TabDirectoryHost | null = null;
+	#stopViewDemand: () => void = () => {};
 
 	constructor(owner: ExplorerPaneOwner, runtime: ExplorerRuntime) {
 		this.#owner = owner;
@@ -233,6 +235,12 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			this.metadataCache
 		);
 		this.viewManager.applyExplorerDefaults();
+		this.#stopViewDemand = followActiveViewDemand({
+			inWorkspace: () => this.workspaceManager.isInWorkspace,
+			view: () => this.#activeView(),
+			members: () => [this.workspaceManager.record?.workspaceFiles, this.workspaceManager.properties],
+			place: () => void this.workspaceManager.requestActiveViewSemanticCells()
+		});
 		// Tabs and crumbs name drive roots and cloud folders from these lists.
 		if (!this.pickerMode) this.fileSystem.loadDrives().catch(() => {});
 	}
@@ -428,6 +436,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	/** Tears down what the pane made: its listing binding, services and the sort worker. */
 	destroy(): void {
+		this.#stopViewDemand();
 		this.#runtime.forgetPane(this.#owner);
 		this.fileSystem.destroy();
 		this.workspaceManager.destroy();
@@ -591,7 +600,6 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.#owner.sortFilterPanelOpen = false;
 	};
 	requestActiveViewSemanticDemand = () => this.#owner.requestActiveViewSemanticDemand();
-	releaseActiveViewSemanticDemand = () => this.workspaceManager.releaseActiveViewSemanticDemand();
 	saveAutomaticState = () => void this.#owner.views?.saveAutoToActiveView?.();
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => this.workspaceManager.properties.find((p) => p.type === 'calendar')?.id ?? 'modified';

@@ -60,6 +60,8 @@ export class ColumnService {
 	#overlay = $state(false);
 	#suppress = false;
 	#knownPropertyIds = new Set<string>();
+	/** Each mode family's rows as they were when the pane last left it. */
+	#familyRows = new Map<'details' | 'thumbnails', DetailsViewColumnConfig[]>();
 	#widthTimer: ReturnType<typeof setTimeout> | null = null;
 	#host: ColumnServiceHost;
 
@@ -211,6 +213,7 @@ export class ColumnService {
 			return;
 		}
 		this.#knownPropertyIds.clear();
+		this.#familyRows.clear();
 		this.#calculationRowVisible = false;
 		const pinned = this.#rows.filter((r) => r.visibilitySource === 'user');
 		this.#rows = normaliseColumns(factoryColumns(this.#mode), this.#mode);
@@ -248,8 +251,20 @@ export class ColumnService {
 			this.#rebuildOverlay(mode);
 			return;
 		}
-		const factory = factoryColumns(mode);
 		const thumbs = THUMBNAIL_FAMILY.has(mode);
+		const family = thumbs ? 'thumbnails' : 'details';
+		// The rows of the family left are kept, so coming back shows the columns it had.
+		this.#familyRows.set(thumbs ? 'details' : 'thumbnails', this.#rows.map((r) => ({ ...r })));
+		const kept = this.#familyRows.get(family);
+		if (kept) {
+			const current = new Set(this.#rows.map((r) => r.id));
+			const back = kept.filter((r) => current.has(r.id));
+			for (const r of this.#rows) if (!back.some((k) => k.id === r.id)) back.push({ ...r, order: Number.MAX_SAFE_INTEGER });
+			this.#rows = normaliseColumns(back, mode);
+			this.#persist();
+			return;
+		}
+		const factory = factoryColumns(mode);
 		const rows = this.#rows.map((r) => {
 			const f = factory.find((x) => x.id === r.id);
 			if (f) return { ...r, ...f };
@@ -264,6 +279,7 @@ export class ColumnService {
 	restoreConfig(rows: readonly DetailsViewColumnConfig[], options: { silent?: boolean; calculationRowVisible?: boolean } = {}): void {
 		if (this.#overlay) return;
 		if (rows.length > 0) {
+			this.#familyRows.clear();
 			const merged = mergeWithDefaults(rows);
 			for (const r of merged) {
 				const propertyId = propertyIdOfColumn(r.id);

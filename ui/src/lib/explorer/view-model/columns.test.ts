@@ -186,6 +186,37 @@ describe('ColumnService', () => {
 		expect(service.config.some((r) => r.id === 'prop_gone')).toBe(false);
 	});
 
+	it.each([
+		['details', 'thumbnails'],
+		['details', 'masonry'],
+		['thumbnails', 'details']
+	])('a switch from %s to %s and back keeps the columns, widths and order the view had', (first, other) => {
+		const property = { id: 'p1', name: 'p1', displayName: 'Title', type: 'text', sortOrder: 0 };
+		const workspace = { ...NO_WORKSPACE, isInWorkspace: true, properties: [property], propertyDefsKnown: true, getProperty: (id: string) => (id === 'p1' ? property : undefined) };
+		let mode = first;
+		const service = new ColumnService({
+			viewMode: () => mode,
+			pickerMode: () => false,
+			workspace: () => workspace as never,
+			metadataProviders: () => [],
+			folderHasSavedViews: () => true,
+			persist: vi.fn(),
+			refreshWorkspaceDemand: vi.fn()
+		});
+		service.init();
+		service.restoreConfig([
+			{ id: 'name', visible: true, width: 200, order: 0, frozen: false },
+			{ id: 'prop_p1', visible: true, width: 90, order: 1, frozen: false },
+			{ id: 'size', visible: true, width: 70, order: 2, frozen: false }
+		]);
+		const before = service.visibleColumns.map((c) => [c.id, c.width]);
+		mode = other;
+		service.applyViewModeFactoryForUnsavedState(mode);
+		mode = first;
+		service.applyViewModeFactoryForUnsavedState(mode);
+		expect(service.visibleColumns.map((c) => [c.id, c.width])).toEqual(before);
+	});
+
 	it('seeds a new saved view with the property columns as the view it is made from shows them', () => {
 		const property = (id: string) => ({ id, name: id, displayName: id, type: 'text', sortOrder: 0 });
 		const properties = [property('p1'), property('p2')];

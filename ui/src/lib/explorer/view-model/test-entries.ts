@@ -36,7 +36,6 @@ export function quietPane(files: () => FileEntry[]): ViewManagerPane {
 		applyColumnFactoryForMode: () => {},
 		closeSortFilterPanel: () => {},
 		requestActiveViewSemanticDemand: () => {},
-		releaseActiveViewSemanticDemand: () => {},
 		saveAutomaticState: () => {},
 		setLastSelectedPath: () => {},
 		calendarDefaultDateSource: () => 'modified',

@@ -312,7 +312,6 @@ export interface ViewManagerPane {
 	applyColumnFactoryForMode(mode: string): void;
 	closeSortFilterPanel(): void;
 	requestActiveViewSemanticDemand(): void;
-	releaseActiveViewSemanticDemand(): void;
 	saveAutomaticState(): void;
 	setLastSelectedPath(path: string): void;
 	calendarDefaultDateSource(): string;
@@ -592,10 +591,7 @@ export class ViewManager {
 		pane.closeSortFilterPanel();
 		const bothThumbnails = THUMBNAIL_FAMILY.has(from) && THUMBNAIL_FAMILY.has(mode);
 		if ((mode === 'details' || THUMBNAIL_FAMILY.has(mode)) && !bothThumbnails) pane.applyColumnFactoryForMode(mode);
-		if (pane.workspace().isInWorkspace) {
-			if (mode === 'details') pane.releaseActiveViewSemanticDemand();
-			else pane.requestActiveViewSemanticDemand();
-		}
+		if (pane.workspace().isInWorkspace) pane.requestActiveViewSemanticDemand();
 	}
 
 	get itemSize(): number | null {

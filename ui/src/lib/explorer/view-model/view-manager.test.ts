@@ -29,7 +29,6 @@ function pane(over: Partial<ViewManagerPane> & { prefs?: ExplorerPreferences; li
 		applyColumnFactoryForMode: vi.fn(),
 		closeSortFilterPanel: vi.fn(),
 		requestActiveViewSemanticDemand: vi.fn(),
-		releaseActiveViewSemanticDemand: vi.fn(),
 		saveAutomaticState: vi.fn(),
 		setLastSelectedPath: vi.fn(),
 		calendarDefaultDateSource: () => 'modified',

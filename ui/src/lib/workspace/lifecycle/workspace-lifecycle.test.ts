@@ -34,6 +34,17 @@ describe('WorkspaceLifecycle', () => {
 		expect(base.dataRemoved).toHaveBeenCalledWith('W');
 	});
 
+	it.each([
+		['kept in the home', 'local', true],
+		['kept in the folder', 'portable', false]
+	])('the removal of data %s says whether restoring it from the trash brings it back', async (_, storageMode, final) => {
+		const { base } = host();
+		await new WorkspaceLifecycle(base).removeWorkspace({ workspaceId: 'W', name: 'Docs', storageMode, status: 'active' });
+		const { message } = (base.confirm as ReturnType<typeof vi.fn>).mock.calls[0][0] as { message: string };
+		expect(message.startsWith("Quorex will move Docs's Quorex data to the trash")).toBe(true);
+		expect(message.endsWith('this cannot be undone.')).toBe(final);
+	});
+
 	it('passes the core\'s failure of a missing local workspace on unchanged', async () => {
 		const { base } = host({
 			invoke: async () => {

@@ -22,6 +22,12 @@ export interface DetailsRowGestures {
 	windowPointerDown(event: PointerEvent, scroller: HTMLElement | null): void;
 }
 
+// The cell's own padding, around an editor's trigger, counts as the trigger.
+const paddedEditorTrigger = (target: HTMLElement | null) =>
+	target?.getAttribute('role') === 'gridcell' ? target.querySelector<HTMLElement>(CELL_EDITOR) : null;
+const onCellEditorTrigger = (target: HTMLElement | null) =>
+	!!paddedEditorTrigger(target) || !!target?.closest(CELL_EDITOR);
+
 const opensInNewTab = (event: MouseEvent, file: FileEntry) => event.button === 1 && file.is_dir && !!file.path;
 
 export function detailsRowGestures(paneOf: () => ExplorerPane): DetailsRowGestures {
@@ -31,15 +37,16 @@ export function detailsRowGestures(paneOf: () => ExplorerPane): DetailsRowGestur
 			const target = event.target as HTMLElement | null;
 			const toggle = event.ctrlKey || event.metaKey;
 			const range = event.shiftKey;
-			// The cell's own padding, around an editor's trigger, counts as the trigger.
-			const padded = target?.getAttribute('role') === 'gridcell' ? target.querySelector<HTMLElement>(CELL_EDITOR) : null;
+			const padded = paddedEditorTrigger(target);
 			const onRenameTarget = !!target?.closest(RENAME_TARGET);
-			const onCellEditor = !!padded || !!target?.closest(CELL_EDITOR);
+			const onCellEditor = onCellEditorTrigger(target);
 			vm().controller.click(file, { toggle, range, onRenameTarget, onCellEditor, at: event.timeStamp });
 			if (padded && !toggle && !range) padded.click();
 		},
 		doubleClick(event, file) {
 			vm().controller.doubleClick(file, event.timeStamp);
+			// A double click on a value editor's trigger opens that editor, not the file as well.
+			if (onCellEditorTrigger(event.target as HTMLElement | null)) return;
 			void paneOf().activateEntry(file);
 		},
 		mouseDown(event, file) {

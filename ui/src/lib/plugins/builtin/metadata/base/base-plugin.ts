@@ -7,8 +7,8 @@ const ID = 'quorex.metadata.base';
 
 const FIELDS: MetadataSchemaField[] = [
 	{ key: 'sizeFormatted', label: 'Size', type: 'number', format: 'html', rawKey: 'size', icon: PropertyIcons.size },
-	{ key: 'durationFormatted', label: 'Duration', type: 'string', icon: PropertyIcons.duration },
-	{ key: 'bitrateFormatted', label: 'Bitrate', type: 'string', icon: PropertyIcons.bitrate },
+	{ key: 'durationFormatted', label: 'Duration', type: 'string', icon: PropertyIcons.duration, timedMedia: true },
+	{ key: 'bitrateFormatted', label: 'Bitrate', type: 'string', icon: PropertyIcons.bitrate, timedMedia: true },
 	{ key: 'created', label: 'Created', type: 'date', icon: PropertyIcons.created },
 	{ key: 'modified', label: 'Modified', type: 'date', icon: PropertyIcons.modified }
 ];
