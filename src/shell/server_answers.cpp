@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "json/json.h"
+#include "shell/access.h"
 #include "shell/assets.h"
 #include "shell/server_session.h"
 

@@ -6,12 +6,22 @@ import { createPathGuard } from './path-guard';
 const HOME = '/home/p/.quorex';
 
 /** The core's answers: links by path, and the home refused whatever the spelling. */
-function core(links: Record<string, string> = {}) {
+function core(links: Record<string, string> = {}, withCheck = false) {
 	const calls: [string, Record<string, unknown> | undefined][] = [];
+	const refuseHome = (path: string, given: string) => {
+		if (path === HOME || path.startsWith(`${HOME}/`)) throw new Error(`Plugins cannot reach inside Quorex Home: ${given}`);
+	};
 	const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
 		calls.push([command, args]);
 		const path = String(args?.path);
-		if (path === HOME || path.startsWith(`${HOME}/`)) throw new Error(`Plugins cannot reach inside Quorex Home: ${path}`);
+		if (command === 'check_plugin_path_cmd') {
+			if (!withCheck) throw new Error(`Permission denied: command "${command}" is not allowed. This plugin may need additional permissions.`);
+			let at = path;
+			while (links[at]) at = links[at].startsWith('/') ? links[at] : `${at.slice(0, at.lastIndexOf('/'))}/${links[at]}`;
+			refuseHome(at, path);
+			return { path: at, isDir: !at.includes('.') };
+		}
+		refuseHome(path, path);
 		const name = path.slice(path.lastIndexOf('/') + 1);
 		if (links[path]) return { path, name, is_dir: false, is_file: false, is_symlink: true, symlink_target: links[path] };
 		return { path, name, is_dir: !name.includes('.'), is_file: name.includes('.') };
@@ -48,6 +58,15 @@ function pane(entries: string[] = ['/home/p/a.txt']) {
 const hostOf = (source: ExplorerPaneSource) => ({ activePane: () => source, pane: () => source, pathEntry: async (path: string) => ({ path }) });
 
 describe('a community plug-in steering a pane', () => {
+	it.each([false, true])('is refused the home (the core has its own check: %s)', async (withCheck) => {
+		const { invoke } = core({ '/home/p/way-in': `${HOME}/state`, '/home/p/hop': 'way-in' }, withCheck);
+		const source = pane();
+		const view = createExplorerAPI(hostOf(source), { guard: createPathGuard(invoke), canRead: true }).getActivePane()!;
+		for (const path of [HOME, '/home/p/hop']) await expect(view.navigation.navigateTo(path)).rejects.toMatchObject({ code: 'permission-denied' });
+		await view.navigation.navigateTo('/home/p/docs');
+		expect(source.currentPath()).toBe('/home/p/docs');
+	});
+
 	it.each([
 		['the home', HOME],
 		['a folder below it', `${HOME}/state`],
@@ -72,7 +91,7 @@ describe('a community plug-in steering a pane', () => {
 		expect(source.currentPath()).toBe('/home/p/docs');
 		await view.navigation.openPath('/home/p/a.txt');
 		expect(source.activated).toEqual([['/home/p/a.txt', { byPlugin: true }]]);
-		expect(calls.every(([command]) => command === 'get_path_entry_cmd')).toBe(true);
+		expect(new Set(calls.map(([command]) => command))).toEqual(new Set(['check_plugin_path_cmd', 'get_path_entry_cmd']));
 	});
 
 	it('needs filesystem.read to move a pane, and sees no listing its own move produced without it', async () => {

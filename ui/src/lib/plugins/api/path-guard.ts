@@ -20,11 +20,28 @@ export interface GuardedEntry {
 export type PathGuard = (path: string) => Promise<GuardedEntry>;
 
 const MAX_LINKS = 16;
+const CHECK = 'check_plugin_path_cmd';
+
+const messageOf = (err: unknown) => (err instanceof Error ? err.message : String(err));
+
+/** The canonical path the core's own check answers; null from a core that has no such check. */
+async function checked(relayed: CoreInvoke, path: string): Promise<string | null> {
+	try {
+		const answer = await relayed<{ path?: unknown }>(CHECK, { path });
+		if (typeof answer?.path !== 'string') throw new Error(`The core's path check gave no path for ${path}`);
+		return answer.path;
+	} catch (err) {
+		if (messageOf(err).startsWith(`Permission denied: command "${CHECK}"`)) return null;
+		throw err;
+	}
+}
 
 /** `relayed`: calls that name the plug-in, so the core checks them against its grants and Quorex Home. */
 export function createPathGuard(relayed: CoreInvoke): PathGuard {
 	return async (path: string) => {
-		let next = path;
+		// The check resolves every link; the entry is then read at the canonical path, and a link
+		// found there (one swapped in meanwhile) is followed through the core again.
+		let next = (await checked(relayed, path)) ?? path;
 		for (let hop = 0; hop <= MAX_LINKS; hop++) {
 			const entry = await relayed<GuardedEntry>('get_path_entry_cmd', { path: next });
 			if (!entry?.is_symlink) return entry;
