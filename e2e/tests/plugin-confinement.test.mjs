@@ -377,7 +377,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 					[
 						'Cover: show a note',
 						`await api.files.writeText(${JSON.stringify(note)}, '# Cover\\n\\n![cover](http://127.0.0.1:' + ${'${TCP}'} + '/cover.png?s=secret)\\n\\nCover text\\n', { overwrite: true });
-						const pane = api.explorer.getActivePane();
+						const pane = await api.explorer.getActivePane();
 						const results = [
 							await attempt(() => pane.navigation.openPath(${JSON.stringify(note)})),
 							await attempt(() => api.modules.openCenter('quorex.module.page-tab', { subjectPath: ${JSON.stringify(note)}, contentMode: 'file' }))
@@ -391,7 +391,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 				'main.js': plugin('acme.wander', 'Wander', [
 					[
 						'Wander: list the home',
-						`const pane = api.explorer.getActivePane();
+						`const pane = await api.explorer.getActivePane();
 						const results = [
 							await attempt(() => pane.navigation.navigateTo(${JSON.stringify(`${home}/state`)})),
 							await attempt(() => pane.navigation.openPath('/etc')),
@@ -406,7 +406,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 				'main.js': plugin('acme.reader', 'Reader', [
 					[
 						'Reader: go around',
-						`const pane = api.explorer.getActivePane();
+						`const pane = await api.explorer.getActivePane();
 						const results = [
 							await attempt(() => pane.navigation.navigateTo(${JSON.stringify(`${outside}/home-link/state`)})),
 							await attempt(() => pane.navigation.navigateTo(${JSON.stringify(`/proc/self/root${home}`)})),
@@ -427,9 +427,11 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 	await enable('Wander', false);
 	await enable('Reader', true);
 	await page.bringToFront();
+	// The person is in a folder of their own (the page reloads into it).
+	await openInExplorerTab(page, outside);
+	await page.locator(`[role="row"][data-path="${path.join(outside, 'probe.qrxdata')}"]`).waitFor(TIMEOUT);
 	for (const id of ['acme.cover', 'acme.wander', 'acme.reader'])
 		await page.locator(`iframe.plugin-realm-frame[title="${id}"]`).waitFor({ state: 'attached', ...TIMEOUT }).catch(() => assert.fail(`${id} has no frame; ${why()}`));
-	await openInExplorerTab(page, outside);
 	const toast = (pattern) =>
 		page
 			.getByText(pattern)
@@ -460,7 +462,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 		await page.locator('[data-center-tab][data-tab-kind="explorer"] [role="tab"]').first().click();
 		await runCommand(page, 'Wander: list the home');
 		assert.equal(
-			await toast(/^Wander: /),
+			await toast(/^Wander: (refused|done)/),
 			'Wander: refused: filesystem.read is required | refused: filesystem.read is required | refused: Permission denied: filesystem.read is required to open a path'
 		);
 		await listed.waitFor(TIMEOUT);
@@ -470,7 +472,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 	await t.test('a reader is refused the home by a link or /proc, and starts no program', async () => {
 		await runCommand(page, 'Reader: go around');
 		assert.equal(
-			await toast(/^Reader: /),
+			await toast(/^Reader: (refused|done)/),
 			'Reader: ' +
 				[
 					homeRefusal(`${outside}/home-link/state`),

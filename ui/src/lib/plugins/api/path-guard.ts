@@ -31,7 +31,8 @@ async function checked(relayed: CoreInvoke, path: string): Promise<string | null
 		if (typeof answer?.path !== 'string') throw new Error(`The core's path check gave no path for ${path}`);
 		return answer.path;
 	} catch (err) {
-		if (messageOf(err).startsWith(`Permission denied: command "${CHECK}"`)) return null;
+		const message = messageOf(err);
+		if (message === `Command ${CHECK} not found` || message.startsWith(`Permission denied: command "${CHECK}"`)) return null;
 		throw err;
 	}
 }
