@@ -442,7 +442,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 	const homeRefusal = (p) => `refused: Plugins cannot reach inside Quorex Home: ${p}`;
 
 	await t.test("a note's remote image is not loaded when a plug-in opens the note", async () => {
-		// The page's policy stops the load before the request leaves (the placeholder shows a person's choice).
+		// The page's policy stops the load before the request leaves.
 		const blocked = page.evaluate(
 			() =>
 				new Promise((resolve) => {
@@ -453,7 +453,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 		await runCommand(page, 'Cover: show a note');
 		assert.match(await toast(/^Cover: (refused|done)/), /^Cover: done undefined \| done (created|focused|replaced)$/);
 		await page.getByText('Cover text').first().waitFor(TIMEOUT).catch(() => assert.fail(`the note is not drawn; ${why()}`));
-		assert.match(String(await blocked), new RegExp(`^(http://127\\.0\\.0\\.1:${net.tcp}|not tried)`));
+		assert.match(String(await blocked), new RegExp(`^http://127\\.0\\.0\\.1:${net.tcp}`));
 		assert.deepEqual(net.requests, []);
 	});
 
