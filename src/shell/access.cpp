@@ -82,11 +82,13 @@ std::string AccessControl::page_policy() const {
 std::string page_load_policy(std::string_view host) {
   // 'self' covers the page's own WebSocket in CSP 3 only; the address is named for engines
   // that predate it. Inline styles and scripts are the page's own (the bundler inlines its
-  // start-up), wasm runs the PDF reader; nothing is loaded from elsewhere.
+  // start-up), wasm runs the PDF reader. Nothing drawn (images, media, fonts, styles, frames)
+  // is loaded from elsewhere; connections stay open to the page's own scripts, whose requests
+  // elsewhere are the registry's and a plug-in's gated fetch.
   const std::string own = fmt::format("'self' http://{0} ws://{0} data: blob:", host);
   return fmt::format(
       "default-src {0}; script-src 'self' blob: 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; "
-      "style-src {0} 'unsafe-inline'; img-src {0}; media-src {0}; font-src {0}; connect-src {0}; "
+      "style-src {0} 'unsafe-inline'; img-src {0}; media-src {0}; font-src {0}; connect-src {0} https: http:; "
       "worker-src {0}; child-src {0}; frame-src {0}; object-src 'none'; manifest-src 'self'; "
       "form-action 'self'; base-uri 'self'",
       own);

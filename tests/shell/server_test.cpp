@@ -473,8 +473,8 @@ TEST_F(ServerTest, PagesFollowTheFallbackChain) {
     // Pages, and the scripts workers run, load only from the server itself, data: and blob:.
     const std::string policy(response["Content-Security-Policy"]);
     EXPECT_EQ(policy, page_load_policy(host_)) << c.target;
-    for (const char* directive : {"default-src", "img-src", "media-src", "font-src", "style-src", "connect-src",
-                                  "worker-src", "frame-src"}) {
+    for (const char* directive : {"default-src", "img-src", "media-src", "font-src", "style-src", "worker-src",
+                                  "frame-src"}) {
       EXPECT_NE(policy.find(std::string(directive) + " 'self' http://" + host_ + " ws://" + host_ + " data: blob:"),
                 std::string::npos)
           << c.target << " " << directive;

@@ -26,25 +26,6 @@ GdkRGBA to_gdk(Rgba color) {
   return GdkRGBA{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
 }
 
-// The program's windows reach nothing but the program: every other request of their web
-// process (another host, another port, https and WebSockets alike) is sent to the program's own
-// server as a proxy request, which it refuses for its foreign Host. The web-browser views have a
-// context of their own and keep the network.
-void confine_window_network(std::string_view own_origin) {
-  static bool confined = false;
-  if (confined) return;
-  confined = true;
-  const std::string proxy(own_origin);
-  const auto scheme_end = proxy.find("://");
-  const std::string own_host = scheme_end == std::string::npos ? proxy : proxy.substr(scheme_end + 3);
-  const char* direct[] = {own_host.c_str(), nullptr};
-  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), direct);
-  webkit_website_data_manager_set_network_proxy_settings(
-      webkit_web_context_get_website_data_manager(webkit_web_context_get_default()), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
-      settings);
-  webkit_network_proxy_settings_free(settings);
-}
-
 }  // namespace
 
 InitScriptPatterns init_script_patterns(std::string_view own_origin) {
@@ -236,7 +217,6 @@ Status GtkWindows::create(const WindowOptions& options) {
       }
     }
 
-    confine_window_network(boot.own_origin);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     // The secret goes to the program's own pages only, never to a local file they show.
     const auto patterns = init_script_patterns(boot.own_origin);
