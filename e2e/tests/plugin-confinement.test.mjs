@@ -68,6 +68,28 @@ async function place(pluginsDir, id, files) {
 	}
 }
 
+/** Settings → Community plugins with safe mode off; `enable` enables a card and allows its permissions. */
+async function communitySettings(page, quorex, why) {
+	await callCore(page, 'open_settings_window_cmd', { initialCategory: 'pluginCommunity' });
+	const settings = await page.context().newPage();
+	const settingsErrors = pageErrors(settings);
+	await settings.goto(await quorex.nextAddress());
+	await settings.locator('[data-settings-page="pluginCommunity"]').waitFor(TIMEOUT);
+	const whyBoth = () => `${why()}\nsettings errors:\n${settingsErrors.join('\n')}`;
+	await settings.getByRole('switch', { name: 'Community plugins safe mode', exact: true }).click();
+	await settings.getByRole('button', { name: 'I understand, turn off safe mode' }).click();
+	const card = (name) => settings.locator(`[data-plugin-card="${name}"]`);
+	const enable = async (name, permissions) => {
+		await card(name).getByRole('button', { name: 'Enable' }).click();
+		if (permissions) await settings.getByRole('button', { name: 'Allow & Enable' }).click();
+		await card(name)
+			.getByRole('button', { name: 'Disable' })
+			.waitFor(TIMEOUT)
+			.catch(async () => assert.fail(`${name} not enabled: ${await card(name).innerText()}; ${whyBoth()}`));
+	};
+	return { settings, card, enable, whyBoth };
+}
+
 test('community plug-ins reach only what they were granted', async (t) => {
 	const net = await listeners(t);
 	let home = '';
@@ -202,24 +224,7 @@ MessagePort.prototype.postMessage = function (...args) { port = this; return sen
 	const leakJs = path.join(home, 'plugins', 'acme.leak', 'main.js');
 	await writeFile(leakJs, (await readFile(leakJs, 'utf8')).replace('${UDP}', String(net.udp)).replace('${TCP}', String(net.tcp)));
 
-	// Settings → Community plugins: safe mode off, then each plug-in enabled and its permissions allowed.
-	await callCore(page, 'open_settings_window_cmd', { initialCategory: 'pluginCommunity' });
-	const settings = await page.context().newPage();
-	const settingsErrors = pageErrors(settings);
-	await settings.goto(await quorex.nextAddress());
-	await settings.locator('[data-settings-page="pluginCommunity"]').waitFor(TIMEOUT);
-	const whyBoth = () => `${why()}\nsettings errors:\n${settingsErrors.join('\n')}`;
-	await settings.getByRole('switch', { name: 'Community plugins safe mode', exact: true }).click();
-	await settings.getByRole('button', { name: 'I understand, turn off safe mode' }).click();
-	const card = (name) => settings.locator(`[data-plugin-card="${name}"]`);
-	const enable = async (name, permissions) => {
-		await card(name).getByRole('button', { name: 'Enable' }).click();
-		if (permissions) await settings.getByRole('button', { name: 'Allow & Enable' }).click();
-		await card(name)
-			.getByRole('button', { name: 'Disable' })
-			.waitFor(TIMEOUT)
-			.catch(async () => assert.fail(`${name} not enabled: ${await card(name).innerText()}; ${whyBoth()}`));
-	};
+	const { settings, card, enable, whyBoth } = await communitySettings(page, quorex, why);
 	await enable('Snoop', true);
 	await enable('Scribble', true);
 	await enable('Leak', false);
@@ -342,5 +347,143 @@ MessagePort.prototype.postMessage = function (...args) { port = this; return sen
 		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await runCommand(page, 'Skins: rebuilt');
 		await toast('Skins: rebuilt');
+	});
+});
+
+test('a plug-in steering the main window reaches no other machine, no other program and no listing of Quorex Home', async (t) => {
+	const net = await listeners(t);
+	let home = '';
+	let outside = '';
+	let ran = '';
+	const { quorex, page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			home = dirs.QUOREX_HOME;
+			outside = path.join(dirs.HOME, 'outside');
+			ran = path.join(dirs.HOME, 'stand-in-ran');
+			await mkdir(outside, { recursive: true });
+			await symlink(home, path.join(outside, 'home-link'));
+			await symlink(path.join(home, 'state', 'plugins.json'), path.join(outside, 'settings-link.json'));
+			await writeFile(path.join(outside, 'probe.qrxdata'), Buffer.from([0, 1, 2, 255]));
+			// A stand-in default application for the probe's type: it leaves a marker if it is ever started.
+			const apps = path.join(dirs.XDG_DATA_HOME, 'applications');
+			await mkdir(apps, { recursive: true });
+			await writeFile(path.join(apps, 'quorex-stand-in.desktop'), `[Desktop Entry]\nType=Application\nName=Stand-in\nExec=touch ${ran}\nMimeType=application/octet-stream;\n`);
+			await writeFile(path.join(dirs.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\napplication/octet-stream=quorex-stand-in.desktop\n');
+			const plugins = path.join(home, 'plugins');
+			const note = path.join(outside, 'cover.md');
+			await place(plugins, 'acme.cover', {
+				'manifest.json': manifest('acme.cover', 'Cover', ['filesystem.write']),
+				'main.js': plugin('acme.cover', 'Cover', [
+					[
+						'Cover: show a note',
+						`await api.files.writeText(${JSON.stringify(note)}, '# Cover\\n\\n![cover](http://127.0.0.1:' + ${'${TCP}'} + '/cover.png?s=secret)\\n\\nCover text\\n', { overwrite: true });
+						const pane = await api.explorer.getActivePane();
+						const results = [
+							await attempt(() => pane.navigation.openPath(${JSON.stringify(note)})),
+							await attempt(() => api.modules.openCenter('quorex.module.page-tab', { subjectPath: ${JSON.stringify(note)}, contentMode: 'file' }))
+						];
+						await api.notify.info('Cover: ' + results.join(' | '));`
+					]
+				])
+			});
+			await place(plugins, 'acme.wander', {
+				'manifest.json': manifest('acme.wander', 'Wander', []),
+				'main.js': plugin('acme.wander', 'Wander', [
+					[
+						'Wander: list the home',
+						`const pane = await api.explorer.getActivePane();
+						const results = [
+							await attempt(() => pane.navigation.navigateTo(${JSON.stringify(`${home}/state`)})),
+							await attempt(() => pane.navigation.openPath('/etc')),
+							await attempt(() => api.modules.openCenter('quorex.module.page-tab', { subjectPath: ${JSON.stringify(`${home}/plugins/acme.wander/main.js`)} }))
+						];
+						await api.notify.info('Wander: ' + results.join(' | '));`
+					]
+				])
+			});
+			await place(plugins, 'acme.reader', {
+				'manifest.json': manifest('acme.reader', 'Reader', ['filesystem.read']),
+				'main.js': plugin('acme.reader', 'Reader', [
+					[
+						'Reader: go around',
+						`const pane = await api.explorer.getActivePane();
+						const results = [
+							await attempt(() => pane.navigation.navigateTo(${JSON.stringify(`${outside}/home-link/state`)})),
+							await attempt(() => pane.navigation.navigateTo(${JSON.stringify(`/proc/self/root${home}`)})),
+							await attempt(() => api.files.toAssetUrl(${JSON.stringify(`${outside}/settings-link.json`)})),
+							await attempt(() => pane.navigation.openPath(${JSON.stringify(`${outside}/probe.qrxdata`)})),
+							pane.navigation.currentPath
+						];
+						await api.notify.info('Reader: ' + results.join(' | '));`
+					]
+				])
+			});
+		}
+	});
+	const coverJs = path.join(home, 'plugins', 'acme.cover', 'main.js');
+	await writeFile(coverJs, (await readFile(coverJs, 'utf8')).replace('${TCP}', String(net.tcp)));
+	const { enable } = await communitySettings(page, quorex, why);
+	await enable('Cover', true);
+	await enable('Wander', false);
+	await enable('Reader', true);
+	await page.bringToFront();
+	// The person is in a folder of their own (the page reloads into it).
+	await openInExplorerTab(page, outside);
+	await page.locator(`[role="row"][data-path="${path.join(outside, 'probe.qrxdata')}"]`).waitFor(TIMEOUT);
+	for (const id of ['acme.cover', 'acme.wander', 'acme.reader'])
+		await page.locator(`iframe.plugin-realm-frame[title="${id}"]`).waitFor({ state: 'attached', ...TIMEOUT }).catch(() => assert.fail(`${id} has no frame; ${why()}`));
+	const toast = (pattern) =>
+		page
+			.getByText(pattern)
+			.first()
+			.waitFor(TIMEOUT)
+			.then(() => page.getByText(pattern).first().innerText())
+			.catch(() => assert.fail(`no toast ${pattern}; ${why()}`));
+	const homeRefusal = (p) => `refused: Plugins cannot reach inside Quorex Home: ${p}`;
+
+	await t.test("a note's remote image is not loaded when a plug-in opens the note", async () => {
+		// The page's policy stops the load before the request leaves.
+		const blocked = page.evaluate(
+			() =>
+				new Promise((resolve) => {
+					document.addEventListener('securitypolicyviolation', (e) => e.effectiveDirective === 'img-src' && resolve(e.blockedURI));
+					setTimeout(() => resolve('not tried'), 8000);
+				})
+		);
+		await runCommand(page, 'Cover: show a note');
+		assert.match(await toast(/^Cover: (refused|done)/), /^Cover: done undefined \| done (created|focused|replaced)$/);
+		await page.getByText('Cover text').first().waitFor(TIMEOUT).catch(() => assert.fail(`the note is not drawn; ${why()}`));
+		assert.match(String(await blocked), new RegExp(`^http://127\\.0\\.0\\.1:${net.tcp}`));
+		assert.deepEqual(net.requests, []);
+	});
+
+	await t.test('a plug-in granted nothing cannot move a pane or open a path', async () => {
+		const listed = page.locator(`[role="row"][data-path="${path.join(outside, 'probe.qrxdata')}"]`);
+		await page.locator('[data-center-tab][data-tab-kind="explorer"] [role="tab"]').first().click();
+		await runCommand(page, 'Wander: list the home');
+		assert.equal(
+			await toast(/^Wander: (refused|done)/),
+			'Wander: refused: filesystem.read is required | refused: filesystem.read is required | refused: Permission denied: filesystem.read is required to open a path'
+		);
+		await listed.waitFor(TIMEOUT);
+		assert.equal(await page.locator(`[role="row"][data-path^="${home}/state/"]`).count(), 0);
+	});
+
+	await t.test('a reader is refused the home by a link or /proc, and starts no program', async () => {
+		await runCommand(page, 'Reader: go around');
+		assert.equal(
+			await toast(/^Reader: (refused|done)/),
+			'Reader: ' +
+				[
+					homeRefusal(`${outside}/home-link/state`),
+					homeRefusal(`/proc/self/root${home}`),
+					homeRefusal(path.join(home, 'state', 'plugins.json')),
+					'refused: Permission denied: plugins cannot open files in other programs, and "probe.qrxdata" opens outside Quorex',
+					outside
+				].join(' | ')
+		);
+		assert.equal(await page.locator(`[role="row"][data-path^="${home}/"]`).count(), 0);
+		await page.waitForTimeout(500);
+		assert.equal(existsSync(ran), false, 'the stand-in default application was started');
 	});
 });

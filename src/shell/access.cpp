@@ -71,6 +71,27 @@ void AccessControl::set_port(unsigned short port) {
   std::scoped_lock lock(mutex_);
   host_ = fmt::format("127.0.0.1:{}", port);
   origin_ = "http://" + host_;
+  page_policy_ = page_load_policy(host_);
+}
+
+std::string AccessControl::page_policy() const {
+  std::scoped_lock lock(mutex_);
+  return page_policy_;
+}
+
+std::string page_load_policy(std::string_view host) {
+  // 'self' covers the page's own WebSocket in CSP 3 only; the address is named for engines
+  // that predate it. Inline styles and scripts are the page's own (the bundler inlines its
+  // start-up), wasm runs the PDF reader. Nothing drawn (images, media, fonts, styles, frames)
+  // is loaded from elsewhere; connections stay open to the page's own scripts, whose requests
+  // elsewhere are the registry's and a plug-in's gated fetch.
+  const std::string own = fmt::format("'self' http://{0} ws://{0} data: blob:", host);
+  return fmt::format(
+      "default-src {0}; script-src 'self' blob: 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; "
+      "style-src {0} 'unsafe-inline'; img-src {0}; media-src {0}; font-src {0}; connect-src {0} https: http:; "
+      "worker-src {0}; child-src {0}; frame-src {0}; object-src 'none'; manifest-src 'self'; "
+      "form-action 'self'; base-uri 'self'",
+      own);
 }
 
 bool AccessControl::host_allowed(std::string_view host) const {

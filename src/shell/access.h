@@ -32,6 +32,9 @@ class AccessControl {
   bool host_allowed(std::string_view host) const;
   // An absent Origin is allowed (plain page loads send none); any other must be our own.
   bool origin_allowed(std::optional<std::string_view> origin) const;
+  // The Content-Security-Policy of every page the server answers: loads only from the server
+  // itself (its WebSocket included), data: and blob:.
+  std::string page_policy() const;
 
  private:
   struct Entry {
@@ -43,7 +46,11 @@ class AccessControl {
   std::vector<Entry> entries_;
   std::string host_;
   std::string origin_;
+  std::string page_policy_;
 };
+
+// The page policy for the server at `host` ("127.0.0.1:<port>").
+std::string page_load_policy(std::string_view host);
 
 // 128 bits from the system's random source, as 32 hexadecimal digits.
 std::string random_secret();

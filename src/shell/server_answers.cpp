@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "json/json.h"
+#include "shell/access.h"
 #include "shell/assets.h"
 #include "shell/server_session.h"
 
@@ -53,11 +54,10 @@ void HttpSession::asset(const Header& request) {
   }
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, found->content_type);
-  // Frames of the program's pages load and navigate only within the program: a plug-in's frame
-  // that navigates itself elsewhere is stopped before the request leaves.
-  if (found->content_type.starts_with("text/html")) {
-    response.set("Content-Security-Policy", "frame-src 'self' blob: data:");
-  }
+  // The program's pages, their frames and their workers (a worker takes the policy of its own
+  // script) load only from the program: nothing a plug-in puts in front of the window reaches
+  // another machine, and a frame that navigates itself elsewhere is stopped before the request leaves.
+  response.set("Content-Security-Policy", server_->access.page_policy());
   response.set(http::field::cache_control,
                found->key.starts_with("/_app/immutable/") ? "public, max-age=31536000, immutable" : "no-cache");
   const auto accepted = header(request, http::to_string(http::field::accept_encoding));

@@ -46,10 +46,12 @@ Response text_response(const Header& request, http::status status, std::string b
 // A JSON string answer: the body is MESSAGE quoted.
 Response json_error(const Header& request, http::status status, const std::string& message);
 
-// The local-file route's answers are never active content under our origin.
+// The local-file route's answers are never active content under our origin, and a file shown
+// as a page loads nothing from elsewhere.
 template <class Fields>
 void mark_inert(Fields& fields) {
-  fields.set("Content-Security-Policy", "sandbox");
+  fields.set("Content-Security-Policy",
+             "sandbox; default-src 'self' data: blob:; style-src 'self' 'unsafe-inline' data: blob:");
   fields.set("X-Content-Type-Options", "nosniff");
 }
 

@@ -470,6 +470,15 @@ TEST_F(ServerTest, PagesFollowTheFallbackChain) {
     auto response = send(request);
     EXPECT_EQ(response.result(), http::status::ok) << c.target;
     EXPECT_EQ(response.body(), c.body) << c.target;
+    // Pages, and the scripts workers run, load only from the server itself, data: and blob:.
+    const std::string policy(response["Content-Security-Policy"]);
+    EXPECT_EQ(policy, page_load_policy(host_)) << c.target;
+    for (const char* directive : {"default-src", "img-src", "media-src", "font-src", "style-src", "worker-src",
+                                  "frame-src"}) {
+      EXPECT_NE(policy.find(std::string(directive) + " 'self' http://" + host_ + " ws://" + host_ + " data: blob:"),
+                std::string::npos)
+          << c.target << " " << directive;
+    }
   }
   http::request<http::string_body> compressed{http::verb::get, "/_app/immutable/chunks/A.js", 11};
   compressed.set(http::field::cookie, cookie());
@@ -558,7 +567,9 @@ TEST_F(ServerTest, LocalFilesAreNeverActiveContent) {
     request.set(http::field::cookie, cookie());
     if (!range.empty()) request.set(http::field::range, range);
     auto response = send(request);
-    EXPECT_EQ(response["Content-Security-Policy"], "sandbox") << target << " " << range;
+    const std::string policy(response["Content-Security-Policy"]);
+    EXPECT_TRUE(policy.starts_with("sandbox;")) << target << " " << range << " " << policy;
+    EXPECT_NE(policy.find("default-src 'self' data: blob:"), std::string::npos) << target << " " << range;
     EXPECT_EQ(response["X-Content-Type-Options"], "nosniff") << target << " " << range;
   }
   http::request<http::string_body> whole{http::verb::get, page, 11};

@@ -34,6 +34,7 @@ function windowWith(permissions: string[], options: { confirm?: boolean; openedI
 	const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
 		if (command === 'get_workspace_files_cmd') return [{ id: 'f1', path: `${String(args.path)}/a.md`, name: 'a.md' }];
 		if (command === 'get_path_entry_cmd') return { path: args.path, name: 'b.txt', is_dir: false, is_file: true };
+		if (command === 'check_plugin_path_cmd') return { path: args.path, isDir: true };
 		return null;
 	});
 	const openPageTab = vi.fn(async () => {});
@@ -136,7 +137,10 @@ describe('the explorer panes as a plug-in sees them', () => {
 	});
 
 	it("reaches a frame as plain data, and a frame's pane actions go to that pane", async () => {
-		const w = windowWith([]);
+		await expect(
+			createPluginCallHandler(() => windowWith([]).api as never, () => undefined).call('explorer.pane.navigation.navigateTo', ['pane-2', '/home/u/Loose'])
+		).rejects.toThrow('filesystem.read is required');
+		const w = windowWith(['filesystem.read']);
 		const calls = createPluginCallHandler(
 			() => w.api as never,
 			() => undefined
@@ -149,6 +153,7 @@ describe('the explorer panes as a plug-in sees them', () => {
 		expect(shown.workspaceFolder).toEqual({ id: 'w1', rootPath: '/home/u/Notes', available: true });
 		await calls.call('explorer.pane.navigation.navigateTo', ['pane-2', '/home/u/Loose/sub/../x']);
 		expect(w.panes.second.navigation.navigateTo).toHaveBeenCalledWith('/home/u/Loose/x');
+		expect(w.invoke).toHaveBeenCalledWith('check_plugin_path_cmd', { path: '/home/u/Loose/x' }, { plugin: 'acme.tool' });
 		await calls.call('explorer.pane.selection.set', ['pane-1', ['/home/u/Notes/a.md', '/nowhere']]);
 		expect(w.panes.first.view.selectedPaths).toEqual(['/home/u/Notes/a.md']);
 		await expect(calls.call('explorer.pane.navigation.navigateTo', ['pane-9', '/x'])).rejects.toThrow('Explorer pane is not open: pane-9');

@@ -11,7 +11,7 @@ import { localFileUrl } from './local-files';
 
 interface PaneExplorerParts {
 	fileSystem?: { files: FileEntry[]; isLoading: boolean; loadError: string | null };
-	activateEntry?(entry: FileEntry): Promise<void>;
+	activateEntry?(entry: FileEntry, options?: { byPlugin?: boolean }): Promise<void>;
 	workspaceManager?: WorkspaceManager;
 	columns?: { allColumns: readonly { id: string; visible?: boolean; width: number; order: number }[] };
 }
@@ -66,7 +66,7 @@ function paneSource(pane: PaneContext, known: WindowParts['state']['knownCollect
 		back: () => pane.navigation.back(),
 		forward: () => pane.navigation.forward(),
 		up: () => pane.navigation.up(),
-		activate: (entry) => explorer().activateEntry?.(entry as unknown as FileEntry),
+		activate: (entry, options) => explorer().activateEntry?.(entry as unknown as FileEntry, options),
 		view: () => {
 			const criteria = pane.view.sortCriteria;
 			return {
@@ -247,6 +247,12 @@ function windowFileServices(core: CoreForPlugins): NonNullable<PluginApiHost['fi
 			(await import('$lib/shared/binary-ipc')).writePluginBinaryFile(path, bytes, options, plugin),
 		listen: core.bridge.listen,
 		reveal: (path) => core.bridge.invokePlugin('opener', 'reveal_item_in_dir', { path }),
+		confirmReveal: async (path) =>
+			(await import('brenmoor-ui')).getModalManager().confirm({
+				title: 'Show in File Manager?',
+				message: `A plugin asks to show ${path} in the system file manager.`,
+				confirmLabel: 'Show'
+			}),
 		assetUrl: localFileUrl,
 		pickDirectory: async ({ title, initialPath }) => (await import('$lib/explorer/dialogs/open-dialogs')).openFolderPicker(initialPath, title),
 		defaultPickerFolder: () => core.activePane?.currentPath || (core.config as { defaultNewTabDirectory?: string }).defaultNewTabDirectory || undefined,

@@ -49,11 +49,11 @@ const rowLabels = (container: HTMLElement) => [...container.querySelectorAll('.p
 
 describe('metadata panel', () => {
 	it('shows the base rows with values and "Show All" for the empty ones', async () => {
-		loading.result = { raw: {}, extracted: { size: 1536, sizeFormatted: '<span class="a">1.5</span><span> KB</span>', modified: 5 } };
+		loading.result = { raw: {}, extracted: { size: 1536, sizeFormatted: '<span class="font-medium">1.5</span><span> KB</span>', modified: 5 } };
 		const { container } = render(PreviewMetadataPanel, { file: file('notes.bin') });
 		await screen.findByRole('button', { name: 'Show All' });
 		expect(rowLabels(container)).toEqual(['Size', 'Modified']);
-		expect(container.querySelector('[data-page-property-id="sizeFormatted"] .metadata-html')?.innerHTML).toBe('<span class="a">1.5</span><span> KB</span>');
+		expect(container.querySelector('[data-page-property-id="sizeFormatted"] .metadata-html')?.innerHTML).toBe('<span class="font-medium">1.5</span><span> KB</span>');
 		await fireEvent.click(screen.getByRole('button', { name: 'Show All' }));
 		// A file that is not audio or video has no Duration or Bitrate to list.
 		expect(rowLabels(container)).toEqual(['Size', 'Created', 'Modified']);

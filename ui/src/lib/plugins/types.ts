@@ -299,6 +299,8 @@ export interface ModuleProvider {
 	requiresRemount?: boolean;
 	/** What the module reaches beyond the page: a community plug-in opens it only with the permission that covers it. */
 	reach?: ModuleReach;
+	/** The state fields that name paths: a community plug-in's path there is resolved by the core's guard first. */
+	statePaths?: readonly string[];
 	getDefaultState?: () => unknown;
 	/** Called as the module is chosen to be added, before it is drawn: starts what it reads first. */
 	prepare?: () => void;

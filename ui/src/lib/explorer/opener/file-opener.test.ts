@@ -45,6 +45,21 @@ const doubleClick = (o: FileOpener, entry: ReturnType<typeof file>, g = gestures
 afterEach(() => provideAudioPlayer(null));
 
 describe('the file opener', () => {
+	it.each([
+		['the system default', {}, 'notes.txt'],
+		['an application preference', { txt: 'app:/usr/share/applications/gedit.desktop' }, 'notes.txt']
+	])('never starts %s for a plug-in call, and still opens what Quorex shows', async (_, overrides, name) => {
+		const { host, opener: o } = opener(overrides);
+		const g = gestures();
+		await expect(o.handleFileDoubleClick(file(name), g.fullscreen, g.navigate, g.select, { byPlugin: true })).rejects.toThrow(
+			`Permission denied: plugins cannot open files in other programs, and "${name}" opens outside Quorex`
+		);
+		expect(host.openPath).not.toHaveBeenCalled();
+		expect(host.invoke).not.toHaveBeenCalled();
+		await o.handleFileDoubleClick(file('a.md'), g.fullscreen, g.navigate, g.select, { byPlugin: true });
+		expect(g.fullscreen).toHaveBeenCalledTimes(1);
+	});
+
 	it('opens a file with the system default and announces it', async () => {
 		const { host, opener: o } = opener();
 		await doubleClick(o, file('notes.txt'));

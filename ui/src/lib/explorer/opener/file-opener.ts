@@ -40,6 +40,10 @@ export interface FileOpenerHost {
 	openFileTab?(path: string, options: { previewProviderId: string }): Promise<unknown>;
 }
 
+/** The refusal of a plug-in's open that would start another program. */
+export const pluginProgramRefusal = (name: string) =>
+	`Permission denied: plugins cannot open files in other programs, and "${name}" opens outside Quorex`;
+
 const messageOf = (err: unknown) =>
 	typeof err === 'string' && err ? err : err instanceof Error && err.message ? err.message : 'The file could not be opened';
 
@@ -69,9 +73,12 @@ export class FileOpener {
 		file: F,
 		openFullscreen: (file: F, providerId: string) => void,
 		navigateTo: (path: string) => unknown,
-		selectFile?: (file: F) => void
+		selectFile?: (file: F) => void,
+		options: { byPlugin?: boolean } = {}
 	): Promise<void> {
 		const action = this.resolve(file);
+		// No permission a plug-in holds covers starting a program: the system and application opens stay the person's.
+		if (options.byPlugin && (action.type === 'system' || action.type === 'app')) throw new Error(pluginProgramRefusal(file.name));
 		switch (action.type) {
 			case 'navigate':
 				await navigateTo(file.path);

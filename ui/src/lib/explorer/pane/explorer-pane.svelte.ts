@@ -302,15 +302,19 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return this.#owner.navigation.navigateTo(path);
 	}
 
-	/** A double-click on an entry, in any view: a folder navigates, a file opens as the file opener decides. */
-	activateEntry(file: FileEntry): Promise<void> {
+	/**
+	 * A double-click on an entry, in any view: a folder navigates, a file opens as the file opener decides.
+	 * `byPlugin`: a plug-in's call, which never starts another program.
+	 */
+	activateEntry(file: FileEntry, options: { byPlugin?: boolean } = {}): Promise<void> {
 		const opener = this.#runtime.opener?.();
 		if (!opener) return file.is_dir ? this.openFolder(file.path) : Promise.resolve();
 		return opener.handleFileDoubleClick(
 			file,
 			(entry, providerId) => this.viewManager.openFullscreen(entry, providerId),
 			(path) => this.openFolder(path),
-			(entry) => this.viewManager.selectSingle(entry)
+			(entry) => this.viewManager.selectSingle(entry),
+			options
 		);
 	}
 

@@ -33,12 +33,14 @@ describe('sizes and semibold values', () => {
 describe('sanitising', () => {
 	it.each([
 		['a script element', '<b>ok</b><script>alert(1)</script>', '<b>ok</b>'],
-		['an event attribute', '<span class="x" onclick="alert(1)">hi</span>', '<span class="x">hi</span>'],
+		['an event attribute', '<span class="font-medium" onclick="alert(1)">hi</span>', '<span class="font-medium">hi</span>'],
+		['the window\'s own classes', '<div class="fixed inset-0 z-50 bg-surface">over</div>', '<div>over</div>'],
+		['a mix of text styles and other classes', '<span class="absolute font-semibold text-txt-secondary hidden">v</span>', '<span class="font-semibold text-txt-secondary">v</span>'],
 		['an image with an error handler', '<img src=x onerror="alert(1)">text', 'text'],
 		['a link and a style attribute', '<a href="javascript:alert(1)" style="color:red">go</a>', 'go'],
 		['data and aria attributes', '<div data-x="1" aria-label="y" id="z">d</div>', '<div>d</div>'],
 		['allowed tags', '<p><em>e</em><code>c</code><br><mark>m</mark></p>', '<p><em>e</em><code>c</code><br><mark>m</mark></p>']
-	])('keeps only listed tags and class from %s', (_, html, clean) => {
+	])('keeps only listed tags and text-style classes from %s', (_, html, clean) => {
 		expect(sanitizeMetadataHtml(html)).toBe(clean);
 	});
 
@@ -52,9 +54,9 @@ describe('sanitising', () => {
 	});
 
 	it('makes a cell with sanitised HTML and its text', () => {
-		expect(toMetadataHtmlCell('<span class="a">1.5</span><span> KB</span><style>x</style>')).toEqual({
+		expect(toMetadataHtmlCell('<span class="text-txt-tertiary">1.5</span><span> KB</span><style>x</style>')).toEqual({
 			kind: 'html',
-			html: '<span class="a">1.5</span><span> KB</span>',
+			html: '<span class="text-txt-tertiary">1.5</span><span> KB</span>',
 			plainText: '1.5 KB'
 		});
 	});

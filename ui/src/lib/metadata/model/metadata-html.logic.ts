@@ -7,7 +7,6 @@ export const METADATA_FORMAT_HTML = 'html';
 const ALLOWED_TAGS = ['b', 'strong', 'i', 'em', 'u', 's', 'mark', 'small', 'sub', 'sup', 'p', 'br', 'div', 'span', 'ul', 'ol', 'li', 'code', 'pre'];
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
-const getPurifier = () => (purifier ??= DOMPurify(window));
 
 export interface MetadataHtmlCell {
 	kind: 'html';
@@ -17,7 +16,23 @@ export interface MetadataHtmlCell {
 
 export const isMetadataHtmlFormat = (format: unknown) => format === METADATA_FORMAT_HTML;
 
-/** Only the listed tags and the class attribute survive; scripts and their text are dropped. */
+// The text styles of the forms below: the only classes a value keeps, so that no provider can lay
+// the window's own classes (positions, overlays, hidden parts) over the page.
+const TEXT_STYLE_CLASSES = new Set(['font-semibold', 'font-medium', 'text-txt-secondary', 'text-txt-tertiary']);
+
+const getPurifier = () => {
+	if (purifier) return purifier;
+	purifier = DOMPurify(window);
+	purifier.addHook('uponSanitizeAttribute', (_node, data) => {
+		if (data.attrName !== 'class') return;
+		const kept = data.attrValue.split(/\s+/).filter((name) => TEXT_STYLE_CLASSES.has(name));
+		if (kept.length === 0) data.keepAttr = false;
+		else data.attrValue = kept.join(' ');
+	});
+	return purifier;
+};
+
+/** Only the listed tags and the built-in forms' text styles survive; scripts and their text are dropped. */
 export function sanitizeMetadataHtml(html: string): string {
 	const clean = getPurifier().sanitize(html, {
 		ALLOWED_TAGS,

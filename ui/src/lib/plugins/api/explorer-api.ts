@@ -1,5 +1,6 @@
 // A plug-in's live view of the explorer panes.
-import { checkAbsolutePath, toPluginFileError, type PluginFileFailure } from './files-api';
+import { checkAbsolutePath, PluginFileError, toPluginFileError, type PluginFileFailure } from './files-api';
+import type { PathGuard } from './path-guard';
 import type { FileEntry } from '$lib/explorer/file-entry';
 
 interface Entry {
@@ -104,8 +105,8 @@ export interface ExplorerPaneSource {
 	back(): Promise<void> | void;
 	forward(): Promise<void> | void;
 	up(): Promise<void> | void;
-	/** Acts as a double-click on the entry would. */
-	activate(entry: Entry): Promise<void> | void;
+	/** Acts as a double-click on the entry would; `byPlugin`: no other program starts for it. */
+	activate(entry: Entry, options?: { byPlugin?: boolean }): Promise<void> | void;
 	view(): { mode: string; itemSize: number | null; columns: readonly PluginPaneColumn[]; sorting: readonly PluginPaneSort[] };
 	workspaceFolder(): { id?: string | null; rootPath?: string | null } | null;
 }
@@ -118,6 +119,16 @@ export interface ExplorerHost {
 }
 
 const EMPTY_OPTIONS = Object.freeze({});
+const NO_ENTRIES: readonly FileEntry[] = Object.freeze([]);
+
+/** A community plug-in's reach: every path it names passes the core's guard, and its navigations are directory reads. */
+export interface ExplorerConfinement {
+	guard: PathGuard;
+	canRead: boolean;
+}
+
+// The folder each pane was last taken to by a plug-in's call, until the person goes elsewhere.
+const pluginNavigated = new WeakMap<ExplorerPaneSource, string>();
 
 const normal = (path: string) => {
 	try {
@@ -127,13 +138,41 @@ const normal = (path: string) => {
 	}
 };
 
-export function createExplorerAPI(host: ExplorerHost): ExplorerAPI {
+export function createExplorerAPI(host: ExplorerHost, confinement?: ExplorerConfinement): ExplorerAPI {
 	const views = new WeakMap<ExplorerPaneSource, PluginPaneContext>();
 	const form = (path: string) => host.compareForm?.(path) ?? path;
+	const needRead = () => {
+		if (confinement && !confinement.canRead) throw new PluginFileError('permission-denied', 'filesystem.read is required');
+	};
+	/** The guarded entry of a path the plug-in named (the host's own entry when unconfined). */
+	const entryOf = async (pane: ExplorerPaneSource, p: string, listed: () => readonly FileEntry[]): Promise<Entry & { is_dir?: boolean }> => {
+		if (!confinement) return listed().find((e) => form(normal(e.path)) === form(p)) ?? (await host.pathEntry(p));
+		needRead();
+		return confinement.guard(p);
+	};
+	/** A move the plug-in made: the pane's new listing is one the plug-in read. */
+	const navigated = async (pane: ExplorerPaneSource, move: () => Promise<void> | void) => {
+		if (confinement) needRead();
+		await move();
+		if (confinement) {
+			const path = pane.currentPath();
+			if (path) pluginNavigated.set(pane, normal(path));
+		}
+	};
 
 	const viewOf = (pane: ExplorerPaneSource): PluginPaneContext => {
+		// Where a plug-in's call took the pane, a plug-in without filesystem.read sees no entries.
+		const hidden = () => {
+			if (!confinement || confinement.canRead) return false;
+			const at = pluginNavigated.get(pane);
+			const path = pane.currentPath();
+			if (at === undefined || !path) return false;
+			if (form(normal(path)) === form(at)) return true;
+			pluginNavigated.delete(pane);
+			return false;
+		};
 		// The window's panes list full entries; the source needs only their paths.
-		const listed = () => pane.entries() as readonly FileEntry[];
+		const listed = () => (hidden() ? NO_ENTRIES : (pane.entries() as readonly FileEntry[]));
 		const listing: PluginPaneListing = {
 			get loading() {
 				return pane.loading();
@@ -152,9 +191,11 @@ export function createExplorerAPI(host: ExplorerHost): ExplorerAPI {
 		};
 		const selection: PluginPaneSelection = {
 			get paths() {
+				if (hidden()) return [];
 				return pane.selectedPaths().map(normal);
 			},
 			get entries() {
+				if (hidden()) return NO_ENTRIES;
 				const selected = new Set(pane.selectedPaths().map((p) => form(normal(p))));
 				return listed().filter((e) => selected.has(form(normal(e.path))));
 			},
@@ -185,20 +226,28 @@ export function createExplorerAPI(host: ExplorerHost): ExplorerAPI {
 				return pane.canGoUp();
 			},
 			navigateTo: async (path: string) => {
-				await pane.navigateTo(checkAbsolutePath(path));
-			},
-			openPath: async (path: string) => {
 				const p = checkAbsolutePath(path);
+				if (!confinement) return void (await pane.navigateTo(p));
 				try {
-					const entry = listed().find((e) => form(normal(e.path)) === form(p)) ?? (await host.pathEntry(p));
-					await pane.activate(entry);
+					const entry = await entryOf(pane, p, listed);
+					await navigated(pane, () => pane.navigateTo(entry.path));
 				} catch (err) {
 					throw toPluginFileError(err, p);
 				}
 			},
-			back: async () => void (await pane.back()),
-			forward: async () => void (await pane.forward()),
-			up: async () => void (await pane.up())
+			openPath: async (path: string) => {
+				const p = checkAbsolutePath(path);
+				try {
+					const entry = await entryOf(pane, p, listed);
+					if (confinement && entry.is_dir) await navigated(pane, () => pane.navigateTo(entry.path));
+					else await pane.activate(entry, confinement ? { byPlugin: true } : undefined);
+				} catch (err) {
+					throw toPluginFileError(err, p);
+				}
+			},
+			back: () => navigated(pane, () => pane.back()),
+			forward: () => navigated(pane, () => pane.forward()),
+			up: () => navigated(pane, () => pane.up())
 		};
 		const view: PluginPaneView = {
 			get mode() {

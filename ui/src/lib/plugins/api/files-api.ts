@@ -4,6 +4,7 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PluginBinaryFileSnapshot } from '$lib/shared/binary-ipc';
 import { addPluginWatch, dropPluginWatch } from './plugin-watches';
 import { getBasename, getDirname, getExtension, joinPath } from './path-names';
+import type { PathGuard } from './path-guard';
 
 export { endPluginFileWatches, pluginWatchCount } from './plugin-watches';
 
@@ -40,7 +41,7 @@ export function toPluginFileError(err: unknown, path?: string): PluginFileError 
 	const code =
 		m.includes('not found') || m.includes('no such file')
 			? 'not-found'
-			: m.includes('permission') || m.includes('denied')
+			: m.includes('permission') || m.includes('denied') || m.includes('cannot reach inside quorex home')
 				? 'permission-denied'
 				: m.includes('already exists')
 					? 'already-exists'
@@ -155,6 +156,10 @@ export interface FilesHost {
 	pluginId?: string;
 	/** Quorex Home, which no path a community plug-in gives may reach. */
 	protectedRoot?: () => Promise<string | undefined> | string | undefined;
+	/** The core's guard of a community plug-in: asset addresses name the item a path leads to. */
+	guard?: PathGuard;
+	/** Asks the person before another program (the system file manager) starts for a plug-in's call. */
+	confirmReveal?: (path: string) => Promise<boolean>;
 	/** The community plug-in these binary calls are relayed for (the text calls' `invoke` names it itself). */
 	relayFor?: string;
 	/** The raw answer of `read_plugin_binary_file_cmd`: the revision's 64 bytes, then the content. */
@@ -312,15 +317,21 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost): FileUtilsA
 		async revealPath(path: string) {
 			const p = await checkPath(path);
 			if (!host.reveal) throw new PluginFileError('unsupported', 'Showing files is not available in this window', p);
+			if (host.relayFor) {
+				// The file manager is another program: it starts for a plug-in only when the person agrees.
+				if (!host.confirmReveal || !(await host.confirmReveal(p)))
+					throw new PluginFileError('permission-denied', `Showing ${p} in the file manager was not allowed`, p);
+			}
 			await wrap(p, () => host.reveal!(p));
 		},
 		async toAssetUrl(path: string) {
 			needRead();
 			const p = await checkPath(path);
-			const entry = await wrap(p, () => invoke<{ is_dir?: boolean }>('get_path_entry_cmd', { path: p }));
+			const entry = await wrap(p, () => (host.guard ? host.guard(p) : invoke<{ is_dir?: boolean; path?: string }>('get_path_entry_cmd', { path: p })));
 			if (entry?.is_dir) throw new PluginFileError('is-directory', 'Asset URLs require a file', p);
 			if (!host.assetUrl) throw new PluginFileError('unsupported', 'Asset URLs are not available in this window', p);
-			return host.assetUrl(p);
+			// The address names the file the guard resolved, never a link the route would follow again.
+			return host.assetUrl(host.guard && typeof entry?.path === 'string' ? entry.path : p);
 		},
 		async watchDirectory(path: string, handler: (event: { path: string }) => void) {
 			needRead();

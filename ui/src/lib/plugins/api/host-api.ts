@@ -32,7 +32,7 @@ export interface PluginApiHost {
 	explorer?: ExplorerHost;
 	modules?: ModulesHost;
 	workspaceFolders?: Omit<WorkspaceFoldersHost, 'invoke'>;
-	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot' | 'relayFor'>;
+	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot' | 'relayFor' | 'guard'>;
 }
 
 /** An object of async operations whose module loads with the first call. */

@@ -1,7 +1,9 @@
 // The interface object of a community plug-in: gated, and revoked when the plug-in stops.
-import { createFilesAPI } from './files-api';
+import { checkAbsolutePath, createFilesAPI } from './files-api';
 import { createGitAPI } from './git-api';
 import { createModulesAPI } from './modules-api';
+import { createExplorerAPI } from './explorer-api';
+import { createPathGuard } from './path-guard';
 import { createWorkspaceFoldersAPI } from './workspace-folders-api';
 import { createGatedClipboard, createGatedFetch, createGatedInvoke, type CoreInvoke, type HostClipboard } from './gated-invoke';
 import { createPluginAPI, workspaceFoldersHost, type PluginApiHost } from './host-api';
@@ -55,6 +57,8 @@ export function createExternalPluginAPI(
 	const trusted = createPluginAPI(pluginId, host);
 	// Calls made for the plug-in name it, so the core checks its own grants and paths as well.
 	const relayed: CoreInvoke = (command, args) => host.invoke(command, args, { plugin: pluginId });
+	// Every path the plug-in hands the window (panes, centre tabs, previews, asset addresses) is resolved by the core first.
+	const guard = createPathGuard(relayed);
 	const target = {
 		pluginId,
 		settings: trusted.settings,
@@ -68,14 +72,19 @@ export function createExternalPluginAPI(
 		notify: trusted.notify,
 		files: createFilesAPI(
 			{ read: fileRead, write: granted.has('filesystem.write') },
-			{ ...host.files, invoke: relayed, pluginId, relayFor: pluginId, protectedRoot: host.quorexHome }
+			{ ...host.files, invoke: relayed, pluginId, relayFor: pluginId, protectedRoot: host.quorexHome, guard }
 		),
-		explorer: trusted.explorer,
+		explorer: host.explorer ? createExplorerAPI(host.explorer, { guard, canRead: fileRead }) : trusted.explorer,
 		git: createGitAPI(fileRead, relayed),
 		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, workspaceFoldersHost(host)),
-		modules: createModulesAPI(host.modules, { pluginId, permissions: granted }),
+		modules: createModulesAPI(host.modules, { pluginId, permissions: granted, guard }),
 		clipboard: createGatedClipboard(permissions, host.clipboard),
-		fetch: createGatedFetch(permissions, host.fetch, host.origin)
+		fetch: createGatedFetch(permissions, host.fetch, host.origin),
+		// For the window's own members that take a plug-in's path (the preview's); frames cannot call it.
+		guardPath: (path: string) => {
+			if (!fileRead) return Promise.reject(new Error('Permission denied: filesystem.read is required'));
+			return guard(checkAbsolutePath(path)).then((entry) => entry.path);
+		}
 	};
 	// The manager revokes through `revoke`; frames cannot call it (it is not among the callable members).
 	const { api } = createRevocableAPI(target, pluginId);

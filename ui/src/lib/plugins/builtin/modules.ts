@@ -57,6 +57,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 		if (id === 'quorex.module.page-tab') {
 			// One tab per member (by id, else by path); closing one waits for its preview's and note's edits.
 			provider.requiresRemount = true;
+			provider.statePaths = ['subjectPath', 'workspaceRootPath'];
 			provider.getDefaultState = defaultPageTabState;
 			provider.getCenterTabIdentity = (state) => pageTabStateKey(withoutLegacyPageTabHeaderState(state));
 			// An active, unpinned Page tab without unsaved edits takes the next Page opened over it.

@@ -67,12 +67,15 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 		events: core.events,
 		windowApi: () => coreHost(core),
 		previewAPI: (id: string, base: PluginAPI) => {
+			// A community plug-in's object resolves its paths through the core's guard; the window opens what it answers.
+			const guarded = (base as { guardPath?: (path: string) => Promise<string> }).guardPath;
+			const through = (path: string) => (guarded ? guarded(path) : Promise.resolve(path));
 			const preview = createPreviewAPI(id, {
 				invoke: core.bridge.invoke,
 				extractMetadata: (file) => core.registries!.metadata.extractMetadata(file),
-				openFileTab: (path, options) => core.center?.openFileTab?.(path, options) as Promise<unknown> | void,
+				openFileTab: async (path, options) => core.center?.openFileTab?.(await through(path), options),
 				activePaneId: () => core.activePane?.id,
-				navigateTo: (path) => core.center?.navigateActivePane?.(path) as Promise<unknown> | void,
+				navigateTo: async (path) => core.center?.navigateActivePane?.(await through(path)),
 				base
 			});
 			return { getMetadata: preview.getMetadata, openFullscreen: preview.openFullscreen, navigateTo: preview.navigateTo };
