@@ -18,7 +18,7 @@
 # make fuzz  — libFuzzer (clang 14, ASan), FUZZ_TIME seconds (60) for each target in turn: the capture
 #              host's native messages, DDS and BCn textures, EXIF blocks, PNG text chunks, audio tags
 #              read and saved, binary appinfo.vdf and text .vdf files, ignore patterns, plug-in
-#              manifests, formula definitions, 7z headers and whole 7z archives, ZIP central directories,
+#              manifests, formula definitions and their evaluation for one member, 7z headers and whole 7z archives, ZIP central directories,
 #              config.toml loaded and saved, and git's texts (FUZZ_TARGETS picks some). Each starts from its
 #              seed files in tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>,
 #              a crashing, slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-;
@@ -28,7 +28,7 @@
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
-  formula_definition seven_zip_header seven_zip zip_directory config_toml git_text
+  formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 # Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.
