@@ -16,19 +16,22 @@
 #                 off against an empty function and of one 16-step trace with traces on (Vitest), and the
 #                 Help tab's page times and script bytes
 # make fuzz  — libFuzzer (clang 14, ASan), FUZZ_TIME seconds (60) for each target in turn: the capture
-#              host's native messages, DDS and BCn textures, EXIF blocks, PNG text chunks, audio tags
-#              read and saved, binary appinfo.vdf and text .vdf files, ignore patterns, plug-in
-#              manifests, formula definitions and their evaluation for one member, 7z headers and whole 7z archives, ZIP central directories,
-#              config.toml loaded and saved, and git's texts (FUZZ_TARGETS picks some). Each starts from its
-#              seed files in tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>,
-#              a crashing, slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-;
-#              every target runs, and the run ends listing each target with a finding and its inputs
+#              host's native messages, DDS and BCn textures, EXIF blocks and their values' texts, PNG
+#              text chunks, audio tags read and saved, binary appinfo.vdf (and its node parser) and
+#              text .vdf files, ignore patterns, plug-in manifests, formula definitions and a formula
+#              evaluated for one member, 7z headers and whole 7z archives, ZIP central directories,
+#              config.toml loaded and saved, git's texts, search and saved-view filter trees and the
+#              thumbnail decoders (FUZZ_TARGETS picks some). Each starts from its seed files in
+#              tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>, a crashing,
+#              slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-; every
+#              target runs, and the run ends listing each target with a finding and its inputs
 #              (exit status 1)
 
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
-  formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text
+  formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text \
+  view_filter image_decoders
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 # Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.
