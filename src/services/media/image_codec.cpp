@@ -118,6 +118,18 @@ Result<Image> in_memory(const Image& image) {
 // ImageMagick's loaders read no descriptor, so their files are read whole, up to this size.
 constexpr std::size_t kInMemoryFileLimit = std::size_t{128} << 20;
 
+// ImageMagick 6 reports a BMP whose header gives another size than the file's as damaged only
+// after it has decoded it, and then keeps the decode's image information (16.8 KB a file):
+// such a file is refused before it is handed over, as ImageMagick would refuse it.
+Status check_bmp_size(std::string_view bytes, const std::string& path) {
+  if (bytes.size() < 6 || !bytes.starts_with("BM")) return {};
+  std::uint64_t declared = 0;
+  for (int i = 5; i >= 2; --i) declared = declared << 8 | static_cast<std::uint8_t>(bytes[i]);
+  if (declared == bytes.size()) return {};
+  return fail(fmt::format("The BMP file is damaged: its header gives {} bytes, the file holds {}: {}", declared,
+                          bytes.size(), path));
+}
+
 // A picture file opened once: its descriptor as a libvips source, or for an ImageMagick
 // format its bytes. The format check and the load read this one file, so a file put in its
 // place meanwhile is never what is loaded.
@@ -161,6 +173,7 @@ Result<ImageFile> open_image_file(const std::string& path, std::string_view load
   if (loader == "magickload") {
     auto bytes = read_descriptor_bytes(fd.get(), kInMemoryFileLimit);
     if (!bytes) return fail(fmt::format("Failed to read {}: {}", path, io_error_text(bytes.error())));
+    QX_TRY_VOID(check_bmp_size(*bytes, path));
     file.bytes = std::move(*bytes);
     return file;
   }
