@@ -21,7 +21,8 @@
 #              text .vdf files, ignore patterns, plug-in manifests, formula definitions and a formula
 #              evaluated for one member, 7z headers and whole 7z archives, ZIP central directories,
 #              config.toml loaded and saved, git's texts, search and saved-view filter trees, the
-#              thumbnail decoders and archive previews through libarchive (FUZZ_TARGETS picks some).
+#              thumbnail decoders, archive previews through libarchive and the SQLite preview
+#              (FUZZ_TARGETS picks some).
 #              Each starts from its seed files in tests/fuzz/corpus/<target>; new inputs stay in
 #              build/fuzz/corpus/<target>, a crashing, slow (30 s) or memory-hungry (2 GiB) input is
 #              written to build/fuzz/<target>-; every target runs, and the run ends listing each
@@ -31,7 +32,7 @@ SANITIZE ?= 0
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
   formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text \
-  view_filter image_decoders archive_preview
+  view_filter image_decoders archive_preview sqlite_preview
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 # Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.
