@@ -61,7 +61,7 @@ TEST(ImageCodec, EveryReadableFormatStillThumbnails) {
 
 // ImageMagick kept 16.8 KB of every BMP whose header gave another size than the file's, once it
 // had found it damaged: 400 thumbnails of one grew the process by 7 MiB.
-TEST(ImageCodec, ABmpWhoseHeaderGivesAnotherSizeIsRefusedAndCostsNothing) {
+TEST(ImageCodec, ABmpWhoseHeaderGivesAnotherSizeOrTooManyPixelsIsRefusedAndCostsNothing) {
   testing::TempDir dir;
   const fs::path good = dir.path() / "good.bmp";
   testing::write_picture(good, 2, 2);
@@ -106,6 +106,15 @@ TEST(ImageCodec, ABmpWhoseHeaderGivesAnotherSizeIsRefusedAndCostsNothing) {
   for (int i = 0; i < 400; ++i) (void)open_image_by_extension(path.string());
   EXPECT_LT(resident() - before, 2LL << 20);
   ASSERT_TRUE(open_image_by_extension(good.string()));
+  // Pixels past the decode limit are refused before ImageMagick decodes them whole.
+  std::string huge = bytes;
+  for (std::size_t at : {std::size_t{18}, std::size_t{22}}) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<char>(std::uint32_t{30000} >> (8 * i));
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << huge;
+  auto opened = open_image_by_extension(path.string());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "image of 30000x30000 pixels needs 3600000000 bytes, more than the limit of 536870912");
 }
 
 // A file whose content is another format than its name says never reaches that format's
