@@ -16,17 +16,23 @@
 #                 off against an empty function and of one 16-step trace with traces on (Vitest), and the
 #                 Help tab's page times and script bytes
 # make fuzz  — libFuzzer (clang 14, ASan), FUZZ_TIME seconds (60) for each target in turn: the capture
-#              host's native messages, DDS and BCn textures, EXIF blocks, PNG text chunks, audio tags
-#              read and saved, binary appinfo.vdf and text .vdf files, ignore patterns, plug-in
-#              manifests, formula definitions and 7z headers (FUZZ_TARGETS picks some). Each starts from its
-#              seed files in tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>,
-#              a crashing, slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-,
-#              and the first finding stops the run
+#              host's native messages, DDS and BCn textures, EXIF blocks and their values' texts, PNG
+#              text chunks, audio tags read and saved, binary appinfo.vdf (and its node parser) and
+#              text .vdf files, ignore patterns, plug-in manifests, formula definitions and a formula
+#              evaluated for one member, 7z headers and whole 7z archives, ZIP central directories,
+#              config.toml loaded and saved, git's texts, search and saved-view filter trees, the
+#              thumbnail decoders, archive previews through libarchive and the SQLite preview
+#              (FUZZ_TARGETS picks some).
+#              Each starts from its seed files in tests/fuzz/corpus/<target>; new inputs stay in
+#              build/fuzz/corpus/<target>, a crashing, slow (30 s) or memory-hungry (2 GiB) input is
+#              written to build/fuzz/<target>-; every target runs, and the run ends listing each
+#              target with a finding and its inputs (exit status 1)
 
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
-  formula_definition seven_zip_header
+  formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text \
+  view_filter image_decoders archive_preview sqlite_preview
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 # Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.
@@ -125,12 +131,19 @@ fuzz: setup
 	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DQUOREX_FUZZ=ON -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
-	@for target in $(FUZZ_TARGETS); do \
-	  mkdir -p build/fuzz/corpus/$$target && \
-	  echo "fuzz: $$target for $(FUZZ_TIME) s" && \
+	@found=""; for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$target; \
+	  echo "fuzz: $$target for $(FUZZ_TIME) s"; \
 	  ./build/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 \
-	    -artifact_prefix=build/fuzz/$$target- build/fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
-	done
+	    -artifact_prefix=build/fuzz/$$target- build/fuzz/corpus/$$target tests/fuzz/corpus/$$target \
+	    || found="$$found $$target"; \
+	done; \
+	if [ -n "$$found" ]; then \
+	  echo "fuzz: findings in:$$found"; \
+	  for target in $$found; do ls build/fuzz/$$target-* 2>/dev/null | sed 's/^/  /'; done; \
+	  exit 1; \
+	fi; \
+	echo "fuzz: every target ran for $(FUZZ_TIME) s without a finding"
 
 clean:
 	rm -rf build

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <ranges>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -138,8 +137,7 @@ FormulaEvaluationResult evaluate_property(const FormulaDefinition& definition, c
   }
   if (!deps) return refused();
   FormulaValueType type = formula_value_type_of(*value);
-  return FormulaEvaluationResult(std::in_place_type<evaluation::Ready>, std::move(*value), std::move(type),
-                                 definition.dependencies);
+  return FormulaEvaluationResult(evaluation::Ready{std::move(*value), std::move(type), definition.dependencies});
 }
 
 }  // namespace
@@ -426,11 +424,18 @@ class StoredInputs {
     }
     const std::size_t count = starts_.size() - 1;
     if (next_ < count && file_of(next_) == file) return next_++;
-    const auto members = std::views::iota(std::size_t{0}, count);
-    const auto found = std::ranges::lower_bound(members, file, {}, [&](std::size_t m) { return file_of(m); });
-    if (found == members.end() || file_of(*found) != file) return kNoMember;
-    next_ = *found + 1;
-    return *found;
+    std::size_t low = 0, high = count;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (file_of(middle) < file) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (low == count || file_of(low) != file) return kNoMember;
+    next_ = low + 1;
+    return low;
   }
 
   const PropertyIndex& properties_;

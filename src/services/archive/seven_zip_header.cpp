@@ -7,10 +7,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <limits>
+#include <memory>
 
 #include "core/io_error.h"
 #include "platform/linux/unique_fd.h"
@@ -390,8 +392,16 @@ Result<std::string> read_at(int fd, std::uint64_t offset, std::uint64_t size) {
   return bytes;
 }
 
+// A packed header unpacks to at most this many times the archive's size (names, sizes and
+// times compress well, checksums not at all) and never past kMaxHeaderSize.
+constexpr std::uint64_t kMaxHeaderExpansion = 256;
+// What the decoder may hold besides the header: its dictionary is cut to the header's size.
+constexpr std::uint64_t kMaxDecoderMemory = std::uint64_t{96} << 20;
+// The output grows by this much at a time, so memory follows what decodes, not what is declared.
+constexpr std::size_t kDecodeStep = std::size_t{1} << 20;
+
 // The packed header: one folder of one LZMA, LZMA2 or stored coder.
-Result<std::string> decode_header(int fd, const StreamsInfo& info) {
+Result<std::string> decode_header(int fd, std::uint64_t file_size, const StreamsInfo& info) {
   if (info.folders.size() != 1 || info.pack_sizes.size() != 1) return damaged("a packed header of several parts");
   const Folder& folder = info.folders.front();
   for (const auto& coder : folder.coders) {
@@ -401,8 +411,10 @@ Result<std::string> decode_header(int fd, const StreamsInfo& info) {
   const Coder& coder = folder.coders.front();
   const std::uint64_t packed = info.pack_sizes.front();
   const std::uint64_t unpacked = folder.unpack_size();
-  if (packed > kMaxHeaderSize || unpacked > kMaxHeaderSize) return damaged("it is too large");
-  const auto input = QX_TRY(read_at(fd, saturating_sum(kSignatureHeaderSize, info.pack_position), packed));
+  const std::uint64_t start = saturating_sum(kSignatureHeaderSize, info.pack_position);
+  if (start > file_size || packed > file_size - start) return fail("the archive ends before its header");
+  if (unpacked > kMaxHeaderSize || unpacked / kMaxHeaderExpansion > file_size) return damaged("it is too large");
+  const auto input = QX_TRY(read_at(fd, start, packed));
   std::string output;
   if (coder.id == std::string(1, '\0')) {
     output = input.substr(0, unpacked);
@@ -420,20 +432,30 @@ Result<std::string> decode_header(int fd, const StreamsInfo& info) {
                                coder.properties.size()) != LZMA_OK) {
       return damaged("the header's coder properties");
     }
+    std::unique_ptr<lzma_options_lzma, decltype(&std::free)> options(
+        static_cast<lzma_options_lzma*>(filters[0].options), &std::free);
+    // No match reaches further back than the output's start, so a dictionary past the header's
+    // size (up to 4 GiB as written) is never needed.
+    options->dict_size = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(unpacked, LZMA_DICT_SIZE_MIN, options->dict_size));
+    if (lzma_raw_decoder_memusage(filters) > kMaxDecoderMemory) return damaged("its coder needs too much memory");
     lzma_stream stream = LZMA_STREAM_INIT;
-    const lzma_ret started = lzma_raw_decoder(&stream, filters);
-    std::free(filters[0].options);
-    if (started != LZMA_OK) return damaged("the header's coder");
-    output.assign(unpacked, '\0');
+    if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return damaged("the header's coder");
     stream.next_in = reinterpret_cast<const std::uint8_t*>(input.data());
     stream.avail_in = input.size();
-    stream.next_out = reinterpret_cast<std::uint8_t*>(output.data());
-    stream.avail_out = output.size();
-    const lzma_ret ran = lzma_code(&stream, LZMA_FINISH);
-    const std::uint64_t produced = stream.total_out;
+    lzma_ret ran = LZMA_OK;
+    while (ran == LZMA_OK && output.size() < unpacked) {
+      const std::size_t done = output.size();
+      output.resize(done + static_cast<std::size_t>(std::min<std::uint64_t>(kDecodeStep, unpacked - done)));
+      stream.next_out = reinterpret_cast<std::uint8_t*>(output.data() + done);
+      stream.avail_out = output.size() - done;
+      ran = lzma_code(&stream, LZMA_FINISH);
+      output.resize(output.size() - stream.avail_out);
+      if (output.size() == done && ran == LZMA_OK) break;
+    }
     lzma_end(&stream);
     // LZMA1 without an end marker stops when the output is full.
-    if ((ran != LZMA_OK && ran != LZMA_STREAM_END && ran != LZMA_BUF_ERROR) || produced != unpacked) {
+    if ((ran != LZMA_OK && ran != LZMA_STREAM_END && ran != LZMA_BUF_ERROR) || output.size() != unpacked) {
       return damaged("the packed header does not decode");
     }
   }
@@ -485,7 +507,7 @@ Result<SevenZipListing> read_seven_zip_listing(const std::filesystem::path& arch
     Reader in(header);
     if (QX_TRY(in.byte()) != kEncodedHeader) return parse_seven_zip_header(header);
     const auto packed = QX_TRY(read_streams_info(in));
-    header = QX_TRY(decode_header(fd.get(), packed));
+    header = QX_TRY(decode_header(fd.get(), file_size, packed));
   }
   return damaged("it is packed too many times");
 }

@@ -457,8 +457,10 @@ class BoundedByteStream : public TagLib::ByteVectorStream {
   bool overran_ = false;
 };
 
-// Whether each chunk offset table (stco, co64) of an MP4 file holds no more entries than its
-// box's bytes: TagLib rewrites every entry a table claims when a save moves the media data.
+// Whether the file's boxes nest inside their parents and the file, and each chunk offset table
+// (stco, co64) holds no more entries than its box's bytes: TagLib follows each box by its
+// declared size and rewrites every entry a table claims when a save moves the media data. The
+// walk descends into every box TagLib reads children of, as TagLib reads them.
 bool mp4_offset_tables_fit(const TagLib::ByteVector& data) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   auto be = [&](std::uint64_t at, int width) {
@@ -466,11 +468,19 @@ bool mp4_offset_tables_fit(const TagLib::ByteVector& data) {
     for (int i = 0; i < width; ++i) value = value << 8 | bytes[at + i];
     return value;
   };
+  struct Container {
+    std::string_view type;
+    std::uint64_t skip;  // bytes between the header and the first child
+  };
+  static constexpr Container kContainers[] = {{"moov", 0}, {"udta", 0}, {"mdia", 0}, {"meta", 4},
+                                              {"ilst", 0}, {"stbl", 0}, {"minf", 0}, {"moof", 0},
+                                              {"traf", 0}, {"trak", 0}, {"stsd", 8}};
   struct Span {
     std::uint64_t at, end;
     int depth;
   };
-  std::vector<Span> todo{{0, data.size(), 0}};
+  const std::uint64_t file_end = data.size();
+  std::vector<Span> todo{{0, file_end, 0}};
   while (!todo.empty()) {
     auto [at, end, depth] = todo.back();
     todo.pop_back();
@@ -478,21 +488,26 @@ bool mp4_offset_tables_fit(const TagLib::ByteVector& data) {
       std::uint64_t size = be(at, 4);
       std::uint64_t header = 8;
       if (size == 1) {
-        if (end - at < 16) break;
+        if (end - at < 16) return false;
         size = be(at + 8, 8);
         header = 16;
       } else if (size == 0) {
-        size = end - at;
+        // To the end of the file, as TagLib reads it: it must be the last box of its parent.
+        size = file_end - at;
       }
-      if (size < header || size > end - at) break;
+      if (size < header || size > end - at) return false;
       const std::string_view type(reinterpret_cast<const char*>(bytes + at + 4), 4);
       if (type == "stco" || type == "co64") {
         // Version and flags, then the count of entries.
         if (size < header + 8) return false;
         const std::uint64_t width = type == "stco" ? 4 : 8;
         if (be(at + header + 4, 4) > (size - header - 8) / width) return false;
-      } else if (depth < 8 && (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl")) {
-        todo.push_back({at + header, at + size, depth + 1});
+      } else {
+        for (const auto& container : kContainers) {
+          if (type != container.type) continue;
+          if (depth >= 16 || size - header < container.skip) return false;
+          todo.push_back({at + header + container.skip, at + size, depth + 1});
+        }
       }
       at += size;
     }

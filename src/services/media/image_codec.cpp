@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -118,6 +119,33 @@ Result<Image> in_memory(const Image& image) {
 // ImageMagick's loaders read no descriptor, so their files are read whole, up to this size.
 constexpr std::size_t kInMemoryFileLimit = std::size_t{128} << 20;
 
+// ImageMagick 6 reports a BMP whose header gives another size than the file's as damaged only
+// after it has decoded it, and then keeps the decode's image information (16.8 KB a file):
+// such a file is refused before it is handed over, as ImageMagick would refuse it. So is one
+// whose pixels would pass the decode limit, which ImageMagick would decode whole first.
+Status check_bmp_header(std::string_view bytes, const std::string& path) {
+  if (bytes.size() < 6 || !bytes.starts_with("BM")) return {};
+  auto le32 = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+  };
+  const std::uint64_t declared = le32(2);
+  if (declared != bytes.size()) {
+    return fail(fmt::format("The BMP file is damaged: its header gives {} bytes, the file holds {}: {}", declared,
+                            bytes.size(), path));
+  }
+  // The info header's width and height (a negative height stores rows top down).
+  if (bytes.size() < 26 || le32(14) < 40) return {};
+  const auto width = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(18)))));
+  const auto height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(22)))));
+  if (width * height * 4 > kDecodeLimitBytes) {
+    return fail(fmt::format("image of {}x{} pixels needs {} bytes, more than the limit of {}", width, height,
+                            width * height * 4, kDecodeLimitBytes));
+  }
+  return {};
+}
+
 // A picture file opened once: its descriptor as a libvips source, or for an ImageMagick
 // format its bytes. The format check and the load read this one file, so a file put in its
 // place meanwhile is never what is loaded.
@@ -161,6 +189,7 @@ Result<ImageFile> open_image_file(const std::string& path, std::string_view load
   if (loader == "magickload") {
     auto bytes = read_descriptor_bytes(fd.get(), kInMemoryFileLimit);
     if (!bytes) return fail(fmt::format("Failed to read {}: {}", path, io_error_text(bytes.error())));
+    QX_TRY_VOID(check_bmp_header(*bytes, path));
     file.bytes = std::move(*bytes);
     return file;
   }

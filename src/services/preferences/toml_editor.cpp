@@ -108,6 +108,9 @@ class Editor {
     for (const auto& edit : edits_) {
       std::size_t begin = std::max(edit.begin, cursor);
       out.append(text_.substr(cursor, begin - cursor));
+      // Decided on the text as written so far: a last line without its line break, or another
+      // insertion at the same offset, may end it.
+      if (edit.own_line && !out.empty() && out.back() != '\n') out += '\n';
       out += edit.text;
       cursor = std::max(begin, edit.end);
     }
@@ -122,6 +125,7 @@ class Editor {
     std::size_t begin, end;
     Phase phase;
     std::string text;
+    bool own_line = false;  // starts on a line of its own
   };
 
   static const LayoutEntry* find(const LayoutTable& table, std::string_view key) {
@@ -135,8 +139,7 @@ class Editor {
 
   // New text that must start on a line of its own.
   std::size_t insert(std::size_t at, Phase phase, std::string text) {
-    if (at > 0 && text_[at - 1] != '\n' && separated_.insert(at).second) text.insert(0, "\n");
-    edits_.push_back({at, at, phase, std::move(text)});
+    edits_.push_back({at, at, phase, std::move(text), true});
     return edits_.size() - 1;
   }
 
@@ -242,7 +245,6 @@ class Editor {
   const LayoutDocument& doc_;
   std::string_view text_;
   std::vector<Edit> edits_;
-  std::set<std::size_t> separated_;
   std::map<const LayoutTable*, std::size_t> implicit_headers_;
   bool root_gap_ = false;
 };

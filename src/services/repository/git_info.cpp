@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <vector>
 
-#include <glib.h>
+#include <unicode/utf8.h>
 
 #include "core/file_bytes.h"
 #include "core/unicode.h"
@@ -127,11 +128,11 @@ GitRunSettings current_git_run_settings() {
 std::string branch_from_head(std::string_view head) {
   const auto trimmed = trim_unicode_space(head);
   if (head.starts_with(kHeadsPrefix)) return std::string(trimmed.substr(kHeadsPrefix.size()));
-  // The first seven characters, not bytes.
-  const char* end = trimmed.data();
-  const char* const stop = trimmed.data() + trimmed.size();
-  for (int i = 0; i < 7 && end < stop; ++i) end = g_utf8_next_char(end);
-  return "detached@" + std::string(trimmed.data(), end);
+  // The first seven characters, not bytes; a sequence cut off by the end stops there.
+  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(trimmed.size(), INT32_MAX));
+  std::int32_t end = 0;
+  U8_FWD_N(trimmed.data(), end, length, 7);
+  return "detached@" + std::string(trimmed.substr(0, static_cast<std::size_t>(end)));
 }
 
 std::string without_credentials(std::string_view url) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -346,6 +347,62 @@ TEST_F(AudioFixtures, AnMp4WhoseChunkTableClaimsMoreEntriesThanItHoldsIsRefusedO
   EXPECT_EQ(result.error(), "Failed to save audio tags: the file's tags or headers claim more bytes than the file holds");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_EQ(file_bytes(m4a), bytes);
+}
+
+// TagLib followed each box by its declared size past its parent or the file's end, and rewrote
+// every entry of a table that claimed millions: seconds and hundreds of MiB before the answer.
+TEST_F(AudioFixtures, AnMp4WhoseBoxesRunPastTheirParentOrTheFileIsRefusedOnSave) {
+  const auto made = work_.path() / "made.m4a";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=0.05 -c:a aac '" + made.string() + "'").c_str()),
+            0);
+  const auto original = file_bytes(made);
+  fs::remove(made);
+  auto set_be32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+  };
+  auto box = [&](std::string_view type) {
+    const auto at = original.find(type);
+    EXPECT_NE(at, std::string::npos) << type;
+    return at - 4;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(std::string&)> damage;
+  };
+  const std::vector<Case> cases{
+      {"a table past its parent claiming 67 million entries",
+       [&](std::string& b) {
+         set_be32(b, box("stco"), static_cast<std::uint32_t>(b.size() - box("stco")));
+         set_be32(b, box("stco") + 12, 0x04000000);
+       }},
+      {"the movie box past the end of the file",
+       [&](std::string& b) { set_be32(b, box("moov"), static_cast<std::uint32_t>(b.size() - box("moov") + 4096)); }},
+      {"a track box past its parent", [&](std::string& b) {
+         set_be32(b, box("trak"), static_cast<std::uint32_t>(b.size() - box("trak") + 16));
+       }},
+      {"a table to the end of the file inside its parent", [&](std::string& b) { set_be32(b, box("stco"), 0); }},
+      {"a header shorter than itself", [&](std::string& b) { set_be32(b, box("stbl"), 4); }},
+  };
+  for (const auto& c : cases) {
+    auto bytes = original;
+    c.damage(bytes);
+    const auto path = work_.path() / "a.m4a";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const auto started = std::chrono::steady_clock::now();
+    auto result = write(path, {{"title", "new"}}, replace_with("image/png", "\x89PNG\r\n\x1a\n" + std::string(5000, 'p')));
+    ASSERT_FALSE(result) << c.name;
+    // Refused before the tag library saves, or already by its reading.
+    EXPECT_TRUE(result.error() ==
+                    "Failed to save audio tags: the file's tags or headers claim more bytes than the file holds" ||
+                result.error() == "Failed to read audio metadata: not a valid audio file")
+        << c.name << ": " << result.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+    EXPECT_EQ(file_bytes(path), bytes) << c.name;
+  }
+  // The file as made still saves.
+  const auto path = work_.path() / "a.m4a";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+  EXPECT_TRUE(write(path, {{"title", "new"}}));
 }
 
 TEST_F(AudioFixtures, ConcurrentWritesToOneFileKeepBothChanges) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,64 @@ TEST(ImageCodec, EveryReadableFormatStillThumbnails) {
   auto rendered = thumbnail_file_in_box(icon.string(), 64);
   ASSERT_TRUE(rendered) << rendered.error();
   EXPECT_EQ(image_width(*rendered), 64);
+}
+
+// ImageMagick kept 16.8 KB of every BMP whose header gave another size than the file's, once it
+// had found it damaged: 400 thumbnails of one grew the process by 7 MiB.
+TEST(ImageCodec, ABmpWhoseHeaderGivesAnotherSizeOrTooManyPixelsIsRefusedAndCostsNothing) {
+  testing::TempDir dir;
+  const fs::path good = dir.path() / "good.bmp";
+  testing::write_picture(good, 2, 2);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(bytes.starts_with("BM"));
+  auto with_size = [&](std::uint32_t size) {
+    std::string out = bytes;
+    for (int i = 0; i < 4; ++i) out[2 + i] = static_cast<char>(size >> (8 * i));
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases{
+      {"a byte inserted", bytes.substr(0, 38) + '\0' + bytes.substr(38)},
+      {"a size of 0", with_size(0)},
+      {"a smaller size", with_size(static_cast<std::uint32_t>(bytes.size() - 4))},
+      {"a larger size", with_size(static_cast<std::uint32_t>(bytes.size() + 100))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir.path() / "damaged.bmp";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    auto opened = open_image_by_extension(path.string());
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().starts_with("The BMP file is damaged: its header gives ")) << opened.error();
+    EXPECT_FALSE(thumbnail_file(path.string(), {2, 2}));
+  }
+  const fs::path path = dir.path() / "damaged.bmp";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << cases.front().bytes;
+  auto resident = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmRSS:")) return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0LL;
+  };
+  for (int i = 0; i < 20; ++i) (void)open_image_by_extension(path.string());
+  const auto before = resident();
+  for (int i = 0; i < 400; ++i) (void)open_image_by_extension(path.string());
+  EXPECT_LT(resident() - before, 2LL << 20);
+  ASSERT_TRUE(open_image_by_extension(good.string()));
+  // Pixels past the decode limit are refused before ImageMagick decodes them whole.
+  std::string huge = bytes;
+  for (std::size_t at : {std::size_t{18}, std::size_t{22}}) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<char>(std::uint32_t{30000} >> (8 * i));
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << huge;
+  auto opened = open_image_by_extension(path.string());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "image of 30000x30000 pixels needs 3600000000 bytes, more than the limit of 536870912");
 }
 
 // A file whose content is another format than its name says never reaches that format's

@@ -276,5 +276,35 @@ TEST(TomlEditor, TablesMadeOnlyByDeeperHeadersAndDottedKeysGetTheirKeys) {
   EXPECT_EQ(*encode_app_config_reply(*reread), *encode_app_config_reply(config));
 }
 
+// A file a person saved without a final line break: the key added after its last value went on
+// that value's line, and every later save was refused as a file that would not load.
+TEST(TomlEditor, AFileWithoutAFinalLineBreakTakesEveryEditOnLinesOfItsOwn) {
+  const std::string hand_written(kHandWritten.substr(0, kHandWritten.size() - 1));
+  for (const std::string before : {
+           std::string("schema_version = 4"),
+           std::string("[explorer]\nview_mode = 'grid'"),
+           std::string("explorer.view_mode = 'tree'"),
+           std::string("[metadata.display_as_defaults]\ncreated = 'relative'"),
+           std::string("[layout]\nfile_list_width = 300 # wide"),
+           std::string("[appearance]\n# a comment last"),
+           std::string("[explorer]\ndefault_filter_group = { logic = 'and', children = [] }"),
+           std::string("[explorer]\nshow_hidden_files = false"),
+           std::string("[explorer]\nview_mode = 'grid'\nunknown = 1"),
+           hand_written,
+       }) {
+    auto loaded = parse_app_config(before);
+    ASSERT_TRUE(loaded) << loaded.error() << "\n" << before;
+    AppConfig config = *loaded;
+    config.explorer.show_hidden_files = true;
+    config.explorer.folders_first = false;
+    const std::string text = saved(before, config);
+    auto reread = parse_app_config(text);
+    ASSERT_TRUE(reread) << reread.error() << "\n" << text;
+    EXPECT_EQ(*encode_app_config_reply(*reread), *encode_app_config_reply(config)) << text;
+    // Saved again unchanged, every byte stays.
+    EXPECT_EQ(saved(text, *reread), text);
+  }
+}
+
 }  // namespace
 }  // namespace quorex::preferences

@@ -42,6 +42,23 @@ TEST(GitHead, BranchFromTheHeadFile) {
   }
 }
 
+TEST(GitHead, ATextEndingInsideACharacterIsReadOnlyToItsEnd) {
+  // Each head is cut out of a longer text, so a read past its end would take the bytes after it.
+  const std::string buffer = "ab\xF0\x9F\x98\x80XYZ";
+  struct Case {
+    std::size_t length;
+    std::string branch;
+  };
+  for (const auto& c : std::vector<Case>{
+           {3, "detached@ab\xF0"},
+           {4, "detached@ab\xF0\x9F"},
+           {5, "detached@ab\xF0\x9F\x98"},
+           {6, "detached@ab\xF0\x9F\x98\x80"},
+       }) {
+    EXPECT_EQ(branch_from_head(std::string_view(buffer).substr(0, c.length)), c.branch) << c.length;
+  }
+}
+
 TEST(GitConfig, OriginUrlFromTheConfigFile) {
   struct Case {
     std::string config;
