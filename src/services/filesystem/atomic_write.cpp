@@ -118,9 +118,12 @@ void remove_stale_temporaries(const SplitPath& split) {
   });
 }
 
-// The mode a new version takes: that of the file it replaces, when there is one.
+// The mode a new version takes: that of the file it replaces, when there is one (never that of
+// a link's target).
 std::optional<mode_t> replaced_mode(const std::string& target) {
-  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  if (struct stat info {}; ::lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+    return info.st_mode & 07777;
+  }
   return std::nullopt;
 }
 
@@ -145,9 +148,17 @@ Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform
   return {};
 }
 
-Result<SplitPath, ReplaceFailure> write_target(const std::string& path) {
+Result<SplitPath, ReplaceFailure> write_target(const std::string& path, LastLink links) {
   auto given = split_path(path);
   if (!given) return tl::unexpected(ReplaceFailure{given.error(), 0});
+  if (links == LastLink::Refuse) {
+    struct stat info {};
+    const std::string named = join(given->parent, given->name);
+    if (::lstat(named.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      return tl::unexpected(ReplaceFailure{ReplaceFailure::Step::Link, ELOOP});
+    }
+    return *given;
+  }
   auto split = split_path(follow_links(join(given->parent, given->name)));
   if (!split) return tl::unexpected(ReplaceFailure{split.error(), 0});
   return *split;
@@ -162,9 +173,10 @@ bool is_autosave_temporary(std::string_view name) {
          name.size() == mark + kAutosaveMark.size() + kUuidLength + kAutosaveSuffix.size();
 }
 
-Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes) {
+Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
+                                                   LastLink links) {
   using Step = ReplaceFailure::Step;
-  auto split = write_target(path);
+  auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
   remove_stale_temporaries(*split);
   auto created = platform::StagedFile::create(split->parent, autosave_prefix(split->name), kAutosaveSuffix, 0666);
@@ -174,14 +186,15 @@ Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std:
 }
 
 std::optional<StagingPlace> staging_place(const std::string& path) {
-  auto split = write_target(path);
+  auto split = write_target(path, LastLink::Follow);
   if (!split) return std::nullopt;
   return StagingPlace{split->parent, autosave_prefix(split->name), std::string(kAutosaveSuffix)};
 }
 
-Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged) {
+Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,
+                                             LastLink links) {
   using Step = ReplaceFailure::Step;
-  auto split = write_target(path);
+  auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
   if (staged.failure) return tl::unexpected(*staged.failure);
   if (staged.file == nullptr || !*staged.file) return failure(Step::Create, EBADF);
@@ -246,6 +259,8 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
       return "File '" + path + "' has no parent directory";
     case Step::InvalidName:
       return "File '" + path + "' has an invalid name";
+    case Step::Link:
+      return "Failed to write file '" + path + "': " + io_error_text(failure.error);
     case Step::Create:
       return "Failed to create autosave temp file: " + io_error_text(failure.error);
     case Step::Write:
@@ -260,8 +275,8 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
   return "Failed to finalize autosave: " + io_error_text(failure.error);
 }
 
-Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes) {
-  auto written = replace_file_contents(path, bytes);
+Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes, LastLink links) {
+  auto written = replace_file_contents(path, bytes, links);
   if (!written) return fail(atomic_write_message(path, written.error()));
   return blake3_hex(bytes);
 }
@@ -270,8 +285,8 @@ Result<std::string> write_file_atomically(const std::string& path, std::string_v
 
 namespace quorex::services {
 
-Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged) {
-  auto moved = move_into_place(path, staged);
+Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged, LastLink links) {
+  auto moved = move_into_place(path, staged, links);
   if (!moved) return fail(atomic_write_message(path, moved.error()));
   return staged.revision;
 }

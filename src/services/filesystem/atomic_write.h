@@ -14,10 +14,16 @@ namespace quorex::services {
 
 // Why a replacement failed: the step and the system's error number (0 for the path steps).
 struct ReplaceFailure {
-  enum class Step { NoParent, InvalidName, Create, Write, Sync, Permissions, Finalize };
+  enum class Step { NoParent, InvalidName, Link, Create, Write, Sync, Permissions, Finalize };
   Step step;
   int error = 0;
 };
+
+// What a write does with a symbolic link at the path's last name: follows it to the file it
+// points at (the person's own saves), or refuses it, so that the name itself is written and
+// nothing beyond it (writes for a less-trusted caller, whose target was resolved and checked
+// before). A link that appears there after the check is replaced, never followed.
+enum class LastLink { Follow, Refuse };
 
 // Writes `bytes` to a new file beside the file `path` names (a symbolic link is followed to
 // the file it points at, and stays a link), syncs it, gives it the mode of the file it
@@ -25,7 +31,8 @@ struct ReplaceFailure {
 // takes its place where the file system allows it, else ".<name>.quorex-autosave-<uuid>.tmp";
 // stale such names of that target, left by a process that died, are removed. On failure the
 // target is left as it was and nothing is left beside it.
-Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes);
+Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
+                                                   LastLink links = LastLink::Follow);
 
 // Where the new version of the file a write to `path` lands on is staged: that file's
 // folder, and the parts of its hidden name, "." + its name + ".quorex-autosave-" and ".tmp".
@@ -51,7 +58,8 @@ struct StagedContent {
 // file the mode of the file it replaces, syncs it, moves it over that file and syncs the
 // folder. Fails as `replace_file_contents` would have, path steps first; the staged file is
 // removed on failure.
-Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged);
+Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,
+                                             LastLink links = LastLink::Follow);
 
 // The file a write to `path` lands on: symbolic links of the last component followed.
 std::string resolve_write_target(const std::string& path);
@@ -76,7 +84,9 @@ class WriteTargetLock {
 std::string atomic_write_message(const std::string& path, const ReplaceFailure& failure);
 
 // Replaces the file whole and answers the revision of `bytes`.
-Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes);
-Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged);
+Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
+                                          LastLink links = LastLink::Follow);
+Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged,
+                                          LastLink links = LastLink::Follow);
 
 }  // namespace quorex::services
