@@ -68,7 +68,7 @@ constexpr std::array kRules{
     Rule{"get_path_entry_cmd", Need::Read, PathUse::EntryInHeld},
     Rule{"get_git_info_cmd", Need::Read, PathUse::Held},
     Rule{"get_repo_languages_cmd", Need::Read, PathUse::Held},
-    Rule{"watch_directory_cmd", Need::Read, PathUse::Named},
+    Rule{"watch_directory_cmd", Need::Read, PathUse::Held},
     Rule{"unwatch_directory_cmd", Need::Read, PathUse::Named},
     Rule{"read_text_file_cmd", Need::Read, PathUse::ReadFile},
     Rule{"read_plugin_text_file_cmd", Need::Read, PathUse::ReadFile},
