@@ -101,6 +101,8 @@ test('community plug-ins reach only what they were granted', async (t) => {
 			await mkdir(outside, { recursive: true });
 			await writeFile(path.join(outside, 'note.txt'), 'mine');
 			await symlink(home, path.join(outside, 'home-link'));
+			// A dangling link among the person's files, to a file that would be made inside the home.
+			await symlink(path.join(home, 'state', 'planted.txt'), path.join(outside, 'notes-link.txt'));
 			const plugins = path.join(home, 'plugins');
 			const viaRoot = `/proc/self/root${home}`;
 			// Plug-ins copied in by hand, as a person does with a plug-in folder.
@@ -131,6 +133,9 @@ test('community plug-ins reach only what they were granted', async (t) => {
 							await attempt(() => api.files.writeBinary(${JSON.stringify(`${outside}/home-link/state/x.bin`)}, new Uint8Array([1]), { overwrite: true })),
 							await attempt(() => api.files.createDirectory(${JSON.stringify(`${viaRoot}/plugins/acme.evil`)})),
 							(await api.files.trash([${JSON.stringify(`${viaRoot}/state/plugin_trust_state.json`)}]))[0].status,
+							await attempt(() => api.files.writeText(${JSON.stringify(`${outside}/notes-link.txt`)}, 'planted', { overwrite: true })),
+							await attempt(() => api.files.renamePath(${JSON.stringify(path.dirname(home))}, ${JSON.stringify(`${path.dirname(home)}-moved`)})),
+							(await api.files.trash([${JSON.stringify(path.dirname(home))}]))[0].status,
 							await attempt(() => api.files.writeText(${JSON.stringify(`${outside}/scribble.txt`)}, 'ok', { overwrite: true }))
 						];
 						await api.notify.info('Scribble: ' + results.join(' | '));`
@@ -261,7 +266,7 @@ MessagePort.prototype.postMessage = function (...args) { port = this; return sen
 		);
 	});
 
-	await t.test('nothing is written, created or trashed inside Quorex Home', async () => {
+	await t.test('nothing is written, created or trashed inside Quorex Home, through a dangling link or by moving the folder that holds it', async () => {
 		const snoopJs = await readFile(path.join(home, 'plugins', 'acme.snoop', 'main.js'), 'utf8');
 		const enabled = await readFile(path.join(home, 'state', 'plugins.json'), 'utf8');
 		await runCommand(page, 'Scribble: write home');
@@ -275,9 +280,15 @@ MessagePort.prototype.postMessage = function (...args) { port = this; return sen
 					refusal(`${outside}/home-link/state/x.bin`),
 					refusal(`/proc/self/root${home}/plugins/acme.evil`),
 					'failed',
+					refusal(`${outside}/notes-link.txt`),
+					`refused: Plugins cannot rename, move or delete Quorex Home or a folder that holds it: ${path.dirname(home)}`,
+					'failed',
 					'done saved'
 				].join(' | ')
 		);
+		assert.equal(existsSync(path.join(home, 'state', 'planted.txt')), false);
+		assert.equal(existsSync(`${path.dirname(home)}-moved`), false);
+		assert.equal(existsSync(path.join(home, 'state', 'plugins.json')), true);
 		assert.equal(await readFile(path.join(home, 'plugins', 'acme.snoop', 'main.js'), 'utf8'), snoopJs);
 		assert.equal(await readFile(path.join(home, 'state', 'plugins.json'), 'utf8'), enabled);
 		assert.equal(existsSync(path.join(home, 'state', 'x.bin')), false);

@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "commands/json_text.h"
+#include "commands/plugin_header.h"
 #include "core/result.h"
 #include "core/trace_span.h"
 #include "json/json.h"
@@ -168,6 +169,13 @@ struct AppHandle {
 struct CallingWindow {
   using type = std::string;
   static Result<type> read(const ArgumentItem& item) { return item.request.sender.window_label; }
+};
+
+// Whether the call was relayed for a community plug-in (and so passed the plug-in call guard,
+// which resolved and checked its paths); never fails.
+struct PluginRelayed {
+  using type = bool;
+  static Result<type> read(const ArgumentItem& item) { return item.request.headers.get(kPluginHeader).has_value(); }
 };
 
 // The request's body and headers as they came; never fails.

@@ -197,6 +197,7 @@ void get_plugins_dir_cmd(shell::CommandRequest&& request);
 void list_installed_plugins_cmd(shell::CommandRequest&& request);
 void read_plugin_file_cmd(shell::CommandRequest&& request);
 void read_plugin_manifest_cmd(shell::CommandRequest&& request);
+void check_plugin_path_cmd(shell::CommandRequest&& request);
 void get_plugins_state_cmd(shell::CommandRequest&& request);
 void set_plugin_enabled_cmd(shell::CommandRequest&& request);
 void get_plugin_trust_state_cmd(shell::CommandRequest&& request);

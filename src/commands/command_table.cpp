@@ -170,6 +170,7 @@ constexpr auto kCommands = [] {
       CommandEntry{"read_plugin_file_cmd", &bindings::read_plugin_file_cmd},
       CommandEntry{"read_plugin_manifest_cmd", &bindings::read_plugin_manifest_cmd},
       CommandEntry{"get_plugins_state_cmd", &bindings::get_plugins_state_cmd},
+      CommandEntry{"check_plugin_path_cmd", &bindings::check_plugin_path_cmd},
       CommandEntry{"set_plugin_enabled_cmd", &bindings::set_plugin_enabled_cmd},
       CommandEntry{"get_plugin_trust_state_cmd", &bindings::get_plugin_trust_state_cmd},
       CommandEntry{"set_plugin_trust_state_cmd", &bindings::set_plugin_trust_state_cmd},

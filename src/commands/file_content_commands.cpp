@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "commands/plugin_header.h"
 #include "commands/raw_body.h"
 #include "core/blake3_hash.h"
 #include "core/file_bytes.h"
@@ -74,6 +75,10 @@ Status replace_whole(const std::string& path, const RawBody& body) {
   return {};
 }
 
+services::LastLink last_link_for(bool relayed) {
+  return relayed ? services::LastLink::Refuse : services::LastLink::Follow;
+}
+
 JsonText outcome_json(const services::TextWriteOutcome& outcome) {
   return JsonText{services::serialize_text_write_result(outcome)};
 }
@@ -125,9 +130,10 @@ Result<RawBytes> read_binary_thumbnail_prefix_cmd(std::string path) {
 
 Result<JsonText> write_plugin_text_file_cmd(std::string path, std::string content,
                                             std::optional<std::string> expected_revision,
-                                            std::optional<bool> overwrite) {
+                                            std::optional<bool> overwrite, bool relayed) {
   QX_TRY_VOID(require_usable(path, write_failure));
-  return outcome_json(QX_TRY(services::write_checked(path, content, expected_revision, overwrite.value_or(false))));
+  return outcome_json(QX_TRY(
+      services::write_checked(path, content, expected_revision, overwrite.value_or(false), last_link_for(relayed))));
 }
 
 Result<JsonText> autosave_markdown_file_cmd(std::string path, std::string content, std::string expected_revision,
@@ -154,8 +160,9 @@ Result<JsonText> write_plugin_binary_file_cmd(std::reference_wrapper<const shell
   }
   const auto overwrite = headers.get(kOverwriteHeader);
   const bool forced = overwrite && *overwrite == "true";
-  if (!body.spooled) return outcome_json(QX_TRY(services::write_checked(path, body.bytes, expected, forced)));
-  auto outcome = QX_TRY(services::write_checked(path, staged_content(*body.spooled), expected, forced));
+  const auto links = last_link_for(headers.get(kPluginHeader).has_value());
+  if (!body.spooled) return outcome_json(QX_TRY(services::write_checked(path, body.bytes, expected, forced, links)));
+  auto outcome = QX_TRY(services::write_checked(path, staged_content(*body.spooled), expected, forced, links));
   return outcome_json(outcome);
 }
 

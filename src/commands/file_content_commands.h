@@ -24,9 +24,11 @@ Result<RawBytes> read_plugin_binary_file_cmd(std::string path);
 Result<std::string> read_text_thumbnail_prefix_cmd(std::string path);
 Result<RawBytes> read_binary_thumbnail_prefix_cmd(std::string path);
 
+// A call relayed for a community plug-in names the place its guard resolved and checked: a link
+// there is not written through.
 Result<JsonText> write_plugin_text_file_cmd(std::string path, std::string content,
                                             std::optional<std::string> expected_revision,
-                                            std::optional<bool> overwrite);
+                                            std::optional<bool> overwrite, bool relayed = false);
 Result<JsonText> autosave_markdown_file_cmd(std::string path, std::string content, std::string expected_revision,
                                             std::optional<bool> force);
 

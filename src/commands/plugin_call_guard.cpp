@@ -8,10 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/binding.h"
 #include "commands/raw_body.h"
 #include "core/quorex_home.h"
+#include "json/writer.h"
 #include "services/net/web_url.h"
 #include "services/plugins/plugin_path_confinement.h"
 #include "services/plugins/plugin_rules.h"
@@ -27,12 +30,17 @@ enum class Need { Nothing, Read, Write };
 
 enum class PathUse {
   None,
+  // The item is opened here from its held folder, and the command works on that descriptor.
+  Held,
+  // The command works on the entry's name in its folder, held open here (entry facts, new folders).
+  EntryInHeld,
   // The path is resolved and handed on canonical; the reply waits for its folder to be unchanged.
-  Target,
-  Entry,
+  Named,
+  // As Named, for a rename or delete: Quorex Home and every folder holding it are refused too.
+  Change,
   // The file is opened here and the command reads it through the open descriptor.
   ReadFile,
-  // The command writes into the folder held open here.
+  // The command writes into the folder held open here, following no link at the last step.
   WriteFile,
 };
 
@@ -50,23 +58,24 @@ constexpr std::array kRules{
     Rule{"ffmpeg_available_cmd", Need::Nothing, PathUse::None},
     Rule{"is_macos_cmd", Need::Nothing, PathUse::None},
     Rule{"get_full_disk_access_status_cmd", Need::Nothing, PathUse::None},
-    Rule{"get_image_thumbnail_cmd", Need::Read, PathUse::Target},
-    Rule{"get_folder_thumbnail_cmd", Need::Read, PathUse::Target},
-    Rule{"read_directory", Need::Read, PathUse::Target},
-    Rule{"read_plugin_directory_cmd", Need::Read, PathUse::Target},
-    Rule{"get_file_metadata_cmd", Need::Read, PathUse::Target},
-    Rule{"get_embedded_audio_cover_cmd", Need::Read, PathUse::Target},
-    Rule{"get_path_entry_cmd", Need::Read, PathUse::Entry},
-    Rule{"get_git_info_cmd", Need::Read, PathUse::Target},
-    Rule{"get_repo_languages_cmd", Need::Read, PathUse::Target},
-    Rule{"watch_directory_cmd", Need::Read, PathUse::Target},
-    Rule{"unwatch_directory_cmd", Need::Read, PathUse::Target},
+    Rule{"check_plugin_path_cmd", Need::Nothing, PathUse::None},
+    Rule{"get_image_thumbnail_cmd", Need::Read, PathUse::Held},
+    Rule{"get_folder_thumbnail_cmd", Need::Read, PathUse::Held},
+    Rule{"read_directory", Need::Read, PathUse::Held},
+    Rule{"read_plugin_directory_cmd", Need::Read, PathUse::Held},
+    Rule{"get_file_metadata_cmd", Need::Read, PathUse::Held},
+    Rule{"get_embedded_audio_cover_cmd", Need::Read, PathUse::Held},
+    Rule{"get_path_entry_cmd", Need::Read, PathUse::EntryInHeld},
+    Rule{"get_git_info_cmd", Need::Read, PathUse::Held},
+    Rule{"get_repo_languages_cmd", Need::Read, PathUse::Held},
+    Rule{"watch_directory_cmd", Need::Read, PathUse::Held},
+    Rule{"unwatch_directory_cmd", Need::Read, PathUse::Named},
     Rule{"read_text_file_cmd", Need::Read, PathUse::ReadFile},
     Rule{"read_plugin_text_file_cmd", Need::Read, PathUse::ReadFile},
     Rule{"read_plugin_binary_file_cmd", Need::Read, PathUse::ReadFile},
-    Rule{"create_directory_cmd", Need::Write, PathUse::Entry},
-    Rule{"rename_path_cmd", Need::Write, PathUse::Entry},
-    Rule{"delete_file_cmd", Need::Write, PathUse::Entry},
+    Rule{"create_directory_cmd", Need::Write, PathUse::EntryInHeld},
+    Rule{"rename_path_cmd", Need::Write, PathUse::Change},
+    Rule{"delete_file_cmd", Need::Write, PathUse::Change},
     Rule{"write_plugin_text_file_cmd", Need::Write, PathUse::WriteFile},
     Rule{"write_plugin_binary_file_cmd", Need::Write, PathUse::WriteFile},
 };
@@ -97,6 +106,17 @@ Result<std::vector<std::string>> granted_permissions(const std::string& id) {
   auto approved = trust.approved_permissions.find(id);
   if (approved == trust.approved_permissions.end()) return fail("Plugin " + id + " has no approved permissions");
   return std::move(approved->second);
+}
+
+plugins::ResolveMode resolve_mode(PathUse use) {
+  switch (use) {
+    case PathUse::EntryInHeld:
+      return plugins::ResolveMode::Entry;
+    case PathUse::Change:
+      return plugins::ResolveMode::Change;
+    default:
+      return plugins::ResolveMode::Target;
+  }
 }
 
 const Rule* rule_for(std::string_view command) {
@@ -136,17 +156,44 @@ void rename_path(shell::CommandRequest& request, const Rule& rule, const std::st
 // What the guarded call holds until it is answered, and how its answer is shown.
 struct Held {
   plugins::ConfinedPath confined;
-  platform::UniqueFd file;
-  // The name the command saw, and the name the plug-in gave in its place.
-  std::string shown;
+  platform::UniqueFd item;
+  // Names the command saw and what stands for them in the answer: in messages, the path the
+  // plug-in gave; in rows, the canonical path (a descriptor's name is never shown).
+  std::vector<std::pair<std::string, std::string>> message_names;
+  std::string row_prefix;
+  std::string row_canonical;
   std::string given;
   bool check_parent = false;
 };
 
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 std::string restore_names(std::string text, const Held& held) {
-  if (held.shown.empty()) return text;
-  for (auto at = text.find(held.shown); at != std::string::npos; at = text.find(held.shown, at + held.given.size())) {
-    text.replace(at, held.shown.size(), held.given);
+  for (const auto& [shown, given] : held.message_names) text = replace_all(std::move(text), shown, given);
+  return text;
+}
+
+// Every JSON string that is the descriptor's name or starts with it and "/" gets the canonical
+// path in its place.
+std::string restore_rows(std::string text, const Held& held) {
+  if (held.row_prefix.empty()) return text;
+  const std::string needle = "\"" + held.row_prefix;
+  json::Writer escaped;
+  escaped.string(held.row_canonical);
+  std::string with = std::move(escaped).take();
+  with.pop_back();
+  // Below "/", the canonical name of a row is "/" and its own name, not "//name".
+  const std::string below = held.row_canonical == "/" ? "\"" : with;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    const auto end = at + needle.size();
+    if (end >= text.size() || (text[end] != '/' && text[end] != '"')) continue;
+    text.replace(at, needle.size(), text[end] == '/' ? below : with);
   }
   return text;
 }
@@ -162,7 +209,7 @@ shell::ReplyChannel guarded_reply(shell::ReplyChannel original, std::shared_ptr<
     }
     switch (reply.kind) {
       case shell::Reply::Kind::Json:
-        return target->json(std::move(reply.text));
+        return target->json(restore_rows(std::move(reply.text), *held));
       case shell::Reply::Kind::Bytes:
         return target->bytes(std::move(reply.bytes));
       case shell::Reply::Kind::Error:
@@ -182,9 +229,8 @@ Status prepare(shell::CommandRequest& request, const std::string& id) {
 
   const auto home = QX_TRY(home::resolve_quorex_home());
   const auto root = QX_TRY(plugins::protected_root(home.string()));
-  const auto mode = rule->use == PathUse::Entry ? plugins::ResolveMode::Entry : plugins::ResolveMode::Target;
   auto held = std::make_shared<Held>();
-  held->confined = QX_TRY(plugins::confine_path(*given, root, mode));
+  held->confined = QX_TRY(plugins::confine_path(*given, root, resolve_mode(rule->use)));
   held->given = *given;
 
   if (rule->command == "rename_path_cmd") {
@@ -201,24 +247,38 @@ Status prepare(shell::CommandRequest& request, const std::string& id) {
     }
   }
 
+  const std::string& canonical = held->confined.path;
+  std::string handed;
   switch (rule->use) {
-    case PathUse::ReadFile: {
-      held->file = QX_TRY(plugins::open_confined(held->confined, root));
-      held->shown = plugins::descriptor_path(held->file.get());
+    case PathUse::Held:
+      held->item = QX_TRY(plugins::hold_confined(held->confined, root));
+      handed = plugins::descriptor_path(held->item.get());
+      held->message_names = {{handed, *given}};
+      held->row_prefix = handed;
+      held->row_canonical = canonical;
+      break;
+    case PathUse::ReadFile:
+      held->item = QX_TRY(plugins::open_confined(held->confined, root));
+      handed = plugins::descriptor_path(held->item.get());
+      held->message_names = {{handed, *given}};
+      break;
+    case PathUse::EntryInHeld:
+    case PathUse::WriteFile: {
+      const std::string folder = plugins::descriptor_path(held->confined.parent.get());
+      const std::string_view name = plugins::last_name(canonical);
+      handed = name.empty() ? folder : folder + "/" + std::string(name);
+      held->message_names = {{handed, *given}, {folder, std::string(canonical.substr(0, canonical.rfind('/')))}};
+      held->row_prefix = folder;
+      held->row_canonical = canonical.substr(0, canonical.rfind('/'));
+      if (held->row_canonical.empty()) held->row_canonical = "/";
       break;
     }
-    case PathUse::WriteFile:
-      held->shown = plugins::descriptor_path(held->confined.parent.get()) + "/" +
-                    std::string(plugins::last_name(held->confined.path));
-      break;
     default:
-      held->shown = held->confined.path;
+      handed = canonical;
       held->check_parent = true;
       break;
   }
-  rename_path(request, *rule, held->shown);
-  // A canonical path is shown to the plug-in as it gave it only in messages; rows keep it.
-  if (held->check_parent) held->shown.clear();
+  rename_path(request, *rule, handed);
   request.reply = guarded_reply(std::move(request.reply), std::move(held));
   return {};
 }

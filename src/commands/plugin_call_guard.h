@@ -7,11 +7,10 @@
 #include <string_view>
 
 #include "commands/command_table.h"
+#include "commands/plugin_header.h"
 #include "shell/request.h"
 
 namespace quorex::commands {
-
-inline constexpr std::string_view kPluginHeader = "X-Quorex-Plugin";
 
 // Checks the call on the blocking pool, then hands it to `binding` with its paths resolved,
 // or answers with the refusal.

@@ -1,8 +1,16 @@
 #include "commands/plugin_store_commands.h"
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "core/io_error.h"
+#include "core/quorex_home.h"
+#include "core/utf8.h"
+#include "json/writer.h"
 #include "services/plugins/plugin_folders.h"
+#include "services/plugins/plugin_path_confinement.h"
 #include "services/plugins/plugin_install.h"
 #include "services/plugins/plugin_rules.h"
 #include "services/plugins/plugin_state.h"
@@ -21,6 +29,25 @@ Result<std::string> read_plugin_file_cmd(AppRef, std::string plugin_id, std::str
 
 Result<std::string> read_plugin_manifest_cmd(AppRef, std::string plugin_id) {
   return plugins::read_plugin_manifest(plugin_id);
+}
+
+Result<JsonText> check_plugin_path_cmd(std::string path) {
+  const auto home = QX_TRY(home::resolve_quorex_home());
+  const auto root = QX_TRY(plugins::protected_root(home.string()));
+  const auto confined = QX_TRY(plugins::confine_path(path, root, plugins::ResolveMode::Target));
+  const auto item = QX_TRY(plugins::hold_confined(confined, root));
+  struct stat info {};
+  if (::fstat(item.get(), &info) != 0) {
+    return fail("Failed to resolve " + path + ": " + io_error_text(errno));
+  }
+  json::Writer out;
+  out.begin_object();
+  out.key("path");
+  out.string(to_utf8_lossy(confined.path));
+  out.key("isDir");
+  out.boolean(S_ISDIR(info.st_mode));
+  out.end_object();
+  return JsonText{std::move(out).take()};
 }
 
 Result<plugins::PluginsState> get_plugins_state_cmd(AppRef) { return plugins::load_plugins_state(); }

@@ -21,6 +21,10 @@ Result<std::vector<std::string>> list_installed_plugins_cmd(AppRef app);
 Result<std::string> read_plugin_file_cmd(AppRef app, std::string plugin_id, std::string filename);
 Result<std::string> read_plugin_manifest_cmd(AppRef app, std::string plugin_id);
 
+// What the plug-in path guard makes of a path a plug-in hands the window: {"path": its canonical
+// form, "isDir"}, or the guard's refusal.
+Result<JsonText> check_plugin_path_cmd(std::string path);
+
 Result<services::plugins::PluginsState> get_plugins_state_cmd(AppRef app);
 Status set_plugin_enabled_cmd(AppRef app, std::string plugin_id, bool enabled);
 Result<services::plugins::PluginTrustState> get_plugin_trust_state_cmd(AppRef app);

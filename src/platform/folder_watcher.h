@@ -40,6 +40,9 @@ class FolderWatcher {
   // Adds one folder, watched without its subfolders; the error is the system's text. Watching
   // a folder again changes nothing.
   Status watch(const std::filesystem::path& folder);
+  // The same, with the watch placed on the folder `open_as` names (a held descriptor's name), and
+  // its notifications reported for `folder`.
+  Status watch(const std::filesystem::path& folder, const std::filesystem::path& open_as);
 
   // Stops reporting `folder`; a notification already read may still arrive.
   void unwatch(const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -191,6 +192,116 @@ TEST_F(PluginCallGuard, PathsOutsideHomeWorkAsTheyDoUnrelayed) {
   EXPECT_NE(listing.find("\"path\":\"" + notes + "/a.txt\""), std::string::npos) << listing;
 }
 
+TEST_F(PluginCallGuard, TheFoldersHoldingQuorexHomeAreNeverRenamedOrTrashed) {
+  const std::string holder = fs::path(home_).parent_path().string();
+  const std::string refused = "error: Plugins cannot rename, move or delete Quorex Home or a folder that holds it: ";
+  struct Case {
+    std::string command;
+    json::Value args;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"rename_path_cmd", {{"path", holder}, {"newName", "moved"}}, holder},
+      {"rename_path_cmd", {{"path", holder + "/"}, {"newName", "moved"}}, holder + "/"},
+      {"delete_file_cmd", {{"path", holder}}, holder},
+      {"delete_file_cmd", {{"path", "/proc/self/root" + holder}}, "/proc/self/root" + holder},
+      {"delete_file_cmd", {{"path", out_ + "/../" + fs::path(holder).filename().string()}},
+       out_ + "/../" + fs::path(holder).filename().string()},
+      {"delete_file_cmd", {{"path", "/"}}, "/"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = call("acme.writer", c.command, c.args);
+    // A holder reached through its parent's parent may sit elsewhere: then it is no holder.
+    if (c.path.find("/../") != std::string::npos && fs::canonical(out_ + "/..") != fs::path(holder).parent_path()) continue;
+    EXPECT_EQ(answer, refused + c.path) << c.command << " " << c.path;
+  }
+  EXPECT_EQ(read_guarded(home_ + "/state/plugin-data.json"), "{\"secret\":1}");
+}
+
+TEST_F(PluginCallGuard, AWriteThroughADanglingLinkLandsOnlyWhereItWasChecked) {
+  const std::string notes = out_ + "/notes";
+  fs::create_symlink(home_ + "/state/planted.txt", notes + "/notes-link.txt");
+  fs::create_symlink("fresh.txt", notes + "/fresh-link.txt");
+  const auto write = [&](const std::string& path) {
+    return call("acme.writer", "write_plugin_text_file_cmd",
+                {{"path", path}, {"content", "x"}, {"expectedRevision", nullptr}, {"overwrite", false}});
+  };
+  EXPECT_EQ(write(notes + "/notes-link.txt"), "error: Plugins cannot reach inside Quorex Home: " + notes + "/notes-link.txt");
+  EXPECT_FALSE(fs::exists(home_ + "/state/planted.txt"));
+  // A dangling link to the person's own files is written where it points, and stays a link.
+  EXPECT_EQ(write(notes + "/fresh-link.txt"), R"({"status":"saved","revision":")" + blake3_hex("x") + "\"}");
+  EXPECT_EQ(read_guarded(notes + "/fresh.txt"), "x");
+  EXPECT_TRUE(fs::is_symlink(notes + "/fresh-link.txt"));
+}
+
+TEST_F(PluginCallGuard, AListingNeverShowsTheHomeWhileAnotherProgramSwapsTheFolder) {
+  fs::create_directories(out_ + "/swap");
+  put_guarded(out_ + "/swap/mine.txt", "mine");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      std::error_code ignored;
+      fs::rename(out_ + "/swap", out_ + "/swap-real", ignored);
+      fs::create_symlink(home_ + "/state", out_ + "/swap", ignored);
+      fs::remove(out_ + "/swap", ignored);
+      fs::rename(out_ + "/swap-real", out_ + "/swap", ignored);
+    }
+  });
+  int listed = 0;
+  for (int round = 0; round < 400; ++round) {
+    for (const char* command : {"read_plugin_directory_cmd", "read_directory"}) {
+      const auto answer = call("acme.reader", command, {{"path", out_ + "/swap"}});
+      ASSERT_EQ(answer.find("plugin-data.json"), std::string::npos) << command << " round " << round << ": " << answer;
+      ASSERT_EQ(answer.find("/proc/"), std::string::npos) << answer;
+      if (answer.find("\"path\":\"" + out_ + "/swap/mine.txt\"") != std::string::npos) ++listed;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(listed, 0);
+}
+
+TEST_F(PluginCallGuard, CommandsWorkFromTheHeldDescriptorAndAnswerWithCanonicalPaths) {
+  const std::string notes = out_ + "/notes";
+  fs::create_symlink(notes, out_ + "/notes-link");
+  const auto link = call("acme.reader", "get_path_entry_cmd", {{"path", out_ + "/notes-link"}});
+  EXPECT_NE(link.find("\"path\":\"" + out_ + "/notes-link\""), std::string::npos) << link;
+  const auto entry = call("acme.reader", "get_path_entry_cmd", {{"path", notes + "/a.txt"}});
+  EXPECT_NE(entry.find("\"path\":\"" + notes + "/a.txt\""), std::string::npos) << entry;
+  const auto listing = call("acme.reader", "read_directory", {{"path", out_ + "/notes-link"}});
+  EXPECT_NE(listing.find("\"path\":\"" + notes + "/a.txt\""), std::string::npos) << listing;
+  const auto typed = call("acme.reader", "read_plugin_directory_cmd", {{"path", out_ + "/notes-link"}});
+  EXPECT_NE(typed.find("\"path\":\"" + notes + "/a.txt\""), std::string::npos) << typed;
+  EXPECT_EQ(typed.find("/proc/"), std::string::npos) << typed;
+  EXPECT_EQ(call("acme.reader", "get_git_info_cmd", {{"path", notes}}).find("error:"), std::string::npos);
+  EXPECT_EQ(call("acme.reader", "read_plugin_directory_cmd", {{"path", notes + "/missing"}}),
+            "error: Failed to resolve " + notes + "/missing: No such file or directory (os error 2)");
+}
+
+TEST_F(PluginCallGuard, TheWindowAsksTheGuardAboutAPathAPluginHandsIt) {
+  fs::create_symlink(home_ + "/state", out_ + "/state-link");
+  fs::create_symlink(out_ + "/notes", out_ + "/notes-link");
+  const std::string inside = "error: Plugins cannot reach inside Quorex Home: ";
+  struct Case {
+    std::string plugin, path, expected;
+  };
+  const Case cases[] = {
+      {"acme.plain", out_ + "/notes", R"({"path":")" + out_ + R"(/notes","isDir":true})"},
+      {"acme.plain", out_ + "/notes-link/a.txt", R"({"path":")" + out_ + R"(/notes/a.txt","isDir":false})"},
+      {"acme.plain", "/proc/self/root" + out_ + "/notes", R"({"path":")" + out_ + R"(/notes","isDir":true})"},
+      {"acme.plain", home_ + "/state", inside + home_ + "/state"},
+      {"acme.plain", out_ + "/state-link", inside + out_ + "/state-link"},
+      {"acme.plain", "/proc/self/root" + home_, inside + "/proc/self/root" + home_},
+      {"acme.plain", "/proc/self/environ", inside + "/proc/self/environ"},
+      {"acme.plain", out_ + "/missing", "error: Failed to resolve " + out_ + "/missing: No such file or directory (os error 2)"},
+      {"acme.plain", "notes", "error: Plugin paths must be absolute: notes"},
+      {"acme.other", out_ + "/notes", "error: Plugin acme.other has no approved permissions"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(c.plugin, "check_plugin_path_cmd", {{"path", c.path}}), c.expected) << c.path;
+  }
+}
+
 TEST_F(PluginCallGuard, AChangingCallStartsOnlyOnceTheChangeBeforeItIsAnswered) {
   held.clear();
   auto request = [&](const std::string& command, const std::string& path) {
@@ -215,11 +326,11 @@ TEST_F(PluginCallGuard, AChangingCallStartsOnlyOnceTheChangeBeforeItIsAnswered) 
     std::lock_guard lock(held_mutex);
     first = held.front()->name == "create_directory_cmd" ? held.front() : held.back();
   }
-  EXPECT_EQ(std::get<json::Value>(first->body)["path"], out_ + "/one");
+  EXPECT_TRUE(std::get<json::Value>(first->body)["path"].get<std::string>().ends_with("/one"));
   first->reply.json("null");
   ASSERT_TRUE(held_count_reaches(3));
   std::lock_guard lock(held_mutex);
-  EXPECT_EQ(std::get<json::Value>(held.back()->body)["path"], out_ + "/two");
+  EXPECT_TRUE(std::get<json::Value>(held.back()->body)["path"].get<std::string>().ends_with("/two"));
   for (auto& r : held) {
     if (!r->reply.answered()) r->reply.json("null");
   }

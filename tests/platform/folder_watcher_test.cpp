@@ -1,6 +1,8 @@
 #include "platform/folder_watcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,6 +70,27 @@ TEST(FolderWatcher, ReportsCreationWritesRenamesAndRemovalsOfChildren) {
 
   std::filesystem::remove(b);
   EXPECT_TRUE(recorder.wait_for([&](const auto& n) { return n.kind == Kind::Remove && names(n, {b}); }));
+}
+
+TEST(FolderWatcher, AFolderWatchedThroughAHeldDescriptorIsReportedUnderItsOwnName) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "held");
+  const int fd = ::open((dir.path() / "held").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Recorder recorder;
+  auto watcher = FolderWatcher::create(recorder.handler());
+  ASSERT_TRUE(watcher) << watcher.error();
+  ASSERT_TRUE((*watcher)->watch(dir.path() / "held", "/proc/self/fd/" + std::to_string(fd)));
+  ::close(fd);
+  // The watch stays on the folder that was opened, whatever later takes its name.
+  std::filesystem::rename(dir.path() / "held", dir.path() / "moved");
+  std::filesystem::create_directories(dir.path() / "held");
+  std::ofstream(dir.path() / "held" / "other.txt") << "x";
+  std::ofstream(dir.path() / "moved" / "a.txt") << "one";
+  EXPECT_TRUE(recorder.wait_for([&](const auto& n) {
+    return n.kind == Kind::Create && names(n, {dir.path() / "held" / "a.txt"});
+  }));
+  for (const auto& n : recorder.seen()) EXPECT_NE(n.paths.front().filename(), "other.txt");
 }
 
 TEST(FolderWatcher, IgnoresGrandchildrenAndReportsMovesAcrossTheBoundaryAsOneSide) {

@@ -50,8 +50,8 @@ void write_binary_file_cmd(shell::CommandRequest&& request) {
 void write_plugin_text_file_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Write plugin text file task join error: ", commands::write_plugin_text_file_cmd,
                Arg<std::string, "path">, Arg<std::string, "content">,
-               Arg<std::optional<std::string>, "expectedRevision">, Arg<std::optional<bool>, "overwrite">>(
-      std::move(request));
+               Arg<std::optional<std::string>, "expectedRevision">, Arg<std::optional<bool>, "overwrite">,
+               PluginRelayed>(std::move(request));
 }
 
 void write_plugin_binary_file_cmd(shell::CommandRequest&& request) {

@@ -25,6 +25,11 @@ void read_plugin_manifest_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::read_plugin_manifest_cmd, AppHandle, PluginId>(std::move(request));
 }
 
+void check_plugin_path_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Plugin path check task join error: ", commands::check_plugin_path_cmd, Arg<std::string, "path">>(
+      std::move(request));
+}
+
 void get_plugins_state_cmd(shell::CommandRequest&& request) {
   inline_cmd<encoded_reply<commands::get_plugins_state_cmd, commands::encode_plugins_state_reply>, AppHandle>(std::move(request));
 }

@@ -247,10 +247,12 @@ Result<std::unique_ptr<FolderWatcher>> FolderWatcher::create(Handler handler) {
   return std::unique_ptr<FolderWatcher>(new FolderWatcher(std::move(impl)));
 }
 
-Status FolderWatcher::watch(const fs::path& folder) {
+Status FolderWatcher::watch(const fs::path& folder) { return watch(folder, folder); }
+
+Status FolderWatcher::watch(const fs::path& folder, const fs::path& open_as) {
   std::scoped_lock lock(impl_->folders_mutex);
   // Asked again even when the path is known: the folder may have been made anew under it.
-  int wd = ::inotify_add_watch(impl_->inotify.get(), folder.c_str(), kWatchMask);
+  int wd = ::inotify_add_watch(impl_->inotify.get(), open_as.c_str(), kWatchMask);
   if (wd < 0) return fail(io_error_text(errno));
   if (auto known = impl_->watches.find(folder); known != impl_->watches.end() && known->second != wd) {
     impl_->drop(folder, known->second);

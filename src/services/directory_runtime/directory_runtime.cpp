@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/descriptor_name.h"
 #include "core/unicode.h"
 #include "services/directory_runtime/runtime_record.h"
 
@@ -136,7 +137,7 @@ std::string normalize_directory_path(std::string_view path) {
 }
 
 Status ensure_watched(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, DirectorySession& session,
-                      const std::string& key) {
+                      const std::string& key, const std::string& open_as) {
   if (session.watched) return {};
   if (!record.watcher) {
     auto watcher = platform::FolderWatcher::create(
@@ -147,7 +148,7 @@ Status ensure_watched(RuntimeRecord& record, const std::shared_ptr<Runtime>& run
     if (!watcher) return fail("Failed to create watcher: " + watcher.error());
     record.watcher = std::move(*watcher);
   }
-  if (auto watched = record.watcher->watch(key); !watched) {
+  if (auto watched = record.watcher->watch(key, open_as.empty() ? key : open_as); !watched) {
     return fail(fmt::format("Failed to watch path '{}': {}", key, watched.error()));
   }
   session.watched = true;
@@ -273,11 +274,14 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
 }
 
 Status watch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path) {
-  const std::string key = normalize_directory_path(path);
+  // A held descriptor's name is watched through it and kept under the folder's own name.
+  const std::string named = name_behind_descriptor(path);
+  const std::string open_as = named == path ? std::string() : std::string(path);
+  const std::string key = normalize_directory_path(named);
   return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
     DirectorySession& session = record.sessions[key];
     take_reference(session, window);
-    auto watched = ensure_watched(record, state.runtime, session, key);
+    auto watched = ensure_watched(record, state.runtime, session, key, open_as);
     if (!watched) {
       give_back_reference(session, window);
       drop_if_unreferenced(record, key);

@@ -123,8 +123,9 @@ void handle_folder_notification(const std::weak_ptr<Runtime>& runtime, const std
                                 const Result<platform::FolderNotification>& notification);
 
 // Starts watching `key` for its session unless it is watched; called with the record locked.
+// `open_as`: the name the folder is watched through (a held descriptor's), when not `key`.
 Status ensure_watched(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, DirectorySession& session,
-                      const std::string& key);
+                      const std::string& key, const std::string& open_as = {});
 
 // Stops watching `key`; called with the record locked.
 void stop_watching(RuntimeRecord& record, DirectorySession& session, const std::string& key);

@@ -118,9 +118,12 @@ void remove_stale_temporaries(const SplitPath& split) {
   });
 }
 
-// The mode a new version takes: that of the file it replaces, when there is one.
+// The mode a new version takes: that of the file it replaces, when there is one (never that of
+// a link's target).
 std::optional<mode_t> replaced_mode(const std::string& target) {
-  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  if (struct stat info {}; ::lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+    return info.st_mode & 07777;
+  }
   return std::nullopt;
 }
 
@@ -147,15 +150,27 @@ Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform
 
 // Where the new version lands; what is there must be a regular file or nothing, since the
 // move would put a regular file in the place of a pipe, a device or a link that never ends.
-Result<SplitPath, ReplaceFailure> write_target(const std::string& path) {
+Result<SplitPath, ReplaceFailure> write_target(const std::string& path, LastLink links) {
   using Step = ReplaceFailure::Step;
   auto given = split_path(path);
   if (!given) return tl::unexpected(ReplaceFailure{given.error(), 0});
-  const auto target = follow_links(join(given->parent, given->name));
+  const std::string named = join(given->parent, given->name);
+  const auto refuse_other_kinds = [](const struct stat& info) -> std::optional<ReplaceFailure> {
+    if (S_ISREG(info.st_mode)) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) return ReplaceFailure{Step::NotRegular, ELOOP, 0};
+    return ReplaceFailure{Step::NotRegular, 0, static_cast<unsigned>(info.st_mode & S_IFMT)};
+  };
   struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    if (S_ISLNK(info.st_mode)) return tl::unexpected(ReplaceFailure{Step::NotRegular, ELOOP, 0});
-    return tl::unexpected(ReplaceFailure{Step::NotRegular, 0, static_cast<unsigned>(info.st_mode & S_IFMT)});
+  if (links == LastLink::Refuse) {
+    if (::lstat(named.c_str(), &info) == 0) {
+      if (S_ISLNK(info.st_mode)) return tl::unexpected(ReplaceFailure{Step::Link, ELOOP});
+      if (auto refused = refuse_other_kinds(info)) return tl::unexpected(*refused);
+    }
+    return *given;
+  }
+  const auto target = follow_links(named);
+  if (::lstat(target.c_str(), &info) == 0) {
+    if (auto refused = refuse_other_kinds(info)) return tl::unexpected(*refused);
   }
   auto split = split_path(target);
   if (!split) return tl::unexpected(ReplaceFailure{split.error(), 0});
@@ -182,9 +197,10 @@ bool is_autosave_temporary(std::string_view name) {
          name.size() == mark + kAutosaveMark.size() + kUuidLength + kAutosaveSuffix.size();
 }
 
-Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes) {
+Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
+                                                   LastLink links) {
   using Step = ReplaceFailure::Step;
-  auto split = write_target(path);
+  auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
   remove_stale_temporaries(*split);
   auto created = platform::StagedFile::create(split->parent, autosave_prefix(split->name), kAutosaveSuffix, 0666);
@@ -194,14 +210,15 @@ Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std:
 }
 
 std::optional<StagingPlace> staging_place(const std::string& path) {
-  auto split = write_target(path);
+  auto split = write_target(path, LastLink::Follow);
   if (!split) return std::nullopt;
   return StagingPlace{split->parent, autosave_prefix(split->name), std::string(kAutosaveSuffix)};
 }
 
-Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged) {
+Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,
+                                             LastLink links) {
   using Step = ReplaceFailure::Step;
-  auto split = write_target(path);
+  auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
   if (staged.failure) return tl::unexpected(*staged.failure);
   if (staged.file == nullptr || !*staged.file) return failure(Step::Create, EBADF);
@@ -268,6 +285,8 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
       return "File '" + path + "' has an invalid name";
     case Step::NotRegular:
       return "Cannot save '" + path + "': " + not_regular_cause(failure);
+    case Step::Link:
+      return "Failed to write file '" + path + "': " + io_error_text(failure.error);
     case Step::Create:
       return "Failed to create autosave temp file: " + io_error_text(failure.error);
     case Step::Write:
@@ -282,8 +301,8 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
   return "Failed to finalize autosave: " + io_error_text(failure.error);
 }
 
-Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes) {
-  auto written = replace_file_contents(path, bytes);
+Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes, LastLink links) {
+  auto written = replace_file_contents(path, bytes, links);
   if (!written) return fail(atomic_write_message(path, written.error()));
   return blake3_hex(bytes);
 }
@@ -292,8 +311,8 @@ Result<std::string> write_file_atomically(const std::string& path, std::string_v
 
 namespace quorex::services {
 
-Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged) {
-  auto moved = move_into_place(path, staged);
+Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged, LastLink links) {
+  auto moved = move_into_place(path, staged, links);
   if (!moved) return fail(atomic_write_message(path, moved.error()));
   return staged.revision;
 }

@@ -14,7 +14,7 @@ namespace quorex::services {
 
 // Why a replacement failed: the step and the system's error number (0 for the path steps).
 struct ReplaceFailure {
-  enum class Step { NoParent, InvalidName, NotRegular, Create, Write, Sync, Permissions, Finalize };
+  enum class Step { NoParent, InvalidName, NotRegular, Link, Create, Write, Sync, Permissions, Finalize };
   Step step;
   int error = 0;
   unsigned file_type = 0;  // NotRegular: the target's S_IFMT bits; 0 for a link loop
@@ -23,6 +23,12 @@ struct ReplaceFailure {
 // Why a NotRegular target is refused: "it is a named pipe, not a regular file" and the like.
 std::string not_regular_cause(const ReplaceFailure& failure);
 
+// What a write does with a symbolic link at the path's last name: follows it to the file it
+// points at (the person's own saves), or refuses it, so that the name itself is written and
+// nothing beyond it (writes for a less-trusted caller, whose target was resolved and checked
+// before). A link that appears there after the check is replaced, never followed.
+enum class LastLink { Follow, Refuse };
+
 // Writes `bytes` to a new file beside the file `path` names (a symbolic link is followed to
 // the file it points at, and stays a link), syncs it, gives it the mode of the file it
 // replaces, moves it over that file and syncs the folder. A target that exists and is not a
@@ -30,7 +36,8 @@ std::string not_regular_cause(const ReplaceFailure& failure);
 // takes its place where the file system allows it, else ".<name>.quorex-autosave-<uuid>.tmp";
 // stale such names of that target, left by a process that died, are removed. On failure the
 // target is left as it was and nothing is left beside it.
-Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes);
+Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
+                                                   LastLink links = LastLink::Follow);
 
 // Where the new version of the file a write to `path` lands on is staged: that file's
 // folder, and the parts of its hidden name, "." + its name + ".quorex-autosave-" and ".tmp".
@@ -56,7 +63,8 @@ struct StagedContent {
 // file the mode of the file it replaces, syncs it, moves it over that file and syncs the
 // folder. Fails as `replace_file_contents` would have, path steps first; the staged file is
 // removed on failure.
-Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged);
+Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,
+                                             LastLink links = LastLink::Follow);
 
 // The file a write to `path` lands on: symbolic links of the last component followed.
 std::string resolve_write_target(const std::string& path);
@@ -81,7 +89,9 @@ class WriteTargetLock {
 std::string atomic_write_message(const std::string& path, const ReplaceFailure& failure);
 
 // Replaces the file whole and answers the revision of `bytes`.
-Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes);
-Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged);
+Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
+                                          LastLink links = LastLink::Follow);
+Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged,
+                                          LastLink links = LastLink::Follow);
 
 }  // namespace quorex::services

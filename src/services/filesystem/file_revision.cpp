@@ -1,5 +1,8 @@
 #include "services/filesystem/file_revision.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "core/blake3_hash.h"
@@ -7,6 +10,7 @@
 #include "core/io_error.h"
 #include "core/utf8.h"
 #include "json/writer.h"
+#include "platform/linux/unique_fd.h"
 #include "services/filesystem/atomic_write.h"
 
 namespace quorex::services {
@@ -34,10 +38,30 @@ Result<std::optional<std::string>> read_file_for_revision_check(const std::strin
 
 namespace {
 
+// As read_file_for_revision_check, never reading through a link at the path.
+Result<std::optional<std::string>> revision_of_name(const std::string& path) {
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return fail("Failed to read file '" + path + "' for revision check: " + io_error_text(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    return fail("Failed to read file '" + path + "' for revision check: " + io_error_text(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return fail("Failed to read file '" + path + "' for revision check: " +
+                io_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  }
+  auto bytes = read_descriptor_bytes(fd.get());
+  if (!bytes) return fail("Failed to read file '" + path + "' for revision check: " + io_error_text(bytes.error()));
+  return std::optional<std::string>(content_revision(*bytes));
+}
+
 // `content`: the bytes, or the StagedContent holding them.
 template <class Content>
-Result<TextWriteOutcome> save(const std::string& path, const Content& content) {
-  auto revision = QX_TRY(write_file_atomically(path, content));
+Result<TextWriteOutcome> save(const std::string& path, const Content& content, LastLink links) {
+  auto revision = QX_TRY(write_file_atomically(path, content, links));
   return TextWriteOutcome{TextWriteOutcome::Status::Saved, std::move(revision), std::nullopt};
 }
 
@@ -47,15 +71,16 @@ TextWriteOutcome conflict(std::optional<std::string> actual) {
 
 template <class Content>
 Result<TextWriteOutcome> checked_write(const std::string& path, const Content& bytes,
-                                        const std::optional<std::string>& expected, bool overwrite) {
+                                        const std::optional<std::string>& expected, bool overwrite,
+                                        LastLink links) {
   WriteTargetLock lock(path);
   if (!overwrite) {
-    auto current = QX_TRY(read_file_for_revision_check(path));
+    auto current = QX_TRY(links == LastLink::Refuse ? revision_of_name(path) : read_file_for_revision_check(path));
     if (current.has_value() != expected.has_value() || (current && *current != *expected)) {
       return conflict(std::move(current));
     }
   }
-  return save(path, bytes);
+  return save(path, bytes, links);
 }
 
 template <class Content>
@@ -67,19 +92,19 @@ Result<TextWriteOutcome> checked_autosave(const std::string& path, const Content
     if (!current) return TextWriteOutcome{TextWriteOutcome::Status::Missing, {}, std::nullopt};
     if (*current != expected) return conflict(std::move(current));
   }
-  return save(path, bytes);
+  return save(path, bytes, LastLink::Follow);
 }
 
 }  // namespace
 
 Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view bytes,
-                                       const std::optional<std::string>& expected, bool overwrite) {
-  return checked_write(path, bytes, expected, overwrite);
+                                       const std::optional<std::string>& expected, bool overwrite, LastLink links) {
+  return checked_write(path, bytes, expected, overwrite, links);
 }
 
 Result<TextWriteOutcome> write_checked(const std::string& path, const StagedContent& staged,
-                                       const std::optional<std::string>& expected, bool overwrite) {
-  return checked_write(path, staged, expected, overwrite);
+                                       const std::optional<std::string>& expected, bool overwrite, LastLink links) {
+  return checked_write(path, staged, expected, overwrite, links);
 }
 
 Result<TextWriteOutcome> autosave_checked(const std::string& path, std::string_view bytes,

@@ -35,10 +35,13 @@ struct TextWriteOutcome {
 
 // A missing file is created when no revision is expected; an unexpected file, a changed one
 // or a vanished one is a conflict. `overwrite` writes without looking.
+// With LastLink::Refuse, a link at the path is neither read for the check nor written through.
 Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view bytes,
-                                       const std::optional<std::string>& expected, bool overwrite);
+                                       const std::optional<std::string>& expected, bool overwrite,
+                                       LastLink links = LastLink::Follow);
 Result<TextWriteOutcome> write_checked(const std::string& path, const StagedContent& staged,
-                                       const std::optional<std::string>& expected, bool overwrite);
+                                       const std::optional<std::string>& expected, bool overwrite,
+                                       LastLink links = LastLink::Follow);
 
 // The markdown editor's save: a missing file is reported as missing, never recreated, unless
 // `force`, which writes without looking.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/blake3_hash.h"
+#include "core/descriptor_name.h"
 #include "core/io_error.h"
 #include "core/owned_dir.h"
 #include "core/utf8.h"
@@ -98,8 +99,8 @@ Result<std::vector<MosaicChild>> mosaic_children(const std::string& folder) {
 
 std::string folder_thumbnail_key(const std::string& folder, std::uint32_t size, const std::string& format,
                                  std::uint8_t quality, const std::vector<MosaicChild>& children) {
-  std::string text = fmt::format("folder|fjt3|{}|{}|{}|{}", folder, size, format, quality);
-  for (const auto& child : children) text += fmt::format("|{}@{}", child.path, child.modified);
+  std::string text = fmt::format("folder|fjt3|{}|{}|{}|{}", name_behind_descriptor(folder), size, format, quality);
+  for (const auto& child : children) text += fmt::format("|{}@{}", name_behind_descriptor(child.path), child.modified);
   return blake3_hex(text);
 }
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/blake3_hash.h"
+#include "core/descriptor_name.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
 #include "core/write_all.h"
@@ -65,12 +66,13 @@ std::int64_t modified_unix_ms(const struct stat& info) { return unix_ms_of(info.
 
 std::string thumbnail_cache_key(std::string_view path, std::int64_t modified, std::uint32_t size,
                                 std::string_view variant, std::uint8_t quality, std::string_view mode) {
-  return blake3_hex(fmt::format("{}|{}|{}|{}|{}|{}", path, modified, size, variant, quality, mode));
+  return blake3_hex(fmt::format("{}|{}|{}|{}|{}|{}", name_behind_descriptor(path), modified, size, variant, quality, mode));
 }
 
 std::string video_thumbnail_cache_key(std::string_view path, std::int64_t modified, std::uint32_t size,
                                       std::string_view format, std::uint8_t quality) {
-  return blake3_hex(fmt::format("video|fit|{}|{}|{}|{}|{}", path, modified, size, format, quality));
+  return blake3_hex(
+      fmt::format("video|fit|{}|{}|{}|{}|{}", name_behind_descriptor(path), modified, size, format, quality));
 }
 
 std::string app_icon_cache_key(std::string_view canonical_path, std::int64_t modified, std::uint32_t size) {

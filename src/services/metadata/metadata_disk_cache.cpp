@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/blake3_hash.h"
+#include "core/descriptor_name.h"
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/file_bytes.h"
@@ -57,7 +58,7 @@ Status write_file(const fs::path& target, std::string_view bytes) {
 }  // namespace
 
 std::string metadata_cache_key(std::string_view path, std::uint64_t size, std::int64_t modified_ms) {
-  std::string text(path);
+  std::string text = name_behind_descriptor(path);
   text += '|';
   text += std::to_string(size);
   text += '|';

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -343,6 +344,21 @@ TEST_F(DirectoryRuntimeTest, DeletedFolderBecomesUnavailableAndAForcedOpenAfterR
   auto heard = next_change(seen);
   EXPECT_EQ(heard.at("folderUnavailable"), false);
   EXPECT_EQ(names_of(heard.at("entries")), std::vector<std::string>{"b.txt"});
+}
+
+TEST_F(DirectoryRuntimeTest, AWatchThroughAHeldDescriptorIsKeptUnderTheFoldersOwnName) {
+  testing::TempDir dir;
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+  const int fd = ::open(key.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string held = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+  ASSERT_TRUE(watch_directory(*state_, "main", held));
+  ::close(fd);
+  ASSERT_TRUE(inspect_session(*state_, key));
+  EXPECT_EQ(inspect_session(*state_, key)->watch_count, 1u);
+  EXPECT_FALSE(inspect_session(*state_, held));
+  ASSERT_TRUE(unwatch_directory(*state_, "main", key));
+  EXPECT_FALSE(inspect_session(*state_, key));
 }
 
 TEST_F(DirectoryRuntimeTest, ReferencesAreCountedPerWindowAndAllOfAWindowsGoAtOnce) {

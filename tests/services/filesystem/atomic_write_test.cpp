@@ -119,6 +119,25 @@ TEST(WriteFileAtomically, ADanglingLinkCreatesTheFileItNames) {
   EXPECT_EQ(slurp(dir.path() / "created.txt"), "made");
 }
 
+TEST(WriteFileAtomically, RefusingLinksWritesNothingThroughAnyLinkAtTheLastName) {
+  TempDir dir;
+  put(dir.path() / "target.txt", "kept");
+  fs::create_symlink("target.txt", dir.path() / "live");
+  fs::create_symlink("planted.txt", dir.path() / "dangling");
+  for (const char* name : {"live", "dangling"}) {
+    const std::string link = (dir.path() / name).string();
+    auto written = write_file_atomically(link, "new", LastLink::Refuse);
+    ASSERT_FALSE(written) << name;
+    EXPECT_EQ(written.error(), "Failed to write file '" + link + "': Too many levels of symbolic links (os error 40)");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  EXPECT_EQ(slurp(dir.path() / "target.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir.path() / "planted.txt"));
+  // A plain name is written as ever.
+  ASSERT_TRUE(write_file_atomically((dir.path() / "plain.txt").string(), "new", LastLink::Refuse));
+  EXPECT_EQ(slurp(dir.path() / "plain.txt"), "new");
+}
+
 TEST(WriteFileAtomically, FailuresLeaveTheTargetAndNoTemporary) {
   TempDir dir;
   const auto file = dir.path() / "kept.txt";

@@ -44,7 +44,9 @@ describe('the command gate', () => {
 		const doFetch = vi.fn(async (_url: string, _init?: RequestInit) => new Response('hi'));
 		await expect(createGatedFetch([], doFetch as never, 'http://127.0.0.1:1')('https://a.example')).rejects.toThrow('network.fetch is required');
 		const gated = createGatedFetch(['network.fetch'], doFetch as never, 'http://127.0.0.1:1');
-		await expect(gated('http://127.0.0.1:1/ipc/get_drives_cmd')).rejects.toThrow('Plugins cannot send requests to Quorex itself');
+		for (const spelling of ['http://127.0.0.1:1/ipc/get_drives_cmd', 'http://localhost:1/', 'http://[::ffff:127.0.0.1]:1/', 'http://2130706433:1/']) {
+			await expect(gated(spelling)).rejects.toThrow('Plugins cannot send requests to Quorex itself');
+		}
 		expect(doFetch).not.toHaveBeenCalled();
 		await gated('https://a.example/x');
 		expect(doFetch.mock.calls[0][1]).toMatchObject({ credentials: 'omit' });

@@ -1,6 +1,7 @@
 // The gate between a community plug-in and the core: a refused command is never sent.
 import { checkAbsolutePath, isInside } from './files-api';
 import { APPROVED_COMMANDS, commandPermissionSatisfied, validateApprovedCommandArgs } from './approved-commands';
+import { reachesOwnAddress } from './own-address';
 
 /** `options.plugin`: the community plug-in the call is relayed for, whose grants the core checks. */
 export type CoreInvoke = <T = unknown>(command: string, args?: Record<string, unknown>, options?: { plugin?: string }) => Promise<T>;
@@ -71,7 +72,7 @@ export interface FetchedResponse {
 	body: string;
 }
 
-/** Requests run in the host without credentials, and never to the program's own origin. */
+/** Requests run in the host without credentials, and never to the program's own address in any spelling. */
 export function createGatedFetch(permissions: readonly string[] | undefined, doFetch: typeof fetch, ownOrigin: string) {
 	const granted = new Set(permissions ?? []);
 	return async (input: string, init: { method?: string; headers?: Record<string, string>; body?: string } = {}): Promise<FetchedResponse> => {
@@ -82,7 +83,7 @@ export function createGatedFetch(permissions: readonly string[] | undefined, doF
 		} catch {
 			throw new Error(`Invalid request address: ${String(input)}`);
 		}
-		if (url.origin === ownOrigin) throw new Error('Plugins cannot send requests to Quorex itself');
+		if (reachesOwnAddress(url, ownOrigin)) throw new Error('Plugins cannot send requests to Quorex itself');
 		if (url.protocol !== 'https:' && url.protocol !== 'http:') throw new Error(`Unsupported request address: ${url.href}`);
 		const response = await doFetch(url.href, {
 			method: init.method,
@@ -92,7 +93,7 @@ export function createGatedFetch(permissions: readonly string[] | undefined, doF
 			redirect: 'follow',
 			referrerPolicy: 'no-referrer'
 		});
-		if (new URL(response.url || url.href).origin === ownOrigin) throw new Error('Plugins cannot send requests to Quorex itself');
+		if (reachesOwnAddress(new URL(response.url || url.href), ownOrigin)) throw new Error('Plugins cannot send requests to Quorex itself');
 		const headers: Record<string, string> = {};
 		response.headers.forEach((v, k) => (headers[k] = v));
 		return { ok: response.ok, status: response.status, statusText: response.statusText, url: response.url, headers, body: await response.text() };
