@@ -114,7 +114,7 @@ export function pasteLinesIntoRow(source: string, doc: EditorDocument, blockId: 
 		const between = row.type === 'listItem' || row.type === 'blockquote' ? '\n' + lead : '\n' + quote.trimEnd() + '\n' + quote;
 		insert = text
 			.split('\n')
-			.map((l) => l.trim())
+			.map((l, i) => (i === 0 ? l : l.trim()))
 			.filter((l, i) => l !== '' || i === 0)
 			.join(between);
 	}

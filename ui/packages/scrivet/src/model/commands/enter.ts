@@ -278,7 +278,9 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 	if ((top.type === 'callout' || top.type === 'toggle') && loc.parent) {
 		if (!['paragraph', 'listItem', 'blockquote'].includes(block.type)) return fail(`Enter not supported for this ${block.type} child type.`);
 		const copy = deepCloneBlock(top);
-		const r = containerChildEnterAtPlain(copy, blockId, snap.text, snap.offset, source);
+		// A toggle's closing line is read from the live text: it is never committed as a row.
+		const closer = top.type === 'toggle' && /^\+{3,}$/.test(plainText.trim());
+		const r = containerChildEnterAtPlain(copy, blockId, closer ? plainText : snap.text, snap.offset, source);
 		if (!r) return fail('Enter not supported for this block type.');
 		if (r.exit) {
 			const built = containerExitTransaction(top.type, source, doc, loc.topLevelIndex, copy);
