@@ -42,8 +42,10 @@ const cases: Case[] = [
 	['toggle: Enter after its closing line leaves it', ' ', 'Paragraph', 0, 0, ['+++ More', 'Enter', 'hidden', 'Enter', '+++', 'Enter', 'after'], '+++ More\nhidden\n+++\n\nafter'],
 	['callout: Enter after a toggle opener opens the toggle', ' ', 'Paragraph', 0, 0, ['> [!note] Tip', 'Enter', '+++ Details', 'Enter', 'after'], '> [!note] Tip\n> +++ Details\n> after\n> +++'],
 	['heading: Enter at the end', '# Title', 'Heading', 0, 'end', ['Enter', 'x'], '# Title\n\nx'],
+	['heading: Enter in the middle', '# Title', 'Heading', 0, 2, ['Enter', 'x'], '# Ti\n\nxtle'],
 	['paragraph: Backspace at the start joins the row above', 'one\n\ntwo', 'Paragraph', 1, 0, ['Backspace', '!'], 'one !two'],
 	['list item: Enter at the end, then on the empty item', '- one', 'List item', 0, 'end', ['Enter', 'two', 'Enter', 'Enter', 'after'], '- one\n- two\n\nafter'],
+	['list item: Enter in the middle', '- onetwo', 'List item', 0, 3, ['Enter', 'x'], '- one\n- xtwo'],
 	['list item: Tab nests it under the one before', '- one\n- two', 'List item', 1, 'end', ['Tab', '!'], '- one\n    - two!'],
 	['task item: Enter gives an open task', '- [x] done', 'List item', 0, 'end', ['Enter', 'next'], '- [x] done\n- [ ] next'],
 	['quote: Enter at the end and twice on empty rows', '> said', 'Blockquote', 0, 'end', ['Enter', 'more', 'Enter', 'Enter', 'Enter', 'after'], '> said\n> more\n\nafter'],
@@ -60,6 +62,7 @@ const cases: Case[] = [
 	['paragraphs: Shift+Down, then a cut', 'alpha\n\nbeta\n\ngamma', 'Paragraph', 0, 'end', ['Shift+ArrowDown', 'cut'], 'alpha\n\ngamma'],
 	// A paste of several lines: a block a line, Markdown read as Markdown, tab-separated rows as a table.
 	['paragraph: a paste of plain lines', ' ', 'Paragraph', 0, 0, ['paste:one\ntwo\nthree', '!'], 'one\n\ntwo\n\nthree!'],
+	['paragraph: a paste of lines in the middle', 'abcdef', 'Paragraph', 0, 3, ['paste:one\ntwo', '!'], 'abcone\n\ntwo!def'],
 	['paragraph: a paste of Markdown', ' ', 'Paragraph', 0, 0, ['paste:# Plan\n- one\n- two\n\n> note'], '# Plan\n\n- one\n- two\n\n> note'],
 	['paragraph: a paste of spreadsheet rows', ' ', 'Paragraph', 0, 0, ['paste:a\tb\n1\t2'], '| a | b |\n| --- | --- |\n| 1 | 2 |'],
 	['paragraph: a paste of one line', 'ab', 'Paragraph', 0, 1, ['paste:XY'], 'aXYb'],
