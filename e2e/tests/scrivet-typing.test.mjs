@@ -438,12 +438,18 @@ for (const place of PLACES) {
 	});
 
 	test(`tags typed in an HTML block in the ${place} are saved as typed`, async () => {
-		const { editor, file } = await openNote(place, 'html', 'Notes\n\n<div>\n</div>\n');
-		await editor.getByRole('textbox', { name: 'HTML block source' }).click();
-		await key('Control+End');
+		const { editor, file } = await openNote(place, 'html', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await type40('/html');
+		await page.getByRole('option', { name: /HTML/ }).first().waitFor(TIMEOUT);
 		await key('Enter');
+		// The caret is in the new block's code; the line between its tags takes the typing.
+		await editor.getByRole('textbox', { name: 'HTML block source' }).waitFor(TIMEOUT);
+		await key('Control+Home');
+		await key('ArrowDown');
 		await type40('<span>x</span>');
 		await clickEndOf(editor, 'Notes');
-		await waitForFile(file, 'Notes\n\n<div>\n</div>\n<span>x</span>\n');
+		await waitForFile(file, 'Notes\n\n<div>\n<span>x</span>\n</div>\n');
 	});
 }
