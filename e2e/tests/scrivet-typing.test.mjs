@@ -444,12 +444,10 @@ for (const place of PLACES) {
 		await type40('/html');
 		await page.getByRole('option', { name: /HTML/ }).first().waitFor(TIMEOUT);
 		await key('Enter');
-		// The caret is in the new block's code; the line between its tags takes the typing.
+		// The caret is in the new block's code, after its opening tag.
 		await editor.getByRole('textbox', { name: 'HTML block source' }).waitFor(TIMEOUT);
-		await key('Control+Home');
-		await key('ArrowDown');
 		await type40('<span>x</span>');
 		await clickEndOf(editor, 'Notes');
-		await waitForFile(file, 'Notes\n\n<div>\n<span>x</span>\n</div>\n');
+		await waitForFile(file, 'Notes\n\n<div><span>x</span>\n</div>\n');
 	});
 }

@@ -4,6 +4,7 @@
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
+import { MarkdownEditor } from './markdown-editor.svelte';
 import { clipboard, typeKeys } from './typed-keys';
 import { setCaretPlainOffset, setPlainSelectionRange } from './plain-offsets';
 
@@ -95,4 +96,18 @@ it('a typed fence opener at Enter opens an empty code block with the caret in it
 	await typeKeys(['```js', 'Enter']);
 	await waitFor(() => expect(changes.at(-1)).toBe('Notes\n\n```js\n\n```\n'));
 	await waitFor(() => expect(document.activeElement?.getAttribute('aria-label')).toBe('Code block content'));
+});
+
+it.each([
+	['a divider', 'horizontalRule', 'Notes\n\n---\n\n \n', 'paragraph', 0],
+	['a table of contents', 'toc', 'Notes\n\n::toc\n\n \n', 'paragraph', 0],
+	['an HTML block', 'htmlBlock', 'Notes\n\n<div>\n</div>\n', 'htmlBlock', 5],
+	['a code block', 'codeFence', 'Notes\n\n```\n\n```\n', 'codeFence', 0]
+])('a slash command that makes %s leaves the caret where the next word goes', (_name, target, saved, kind, at) => {
+	const e = new MarkdownEditor();
+	e.setSource('Notes\n\n \n');
+	expect(e.turnBlockIntoById(e.document.blocks[1].id, target)).toBe(true);
+	expect(e.source).toBe(saved);
+	const sel = e.documentSelection!;
+	expect([e.blockTypeForId(sel.blockId), sel.plain]).toEqual([kind, { start: at, end: at }]);
 });

@@ -824,10 +824,10 @@ export class MarkdownEditor {
 		const b = deepestBlockAtSourceOffset(this.document.blocks, start);
 		if (!b || ['paragraph', 'heading', 'listItem', 'blockquote', 'table', 'callout', 'toggle', 'columns', 'column'].includes(b.type)) return;
 		if (b.type === 'codeFence' || b.type === 'htmlBlock') {
+			// The end of the first line: after an HTML block's opening tag, the start of new empty code.
 			const text = String(b.type === 'codeFence' ? b.data.code ?? '' : b.data.html ?? '');
-			// The empty line a new block holds between its opening and closing lines.
-			const blank = text.indexOf('\n\n');
-			const plain = blank < 0 ? text.length : blank + 1;
+			const nl = text.indexOf('\n');
+			const plain = nl < 0 ? text.length : nl;
 			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: plain, end: plain } }, this.document.blocks);
 			return;
 		}
