@@ -353,3 +353,101 @@ for (const place of PLACES) {
 		});
 	});
 }
+
+/** Typed at 40 ms a key. */
+const type40 = (text) => page.keyboard.type(text, { delay: 40 });
+
+/** A key pressed alone, then the frames a pause leaves (the caret may be in a code editor). */
+async function key(k) {
+	await page.keyboard.press(k);
+	await frames();
+	await frames();
+}
+
+/** A paste of plain text into the focused row, as the clipboard hands it over. */
+async function pasteText(text) {
+	await page.evaluate((t) => {
+		const data = new DataTransfer();
+		data.setData('text/plain', t);
+		document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+	}, text);
+	await frames();
+}
+
+for (const place of PLACES) {
+	test(`lines typed after a line that changes kind at Enter are kept in the ${place}`, async () => {
+		const { editor, file } = await openNote(place, 'after-kind', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await type40('before');
+		await press('Enter');
+		await type40('---');
+		await press('Enter');
+		await type40('after');
+		await press('Enter');
+		await type40('::toc');
+		await press('Enter');
+		await type40('next');
+		await press('Enter');
+		await type40('```');
+		await key('Enter');
+		await type40('one');
+		await key('Enter');
+		await type40('two');
+		await key('Enter');
+		await type40('```');
+		await press('Enter');
+		await type40('last');
+		await waitForFile(file, 'Notes\n\nbefore\n\n---\n\nafter\n\n::toc\n\nnext\n\n```\none\ntwo\n```\n\nlast\n');
+	});
+
+	test(`a cut in the ${place} removes what it copied, and undo brings it back`, async () => {
+		const { editor, file } = await openNote(place, 'cut', 'Notes\n\none two three\n');
+		await clickEndOf(editor, 'one two three');
+		for (let i = 0; i < 6; i++) await page.keyboard.press('Shift+ArrowLeft');
+		await key('Control+x');
+		await waitForFile(file, 'Notes\n\none two\n');
+		await type40('!');
+		await waitForFile(file, 'Notes\n\none two!\n');
+		await key('Control+z');
+		await key('Control+z');
+		await waitForFile(file, 'Notes\n\none two three\n');
+	});
+
+	test(`Delete over a selection across rows in the ${place} removes all of it`, async () => {
+		const { editor, file } = await openNote(place, 'across', 'Notes\n\none two three\n\nb\n\nc\n\nd\n');
+		await clickEndOf(editor, 'one two three');
+		await key('Shift+ArrowDown');
+		await key('Shift+ArrowDown');
+		await key('Delete');
+		await waitForFile(file, 'Notes\n\none two three\n\nd\n');
+		await type40('!');
+		await waitForFile(file, 'Notes\n\none two three!\n\nd\n');
+	});
+
+	test(`a paste of several lines in the ${place} makes a block a line, rows of cells a table`, async () => {
+		const { editor, file } = await openNote(place, 'paste', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await pasteText('one\ntwo\nthree');
+		await type40('!');
+		await waitForFile(file, 'Notes\n\none\n\ntwo\n\nthree!\n');
+		await press('Enter');
+		await pasteText('a\tb\n1\t2');
+		await waitForFile(file, 'Notes\n\none\n\ntwo\n\nthree!\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
+	});
+
+	test(`tags typed in an HTML block in the ${place} are saved as typed`, async () => {
+		const { editor, file } = await openNote(place, 'html', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await type40('/html');
+		await page.getByRole('option', { name: /HTML/ }).first().waitFor(TIMEOUT);
+		await key('Enter');
+		// The caret is in the new block's code, after its opening tag.
+		await editor.getByRole('textbox', { name: 'HTML block source' }).waitFor(TIMEOUT);
+		await type40('<span>x</span>');
+		await clickEndOf(editor, 'Notes');
+		await waitForFile(file, 'Notes\n\n<div><span>x</span>\n</div>\n');
+	});
+}

@@ -72,15 +72,23 @@ export function codeEditorModeFor(language: string): CodeEditorMode | null {
 	return KEYS[language.trim().toLowerCase()] ?? null;
 }
 
-const LOADERS: Record<CodeEditorMode, () => Promise<Extension>> = {
+// `asTyped`: the grammar without the helpers that write text of their own as keys are typed (closing
+// tags, a list marker continued at Enter), for surfaces whose text must stay exactly as typed.
+const LOADERS: Record<CodeEditorMode, (asTyped: boolean) => Promise<Extension>> = {
 	javascript: async () => (await import('@codemirror/lang-javascript')).javascript(),
-	jsx: async () => (await import('@codemirror/lang-javascript')).javascript({ jsx: true }),
+	jsx: async (asTyped) => {
+		const m = await import('@codemirror/lang-javascript');
+		return asTyped ? m.jsxLanguage : m.javascript({ jsx: true });
+	},
 	typescript: async () => (await import('@codemirror/lang-javascript')).javascript({ typescript: true }),
-	tsx: async () => (await import('@codemirror/lang-javascript')).javascript({ typescript: true, jsx: true }),
-	html: async () => (await import('@codemirror/lang-html')).html(),
+	tsx: async (asTyped) => {
+		const m = await import('@codemirror/lang-javascript');
+		return asTyped ? m.tsxLanguage : m.javascript({ typescript: true, jsx: true });
+	},
+	html: async (asTyped) => (await import('@codemirror/lang-html')).html({ autoCloseTags: !asTyped }),
 	css: async () => (await import('@codemirror/lang-css')).css(),
 	json: async () => (await import('@codemirror/lang-json')).json(),
-	xml: async () => (await import('@codemirror/lang-xml')).xml(),
+	xml: async (asTyped) => (await import('@codemirror/lang-xml')).xml({ autoCloseTags: !asTyped }),
 	yaml: async () => (await import('@codemirror/lang-yaml')).yaml(),
 	toml: async () => {
 		const [{ StreamLanguage }, { toml }] = await Promise.all([
@@ -89,7 +97,7 @@ const LOADERS: Record<CodeEditorMode, () => Promise<Extension>> = {
 		]);
 		return StreamLanguage.define(toml);
 	},
-	markdown: async () => (await import('@codemirror/lang-markdown')).markdown(),
+	markdown: async (asTyped) => (await import('@codemirror/lang-markdown')).markdown({ addKeymap: !asTyped }),
 	python: async () => (await import('@codemirror/lang-python')).python(),
 	rust: async () => (await import('@codemirror/lang-rust')).rust(),
 	go: async () => (await import('@codemirror/lang-go')).go(),
@@ -99,19 +107,21 @@ const LOADERS: Record<CodeEditorMode, () => Promise<Extension>> = {
 	sql: async () => (await import('@codemirror/lang-sql')).sql()
 };
 
-const cache = new Map<CodeEditorMode, Promise<Extension>>();
+const cache = new Map<string, Promise<Extension>>();
 
 /** The language extension of a key; plain text gives no extension. */
-export function codeEditorLanguageExtension(language: string): Promise<Extension> {
+export function codeEditorLanguageExtension(language: string, options: { asTyped?: boolean } = {}): Promise<Extension> {
 	const mode = codeEditorModeFor(language);
 	if (!mode) return Promise.resolve([]);
-	let loaded = cache.get(mode);
+	const asTyped = options.asTyped ?? false;
+	const key = `${mode}:${asTyped}`;
+	let loaded = cache.get(key);
 	if (!loaded) {
-		loaded = LOADERS[mode]().catch((error) => {
-			cache.delete(mode);
+		loaded = LOADERS[mode](asTyped).catch((error) => {
+			cache.delete(key);
 			throw error;
 		});
-		cache.set(mode, loaded);
+		cache.set(key, loaded);
 	}
 	return loaded;
 }

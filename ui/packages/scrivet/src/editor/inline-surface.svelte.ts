@@ -42,6 +42,8 @@ export function applyBeforeInput(
 			if (data === null || data === '') return null;
 			return insertPlainText(nodes, { start, end }, data, opts);
 		}
+		case 'deleteByCut':
+			return collapsed ? null : { nodes: deletePlainRange(nodes, start, end), caret: start };
 		case 'deleteContentBackward':
 		case 'deleteWordBackward':
 		case 'deleteContentForward':
@@ -55,7 +57,7 @@ export function applyBeforeInput(
 			return { nodes: next, caret: back ? start - removed : start };
 		}
 		default:
-			// Enter is a key; cut copies without removing; dropped text is not inserted.
+			// Enter is a key; dropped text is not inserted.
 			return null;
 	}
 }

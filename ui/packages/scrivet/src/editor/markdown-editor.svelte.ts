@@ -21,7 +21,8 @@ import {
 	newEmptyParagraph,
 	promoteBlockChildrenByIdTransaction,
 	replaceBlockByIdTransaction,
-	replaceBlockMarkdownSlice
+	replaceBlockMarkdownSlice,
+	insertEmptyParagraphRelative
 } from '../model/transactions/block-operations';
 import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
@@ -59,6 +60,9 @@ import {
 import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
+import type { CaretAddress } from './caret-stops';
+import { replaceSourceSpan, selectionAcrossSource } from './selection-across';
+import { pasteLinesIntoRow } from './paste-lines';
 
 export interface LinkPreviewHooks {
 	fetch?: (url: string, signal: AbortSignal) => Promise<LinkPreviewPayload>;
@@ -683,10 +687,81 @@ export class MarkdownEditor {
 	/** Enter at a place in a block (where a line that changed kind left the caret); false for kinds without Enter. */
 	enterAtBlockOffset(blockId: string, offset: number): boolean {
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		if (!b) return false;
 		// In a callout's or toggle's title Enter opens its first line.
-		if (b && (b.type === 'callout' || b.type === 'toggle')) return this.insertContainerBodyParagraphById(blockId);
-		if (!b || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
-		return this.enterAt({ blockId, plainOffset: offset, plainText: blockDisplayPlain(b, this.source) });
+		if (b.type === 'callout' || b.type === 'toggle') return this.insertContainerBodyParagraphById(blockId);
+		if (['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return this.enterAt({ blockId, plainOffset: offset, plainText: blockDisplayPlain(b, this.source) });
+		// A code block takes the lines that follow; every other kind is followed by an empty paragraph.
+		if (b.type === 'codeFence') {
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId, plain: { start: 0, end: 0 } }, this.document.blocks);
+			return true;
+		}
+		return this.insertParagraphAfterById(blockId);
+	}
+
+	/** Whether a text typed in a row is a closing line of the toggle it is the last row of. */
+	closesToggleAt(blockId: string, text: string): boolean {
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		return !!loc && loc.block.type === 'paragraph' && loc.parent?.type === 'toggle' && loc.index === loc.siblings.length - 1 && /^\+{3,}$/.test(text.trim());
+	}
+
+	/** An empty paragraph after a block of any kind, top-level or in a container, with the caret in it. */
+	insertParagraphAfterById(blockId: string): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc) return false;
+		const next: FocusOutcome = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } };
+		if (!loc.parent) return this.commitSourceEdit(insertEmptyParagraphRelative(this.source, this.document, loc.topLevelIndex, 'after'), [loc.topLevelIndex], next);
+		const p = newEmptyParagraph(loc.block.sourceRange.startLine);
+		const parentId = loc.parent.id;
+		const at = loc.index + 1;
+		return this.#commitBuilt(mutateBlockChildrenByIdTransaction(this.source, this.document, parentId, (kids) => [...kids.slice(0, at), p, ...kids.slice(at)], { mode: 'blockChild', parentBlockId: parentId, childIndex: at, plain: { start: 0, end: 0 } }));
+	}
+
+	/**
+	 * A paste of several lines over a plain range of a row, one undo step: each line a block (or a row
+	 * like this one), the caret after the pasted text. False when the row takes no lines.
+	 */
+	pasteLinesAtBlock(blockId: string, range: PlainRange, text: string): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const r = pasteLinesIntoRow(this.source, this.document, blockId, range, text);
+		if (!r) return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		if (!this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caretSource, focus: r.caretSource } })) return false;
+		const b = deepestBlockAtSourceOffset(this.document.blocks, Math.max(0, r.caretSource - 1));
+		if (!b) return true;
+		if (b.type === 'table') {
+			const row = b.data.rows.length - 1;
+			const col = b.data.headers.length - 1;
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, tableCell: { row, col }, plain: { start: 0, end: 0 } }, this.document.blocks);
+			return true;
+		}
+		const at = Math.max(0, blockDisplayPlain(b, this.source).length - r.tailPlain);
+		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: at, end: at } }, this.document.blocks);
+		return true;
+	}
+
+	/** The Markdown between the two ends of a selection over several rows, or null. */
+	selectionAcrossBlocksText(anchor: CaretAddress, focus: CaretAddress): string | null {
+		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
+		return span ? this.source.slice(span.start, span.end) : null;
+	}
+
+	/**
+	 * Replaces a selection over several rows by a text (nothing for Delete and a cut): the rows between
+	 * go, the two ends join, and the caret follows the text; one undo step.
+	 */
+	replaceSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, text: string): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
+		if (!span) return false;
+		const r = replaceSourceSpan(this.source, span, text.replace(/\r\n?/g, '\n'));
+		const at = span.first.plain + text.length;
+		this.separatePlainEditSessionForDiscreteEdit();
+		return this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caret, focus: r.caret } }, [], { mode: 'sourceOffset', offset: r.caret, plain: { start: at, end: at } });
 	}
 
 	backspaceAtContainerChild(req: { blockId: string; plainText: string }): boolean {
@@ -734,12 +809,29 @@ export class MarkdownEditor {
 			return true;
 		}
 		const built = { ok: true as const, transaction: r.transaction, focus: r.focus, dirtyTopLevelIndex: r.dirtyTopLevelIndex };
+		const at = findBlockLocation(this.document.blocks, blockId)?.block.sourceRange.start ?? null;
 		const ok = r.nested ? this.#commitNested(built, { preserveBlockId: blockId }) : this.#commitBuilt(built);
+		if (ok && !r.focus && !r.nested && at !== null) this.#caretAfterTurnInto(at);
 		if (ok && r.startsPreview) {
 			const b = this.document.blocks.find((x) => x.type === 'bookmark' && x.data.url === r.startsPreview);
 			if (b) this.beginLinkPreviewEnrich('bookmark', b.id, r.startsPreview);
 		}
 		return ok;
+	}
+
+	/** After a turn-into that named no caret: in the new code or HTML, else on an empty paragraph after the block. */
+	#caretAfterTurnInto(start: number): void {
+		const b = deepestBlockAtSourceOffset(this.document.blocks, start);
+		if (!b || ['paragraph', 'heading', 'listItem', 'blockquote', 'table', 'callout', 'toggle', 'columns', 'column'].includes(b.type)) return;
+		if (b.type === 'codeFence' || b.type === 'htmlBlock') {
+			// The end of the first line: after an HTML block's opening tag, the start of new empty code.
+			const text = String(b.type === 'codeFence' ? b.data.code ?? '' : b.data.html ?? '');
+			const nl = text.indexOf('\n');
+			const plain = nl < 0 ? text.length : nl;
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: plain, end: plain } }, this.document.blocks);
+			return;
+		}
+		this.insertParagraphAfterById(b.id);
 	}
 
 	applyListStructMutationById(itemId: string, mutation: TopLevelMutation, options: NestedCommitOptions = {}): boolean {

@@ -76,9 +76,11 @@ describe('editor keys and text', () => {
 		expect(undoRedoForKey({ key, shiftKey, ctrlKey: true, metaKey: false, altKey: true }, platform)).toBe(null);
 	});
 
-	it('drops cut, drop and line-break inputs and deletes over atoms', () => {
+	it('drops drop and line-break inputs, removes what a cut takes and deletes over atoms', () => {
 		const nodes = textNodes('abc');
-		for (const t of ['deleteByCut', 'insertFromDrop', 'insertParagraph', 'insertLineBreak']) expect(applyBeforeInput(nodes, { start: 1, end: 2 }, t, 'x')).toBeNull();
+		const cut = applyBeforeInput(nodes, { start: 1, end: 2 }, 'deleteByCut', null)!;
+		expect([inlineNodesToPlainText(cut.nodes), cut.caret]).toEqual(['ac', 1]);
+		for (const t of ['insertFromDrop', 'insertParagraph', 'insertLineBreak']) expect(applyBeforeInput(nodes, { start: 1, end: 2 }, t, 'x')).toBeNull();
 		const typed = applyBeforeInput(nodes, { start: 1, end: 2 }, 'insertText', 'XY')!;
 		expect([inlineNodesToPlainText(typed.nodes), typed.caret]).toEqual(['aXYc', 3]);
 		const single = applyBeforeInput(nodes, { start: 3, end: 3 }, 'insertFromPaste', 'd\ne', { singleLine: true })!;

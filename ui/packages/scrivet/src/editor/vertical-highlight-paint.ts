@@ -17,11 +17,22 @@ function registry(): { highlights: HighlightRegistry; make: (...r: Range[]) => u
 	return css?.highlights && Make ? { highlights: css.highlights, make: (...r) => new Make(...r) } : null;
 }
 
+/** Marks a row the selection covers (the selection toolbar stands clear of every such row). */
+export const VERTICAL_COVERED_ATTRIBUTE = 'data-vertical-covered';
+
 export function paintVerticalHighlight(el: HTMLElement, hl: VerticalHighlight): () => void {
-	if (!hl) return () => {};
+	if (!hl || (hl.kind === 'range' && hl.start === hl.end)) return () => {};
+	el.setAttribute(VERTICAL_COVERED_ATTRIBUTE, '');
+	const unpaint = paintRow(el, hl);
+	return () => {
+		el.removeAttribute(VERTICAL_COVERED_ATTRIBUTE);
+		unpaint();
+	};
+}
+
+function paintRow(el: HTMLElement, hl: NonNullable<VerticalHighlight>): () => void {
 	const reg = hl.kind === 'range' ? registry() : null;
-	if (hl.kind === 'all' || !reg || hl.start === hl.end) {
-		if (hl.kind === 'range' && hl.start === hl.end) return () => {};
+	if (hl.kind === 'all' || !reg) {
 		el.dataset.verticalSelected = '';
 		return () => delete el.dataset.verticalSelected;
 	}

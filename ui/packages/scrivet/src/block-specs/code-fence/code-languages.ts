@@ -50,7 +50,8 @@ export function resolveLanguageDescription(language: string | null | undefined):
 	if (own) return { name, load: own };
 	const mode = codeEditorModeFor(name);
 	if (!mode) return PLAIN;
-	return { name: mode, load: () => codeEditorLanguageExtension(mode) };
+	// The text of a note is what was typed: no grammar writes a closing tag or a marker of its own.
+	return { name: mode, load: () => codeEditorLanguageExtension(mode, { asTyped: true }) };
 }
 
 const loaded = new Map<string, Promise<Extension>>();

@@ -23,6 +23,7 @@ import { tableCellModelInlines } from '../../block-specs/table/table-edits';
 import { blockCommandContext, getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
 import type { MarkdownEditor } from '../markdown-editor.svelte';
 import type { AnchorRect } from 'brenmoor-ui';
+import { VERTICAL_COVERED_ATTRIBUTE } from '../vertical-highlight-paint';
 
 export type ChromePanel = 'root' | 'link-edit' | 'highlight' | 'heading';
 export type ChromeRect = AnchorRect;
@@ -108,7 +109,9 @@ export function inlineSelectionChromeOk(editor: MarkdownEditor, selection: Docum
 export function selectionBoundingRect(doc: Document = document): ChromeRect | null {
 	const sel = doc.getSelection?.();
 	if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return null;
-	const rects = Array.from(sel.getRangeAt(0).getClientRects()).filter((r) => r.width > 0 || r.height > 0);
+	// A selection over several rows: the rows it covers beside the caret's count too.
+	const covered = Array.from(doc.querySelectorAll(`[${VERTICAL_COVERED_ATTRIBUTE}]`), (e) => e.getBoundingClientRect());
+	const rects = [...Array.from(sel.getRangeAt(0).getClientRects()), ...covered].filter((r) => r.width > 0 || r.height > 0);
 	if (rects.length === 0) return null;
 	const left = Math.min(...rects.map((r) => r.left));
 	const top = Math.min(...rects.map((r) => r.top));

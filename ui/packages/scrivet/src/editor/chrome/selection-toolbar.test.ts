@@ -13,7 +13,8 @@ import {
 	inlineChrome,
 	inlineSelectionChromeOk,
 	openLinkFromChrome,
-	openableLinkAddress
+	openableLinkAddress,
+	selectionBoundingRect
 } from './inline-chrome.svelte';
 
 const NOTE = 'Plain words here\n\n```js\ncode here\n```\n\n<bookmark url="https://b.test" />\n\n::toc\n\n| a | b |\n| --- | --- |\n| cell | x |\n\n- item text\n\n> quoted text\n';
@@ -166,4 +167,22 @@ describe('the toolbar on a selection', () => {
 		expect(popover.state?.ariaLabel).toBe('Edit link');
 		popover.close();
 	});
+});
+
+it('stands clear of every row a selection over rows covers, not only the row holding the caret', () => {
+	document.body.innerHTML = '<div>first</div><div id="middle" data-vertical-covered>middle</div><div id="last">last</div>';
+	const box = (top: number) => ({ left: 0, right: 100, top, bottom: top + 20, width: 100, height: 20, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
+	document.getElementById('middle')!.getBoundingClientRect = () => box(20);
+	const text = document.getElementById('last')!.firstChild!;
+	const range = document.createRange();
+	range.setStart(text, 0);
+	range.setEnd(text, 4);
+	range.getClientRects = () => [box(40)] as unknown as DOMRectList;
+	const sel = document.getSelection()!;
+	sel.removeAllRanges();
+	sel.addRange(range);
+	expect(selectionBoundingRect()).toMatchObject({ top: 20, bottom: 60 });
+	document.getElementById('middle')!.removeAttribute('data-vertical-covered');
+	expect(selectionBoundingRect()).toMatchObject({ top: 40, bottom: 60 });
+	document.body.innerHTML = '';
 });

@@ -195,6 +195,11 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 	const row = loc.block;
 	if (row.type === 'paragraph') {
 		const list = loc.siblings;
+		// A toggle's closing line typed as its last row closes it: the row goes and the caret leaves.
+		if (container.type === 'toggle' && list === container.children && loc.index === list.length - 1 && /^\+{3,}$/.test(text.trim())) {
+			list.splice(loc.index, 1);
+			return { rowId, newId: null, sameParent: false, exit: true };
+		}
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
 			const prevBlank = !!prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '';
@@ -273,7 +278,9 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 	if ((top.type === 'callout' || top.type === 'toggle') && loc.parent) {
 		if (!['paragraph', 'listItem', 'blockquote'].includes(block.type)) return fail(`Enter not supported for this ${block.type} child type.`);
 		const copy = deepCloneBlock(top);
-		const r = containerChildEnterAtPlain(copy, blockId, snap.text, snap.offset, source);
+		// A toggle's closing line is read from the live text: it is never committed as a row.
+		const closer = top.type === 'toggle' && /^\+{3,}$/.test(plainText.trim());
+		const r = containerChildEnterAtPlain(copy, blockId, closer ? plainText : snap.text, snap.offset, source);
 		if (!r) return fail('Enter not supported for this block type.');
 		if (r.exit) {
 			const built = containerExitTransaction(top.type, source, doc, loc.topLevelIndex, copy);
@@ -291,6 +298,13 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		const i = loc.topLevelIndex;
 		const next = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } } as FocusOutcome;
 		if (block.type === 'paragraph' && snap.text.trim() === '') return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, i, 'after'), next, i);
+		// A fence opener at its end opens an empty code block with the caret in it.
+		const opener = block.type === 'paragraph' && snap.offset >= snap.text.length ? /^[ \t]*`{3,}([^`\n]*)$/.exec(snap.text) : null;
+		if (opener) {
+			const lang = opener[1].trim().split(/\s+/)[0] ?? '';
+			const { start } = block.sourceRange;
+			return editToEnter(tx, source, replaceBlockMarkdownSlice(source, doc, i, '```' + lang + '\n\n```'), { mode: 'sourceOffset', offset: start, plain: { start: 0, end: 0 } }, i);
+		}
 		if (snap.offset <= 0) return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, i, 'before'), { mode: 'blockId', blockId, plain: { start: 0, end: 0 } }, i);
 		if (snap.offset >= snap.text.length) return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, i, 'after'), next, i);
 		return editToEnter(tx, source, splitBlockAtPlainOffset(source, doc, i, snap.offset, snap.text), next, i);

@@ -111,7 +111,8 @@ function topLevelMarkdown(b: EditorBlock, target: string, source: string): Writt
 			}
 			case 'horizontalRule': return { md: '---' };
 			case 'toc': return { md: '::toc' };
-			case 'htmlBlock': return { md: text ? `<div>\n${text}\n</div>` : '<div>\n\n</div>' };
+			// A blank line would end the HTML block at its opening tag.
+			case 'htmlBlock': return { md: text ? `<div>\n${text}\n</div>` : '<div>\n</div>' };
 		}
 		return null;
 	}
