@@ -122,6 +122,15 @@ Result<const json::Value*> lookup_encoded_argument(const ArgumentItem& item);
 // `text` replaced by the bytes `encoded` gives (percent-encoded, as a listing's
 // "path_encoded"); null keeps the text. Fails when the bytes are not what `text` stands for.
 Status take_encoded_path(const ArgumentItem& item, std::string& text, const json::Value& encoded);
+// A record argument keeps its texts.
+template <class T>
+Status take_encoded_path(const ArgumentItem&, T&, const json::Value&) {
+  return {};
+}
+template <class T>
+Status take_encoded_path(const ArgumentItem& item, std::optional<T>& value, const json::Value& encoded);
+template <class T>
+Status take_encoded_path(const ArgumentItem& item, std::vector<T>& values, const json::Value& encoded);
 template <class T>
 Status take_encoded_path(const ArgumentItem& item, std::optional<T>& value, const json::Value& encoded) {
   if (!value) return {};
@@ -134,11 +143,6 @@ Status take_encoded_path(const ArgumentItem& item, std::vector<T>& values, const
                              fmt::format("{}Encoded must be a list as long as {}", item.key, item.key)));
   }
   for (std::size_t i = 0; i < values.size(); ++i) QX_TRY_VOID(take_encoded_path(item, values[i], encoded[i]));
-  return {};
-}
-// A record argument keeps its texts.
-template <class T>
-Status take_encoded_path(const ArgumentItem&, T&, const json::Value&) {
   return {};
 }
 

@@ -66,7 +66,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.cut,
 			contextKeys: ['hasSelection'],
 			when: hasTargets,
-			shortcut: { defaults: ['CmdOrCtrl+X'] },
+			shortcut: { defaults: ['CmdOrCtrl+X'], shownFolderOnly: true },
 			defaultPlacements: [
 				{ area: 'contextMenu', selectionMode: 'both', order: 10 },
 				{ area: 'toolbar', priority: 45 }
@@ -86,7 +86,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.copy,
 			contextKeys: ['hasSelection'],
 			when: hasTargets,
-			shortcut: { defaults: ['CmdOrCtrl+C'] },
+			shortcut: { defaults: ['CmdOrCtrl+C'], shownFolderOnly: true },
 			defaultPlacements: [
 				{ area: 'contextMenu', selectionMode: 'both', order: 11 },
 				{ area: 'toolbar', priority: 44 }
@@ -110,7 +110,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			label: 'Paste',
 			icon: SystemIcons.paste,
 			contextKeys: ['hasClipboard'],
-			shortcut: { defaults: ['CmdOrCtrl+V'] },
+			shortcut: { defaults: ['CmdOrCtrl+V'], shownFolderOnly: true },
 			defaultPlacements: [
 				{ area: 'contextMenu', selectionMode: 'both', order: 13 },
 				{ area: 'toolbar', priority: 43 }
@@ -126,7 +126,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			label: 'Copy path',
 			icon: SystemIcons.copyPath,
 			contextKeys: ['hasSingleSelection'],
-			shortcut: { defaults: ['CmdOrCtrl+Shift+C'] },
+			shortcut: { defaults: ['CmdOrCtrl+Shift+C'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 14 }],
 			action: (ctx) => copyText(ctx.targetFile?.path ?? '')
 		},
@@ -137,7 +137,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.copyPath,
 			contextKeys: ['hasMultiSelection'],
 			when: hasTargets,
-			shortcut: { defaults: ['CmdOrCtrl+Shift+C'] },
+			shortcut: { defaults: ['CmdOrCtrl+Shift+C'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', order: 14 }],
 			action: (ctx) => copyText(selectedPaths(ctx).join('\n'))
 		}
