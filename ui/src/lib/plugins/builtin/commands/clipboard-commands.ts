@@ -19,7 +19,17 @@ export function pasteToast(outcome: PasteToastOutcome | null): ToastOptions | nu
 		return { ...base, message: 'Paste failed', ...(outcome.reason ? { description: outcome.reason } : {}), variant: 'error', duration: 5000 };
 	const { succeeded, failed } = outcome;
 	if (succeeded + failed === 0) return null;
-	if (failed === 0) return { ...base, message: `Pasted ${items(succeeded)}`, variant: 'success', duration: 4000 };
+	const renamed = outcome.renamed ?? [];
+	if (failed === 0 && succeeded === 1 && renamed.length === 1)
+		return { ...base, message: `Pasted as “${renamed[0]}”`, description: 'An item of that name was already there.', variant: 'success', duration: 5000 };
+	if (failed === 0)
+		return {
+			...base,
+			message: `Pasted ${items(succeeded)}`,
+			...(renamed.length > 0 ? { description: `Renamed to ${renamed.map((name) => `“${name}”`).join(', ')}` } : {}),
+			variant: 'success',
+			duration: renamed.length > 0 ? 5000 : 4000
+		};
 	if (succeeded === 0)
 		return { ...base, message: 'Paste failed', description: `${items(failed)} could not be pasted.${why}`, variant: 'error', duration: 6000 };
 	return {
