@@ -111,13 +111,14 @@ TEST_F(PathArguments, ANameThatIsNotUtf8IsListedWithItsBytesAndTakenWholeByEvery
        }) {
     const std::string answer = call(c.command, c.body);
     if (c.answer.empty()) {
-      EXPECT_EQ(answer.find("error"), std::string::npos) << c.command << ": " << answer;
+      EXPECT_NE(answer.find(R"("success":true)"), std::string::npos) << c.command << ": " << answer;
     } else {
       EXPECT_EQ(answer, c.answer) << c.command;
     }
   }
   EXPECT_EQ(file_bytes(folder + "/dest/caf\xe9.txt"), "latin");
 
+  folder_store::mark_folder_store_ready(*store);
   const std::string renamed = call("rename_path_cmd", R"({"path":)" + json_text(text) + R"(,"pathEncoded":)" + json_text(encoded) + R"(,"newName":"cafe.txt"})");
   EXPECT_EQ(renamed.find("error"), std::string::npos) << renamed;
   EXPECT_EQ(file_bytes(folder + "/cafe.txt"), "latin");

@@ -179,10 +179,12 @@ std::pair<json, json> unpack(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(ListingEncodingTest, APathThatIsNotUtf8IsGivenWithItsBytesBesideItsText) {
-  const auto lossy = make_file_entry("caf\xe9.txt", "/data/caf\xe9.txt", FileFacts{.is_file = true});
+  FileFacts file;
+  file.is_file = true;
+  const auto lossy = make_file_entry("caf\xe9.txt", "/data/caf\xe9.txt", file);
   EXPECT_EQ(lossy.path, "/data/caf\xef\xbf\xbd.txt");
   EXPECT_EQ(lossy.path_encoded, "/data/caf%E9.txt");
-  EXPECT_EQ(make_file_entry("plain.txt", "/data/plain.txt", FileFacts{.is_file = true}).path_encoded, std::nullopt);
+  EXPECT_EQ(make_file_entry("plain.txt", "/data/plain.txt", file).path_encoded, std::nullopt);
   const json columns = json::parse(columns_of("/data", {entry("/data", "plain.txt"), lossy}));
   EXPECT_EQ(columns.at("encodedPaths"), json::parse(R"([["/data/caf\ufffd.txt","/data/caf%E9.txt"]])"));
 }
