@@ -247,7 +247,7 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	// A git working copy with one commit and one changed file.
 	await select(page, 'harbour-repo');
 	await waitForText(page, '[data-module="preview"] [data-git-branch]', 'trunk', why);
-	await waitForText(page, '[data-module="preview"] [data-summary-row="Modified"] dd', '1 files', why);
+	await waitForText(page, '[data-module="preview"] [data-summary-row="Modified"] dd', '1 file', why);
 	await page.screenshot({ path: path.join(shots, 'quorex-git-preview.png') });
 
 	// An ASCII STL cube: twelve triangles.
