@@ -39,3 +39,22 @@ describe('find in a PDF', () => {
 		expect(await find.next('', 1, null)).toBeNull();
 	});
 });
+
+describe('the mark of a hit', () => {
+	it('marks the word itself in its run, the next hit moves the mark, and clearing leaves the text as it was', async () => {
+		const { clearFindHits, markFindHit } = await import('./pdf-find');
+		const layer = document.createElement('div');
+		layer.innerHTML = '<span>Tide table page 7 by the</span><span> Lighthouse and the lighthouse</span>';
+		document.body.append(layer);
+		expect(markFindHit(layer, 'lighthouse', 1)).toBe(true);
+		expect([...layer.querySelectorAll('[data-pdf-find-hit]')].map((m) => m.textContent)).toEqual(['lighthouse']);
+		expect(layer.children[1].innerHTML).toBe(' Lighthouse and the <mark data-pdf-find-hit="">lighthouse</mark>');
+		markFindHit(layer, 'lighthouse', 0);
+		expect(layer.querySelectorAll('[data-pdf-find-hit]')).toHaveLength(1);
+		expect(layer.children[1].innerHTML).toBe(' <mark data-pdf-find-hit="">Lighthouse</mark> and the lighthouse');
+		clearFindHits(document);
+		expect(layer.innerHTML).toBe('<span>Tide table page 7 by the</span><span> Lighthouse and the lighthouse</span>');
+		expect(markFindHit(document.createElement('div'), 'x', 0)).toBe(false);
+		layer.remove();
+	});
+});

@@ -52,21 +52,34 @@ export class PdfFind {
 	}
 }
 
-/** Marks the text-layer run that holds the page's `ordinal`-th hit of `query`; false when it is not drawn yet. */
+/** Takes the marks of an earlier hit off, the runs' text as it was. */
+export function clearFindHits(root: ParentNode): void {
+	for (const old of root.querySelectorAll<HTMLElement>('[data-pdf-find-hit]')) {
+		const run = old.parentElement;
+		old.replaceWith(old.ownerDocument.createTextNode(old.textContent ?? ''));
+		run?.normalize();
+	}
+}
+
+/** Marks the word of the page's `ordinal`-th hit of `query` in its text-layer run; false when the page's text is not laid yet. */
 export function markFindHit(layer: Element, query: string, ordinal: number): boolean {
 	const needle = query.toLowerCase();
-	for (const old of layer.ownerDocument.querySelectorAll('[data-pdf-find-hit]')) old.removeAttribute('data-pdf-find-hit');
+	clearFindHits(layer.closest('[data-pdf-viewer]') ?? layer.ownerDocument);
 	const runs = [...layer.querySelectorAll('span')].filter((span) => span.children.length === 0);
 	if (runs.length === 0) return false;
 	let seen = 0;
 	for (const run of runs) {
-		const text = (run.textContent ?? '').toLowerCase();
-		for (let at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
-			if (seen++ === ordinal) {
-				run.setAttribute('data-pdf-find-hit', '');
-				run.scrollIntoView?.({ block: 'center' });
-				return true;
-			}
+		const text = run.textContent ?? '';
+		const lower = text.toLowerCase();
+		for (let at = lower.indexOf(needle); at >= 0; at = lower.indexOf(needle, at + 1)) {
+			if (seen++ !== ordinal) continue;
+			const doc = run.ownerDocument;
+			const mark = doc.createElement('mark');
+			mark.setAttribute('data-pdf-find-hit', '');
+			mark.textContent = text.slice(at, at + needle.length);
+			run.replaceChildren(doc.createTextNode(text.slice(0, at)), mark, doc.createTextNode(text.slice(at + needle.length)));
+			mark.scrollIntoView?.({ block: 'center' });
+			return true;
 		}
 	}
 	// A hit that runs across several runs stays unmarked; its page is shown.
