@@ -105,7 +105,8 @@ test('Ctrl+V in the desktop window pastes what another program put on the clipbo
 	// A copy in Quorex: a click on q.txt's row and Ctrl+C, which other programs can then read.
 	const ourList = `copy\nfile://${encodeURI(path.join(folder, 'q.txt'))}`;
 	await until(async () => {
-		await x('xdotool', ['mousemove', '--sync', '400', '175', 'click', '1']);
+		// No --sync: with the pointer already there, xdotool waits about 15 s for a move that never comes.
+		await x('xdotool', ['mousemove', '400', '175', 'click', '1']);
 		await press(['ctrl+c']);
 		return (await x('xclip', ['-o', '-selection', 'clipboard', '-t', 'x-special/gnome-copied-files'])) === ourList;
 		// A second click within a double-click's time would open the file.

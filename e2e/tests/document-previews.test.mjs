@@ -75,6 +75,10 @@ function git(cwd, ...args) {
 let dir;
 before(async () => {
 	dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-documents-'));
+	const tides = Array.from({ length: 20 }, (_, i) => `Tide table page ${i + 1}`);
+	tides[6] = 'Tide table page 7 by the lighthouse';
+	await mkdir(path.join(dir, 'tides'));
+	await writeFile(path.join(dir, 'tides', 'tide-table.pdf'), pdfWithLines(tides, { Title: 'Tide table' }));
 	await writeFile(path.join(dir, 'report.pdf'), pdfWithLines(Array.from({ length: 50 }, (_, i) => `Harbour line ${i + 1}`), { Title: 'Harbour report' }));
 	const rows = Array.from({ length: 250 }, (_, i) => `(${i + 1}, 'ship ${i + 1}', ${i % 3 === 0 ? 'NULL' : `x'${'ab'.repeat(16)}'`})`).join(',');
 	execFileSync('sqlite3', [path.join(dir, 'ships.db'), `CREATE TABLE ships (id INTEGER PRIMARY KEY, name TEXT, photo BLOB); INSERT INTO ships VALUES ${rows};`]);
@@ -130,7 +134,7 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 		if (/draco/i.test(request.url())) decoder.push(request.url());
 	});
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
-	await waitForNames(page, ['harbour-repo', 'bundle.zip', 'cube.stl', 'deck.pptx', 'linked.docx', 'minutes.docx', 'mystery.xyz', 'packed.glb', 'report.pdf', 'ships.db'], why);
+	await waitForNames(page, ['harbour-repo', 'tides', 'bundle.zip', 'cube.stl', 'deck.pptx', 'linked.docx', 'minutes.docx', 'mystery.xyz', 'packed.glb', 'report.pdf', 'ships.db'], why);
 	const panel = page.locator('[data-module="preview"]');
 
 	// A 50-page PDF: the page indicator, page 1 drawn with its ink, Next page, and the metadata's page count.
@@ -160,7 +164,16 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	const selected = await page.evaluate(() => window.getSelection()?.toString() ?? '');
 	assert.match(selected, /^Harbour line 1?$/, `the drag selected "${selected}"; ${why()}`);
 	await page.evaluate(() => window.getSelection()?.removeAllRanges());
-	assert.equal(await page.evaluate(() => window.find('line 1')), true, 'Find finds the words of the PDF');
+	// Ctrl+F with the focus in the PDF finds in it: the hit on page 1 is marked.
+	await page.locator('[data-module="preview"] [data-pdf-viewer] [role="application"]').focus();
+	await page.keyboard.press('Control+f');
+	await page.getByRole('searchbox', { name: 'Find in document' }).waitFor(TIMEOUT);
+	await page.keyboard.type('line 1', { delay: 40 });
+	await page
+		.locator('[data-module="preview"] [data-pdf-page="1"] [data-pdf-find-hit]')
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`Find did not mark the words on page 1; ${why()}`));
+	await page.keyboard.press('Escape');
 	await page.screenshot({ path: path.join(shots, 'quorex-pdf-preview.png') });
 	await panel.getByRole('button', { name: 'Next page' }).click();
 	await waitForText(page, '[data-module="preview"] [data-pdf-toolbar] [data-document-position]', '2 / 50', why);
@@ -234,7 +247,7 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	// A git working copy with one commit and one changed file.
 	await select(page, 'harbour-repo');
 	await waitForText(page, '[data-module="preview"] [data-git-branch]', 'trunk', why);
-	await waitForText(page, '[data-module="preview"] [data-summary-row="Modified"] dd', '1 files', why);
+	await waitForText(page, '[data-module="preview"] [data-summary-row="Modified"] dd', '1 file', why);
 	await page.screenshot({ path: path.join(shots, 'quorex-git-preview.png') });
 
 	// An ASCII STL cube: twelve triangles.
@@ -281,4 +294,31 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	// A file of no known type gets the default preview.
 	await select(page, 'mystery.xyz');
 	await panel.getByText('Preview not available for this file type').waitFor(TIMEOUT).catch(() => assert.fail(`no default preview; ${why()}`));
+});
+
+test('Ctrl+F in a PDF tab finds in the document, Enter goes on, and the folder tab behind opens no search', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	const folder = path.join(dir, 'tides');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['tide-table.pdf'], why);
+	await page.locator(`[role="grid"] [role="row"][data-path="${path.join(folder, 'tide-table.pdf')}"] .details__name-text`).dblclick();
+	const tab = page.locator('[data-page-tab][data-page-tab-mode="file"]');
+	await tab.locator('[data-pdf-page="1"][data-pdf-drawn]').waitFor(TIMEOUT).catch(() => assert.fail(`the PDF tab never drew page 1; ${why()}`));
+
+	await page.keyboard.press('Control+f');
+	const field = tab.getByRole('searchbox', { name: 'Find in document' });
+	await field.waitFor(TIMEOUT).catch(() => assert.fail(`Ctrl+F opened no find field in the PDF tab; ${why()}`));
+	await page.keyboard.type('lighthouse', { delay: 40 });
+	await waitForText(page, '[data-page-tab] [data-pdf-find-status]', 'Page 7', why);
+	await tab.locator('[data-pdf-page="7"] [data-pdf-find-hit]').waitFor(TIMEOUT).catch(() => assert.fail(`the word on page 7 is not marked; ${why()}`));
+	await waitForText(page, '[data-page-tab] [data-pdf-toolbar] [data-document-position]', '7 / 20', why);
+	// Enter goes to the next hit: the only one, again.
+	await page.keyboard.press('Enter');
+	await waitForText(page, '[data-page-tab] [data-pdf-find-status]', 'Page 7', why);
+	await field.fill('');
+	await page.keyboard.type('page 12', { delay: 40 });
+	await waitForText(page, '[data-page-tab] [data-pdf-find-status]', 'Page 12', why);
+	await page.screenshot({ path: path.join(shots, 'quorex-pdf-tab-find.png') });
+	// The folder tab behind opened no search of its own.
+	assert.equal(await page.locator('.search__status').count(), 0, 'the folder tab behind opened its search');
 });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -120,4 +120,57 @@ test('an open folder keeps updating after the event socket drops and comes back'
 	// Made once the folder is open again: only the watcher can bring it.
 	await writeFile(path.join(folder, 'charlie.txt'), 'c');
 	await waitForNames(page, ['alpha.txt', 'bravo.txt', 'charlie.txt'], why);
+});
+
+test('a file whose name is not UTF-8 is previewed, copied with the same name bytes, renamed and trashed', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-latin1-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	// "café.txt" as an old archive or a USB stick leaves it: the é as the one Latin-1 byte 0xE9.
+	const latin1 = Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x2e, 0x74, 0x78, 0x74]);
+	const bytesIn = (dir) => Buffer.concat([Buffer.from(dir + '/'), latin1]);
+	await writeFile(bytesIn(folder), 'Latin-1 name, plain words');
+	await mkdir(path.join(folder, 'dest'));
+	await writeFile(path.join(folder, 'dest', 'keep.txt'), 'k');
+
+	const { quorex, page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['dest', 'caf\uFFFD.txt'], why);
+	const row = page.locator(`[role="row"][data-path="${path.join(folder, 'caf\uFFFD.txt')}"]`);
+
+	// Previewed: the File panel shows the file's words, not "No such file".
+	await row.locator('[data-column-id="size"]').click();
+	await page
+		.locator('[data-module="preview"]')
+		.getByText('Latin-1 name, plain words')
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the preview never showed the file; ${why()}`));
+
+	// Copied into dest: the copy has the same name bytes and the same content.
+	await page.keyboard.press('Control+c');
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'dest')}"]`).dblclick();
+	await waitForNames(page, ['keep.txt'], why);
+	await page.keyboard.press('Control+v');
+	await waitForNames(page, ['caf\uFFFD.txt', 'keep.txt'], why);
+	assert.deepEqual(readFileSync(bytesIn(path.join(folder, 'dest'))).toString(), 'Latin-1 name, plain words');
+	assert.ok(readdirSync(path.join(folder, 'dest'), { encoding: 'buffer' }).some((name) => name.equals(latin1)), 'the copy keeps the name bytes');
+
+	// Renamed in place with F2, then the renamed file trashed.
+	const copy = page.locator(`[role="row"][data-path="${path.join(folder, 'dest', 'caf\uFFFD.txt')}"]`);
+	await copy.locator('[data-column-id="size"]').click();
+	await page.keyboard.press('F2');
+	const input = page.getByRole('textbox', { name: 'New name' });
+	await input.fill('cafe.txt');
+	await input.press('Enter');
+	await waitForNames(page, ['cafe.txt', 'keep.txt'], why);
+	assert.equal(readFileSync(path.join(folder, 'dest', 'cafe.txt'), 'utf8'), 'Latin-1 name, plain words');
+	await page.getByRole('button', { name: 'Back' }).click().catch(() => {});
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['dest', 'caf\uFFFD.txt'], why);
+	await row.locator('[data-column-id="size"]').click();
+	await page.keyboard.press('Delete');
+	await page.getByRole('button', { name: 'Move to Trash' }).click();
+	await waitForNames(page, ['dest'], why);
+	assert.ok(!existsSync(bytesIn(folder)), 'the original is gone');
+	const trashed = readdirSync(path.join(quorex.dirs.XDG_DATA_HOME, 'Trash', 'files'), { encoding: 'buffer' });
+	assert.ok(trashed.some((name) => name.equals(latin1)), `the Trash holds the file under its own name bytes; ${why()}`);
 });

@@ -8,6 +8,8 @@
 
 #include "commands/command_lanes.h"
 #include "commands/command_table.h"
+#include "core/percent_encoding.h"
+#include "core/utf8.h"
 
 namespace quorex::commands::detail {
 
@@ -27,6 +29,28 @@ Result<const json::Value*> lookup_json_argument(const ArgumentItem& item) {
   auto it = body->find(std::string(item.key));
   if (it == body->end()) return nullptr;
   return &*it;
+}
+
+Result<const json::Value*> lookup_encoded_argument(const ArgumentItem& item) {
+  const auto* body = std::get_if<json::Value>(&item.request.body);
+  if (body == nullptr || !body->is_object()) return nullptr;
+  auto it = body->find(std::string(item.key) + "Encoded");
+  if (it == body->end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+Status take_encoded_path(const ArgumentItem& item, std::string& text, const json::Value& encoded) {
+  if (encoded.is_null()) return {};
+  if (!encoded.is_string()) {
+    return fail(invalid_args(item.key, item.command, fmt::format("{}Encoded must hold texts", item.key)));
+  }
+  std::string bytes = percent_decode(encoded.get_ref<const std::string&>());
+  if (to_utf8_lossy(bytes) != text) {
+    return fail(invalid_args(item.key, item.command,
+                             fmt::format("{}Encoded does not name the path {}", item.key, text)));
+  }
+  text = std::move(bytes);
+  return {};
 }
 
 namespace {

@@ -117,15 +117,56 @@ Status check_path_texts(const std::vector<T>& values) {
 }
 }  // namespace detail
 
-// A path or file name argument: read as Arg<T, K>, then refused with "Path contains a NUL
-// byte" when any of its texts holds one (the system would see only the text before it).
+namespace detail {
+// The parallel argument "<key>Encoded" of a path argument, nullptr when absent or null.
+Result<const json::Value*> lookup_encoded_argument(const ArgumentItem& item);
+// `text` replaced by the bytes `encoded` gives (percent-encoded, as a listing's
+// "path_encoded"); null keeps the text. Fails when the bytes are not what `text` stands for.
+Status take_encoded_path(const ArgumentItem& item, std::string& text, const json::Value& encoded);
+// A record argument keeps its texts.
+template <class T>
+Status take_encoded_path(const ArgumentItem&, T&, const json::Value&) {
+  return {};
+}
+template <class T>
+Status take_encoded_path(const ArgumentItem& item, std::optional<T>& value, const json::Value& encoded);
+template <class T>
+Status take_encoded_path(const ArgumentItem& item, std::vector<T>& values, const json::Value& encoded);
+template <class T>
+Status take_encoded_path(const ArgumentItem& item, std::optional<T>& value, const json::Value& encoded) {
+  if (!value) return {};
+  return take_encoded_path(item, *value, encoded);
+}
+template <class T>
+Status take_encoded_path(const ArgumentItem& item, std::vector<T>& values, const json::Value& encoded) {
+  if (!encoded.is_array() || encoded.size() != values.size()) {
+    return fail(invalid_args(item.key, item.command,
+                             fmt::format("{}Encoded must be a list as long as {}", item.key, item.key)));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) QX_TRY_VOID(take_encoded_path(item, values[i], encoded[i]));
+  return {};
+}
+
+// A path argument: read as Arg<T, K>, its paths taken as bytes from "<key>Encoded" when the
+// call gives it (a name that is not UTF-8 travels as text only with U+FFFD in it).
+template <class T, Key K>
+Result<T> read_path_argument(const ArgumentItem& item) {
+  auto value = QX_TRY((Arg<T, K>::read(item)));
+  const json::Value* encoded = QX_TRY(lookup_encoded_argument(item));
+  if (encoded != nullptr) QX_TRY_VOID(take_encoded_path(item, value, *encoded));
+  return value;
+}
+}  // namespace detail
+
+// A path or file name argument: read as a path argument, then refused with "Path contains a
+// NUL byte" when any of its texts holds one (the system would see only the text before it).
 // T is a string, an optional or a vector of them, or a record that offers
 // `check_path_texts` beside its type.
 template <class T, Key K>
 struct PathArg {
   using type = T;
   static Result<T> read(const ArgumentItem& item) {
-    auto value = QX_TRY((Arg<T, K>::read(item)));
+    auto value = QX_TRY((detail::read_path_argument<T, K>(item)));
     using detail::check_path_texts;
     QX_TRY_VOID(check_path_texts(value));
     return value;
@@ -152,7 +193,7 @@ template <class T, Key K>
 struct AbsolutePathArg {
   using type = T;
   static Result<T> read(const ArgumentItem& item) {
-    auto value = QX_TRY((Arg<T, K>::read(item)));
+    auto value = QX_TRY((detail::read_path_argument<T, K>(item)));
     QX_TRY_VOID(detail::check_absolute_paths(value));
     return value;
   }

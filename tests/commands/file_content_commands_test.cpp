@@ -168,7 +168,8 @@ TEST_F(FileContentCommands, RelativePathsAndNulBytesAreRefused) {
   };
   const std::vector<Refusal> refusals{
       {"read_text_file_cmd", R"({"path":"a.txt"})", "error: Failed to read file 'a.txt': path is not absolute"},
-      {"read_binary_file_cmd", path_body(nul), "error: Failed to read file '" + nul + "': path contains a NUL byte"},
+      // Refused as every path argument is, before the command runs.
+      {"read_binary_file_cmd", path_body(nul), "error: Path contains a NUL byte"},
       {"read_binary_thumbnail_prefix_cmd", R"({"path":"a.txt"})",
        "error: Failed to open text thumbnail source 'a.txt': path is not absolute"},
       {"write_text_file_cmd", R"({"path":"a.txt","content":"x"})",

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "commands/directory_runtime_commands.h"
+#include "support/temp_dir.h"
 #include "commands/quoted_arguments.h"
 #include "support/folder_store_app.h"
 
@@ -150,6 +152,54 @@ TEST(ShortenQuoted, ARowsErrorInAReplyIsCutAndItsPathsStayWhole) {
   auto untouched = shortening_quotes(shell::ReplyChannel([&](shell::Reply reply) { plain = reply.text; }), {path});
   untouched.json(R"({"path":")" + path + R"(","size":1.5})");
   EXPECT_EQ(plain, R"({"path":")" + path + R"(","size":1.5})");
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A name as old archives and shares leave it: Latin-1, not UTF-8.
+TEST_F(PathArguments, ANameThatIsNotUtf8IsListedWithItsBytesAndTakenWholeByEveryPathArgument) {
+  testing::TempDir dir;
+  const std::string folder = dir.path().string();
+  const std::string bytes = folder + "/caf\xe9.txt";
+  const std::string text = folder + "/caf\xef\xbf\xbd.txt";
+  const std::string encoded = folder + "/caf%E9.txt";
+  std::ofstream(bytes, std::ios::binary) << "latin";
+  std::filesystem::create_directory(folder + "/dest");
+
+  const std::string entry = call("get_path_entry_cmd", R"({"path":)" + json_text(text) + R"(,"pathEncoded":)" + json_text(encoded) + "}");
+  EXPECT_NE(entry.find(R"("path":)" + json_text(text) + R"(,"path_encoded":)" + json_text(encoded)), std::string::npos) << entry;
+
+  struct Case {
+    const char* command;
+    std::string body;
+    std::string answer;
+  };
+  const std::string sources = R"({"sources":[)" + json_text(text) + R"(],"sourcesEncoded":[)" + json_text(encoded) + "]";
+  for (const Case& c : {
+           Case{"read_text_file_cmd", R"({"path":)" + json_text(text) + R"(,"pathEncoded":)" + json_text(encoded) + "}", "\"latin\""},
+           Case{"copy_files_cmd", sources + R"(,"destDir":)" + json_text(folder + "/dest") + R"(,"conflictResolution":"rename"})", ""},
+           Case{"read_text_file_cmd", R"({"path":)" + json_text(text) + R"(,"pathEncoded":)" + json_text(folder + "/cafe.txt") + "}",
+                "error: invalid args `path` for command `read_text_file_cmd`: pathEncoded does not name the path " + text},
+           Case{"copy_files_cmd", R"({"sources":[)" + json_text(text) + R"(],"sourcesEncoded":[],"destDir":"/","conflictResolution":"rename"})",
+                "error: invalid args `sources` for command `copy_files_cmd`: sourcesEncoded must be a list as long as sources"},
+       }) {
+    const std::string answer = call(c.command, c.body);
+    if (c.answer.empty()) {
+      EXPECT_NE(answer.find(R"("success":true)"), std::string::npos) << c.command << ": " << answer;
+    } else {
+      EXPECT_EQ(answer, c.answer) << c.command;
+    }
+  }
+  EXPECT_EQ(file_bytes(folder + "/dest/caf\xe9.txt"), "latin");
+
+  folder_store::mark_folder_store_ready(*store);
+  const std::string renamed = call("rename_path_cmd", R"({"path":)" + json_text(text) + R"(,"pathEncoded":)" + json_text(encoded) + R"(,"newName":"cafe.txt"})");
+  EXPECT_EQ(renamed.find("error"), std::string::npos) << renamed;
+  EXPECT_EQ(file_bytes(folder + "/cafe.txt"), "latin");
+  EXPECT_FALSE(std::filesystem::exists(bytes));
 }
 
 TEST(ShortenQuoted, CutsAfterTheLimitOnACharacterBoundary) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/io_error.h"
+#include "core/percent_encoding.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
 #include "services/files/path_argument.h"
@@ -131,7 +132,12 @@ Result<FileEntry> get_path_entry(const std::string& path) {
 FileEntry make_file_entry(std::string_view name, std::string path, FileFacts facts) {
   FileEntry entry;
   entry.name = to_utf8_lossy(name);
-  entry.path = is_valid_utf8(path) ? std::move(path) : to_utf8_lossy(path);
+  if (is_valid_utf8(path)) {
+    entry.path = std::move(path);
+  } else {
+    entry.path = to_utf8_lossy(path);
+    entry.path_encoded = percent_encode_invalid_utf8(path);
+  }
   entry.is_file = facts.is_file;
   entry.is_dir = facts.is_dir;
   entry.is_symlink = facts.is_symlink;

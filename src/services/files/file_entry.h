@@ -19,6 +19,8 @@ namespace quorex::files {
 struct FileEntry {
   std::string name;
   std::string path;
+  // The path's bytes percent-encoded, given only when `path` is not them (not UTF-8).
+  std::optional<std::string> path_encoded;
   bool is_file = false;
   bool is_dir = false;
   bool is_workspace = false;
@@ -37,7 +39,7 @@ template <std::same_as<FileEntry> T>
 auto json_description(json::Tag<T>) {
   return json::record<T>(
       "FileEntry", json::required("name", &T::name), json::required("path", &T::path),
-      json::required("is_file", &T::is_file), json::required("is_dir", &T::is_dir),
+      json::optional("path_encoded", &T::path_encoded), json::required("is_file", &T::is_file), json::required("is_dir", &T::is_dir),
       json::required("is_workspace", &T::is_workspace), json::required("is_child_workspace", &T::is_child_workspace),
       json::required("is_symlink", &T::is_symlink), json::optional("symlink_target", &T::symlink_target),
       json::required("symlink_broken", &T::symlink_broken), json::required("online_only", &T::online_only),
@@ -92,7 +94,7 @@ PathLinkInfo read_symlink_info(const std::string& path);
 Result<FileEntry> get_path_entry(const std::string& path);
 
 // An entry from its facts; `name` and `path` are kept as text, with U+FFFD for bytes that
-// are not UTF-8.
+// are not UTF-8, and then the path's bytes in `path_encoded`.
 FileEntry make_file_entry(std::string_view name, std::string path, FileFacts facts);
 
 // Milliseconds since 1970 (seconds × 1000 plus whole milliseconds of the rest); none

@@ -37,6 +37,11 @@ void serialize_file_entry(json::Writer& w, const FileEntry& e) {
   w.string(e.name);
   w.key("path");
   w.string(e.path);
+  // Only where it differs from the text: a large listing keeps its size.
+  if (e.path_encoded) {
+    w.key("path_encoded");
+    w.string(*e.path_encoded);
+  }
   flag(w, "is_file", e.is_file);
   flag(w, "is_dir", e.is_dir);
   flag(w, "is_workspace", e.is_workspace);

@@ -60,6 +60,17 @@ Status write_rare_fields(json::Writer& w, std::string_view folder, const std::ve
     w.end_array();
   }
   w.end_array();
+  // [text, bytes] of each path that is not UTF-8: the page sends the bytes back for the text.
+  w.key("encodedPaths");
+  w.begin_array();
+  for (const auto& e : entries) {
+    if (!e.path_encoded) continue;
+    w.begin_array();
+    w.string(e.path);
+    w.string(*e.path_encoded);
+    w.end_array();
+  }
+  w.end_array();
   w.key("exif");
   w.begin_array();
   for (std::size_t i = 0; i < entries.size(); ++i) {

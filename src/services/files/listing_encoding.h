@@ -22,7 +22,7 @@ inline constexpr std::string_view kListingColumnsMediaType = "application/vnd.qu
 // The packed form of a folder's answer, little-endian throughout:
 //   "QXLP", u32 version (1), u32 count, u32 header bytes H, u32 name bytes N,
 //   the header: a JSON object of H bytes with the answer's other members and the columns form's
-//   "paths", "symlinkTargets" and "exif", zero-padded to a multiple of 8,
+//   "paths", "symlinkTargets", "encodedPaths" and "exif", zero-padded to a multiple of 8,
 //   f64 size[count], f64 created[count], f64 modified[count] (NaN where a time is absent),
 //   u8 flags[count], and the names, joined with '/', in N bytes of UTF-8.
 // A page reads the numbers where they lie, with no text to parse.
@@ -47,7 +47,8 @@ inline bool accepts_listing_columns(std::optional<std::string_view> accept) {
 }
 
 // Writes `entries` as the columns object. Names are joined with '/', which no name holds; an
-// entry's path is given only when it is not `folder` joined with its name.
+// entry's path is given only when it is not `folder` joined with its name, and its bytes
+// ("encodedPaths": [text, percent-encoded bytes]) only when they are not UTF-8.
 Status write_listing_columns(json::Writer& writer, std::string_view folder, const std::vector<FileEntry>& entries);
 
 // The packed form of `entries`; `header_members` writes the answer's other members (keys and

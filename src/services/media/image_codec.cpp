@@ -478,14 +478,45 @@ Result<Image> to_srgb16(const Image& image) {
   return wrap(vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_RGB16, nullptr), out);
 }
 
+// Whether every pixel of `image`'s last band is at its format's full value.
+bool alpha_is_opaque(const Image& image) {
+  VipsImage* band = nullptr;
+  auto alpha = wrap(vips_extract_band(image.get(), &band, vips_image_get_bands(image.get()) - 1, nullptr), band);
+  if (!alpha) return false;
+  double lowest = 0;
+  if (vips_min(alpha->get(), &lowest, nullptr) != 0) {
+    vips_error_clear();
+    return false;
+  }
+  return lowest >= (is_16_bit(image) ? 65535.0 : 255.0);
+}
+
+// `target` in the bands `source` has: an opaque alpha the source lacked dropped, and a grey
+// source's picture grey again (the page draws every edit as RGBA).
+Result<Image> with_source_bands(const Image& source, Image target) {
+  const bool source_alpha = vips_image_hasalpha(source.get()) != 0;
+  if (!source_alpha && vips_image_hasalpha(target.get()) != 0 && alpha_is_opaque(target)) {
+    VipsImage* flat = nullptr;
+    target = QX_TRY(wrap(vips_extract_band(target.get(), &flat, 0, "n", vips_image_get_bands(target.get()) - 1, nullptr), flat));
+  }
+  const auto kind = vips_image_get_interpretation(source.get());
+  if ((kind == VIPS_INTERPRETATION_B_W || kind == VIPS_INTERPRETATION_GREY16) && vips_image_get_bands(target.get()) >= 3) {
+    VipsImage* grey = nullptr;
+    target = QX_TRY(wrap(vips_colourspace(target.get(), &grey, VIPS_INTERPRETATION_B_W, nullptr), grey));
+  }
+  return target;
+}
+
 }  // namespace
 
 Result<Image> with_source_metadata(const Image& source, const Image& target, bool widen) {
   VipsImage* copied = nullptr;
   auto out = QX_TRY(wrap(vips_copy(target.get(), &copied, nullptr), copied));
+  if (widen) out = QX_TRY(with_source_bands(source, std::move(out)));
   if (widen && is_16_bit(source) && vips_image_get_format(out.get()) == VIPS_FORMAT_UCHAR) {
     VipsImage* wide = nullptr;
-    out = QX_TRY(wrap(vips_colourspace(out.get(), &wide, VIPS_INTERPRETATION_RGB16, nullptr), wide));
+    const bool grey = vips_image_get_interpretation(source.get()) == VIPS_INTERPRETATION_GREY16;
+    out = QX_TRY(wrap(vips_colourspace(out.get(), &wide, grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16, nullptr), wide));
   }
   for (const char* name : kMetadataBlobs) {
     const void* data = nullptr;

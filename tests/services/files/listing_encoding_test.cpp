@@ -171,11 +171,22 @@ std::pair<json, json> unpack(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t i = 0; i < count; ++i) flags.push_back(bytes[numbers + count * 24 + i]);
   columns["flags"] = flags;
   columns["names"] = std::string(bytes.begin() + static_cast<std::ptrdiff_t>(numbers + count * 25), bytes.end());
-  for (const char* rare : {"paths", "symlinkTargets", "exif"}) {
+  for (const char* rare : {"paths", "symlinkTargets", "encodedPaths", "exif"}) {
     columns[rare] = header.at(rare);
     header.erase(rare);
   }
   return {columns, header};
+}
+
+TEST(ListingEncodingTest, APathThatIsNotUtf8IsGivenWithItsBytesBesideItsText) {
+  FileFacts file;
+  file.is_file = true;
+  const auto lossy = make_file_entry("caf\xe9.txt", "/data/caf\xe9.txt", file);
+  EXPECT_EQ(lossy.path, "/data/caf\xef\xbf\xbd.txt");
+  EXPECT_EQ(lossy.path_encoded, "/data/caf%E9.txt");
+  EXPECT_EQ(make_file_entry("plain.txt", "/data/plain.txt", file).path_encoded, std::nullopt);
+  const json columns = json::parse(columns_of("/data", {entry("/data", "plain.txt"), lossy}));
+  EXPECT_EQ(columns.at("encodedPaths"), json::parse(R"([["/data/caf\ufffd.txt","/data/caf%E9.txt"]])"));
 }
 
 TEST(ListingEncodingTest, PackedFormCarriesEveryFieldAndTheAnswersMembers) {

@@ -202,6 +202,8 @@ std::string exif_of(const std::string& path) {
 
 // The bit depth a PNG's header gives.
 int png_bit_depth(const std::string& path) { return static_cast<unsigned char>(testing::file_bytes(path).at(24)); }
+// 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha.
+int png_colour_type(const std::string& path) { return static_cast<unsigned char>(testing::file_bytes(path).at(25)); }
 
 TEST_F(ImageEdits, EditsKeepTheCameraFactsAndTheBitDepthOfTheSource) {
   const auto photo = out("photo.jpg");
@@ -245,6 +247,29 @@ TEST_F(ImageEdits, EditsKeepTheCameraFactsAndTheBitDepthOfTheSource) {
                                       out("deep_edited.png"), "png", 90, deep));
   for (const auto* name : {"deep_crop.png", "deep_small.png", "deep_copy.png", "deep_edited.png"}) {
     EXPECT_EQ(png_bit_depth(out(name)), 16) << name;
+  }
+}
+
+// The page draws every edit as 8-bit RGBA: a save keeps the bands and depth the source had.
+TEST_F(ImageEdits, AnEditDrawnByThePageKeepsTheSourcesBandsAndDepth) {
+  struct Case {
+    const char* name;
+    const char* pix_fmt;
+    int depth;
+    int colour_type;
+  };
+  for (const Case& c : {Case{"rgb16.png", "rgb48be", 16, 2}, Case{"rgb8.png", "rgb24", 8, 2}, Case{"grey16.png", "gray16be", 16, 0},
+                        Case{"rgba8.png", "rgba", 8, 6}}) {
+    const auto source = out(c.name);
+    const std::string make = std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:duration=0.04 -frames:v 1 -pix_fmt ") +
+                             c.pix_fmt + " '" + source + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << c.name;
+    auto drawn = to_rgba8(*open_image_by_extension(source));
+    ASSERT_TRUE(drawn) << c.name;
+    const auto saved = out(std::string("saved-") + c.name);
+    ASSERT_TRUE(save_edited_image_bytes(*encode_image(*drawn, {.format = EncodeFormat::Png}), 64, 32, saved, "png", 90, source));
+    EXPECT_EQ(png_bit_depth(saved), c.depth) << c.name;
+    EXPECT_EQ(png_colour_type(saved), c.colour_type) << c.name;
   }
 }
 

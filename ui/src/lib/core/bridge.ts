@@ -1,5 +1,7 @@
 // The one way the interface talks to the core: commands over HTTP, events over a WebSocket.
 
+import { encodedPathOf, mayHoldEncodedPaths, rememberEncodedPaths, withEncodedPaths } from './lossless-paths';
+
 export type EventHandler<T> = (payload: T) => void;
 /** `accept` asks a command for another form of its reply, where it has one. */
 /** `keepalive` lets a call made while the page unloads outlive it (small bodies only). */
@@ -74,8 +76,35 @@ export function windowLabel(): string {
 
 const UNRESERVED = /[A-Za-z0-9\-_.!~*'()]/;
 
-/** Percent-encodes the UTF-8 bytes of a path for an X-Quorex-Path header. */
+const ENCODED_BYTE = /^%[0-9A-F]{2}/;
+
+/**
+ * Percent-encodes the bytes of a path for an X-Quorex-Path header: its UTF-8 bytes, or the
+ * bytes on disk of a path the core gave as lossy text.
+ */
 export function encodeHeaderPath(path: string): string {
+	const encoded = encodedPathOf(path);
+	if (encoded !== undefined) return encodeKeepingEscapes(encoded);
+	return encodeText(path);
+}
+
+// A "path_encoded" form with its other characters encoded too; its escapes stay.
+function encodeKeepingEscapes(encoded: string): string {
+	let out = '';
+	let i = 0;
+	while (i < encoded.length) {
+		const next = encoded.indexOf('%', i);
+		const end = next < 0 ? encoded.length : next;
+		out += encodeText(encoded.slice(i, end));
+		if (next < 0) break;
+		const escape = ENCODED_BYTE.exec(encoded.slice(next, next + 3));
+		out += escape ? escape[0] : '%25';
+		i = next + (escape ? 3 : 1);
+	}
+	return out;
+}
+
+function encodeText(path: string): string {
 	let out = '';
 	for (const ch of path) {
 		if (UNRESERVED.test(ch)) {
@@ -114,11 +143,14 @@ async function readReply<T>(res: Response): Promise<T> {
 	const text = utf8.decode(await res.arrayBuffer());
 	if (text === '') return undefined as T;
 	if (type.startsWith('application/json') || type === '') {
+		let parsed: T;
 		try {
-			return JSON.parse(text) as T;
+			parsed = JSON.parse(text) as T;
 		} catch {
 			throw `Malformed reply from the core: ${text.slice(0, 200)}`;
 		}
+		if (mayHoldEncodedPaths(text)) rememberEncodedPaths(parsed);
+		return parsed;
 	}
 	return text as T;
 }
@@ -170,6 +202,7 @@ export class EventFrame<T = unknown> {
 		if (!this.#parsed) {
 			try {
 				this.#payload = (JSON.parse(this.text) as { payload: T }).payload;
+				if (mayHoldEncodedPaths(this.text)) rememberEncodedPaths(this.#payload);
 			} catch (err) {
 				throw new MalformedFrame(String(err));
 			}
@@ -227,7 +260,7 @@ export class Bridge {
 		const headers: Record<string, string> = { 'Content-Type': 'application/json' };
 		if (options.accept) headers.Accept = options.accept;
 		if (options.plugin) headers[PLUGIN_HEADER] = options.plugin;
-		const body = JSON.stringify(args ?? {});
+		const body = JSON.stringify(withEncodedPaths(args ?? {}));
 		// Browsers refuse keepalive bodies past 64 KiB; a larger one goes as a plain call.
 		const keepalive = options.keepalive === true && new TextEncoder().encode(body).byteLength <= KEEPALIVE_BODY_LIMIT;
 		return this.send<T>(name, body, headers, keepalive);

@@ -34,7 +34,7 @@ afterEach(() => {
 describe('the File panel', () => {
 	it.each([
 		['nothing is selected', [], 'No file selected', 'Select a file to view details'],
-		['two entries are selected', [notes, other], 'No file selected', 'Select a file to view details']
+		['two entries are selected', [notes, other], '2 items selected', 'Select one file to view its details']
 	])('asks for a selection when %s', (_what, selected, title, description) => {
 		render(PreviewModule, { pane: pane(selected) });
 		expect(screen.getByText(title)).toBeTruthy();

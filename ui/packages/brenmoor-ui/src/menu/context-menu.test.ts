@@ -78,6 +78,26 @@ describe('ContextMenuHost', () => {
 		expect(document.querySelector('[role=menu]')).toBeNull();
 	});
 
+	it('Enter with the focus still in the list behind is the menu\'s: it highlights the first row, then runs it, and never reaches the list', async () => {
+		const ran = vi.fn();
+		const behind = vi.fn();
+		window.addEventListener('keydown', behind);
+		const list = document.body.appendChild(document.createElement('div'));
+		list.tabIndex = 0;
+		list.focus();
+		setup([{ type: 'action', id: 'go', label: 'Go', action: ran }]);
+		await settle();
+		await fireEvent.keyDown(list, { key: 'Enter' });
+		await settle();
+		expect(focused()).toBe('go');
+		expect(ran).not.toHaveBeenCalled();
+		await fireEvent.keyDown(window, { key: 'Enter' });
+		await settle();
+		expect(ran).toHaveBeenCalledTimes(1);
+		expect(behind.mock.calls.filter(([event]) => !(event as KeyboardEvent).defaultPrevented)).toEqual([]);
+		window.removeEventListener('keydown', behind);
+	});
+
 	it('a boolean row with preventClose stays open and shows the new value', async () => {
 		let value = false;
 		const onchange = vi.fn(async (v: boolean) => void (value = v));

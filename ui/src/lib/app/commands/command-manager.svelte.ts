@@ -397,6 +397,7 @@ export class CommandManager {
 			allowDefault: shortcut.allowDefault,
 			when: () => {
 				const pane = this.#host.activeExplorerPane?.();
+				if (!pane && shortcut.shownFolderOnly) return false;
 				if (required.length > 0 && !allRequiredContextKeysActive(required, contextKeysForPane(pane))) return false;
 				if (command.when) {
 					if (!pane) return false;
@@ -409,8 +410,9 @@ export class CommandManager {
 				}
 				return true;
 			},
+			// A key acts on the shown tab: with no folder tab shown, never on the one behind it.
 			handler: () => {
-				void this.execute(command.id, this.#host.activeExplorerPane?.());
+				void this.executeWithContext(command.id, this.getContextFresh(this.#host.activeExplorerPane?.()));
 			}
 		};
 	}

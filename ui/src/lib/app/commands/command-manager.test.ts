@@ -228,6 +228,35 @@ describe('CommandManager providers and shortcuts', () => {
 		expect(shortcuts.has('command.a.b.two')).toBe(true);
 	});
 
+	it('with a document tab shown, a folder key is left to the document and no key acts on the folder tab behind', async () => {
+		const { pane: behind } = makePane([file('a.txt')], ['/d/a.txt'], { id: 'behind' });
+		let shown: PaneContext | undefined = behind;
+		const shortcuts = new ShortcutManager({ platform: 'linux' });
+		const manager = new CommandManager({
+			shortcuts,
+			toasts: { add: vi.fn() },
+			session: { hiddenToolbarCommands: [], toolbarCommandOrder: null, hiddenContextMenuEntryKeys: [] },
+			activeExplorerPane: () => shown,
+			inspectorExplorerPane: () => behind
+		});
+		const panes: Record<string, (PaneContext | undefined)[]> = { find: [], help: [] };
+		manager.registerProvider(
+			provider('p', [
+				cmd('find', { contextKeys: ['always'], action: (ctx) => void panes.find.push(ctx.pane), shortcut: { defaults: ['CmdOrCtrl+F'], shownFolderOnly: true } }),
+				cmd('help', { contextKeys: ['always'], action: (ctx) => void panes.help.push(ctx.pane), shortcut: { defaults: ['F1'] } })
+			])
+		);
+		expect(shortcuts.handleKeyDown(keydown('f', { ctrlKey: true }))).toBe(true);
+		shown = undefined;
+		const find = keydown('f', { ctrlKey: true });
+		expect(shortcuts.handleKeyDown(find)).toBe(false);
+		expect(find.defaultPrevented).toBe(false);
+		expect(shortcuts.handleKeyDown(keydown('F1'))).toBe(true);
+		await Promise.resolve();
+		expect(panes.find).toEqual([behind]);
+		expect(panes.help).toEqual([undefined]);
+	});
+
 	it('gates a command shortcut by the active pane\'s keys and `when`, but not by `disabled`', () => {
 		const { pane, view } = makePane([file('a.txt')], []);
 		let active: PaneContext | undefined = pane;

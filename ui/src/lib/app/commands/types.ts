@@ -49,6 +49,8 @@ export interface CommandShortcut {
 	allowDefault?: boolean;
 	/** Higher is tried first; 0 when absent. */
 	priority?: number;
+	/** The key acts on the shown folder tab: while another tab is shown, the key is that tab's own. */
+	shownFolderOnly?: boolean;
 }
 
 export type CommandPlacementArea = 'toolbar' | 'contextMenu';

@@ -9,7 +9,9 @@ export type ConflictResolution = 'replace' | 'skip' | 'rename';
 export type PasteToastOutcome =
 	| { kind: 'noop' }
 	| { kind: 'error'; reason?: string }
-	| { kind: 'result'; succeeded: number; failed: number; reason?: string };
+	| { kind: 'result'; succeeded: number; failed: number; reason?: string; renamed?: string[] };
+
+const leafName = (path: string) => path.slice(path.replace(/\/+$/, '').lastIndexOf('/') + 1);
 
 /** One row of a copy, move or link answer. */
 export interface FileOperation {
@@ -223,7 +225,15 @@ export class ClipboardService {
 			if (transfer) await transfer.apply(prepared, rows);
 			const succeeded = rows.filter((r) => r.success).length;
 			const reason = rows.find((r) => !r.success && r.error)?.error ?? undefined;
-			this.#outcome = { kind: 'result', succeeded, failed: rows.length - succeeded, ...(reason ? { reason } : {}) };
+			// The names a conflict gave the pasted items, so that the toast can say where they went.
+			const renamed = rows.filter((r) => r.success && r.was_renamed).map((r) => leafName(r.destination));
+			this.#outcome = {
+				kind: 'result',
+				succeeded,
+				failed: rows.length - succeeded,
+				...(reason ? { reason } : {}),
+				...(renamed.length > 0 ? { renamed } : {})
+			};
 			await this.#host.refreshWorkspacePane();
 			return rows;
 		} catch (err) {

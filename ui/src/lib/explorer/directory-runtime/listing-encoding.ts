@@ -2,6 +2,7 @@
 // call asks for it: one array per field, names joined with '/' (no name holds one), and the
 // paths, link targets and EXIF tables only where an entry has them.
 import type { FileEntry } from '../file-entry';
+import { mayHoldEncodedPaths, rememberEncodedPaths } from '$lib/core/lossless-paths';
 
 export const LISTING_COLUMNS_TYPE = 'application/vnd.quorex.listing-columns+json';
 /** The packed form of an open's answer: the numbers as typed arrays, the rest in a JSON header. */
@@ -162,7 +163,9 @@ export function readPackedListing(buffer: ArrayBuffer): { header: PackedHeader; 
 	const nameBytes = view.getUint32(16, true);
 	const numbers = Math.ceil((PACKED_FIXED + headerBytes) / 8) * 8;
 	if (buffer.byteLength !== numbers + count * 25 + nameBytes) throw malformed('its length does not match its counts');
-	const header = JSON.parse(utf8.decode(bytes.subarray(PACKED_FIXED, PACKED_FIXED + headerBytes))) as PackedHeader;
+	const headerText = utf8.decode(bytes.subarray(PACKED_FIXED, PACKED_FIXED + headerBytes));
+	const header = JSON.parse(headerText) as PackedHeader;
+	if (mayHoldEncodedPaths(headerText)) rememberEncodedPaths(header);
 	const { paths = [], symlinkTargets = [], exif = [] } = header;
 	return {
 		header,

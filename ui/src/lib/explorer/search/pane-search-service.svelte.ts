@@ -202,11 +202,14 @@ export class PaneSearchService {
 	#schedule(): void {
 		this.#cancelTimer();
 		if (!this.hasCriteria) {
+			this.#cancelRun();
 			this.#clearResults();
 			this.#host.syncColumnOverlay();
 			return;
 		}
 		this.#host.syncColumnOverlay();
+		// From the first key on the status says a search is coming, never the last run's count.
+		this.isSearching = true;
 		this.#timer = setTimeout(() => {
 			this.#timer = null;
 			void this.#run();
@@ -234,7 +237,10 @@ export class PaneSearchService {
 	async #run(): Promise<void> {
 		if (!this.hasCriteria) return;
 		const query = wireSearchQuery(this.searchQuery, this.#host.panePath());
-		if (!query) return;
+		if (!query) {
+			this.isSearching = false;
+			return;
+		}
 		if (this.#generation !== 0) await this.#sendCancel(this.#generation);
 		const generation = this.#host.nextGeneration();
 		this.#generation = generation;

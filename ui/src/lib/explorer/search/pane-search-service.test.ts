@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { searchStatusText } from './search-status';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createGenerationCounter, PaneSearchService, type PaneSearchHost } from './pane-search-service.svelte';
 import { makeFileEntry } from '../file-entry';
@@ -34,6 +35,8 @@ describe('pane search timing', () => {
 		const { search, sent } = setup();
 		for (const text of ['a', 'ab', 'abc']) {
 			search.text = text;
+			// The status says a search is coming from the first key, never "0 matches".
+			expect(searchStatusText(search)).toBe('Searching…');
 			await vi.advanceTimersByTimeAsync(100);
 		}
 		expect(sent()).toHaveLength(0);
@@ -42,6 +45,7 @@ describe('pane search timing', () => {
 		expect(sent()[0].args.query).toMatchObject({ text: 'abc', scope: { kind: 'pane', path: '/f', recursive: false }, maxResults: 1000 });
 		expect(search.results.map((h) => h.entry.name)).toEqual(['needle.txt']);
 		expect(search.totalMatches).toBe(1);
+		expect(searchStatusText(search)).toBe('1 match');
 		expect(search.isActiveInPane).toBe(true);
 	});
 

@@ -52,13 +52,14 @@ const file = (id: FileColumnId, label: string, minWidth: number, defaultWidth: n
 	render
 });
 
+// A date column's default width fits its own text, "Dec 30, 2026, 03:03 PM", with the header's sort mark.
 export const FILE_COLUMNS: readonly ColumnDefinition[] = [
 	file('name', 'Name', 120, 280, 'text'),
 	file('type', 'Kind', 60, 100, 'text'),
 	file('fileType', 'Format', 80, 120, 'text'),
 	file('size', 'Size', 60, 80, 'size'),
-	file('modified', 'Modified', 100, 140, 'date'),
-	file('created', 'Created', 100, 140, 'date')
+	file('modified', 'Modified', 100, 180, 'date'),
+	file('created', 'Created', 100, 180, 'date')
 ];
 
 export const isFileColumnId = (id: string): id is FileColumnId => FILE_COLUMN_SET.has(id);

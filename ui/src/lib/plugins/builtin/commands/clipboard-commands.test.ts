@@ -78,6 +78,15 @@ describe('clipboard commands', () => {
 		[{ kind: 'error' }, { message: 'Paste failed', variant: 'error', duration: 5000 }],
 		[{ kind: 'result', succeeded: 1, failed: 0 }, { message: 'Pasted 1 item', variant: 'success', duration: 4000 }],
 		[{ kind: 'result', succeeded: 4, failed: 0 }, { message: 'Pasted 4 items', variant: 'success', duration: 4000 }],
+		// A conflict renamed what was pasted: the toast names the new name.
+		[
+			{ kind: 'result', succeeded: 1, failed: 0, renamed: ['q (2).txt'] },
+			{ message: 'Pasted as “q (2).txt”', description: 'An item of that name was already there.', variant: 'success', duration: 5000 }
+		],
+		[
+			{ kind: 'result', succeeded: 3, failed: 0, renamed: ['a (2).txt', 'b (2).txt'] },
+			{ message: 'Pasted 3 items', description: 'Renamed to “a (2).txt”, “b (2).txt”', variant: 'success', duration: 5000 }
+		],
 		[{ kind: 'result', succeeded: 0, failed: 1 }, { message: 'Paste failed', description: '1 item could not be pasted.', variant: 'error', duration: 6000 }],
 		[{ kind: 'result', succeeded: 0, failed: 3 }, { message: 'Paste failed', description: '3 items could not be pasted.', variant: 'error', duration: 6000 }],
 		[{ kind: 'result', succeeded: 2, failed: 1 }, { message: 'Paste completed with errors', description: '2 succeeded, 1 failed.', variant: 'warning', duration: 6000 }],

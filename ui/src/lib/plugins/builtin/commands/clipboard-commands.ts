@@ -19,7 +19,17 @@ export function pasteToast(outcome: PasteToastOutcome | null): ToastOptions | nu
 		return { ...base, message: 'Paste failed', ...(outcome.reason ? { description: outcome.reason } : {}), variant: 'error', duration: 5000 };
 	const { succeeded, failed } = outcome;
 	if (succeeded + failed === 0) return null;
-	if (failed === 0) return { ...base, message: `Pasted ${items(succeeded)}`, variant: 'success', duration: 4000 };
+	const renamed = outcome.renamed ?? [];
+	if (failed === 0 && succeeded === 1 && renamed.length === 1)
+		return { ...base, message: `Pasted as “${renamed[0]}”`, description: 'An item of that name was already there.', variant: 'success', duration: 5000 };
+	if (failed === 0)
+		return {
+			...base,
+			message: `Pasted ${items(succeeded)}`,
+			...(renamed.length > 0 ? { description: `Renamed to ${renamed.map((name) => `“${name}”`).join(', ')}` } : {}),
+			variant: 'success',
+			duration: renamed.length > 0 ? 5000 : 4000
+		};
 	if (succeeded === 0)
 		return { ...base, message: 'Paste failed', description: `${items(failed)} could not be pasted.${why}`, variant: 'error', duration: 6000 };
 	return {
@@ -66,7 +76,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.cut,
 			contextKeys: ['hasSelection'],
 			when: hasTargets,
-			shortcut: { defaults: ['CmdOrCtrl+X'] },
+			shortcut: { defaults: ['CmdOrCtrl+X'], shownFolderOnly: true },
 			defaultPlacements: [
 				{ area: 'contextMenu', selectionMode: 'both', order: 10 },
 				{ area: 'toolbar', priority: 45 }
@@ -86,7 +96,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.copy,
 			contextKeys: ['hasSelection'],
 			when: hasTargets,
-			shortcut: { defaults: ['CmdOrCtrl+C'] },
+			shortcut: { defaults: ['CmdOrCtrl+C'], shownFolderOnly: true },
 			defaultPlacements: [
 				{ area: 'contextMenu', selectionMode: 'both', order: 11 },
 				{ area: 'toolbar', priority: 44 }
@@ -110,7 +120,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			label: 'Paste',
 			icon: SystemIcons.paste,
 			contextKeys: ['hasClipboard'],
-			shortcut: { defaults: ['CmdOrCtrl+V'] },
+			shortcut: { defaults: ['CmdOrCtrl+V'], shownFolderOnly: true },
 			defaultPlacements: [
 				{ area: 'contextMenu', selectionMode: 'both', order: 13 },
 				{ area: 'toolbar', priority: 43 }
@@ -126,7 +136,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			label: 'Copy path',
 			icon: SystemIcons.copyPath,
 			contextKeys: ['hasSingleSelection'],
-			shortcut: { defaults: ['CmdOrCtrl+Shift+C'] },
+			shortcut: { defaults: ['CmdOrCtrl+Shift+C'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 14 }],
 			action: (ctx) => copyText(ctx.targetFile?.path ?? '')
 		},
@@ -137,7 +147,7 @@ export function clipboardCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.copyPath,
 			contextKeys: ['hasMultiSelection'],
 			when: hasTargets,
-			shortcut: { defaults: ['CmdOrCtrl+Shift+C'] },
+			shortcut: { defaults: ['CmdOrCtrl+Shift+C'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', order: 14 }],
 			action: (ctx) => copyText(selectedPaths(ctx).join('\n'))
 		}

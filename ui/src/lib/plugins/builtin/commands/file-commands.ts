@@ -242,7 +242,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			category: 'File',
 			contextKeys: ['hasSingleSelection'],
 			when: (ctx) => isTargetable(ctx.targetFile),
-			shortcut: { defaults: ['CmdOrCtrl+Shift+O'] },
+			shortcut: { defaults: ['CmdOrCtrl+Shift+O'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 100 }],
 			action: (ctx) => revealFlow(ctx, host)
 		},
@@ -252,7 +252,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.openExternal,
 			category: 'File',
 			contextKeys: ['hasSingleSelection', 'selectionIsFile'],
-			shortcut: { defaults: ['Enter'] },
+			shortcut: { defaults: ['Enter'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 1 }],
 			action: (ctx) => openFlow(ctx, host)
 		},
@@ -273,7 +273,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			category: 'File',
 			contextKeys: ['hasSingleSelection'],
 			when: (ctx) => isTargetable(ctx.targetFile),
-			shortcut: { defaults: ['F2'] },
+			shortcut: { defaults: ['F2'], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 50 }],
 			action: (ctx) => renameFlow(ctx, host)
 		},
@@ -299,7 +299,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			category: 'File',
 			contextKeys: ['hasSingleSelection'],
 			when: (ctx) => isTargetable(ctx.targetFile),
-			shortcut: { defaults: [DELETE_SHORTCUT] },
+			shortcut: { defaults: [DELETE_SHORTCUT], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', danger: true, order: 200 }],
 			action: (ctx) => deleteOneFlow(ctx, host)
 		},
@@ -310,7 +310,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			category: 'File',
 			contextKeys: ['hasMultiSelection'],
 			when: (ctx) => ctx.selectedFiles.some((f) => !isParentEntry(f)),
-			shortcut: { defaults: [DELETE_SHORTCUT] },
+			shortcut: { defaults: [DELETE_SHORTCUT], shownFolderOnly: true },
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', danger: true, order: 200 }],
 			action: (ctx) => deleteManyFlow(ctx, host)
 		},

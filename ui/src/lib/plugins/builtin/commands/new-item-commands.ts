@@ -58,7 +58,7 @@ export function newItemCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 		contextKeys: ['always'],
 		menuGroup: 'file',
 		disabled: noPath,
-		shortcut: { defaults: ['CmdOrCtrl+Shift+N'] },
+		shortcut: { defaults: ['CmdOrCtrl+Shift+N'], shownFolderOnly: true },
 		action: (ctx) => newFolder(paneOf(ctx, host))
 	};
 	const markdown: BuiltinCommand = {

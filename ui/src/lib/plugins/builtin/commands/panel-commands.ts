@@ -28,6 +28,8 @@ export function panelCommandProvider(host: BuiltinCommandHost): BuiltinCommandPr
 			icon,
 			category: 'Docks',
 			contextKeys: ['always'],
+			// The bottom dock opens on a terminal: "terminal" finds it in the command bar.
+			...(side === 'bottom' ? { searchAliases: ['terminal', 'shell', 'console'] } : {}),
 			shortcut: { defaults: [key], priority: 100 },
 			action: () => toggleDock(host, side)
 		})

@@ -29,7 +29,7 @@ export function searchCommandProvider(host: BuiltinCommandHost): BuiltinCommandP
 				icon: SystemIcons.search,
 				category: 'Navigation',
 				contextKeys: ['always'],
-				shortcut: { defaults: ['CmdOrCtrl+F'], priority: 100 },
+				shortcut: { defaults: ['CmdOrCtrl+F'], priority: 100, shownFolderOnly: true },
 				action: (ctx) => {
 					const pane = paneOf(ctx, host);
 					pane?.openSearchPanel?.(true);

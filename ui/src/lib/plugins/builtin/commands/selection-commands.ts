@@ -20,7 +20,7 @@ export function selectionCommandProvider(host: BuiltinCommandHost): BuiltinComma
 				contextKeys: ['always'],
 				searchAliases: ['select all', 'select everything'],
 				when: (ctx) => host.activeTabIsExplorer() && !!paneOf(ctx, host),
-				shortcut: { defaults: ['CmdOrCtrl+A'], priority: 50 },
+				shortcut: { defaults: ['CmdOrCtrl+A'], priority: 50, shownFolderOnly: true },
 				defaultPlacements: [{ area: 'contextMenu', selectionMode: 'both', order: 5 }],
 				action: (ctx) => {
 					const view = explorerOf(paneOf(ctx, host))?.viewManager;

@@ -20,6 +20,7 @@ export function settingsCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			description: 'Open the settings window',
 			icon: SystemIcons.settings,
 			category: 'View',
+			searchAliases: ['preferences', 'options', 'theme', 'appearance', 'dark mode', 'light mode'],
 			shortcut: { defaults: ['CmdOrCtrl+,'], priority: 100 },
 			action: () => (host.openSettings ? host.openSettings() : openSettingsWindow('general', undefined, host.invoke)).catch(() => {})
 		},

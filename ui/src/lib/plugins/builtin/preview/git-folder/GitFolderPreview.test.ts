@@ -24,7 +24,7 @@ describe('the git repository preview', { timeout: 30_000 }, () => {
 		const { container } = render(GitFolderPreview, { file: folder });
 		await screen.findByText('detached');
 		expect(invoke).toHaveBeenCalledWith('get_git_info_cmd', { path: '/src/tools' });
-		expect(screen.getByText('1 files')).toBeTruthy();
+		expect(screen.getByText('1 file')).toBeTruthy();
 		expect(screen.getByText('github.com/octo/tools').getAttribute('href')).toBe('https://github.com/octo/tools');
 		expect(container.querySelector('img')).toBeNull();
 		cleanup();

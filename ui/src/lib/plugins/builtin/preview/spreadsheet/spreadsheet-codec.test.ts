@@ -86,6 +86,91 @@ describe('workbooks', () => {
 	});
 });
 
+/** Values of every kind a sheet shows through its number format, and a formula over the dates on another sheet. */
+async function formattedBytes(): Promise<Uint8Array> {
+	const wb = new ExcelJS.Workbook();
+	const sheet = wb.addWorksheet('Kinds');
+	const cells: [string, unknown, string][] = [
+		['A1', new Date(Date.UTC(2025, 0, 1)), 'yyyy-mm-dd'],
+		['A2', 0.05, '0.00%'],
+		['A3', 1234.5, '"$"#,##0.00'],
+		['A4', 1234567, '#,##0'],
+		['A5', 3.14159, '0.00'],
+		['A6', 0.5625, 'hh:mm'],
+		['A7', new Date(Date.UTC(2025, 2, 4, 13, 30)), 'yyyy-mm-dd hh:mm'],
+		['A8', 42, 'General']
+	];
+	for (const [at, value, format] of cells) {
+		sheet.getCell(at).value = value as ExcelJS.CellValue;
+		sheet.getCell(at).numFmt = format;
+	}
+	const days = wb.addWorksheet('Days');
+	days.getCell('A1').value = { formula: 'Kinds!A7+1', result: new Date(Date.UTC(2025, 2, 5, 13, 30)) };
+	days.getCell('A1').numFmt = 'yyyy-mm-dd';
+	return new Uint8Array(await wb.xlsx.writeBuffer());
+}
+
+describe('number formats', () => {
+	it('each kind of value reads as its format shows it', async () => {
+		const book = await openSpreadsheet('xlsx', await formattedBytes());
+		const texts = book.readSheet('Kinds').map((row) => row[0]?.text);
+		expect(texts).toEqual(['2025-01-01', '5.00%', '$1,234.50', '1,234,567', '3.14', '13:30', '2025-03-04 13:30', '42']);
+		expect(book.readSheet('Days')[0][0]?.text).toBe('2025-03-05');
+	});
+
+	it('a typed value is stored as the kind its cell holds, the format kept, and a formula over it works', async () => {
+		const book = await openSpreadsheet('xlsx', await formattedBytes());
+		const baseline = sheetToGrid(book.readSheet('Kinds'));
+		// The grid's first row is its header: A2 is data row 0, A3 row 1, and so on.
+		let current = updateCell(baseline, 0, 0, '6%');
+		current = updateCell(current, 1, 0, '$2,000.25');
+		current = updateCell(current, 5, 0, '2025-02-10 08:15');
+		current = updateCell(current, 4, 0, '07:45');
+		const edits = new Map([['Kinds', { baseline, current }]]);
+		const saved = await book.write(edits);
+		const xml = strFromU8(unzipSync(saved)['xl/worksheets/sheet1.xml']);
+		const cell = (at: string) => new RegExp(`<c r="${at}"[^>]*>.*?</c>`).exec(xml)?.[0] ?? '';
+		for (const at of ['A2', 'A3', 'A6', 'A7']) expect(cell(at)).not.toContain('t="s"');
+		expect(cell('A2')).toContain('<v>0.06</v>');
+		expect(cell('A3')).toContain('<v>2000.25</v>');
+		expect(cell('A7')).toMatch(/<v>45698\.34375<\/v>/);
+		const back = await openSpreadsheet('xlsx', saved);
+		expect(back.readSheet('Kinds').map((row) => row[0]?.text)).toEqual([
+			'2025-01-01',
+			'6.00%',
+			'$2,000.25',
+			'1,234,567',
+			'3.14',
+			'07:45',
+			'2025-02-10 08:15',
+			'42'
+		]);
+	});
+
+	it('a date typed into a date cell is saved as its serial and a formula over it reads the new day', async () => {
+		const book = await openSpreadsheet('xlsx', await formattedBytes());
+		const sheet = sheetToGrid(book.readSheet('Kinds'));
+		// A1 is the grid's header; a date typed into a data cell of a date format: the datetime cell A7.
+		const edits = new Map([['Kinds', { baseline: sheet, current: updateCell(sheet, 5, 0, '2026-12-30') }]]);
+		await book.recalculate!(edits);
+		expect(book.readSheet('Days')[0][0]?.text).toBe('2026-12-31');
+		const saved = await book.write(edits);
+		const xml = strFromU8(unzipSync(saved)['xl/worksheets/sheet1.xml']);
+		expect(/<c r="A7"[^>]*>.*?<\/c>/.exec(xml)?.[0]).toMatch(/<v>46386<\/v>/);
+	});
+
+	it.each([
+		['6%', 0.06],
+		['$1,234.50', 1234.5],
+		['(12)', -12],
+		['-€5', -5],
+		['1,234', 1234],
+		['1,23', '1,23'],
+		['42', 42],
+		['2025-01-01', '2025-01-01']
+	])('typed %j in a General cell is stored as %j', (text, value) => expect(workbookValue(text)).toEqual(value));
+});
+
 /** A budget whose formulas depend on B2 directly, through another formula, on another sheet, or not at all. */
 async function budgetBytes(): Promise<Uint8Array> {
 	const wb = new ExcelJS.Workbook();

@@ -7,6 +7,7 @@ import { displayText, gridKey, gridToTextRows, changedCells, type CellChange, ty
 import type { FormulaResults } from './spreadsheet-recalc';
 import { lowerExtension } from '../text-file/text-file-format';
 import { SPREADSHEET_EXTENSIONS } from './spreadsheet-constants';
+import { formattedCellText, typedCellValue, type FormatEngine } from './number-format';
 
 
 export type SpreadsheetFormat = 'csv' | 'tsv' | 'xlsx' | 'xls' | 'ods';
@@ -91,28 +92,40 @@ function plainCellValue(value: unknown): unknown {
 	return displayText(value);
 }
 
-function excelText(cell: { value: unknown; text: string }): string {
+interface FormattedCell {
+	value: unknown;
+	text: string;
+	numFmt?: string;
+}
+
+/** How a workbook is read: its format engine and date system. */
+interface WorkbookReading {
+	engine: FormatEngine | null;
+	date1904: boolean;
+}
+
+/** The text a cell shows: its value through its number format, else exceljs's text. */
+function excelText(cell: FormattedCell, reading?: WorkbookReading, value: unknown = plainCellValue(cell.value)): string {
+	if (reading?.engine) {
+		const formatted = formattedCellText(reading.engine, value, cell.numFmt, reading.date1904);
+		if (formatted !== null) return formatted;
+	}
+	if (value instanceof Date) return value.toISOString().slice(0, 10);
 	try {
-		return cell.text ?? displayText(plainCellValue(cell.value));
+		return cell.text ?? displayText(value);
 	} catch {
-		return displayText(plainCellValue(cell.value));
+		return displayText(value);
 	}
 }
 
 /** Typed text: a number stays a number in the workbook, an empty text clears the cell. */
 export function workbookValue(text: string): string | number | null {
-	if (text === '') return null;
-	const trimmed = text.trim();
-	if (/^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(trimmed)) {
-		const n = Number(trimmed);
-		if (Number.isFinite(n)) return n;
-	}
-	return text;
+	return typedCellValue(null, text, undefined);
 }
 
 const FORMULA_TYPE = 6; // exceljs's ValueType.Formula
 
-function readWorksheet(sheet: Worksheet, results: ReadonlyMap<string, FormulaResult> | undefined): (SourceCell | undefined)[][] {
+function readWorksheet(sheet: Worksheet, results: ReadonlyMap<string, FormulaResult> | undefined, reading: WorkbookReading): (SourceCell | undefined)[][] {
 	const rows: (SourceCell | undefined)[][] = [];
 	const width = sheet.columnCount;
 	for (let r = 1; r <= sheet.rowCount; r++) {
@@ -125,12 +138,13 @@ function readWorksheet(sheet: Worksheet, results: ReadonlyMap<string, FormulaRes
 				const result = results?.get(gridKey(r - 1, c - 1));
 				// exceljs gives a result of 0 neither a value nor a text, but keeps it as the result.
 				const value = result ? result.value : plainCellValue(cell.result);
-				const text = result ? result.text : excelText(cell) || displayText(value);
+				const shown = result && reading.engine ? formattedCellText(reading.engine, value, cell.numFmt, reading.date1904) ?? result.text : null;
+				const text = shown ?? (excelText(cell, reading, value) || displayText(value));
 				cells.push({ value: value ?? null, text, formula: cell.formula });
 				continue;
 			}
 			const value = plainCellValue(cell.value);
-			cells.push(value === null || value === undefined ? undefined : { value, text: excelText(cell) });
+			cells.push(value === null || value === undefined ? undefined : { value, text: excelText(cell, reading, value) });
 		}
 		rows.push(cells);
 	}
@@ -140,7 +154,8 @@ function readWorksheet(sheet: Worksheet, results: ReadonlyMap<string, FormulaRes
 async function openXlsx(bytes: Uint8Array): Promise<SpreadsheetBook> {
 	const ExcelJS = (await import('exceljs')).default;
 	const workbook: ExcelWorkbook = new ExcelJS.Workbook();
-	await workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer);
+	const [, XLSX] = await Promise.all([workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer), sheetJs()]);
+	const reading: WorkbookReading = { engine: XLSX.SSF as FormatEngine, date1904: workbook.properties?.date1904 === true };
 	const sheetNames = workbook.worksheets.map((sheet) => sheet.name);
 	const byName = (name: string) => {
 		const sheet = workbook.getWorksheet(name);
@@ -148,6 +163,9 @@ async function openXlsx(bytes: Uint8Array): Promise<SpreadsheetBook> {
 		return sheet;
 	};
 	let latest: FormulaResults = new Map();
+	// Typed text as the kind of value the cell's number format holds; the format stays.
+	const typed = (text: string, sheet: string, change: CellChange) =>
+		typedCellValue(reading.engine, text, byName(sheet).getCell(change.row + 1, change.column + 1).numFmt, reading.date1904);
 	const typedEdits = (sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>) => {
 		const edits = new Map<string, CellChange[]>();
 		for (const [name, { baseline, current }] of sheets) edits.set(name, changedCells(baseline, current));
@@ -155,14 +173,14 @@ async function openXlsx(bytes: Uint8Array): Promise<SpreadsheetBook> {
 	};
 	const recalculate = async (sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>) => {
 		const { recalculateWorkbook } = await import('./spreadsheet-recalc');
-		latest = await recalculateWorkbook(workbook, typedEdits(sheets), workbookValue);
+		latest = await recalculateWorkbook(workbook, typedEdits(sheets), typed);
 		return latest;
 	};
 	return {
 		format: 'xlsx',
 		readOnly: false,
 		sheetNames,
-		readSheet: (name) => readWorksheet(byName(name), latest.get(name)),
+		readSheet: (name) => readWorksheet(byName(name), latest.get(name), reading),
 		recalculate,
 		write: async (sheets) => {
 			const results = await recalculate(sheets);
@@ -170,7 +188,7 @@ async function openXlsx(bytes: Uint8Array): Promise<SpreadsheetBook> {
 			for (const [name, changes] of typedEdits(sheets)) {
 				const sheet = byName(name);
 				for (const change of changes) {
-					sheet.getCell(change.row + 1, change.column + 1).value = workbookValue(change.text);
+					sheet.getCell(change.row + 1, change.column + 1).value = typed(change.text, name, change);
 				}
 			}
 			for (const [name, cells] of results) {

@@ -147,7 +147,7 @@ function resultText(outcome: { value?: unknown; error?: string }): string {
  * worked out again when it depends on one of them, else as saved; stale when it cannot be worked
  * out here.
  */
-export async function recalculateWorkbook(workbook: Workbook, edits: Map<string, readonly CellChange[]>, typedValue: (text: string) => unknown): Promise<FormulaResults> {
+export async function recalculateWorkbook(workbook: Workbook, edits: Map<string, readonly CellChange[]>, typedValue: (text: string, sheet: string, change: CellChange) => unknown): Promise<FormulaResults> {
 	const formulas: FormulaCell[] = [];
 	const values = new Map<string, Map<string, unknown>>();
 	for (const sheet of workbook.worksheets) {
@@ -167,7 +167,7 @@ export async function recalculateWorkbook(workbook: Workbook, edits: Map<string,
 	const typed = new Map<string, Map<string, unknown>>();
 	for (const [sheet, changes] of edits) {
 		if (changes.length === 0) continue;
-		typed.set(sheet, new Map(changes.map((c) => [address(c.row, c.column), typedValue(c.text)])));
+		typed.set(sheet, new Map(changes.map((c) => [address(c.row, c.column), typedValue(c.text, sheet, c)])));
 	}
 	const results: FormulaResults = new Map();
 	const keep = (f: FormulaCell, stale: boolean): FormulaResult => {
