@@ -151,7 +151,7 @@ TEST(WriteFileAtomically, FailuresLeaveTheTargetAndNoTemporary) {
 
   auto onto_folder = write_file_atomically((dir.path() / "folder").string(), "x");
   ASSERT_FALSE(onto_folder);
-  EXPECT_EQ(onto_folder.error(), "Failed to finalize autosave: Is a directory (os error 21)");
+  EXPECT_EQ(onto_folder.error(), "Cannot save '" + (dir.path() / "folder").string() + "': it is a folder, not a regular file");
 
   {
     testing::FileSizeLimit limit(16);
