@@ -488,7 +488,7 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 				[
 					homeRefusal(`${outside}/home-link/state`),
 					homeRefusal(`/proc/self/root${home}`),
-					homeRefusal(path.join(home, 'state', 'plugins.json')),
+					homeRefusal(`${outside}/settings-link.json`),
 					'refused: Permission denied: plugins cannot open files in other programs, and "probe.qrxdata" opens outside Quorex',
 					outside
 				].join(' | ')

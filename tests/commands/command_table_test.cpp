@@ -284,6 +284,7 @@ const std::vector<NulCase> kNulCases{
     {"write_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new"})", kNul},
     {"autosave_markdown_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new","expectedRevision":""})", kNul},
     {"create_directory_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"check_plugin_path_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     // Plug-in ids and file names meet the store's own rules, which no NUL passes.
     {"read_plugin_file_cmd", R"({"pluginId":"acme.tool","filename":"main.js\u0000x"})",
      "error: Install filename not allowed (must be one of [\"manifest.json\", \"main.js\", \"styles.css\"] or "
