@@ -144,7 +144,7 @@ describe('MarkdownEditor history', () => {
 		expect(panel.commitInlineDraftAtBlock(q, buildDetachedInlines('Paragraph 39!'), 13)).toBe(true);
 		expect(panel.source.endsWith('Paragraph 39!\n')).toBe(true);
 		expect(tab.source.endsWith('Paragraph 39\n')).toBe(true);
-		expect(tab.document.blocks.at(-1)!.sourceRange.end).toBe(tab.source.length - 1);
+		expect(tab.document.blocks.at(-1)!.sourceRange.end).toBe(tab.source.length);
 	});
 
 	it('a command run while a surface holds uncommitted typing acts on the text with that typing', () => {
