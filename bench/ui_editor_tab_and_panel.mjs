@@ -134,11 +134,11 @@ async function run(browser, label, text) {
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log('  ' + report('mid-note', keys, base));
 		const typed = await heapMb(page);
-		// The keys paused: the panel's editor holds what was typed.
+		// The keys paused: the panel's editor holds what was typed (in its row, or the stand-in of a row not mounted).
 		const shown = await page
 			.locator(PANEL)
-			.getByRole('textbox', { name: 'Paragraph' })
-			.filter({ hasText: new RegExp(`^MIDDLE${TYPED}$`) })
+			.locator('[role="textbox"], .md-block-stand-in')
+			.filter({ hasText: new RegExp(`^MIDDLE${TYPED}$`, 'm') })
 			.first()
 			.waitFor({ state: 'attached', timeout: 5_000 })
 			.then(
