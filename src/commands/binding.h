@@ -208,7 +208,8 @@ enum class RelativeBecause {
   SuggestedName,   // a suggestion the command makes into a file name itself
   StoredName,      // a member's file name, stored as text and never opened
   TypedAddress,    // what a person typed: a relative text is answered as no folder, never opened
-  AnsweredPerPath  // answered path by path: a relative one is no link, never opened
+  AnsweredPerPath,  // answered path by path: a relative one is no link or no conflict, never opened
+  AnsweredByCheck   // the plug-in path check answers a relative path in its own words
 };
 
 // A path text that is legitimately relative: read as a path argument and refused with "Path
@@ -252,6 +253,9 @@ inline constexpr RelativeAllowed kRelativeAllowList[] = {
     {"filename", RelativeBecause::StoredName},              // the Workspace Folder member writes
     {"path", RelativeBecause::TypedAddress},                // resolve_explorer_directory_cmd
     {"paths", RelativeBecause::AnsweredPerPath},            // get_paths_link_info_cmd
+    {"sources", RelativeBecause::AnsweredPerPath},          // check_conflicts_cmd, which never fails
+    {"destDir", RelativeBecause::AnsweredPerPath},          // check_conflicts_cmd
+    {"path", RelativeBecause::AnsweredByCheck},             // check_plugin_path_cmd
 };
 
 consteval bool relative_allowed(std::string_view key, RelativeBecause why) {
@@ -384,6 +388,15 @@ Result<std::tuple<typename P::type...>> read_parameters(const shell::CommandRequ
                     std::move(slots));
 }
 
+// Once every parameter is read the JSON body is released, unless a parameter holds the whole
+// request: a large call holds its values, not its parsed text beside them.
+template <class... P>
+void release_json_body(shell::CommandRequest& request) {
+  if constexpr (!(std::is_same_v<P, WholeRequest> || ...)) {
+    if (std::holds_alternative<json::Value>(request.body)) request.body = json::Value();
+  }
+}
+
 template <class T>
 void answer(shell::ReplyChannel& reply, Result<T>&& result) {
   if (!result) {
@@ -436,6 +449,7 @@ void run_now(shell::CommandRequest& request) {
     request.reply.error(std::move(values).error());
     return;
   }
+  release_json_body<P...>(request);
   try {
     auto result = call<Fn>(std::move(*values));
     answer(request.reply, std::move(result));
@@ -463,6 +477,7 @@ void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
       request->reply.error(std::move(values).error());
       return;
     }
+    release_json_body<P...>(*request);
     then(request, std::move(run), std::move(*values));
   });
 }

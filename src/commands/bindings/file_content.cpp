@@ -65,8 +65,8 @@ void autosave_markdown_file_cmd(shell::CommandRequest&& request) {
 }
 
 void check_conflicts_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::check_conflicts_cmd, AbsolutePathArg<std::vector<std::string>, "sources">,
-             AbsolutePathArg<std::string, "destDir">>(
+  inline_cmd<commands::check_conflicts_cmd, RelativePathArg<std::vector<std::string>, "sources", RelativeBecause::AnsweredPerPath>,
+             RelativePathArg<std::string, "destDir", RelativeBecause::AnsweredPerPath>>(
       std::move(request));
 }
 
