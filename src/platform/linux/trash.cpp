@@ -164,10 +164,11 @@ int rename_into(const fs::path& item, int folder, const std::string& name) {
 }
 
 // Writes the info file under the first free name, then moves the item to files/ under the
-// same name, going on to the next name when either is taken. Answers the name used.
-Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
-  const std::string base = item.filename().native();
-  const std::string shown = trash.top.empty() ? item.native() : item.lexically_relative(trash.top).native();
+// same name, going on to the next name when either is taken; the entry is named and recorded as
+// `original`. Answers the name used.
+Result<std::string> move_into(const TrashDir& trash, const fs::path& item, const fs::path& original) {
+  const std::string base = original.filename().native();
+  const std::string shown = trash.top.empty() ? original.native() : original.lexically_relative(trash.top).native();
   const std::string text = "[Trash Info]\nPath=" + escape_path(shown) + "\nDeletionDate=" + deletion_date() + "\n";
   for (unsigned n = 1; n < 100000; ++n) {
     std::string name = n == 1 ? base : base + "." + std::to_string(n);
@@ -208,8 +209,12 @@ Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
 
 }  // namespace
 
-Status move_to_trash(const fs::path& path) {
+Status move_to_trash(const fs::path& path) { return move_to_trash_as(path, path); }
+
+Status move_to_trash_as(const fs::path& path, const fs::path& original_path) {
   fs::path item = fs::absolute(path).lexically_normal();
+  fs::path original = fs::absolute(original_path).lexically_normal();
+  if (!original.has_filename() && original.has_relative_path()) original = original.parent_path();
   if (!item.has_filename() && item.has_relative_path()) item = item.parent_path();
   if (!item.has_relative_path()) return fail(item.native() + ": the root folder cannot be moved to the trash");
   struct stat info {};
@@ -219,7 +224,7 @@ Status move_to_trash(const fs::path& path) {
   if (item == trash->root || trash->root.native().starts_with(item.native() + "/")) {
     return fail(item.native() + ": the trash folder cannot be moved into itself");
   }
-  QX_TRY(move_into(*trash, item));
+  QX_TRY(move_into(*trash, item, original));
   return {};
 }
 
