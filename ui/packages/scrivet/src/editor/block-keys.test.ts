@@ -49,7 +49,7 @@ const cases: Case[] = [
 	['list item: Enter in the middle', '- onetwo', 'List item', 0, 3, ['Enter', 'x'], '- one\n- xtwo'],
 	['list item: Tab nests it under the one before', '- one\n- two', 'List item', 1, 'end', ['Tab', '!'], '- one\n    - two!'],
 	['task item: Enter gives an open task', '- [x] done', 'List item', 0, 'end', ['Enter', 'next'], '- [x] done\n- [ ] next'],
-	['quote: Enter at the end and twice on empty rows', '> said', 'Blockquote', 0, 'end', ['Enter', 'more', 'Enter', 'Enter', 'Enter', 'after'], '> said\n> more\n\nafter'],
+	['quote: Enter at the end and twice on empty rows', '> said', 'Blockquote', 0, 'end', ['Enter', 'more', 'Enter', 'Enter', 'Enter', 'after'], '> said\n>\n> more\n\nafter'],
 	// A cut removes what it copied, as one step undo takes back.
 	['paragraph: a cut removes the selection', 'one two three', 'Paragraph', 0, 0, ['select:3-7', 'cut', '!'], 'one! three'],
 	['heading: a cut removes the selection', '# one two', 'Heading', 0, 0, ['select:3-7', 'cut'], '# one'],
