@@ -22,7 +22,8 @@ import {
 	promoteBlockChildrenByIdTransaction,
 	replaceBlockByIdTransaction,
 	replaceBlockMarkdownSlice,
-	insertEmptyParagraphRelative
+	insertEmptyParagraphRelative,
+	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
 import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
@@ -726,6 +727,11 @@ export class MarkdownEditor {
 		// In a callout's or toggle's title Enter opens its first line.
 		if (b.type === 'callout' || b.type === 'toggle') return this.insertContainerBodyParagraphById(blockId);
 		if (['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return this.enterAt({ blockId, plainOffset: offset, plainText: blockDisplayPlain(b, this.source) });
+		// Front matter typed line by line is put together where its closing line's Enter lands.
+		if (b.type === 'frontmatter') {
+			const r = closeTypedFrontmatter(this.source, this.document, this.document.blocks.indexOf(b));
+			if (r && r.ok) return this.commitSourceEdit(r, [0], { mode: 'sourceOffset', offset: r.selection.focus - 1, plain: { start: 0, end: 0 } });
+		}
 		// A code block takes the lines that follow; every other kind is followed by an empty paragraph.
 		if (b.type === 'codeFence') {
 			this.focus.applyFocusOutcome({ mode: 'blockId', blockId, plain: { start: 0, end: 0 } }, this.document.blocks);
