@@ -511,7 +511,8 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 				[
 					homeRefusal(`${outside}/home-link/state`),
 					homeRefusal(`/proc/self/root${home}`),
-					homeRefusal(path.join(home, 'state', 'plugins.json')),
+					// The refusal names the path the plug-in gave, as every refusal does.
+					homeRefusal(`${outside}/settings-link.json`),
 					'refused: Permission denied: plugins cannot open files in other programs, and "probe.qrxdata" opens outside Quorex',
 					outside
 				].join(' | ')
@@ -548,7 +549,7 @@ test('data an uninstall kept goes to a different plug-in under the same id only 
 	await enable('Keeper', false);
 	await page.bringToFront();
 	await runCommand(page, 'Keeper: remember');
-	assert.equal(await toast(/^Keeper: /), 'Keeper: kept-42');
+	assert.equal(await toast(/^Keeper: (kept|null|undefined)/), 'Keeper: kept-42');
 
 	await settings.bringToFront();
 	await card('Keeper').getByRole('button', { name: 'Uninstall' }).click();
@@ -570,5 +571,5 @@ test('data an uninstall kept goes to a different plug-in under the same id only 
 
 	await page.bringToFront();
 	await runCommand(page, 'Taker: look');
-	assert.match(await toast(/^Taker: /), /^Taker: (null|undefined)$/);
+	assert.match(await toast(/^Taker: (kept|null|undefined)/), /^Taker: (null|undefined)$/);
 });
