@@ -1,4 +1,5 @@
 #include "commands/plugin_call_guard.h"
+#include "commands/raw_body.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -326,6 +327,25 @@ TEST_F(PluginCallGuard, ARenameAnswersTheFoldersOwnPathAndTheTrashRecordsIt) {
     if (read_guarded(info.path()).find("Path=" + out_ + "/notes/b.txt\n") != std::string::npos) recorded = true;
   }
   EXPECT_TRUE(recorded);
+}
+
+TEST_F(PluginCallGuard, APluginsStreamedBytesAreStagedOnlyInAFolderItsPathWasCheckedToReach) {
+  const auto place = [&](const std::string& path, bool relayed) {
+    shell::Headers headers;
+    if (relayed) headers.add(std::string(kPluginHeader), "acme.writer");
+    headers.add(std::string(kPathHeader), path);
+    return raw_body_spool_path("write_plugin_binary_file_cmd", headers);
+  };
+  for (const std::string& refused : {home_ + "/state/x.bin", "/proc/self/root" + home_ + "/state/x.bin"}) {
+    auto spool = place(refused, true);
+    ASSERT_TRUE(spool);
+    EXPECT_EQ(spool->folder, "") << refused;
+  }
+  auto spool = place(out_ + "/notes/new.bin", true);
+  ASSERT_TRUE(spool && spool->holds);
+  EXPECT_EQ(fs::canonical(spool->folder).string(), out_ + "/notes");
+  // The program's own page stages where its path names.
+  EXPECT_EQ(place(out_ + "/notes/new.bin", false)->folder, out_ + "/notes");
 }
 
 TEST_F(PluginCallGuard, CommandsWorkFromTheHeldDescriptorAndAnswerWithCanonicalPaths) {
