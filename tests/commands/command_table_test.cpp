@@ -274,6 +274,7 @@ const std::vector<NulCase> kNulCases{
     {"resolve_author_path_cmd", R"({"root":"{dir}","relative":"x\u0000y"})", kNul},
     // The file-content commands read their paths as every path argument does.
     {"read_text_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"check_plugin_path_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_binary_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_markdown_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
@@ -486,7 +487,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "plugin_database_select_cmd", "report_plugin_database_migration_cmd", "get_debug_info_cmd",
     "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd",
     "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd",
-    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd",
+    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd", "fetch_remote_image_cmd",
     // Workspace data: cells, observation, lifecycle, the property browser and the searches.
     "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
     "release_folder_observe_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd",

@@ -17,4 +17,9 @@ void save_external_image_bytes_cmd(shell::CommandRequest&& request) {
       std::move(request));
 }
 
+void fetch_remote_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Remote image task join error: ", commands::fetch_remote_image_cmd, Arg<std::string, "url">>(
+      std::move(request));
+}
+
 }  // namespace quorex::commands::bindings
