@@ -138,9 +138,20 @@ async function timedStep(page, name, done, act) {
 	await page.evaluate((source) => window.__armStep(source), done.toString());
 	return profiled(page, `${runLabel}-${name}`, async () => {
 		await act();
-		await page.waitForFunction(() => window.__step.paintAt !== null, undefined, TIMEOUT);
+		await page.waitForFunction(() => window.__step.paintAt !== null, undefined, TIMEOUT).catch(async (error) => {
+			const seen = await page.evaluate(() => ({
+				rows: document.querySelector('[role="grid"]')?.getAttribute('aria-rowcount'),
+				groups: document.querySelectorAll('[data-group-id]').length,
+				step: { ...window.__step, done: undefined }
+			}));
+			console.log(`${name}: not drawn; the page shows ${JSON.stringify(seen)}`);
+			if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+			throw error;
+		});
 		await page.waitForTimeout(1000);
-		return page.evaluate(() => ({ ms: window.__step.paintAt - window.__step.startAt, task: window.__step.longest }));
+		const result = await page.evaluate(() => ({ ms: window.__step.paintAt - window.__step.startAt, task: window.__step.longest }));
+		if (process.env.BENCH_TRACE) console.log(`${name}: ${Math.round(result.ms)} ms, longest task ${Math.round(result.task)} ms`);
+		return result;
 	});
 }
 
@@ -169,10 +180,12 @@ async function filterAndGroup(page, count) {
 	const clear = panel.getByRole('button', { name: 'Clear', exact: true });
 	const cleared = await timedStep(page, 'filter-cleared', new Function(`return () => (${listedRows})() === ${count}`)(), () => clear.click());
 	const groupBy = await chooseOption(page, panel, 'Group by', `P${SELECT}`);
+	// The first group's header (the rows below it fill the screen) reads its count.
+	const drafts = Array.from({ length: count }, (_, i) => i).filter((i) => i % OPTIONS.length === 0).length;
 	const grouped = await timedStep(
 		page,
 		'group',
-		() => document.querySelectorAll('[role="grid"] [data-group-id]').length >= 3,
+		new Function(`return () => [...document.querySelectorAll('[role="grid"] [data-group-id] .details__group-count')].some((c) => c.textContent.trim() === '${drafts}')`)(),
 		() => groupBy.click()
 	);
 	await (await chooseOption(page, panel, 'Group by', 'None')).click();
