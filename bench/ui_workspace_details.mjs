@@ -194,8 +194,6 @@ async function filterAndGroup(page, count) {
 }
 
 async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
-	// Each run starts from a fresh window: no tab's sort comes back from the last run's session.
-	if (dirs) for (const file of ['data/app.db', 'data/app.db-wal', 'data/app.db-shm', 'state/session.json']) await rm(path.join(dirs.QUOREX_HOME, file), { force: true });
 	// The plain folder runs in fresh homes, so no session of the other folder comes back.
 	const { quorex, context, page } = await openProgram(browser, { options: dirs ? { dirs } : {}, viewport: { width: 1600, height: 900 }, timeout: TIMEOUT });
 	try {
