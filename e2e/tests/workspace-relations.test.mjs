@@ -231,6 +231,14 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
+/** Types a folder into the path bar of the tab in front. */
+async function typePath(page, folder) {
+	const bar = page.locator('[role="toolbar"][aria-label="Path bar"]:visible');
+	await bar.getByRole('button', { name: 'Type a path' }).click();
+	await bar.getByRole('textbox', { name: 'Path' }).fill(folder);
+	await bar.getByRole('textbox', { name: 'Path' }).press('Enter');
+}
+
 /** Puts every item of the home Trash back where its info file says it was, as a desktop restore does. */
 async function restoreFromTrash(dataHome) {
 	const trash = path.join(dataHome, 'Trash');
@@ -298,13 +306,20 @@ test('a Relation to another Workspace Folder is set on the Page and by Edit Prop
 	await waitForCell(page, 'b.txt', `prop_${relationId}`, 'x.md (Not found)', why);
 	await waitForCell(page, 'b.txt', `prop_${rollupId}`, 'Unavailable', why);
 
-	// Put back from the Trash, Library opens as its Workspace Folder with its values and view, and is counted again.
+	// Put back from the Trash where its info file says, Library is its Workspace Folder again, with its
+	// values, from the next start on; and it is counted again.
 	await restoreFromTrash(quorex.dirs.XDG_DATA_HOME);
-	await openInExplorerTab(page, other);
+	await page.reload();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await typePath(page, other);
+	await waitForNames(page, ['x.md', 'y.md'], why);
+	await page.reload();
 	await waitForNames(page, ['x.md', 'y.md'], why);
 	await waitForCell(page, 'x.md', note, 'x.md', why);
 	await waitForCell(page, 'y.md', note, 'y.md', why);
-	await openInExplorerTab(page, root);
+	await typePath(page, root);
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await page.reload();
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	for (const file of ['a.txt', 'b.txt']) await waitForCell(page, file, `prop_${relationId}`, 'x.md', why);
 	await waitForCell(page, 'b.txt', `prop_${rollupId}`, '1', why);
@@ -322,6 +337,13 @@ test('a two-way Relation across folders names a file renamed by the program and 
 	const [root, other] = [await realpath(shelf), await realpath(library)];
 	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Shelf' });
 	await callCore(page, 'init_workspace_cmd', { path: other, name: 'Library' });
+	// Files are members once a value is set on them.
+	const noteId = '7b000000-0000-4000-8000-000000000013';
+	for (const [folder, files] of [[root, ['a.txt', 'b.txt']], [other, ['x.md', 'y.md']]]) {
+		await callCore(page, 'create_property_cmd', { workspacePath: folder, propertyId: noteId, name: noteId, displayName: 'Note', propertyType: 'text', config: null });
+		for (const file of files)
+			await callCore(page, 'set_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, file), filename: file, propertyId: noteId, value: { valueText: file } });
+	}
 	const created = await callCore(page, 'create_relation_property_cmd', {
 		workspacePath: root,
 		targetWorkspacePath: other,

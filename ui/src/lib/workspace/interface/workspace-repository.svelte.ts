@@ -748,7 +748,11 @@ export class WorkspaceRepository {
 
 	async refresh(record: WorkspaceRepositoryRecord): Promise<void> {
 		const snapshot = await this.#channel.invoke<WorkspaceOpenSnapshot>('get_workspace_open_snapshot_cmd', { selector: { workspaceId: record.workspaceId } });
-		if (!record.disposed) record.updateSnapshot(snapshot);
+		if (record.disposed) return;
+		const before = record.snapshot.files ?? [];
+		record.updateSnapshot(snapshot);
+		// Members renamed or moved: the Relation cells naming them are read again, here and elsewhere.
+		if (membersMoved(before, snapshot.files ?? [])) this.invalidateRelationsTo(record.workspaceId);
 	}
 
 	release(record: WorkspaceRepositoryRecord): void {
@@ -892,6 +896,12 @@ export class WorkspaceRepository {
 			}
 		}
 	}
+}
+
+/** True when a member of `before` has another path in `after`, or left it. */
+function membersMoved(before: WorkspaceOpenSnapshot['files'], after: WorkspaceOpenSnapshot['files']): boolean {
+	const paths = new Map(after.map((f) => [f.id, f.path]));
+	return before.some((f) => paths.get(f.id) !== f.path);
 }
 
 let shared: WorkspaceRepository | null = null;
