@@ -47,6 +47,12 @@ export function handleBlockKey(e: MarkdownEditor, id: string, key: RowKey, text:
 		return true;
 	}
 	if (key.key === 'Backspace' && !key.shiftKey && start === 0 && end === 0) return backspaceAtStart(e, id, text);
+	if (key.key === 'Delete' && !key.shiftKey && start === end && end >= text.length) {
+		// Delete at the end is Backspace at the start of the row after.
+		const join = e.deleteAtRowEnd(id, end);
+		if (join) backspaceAtStart(e, join.joinRowId, join.text);
+		return true;
+	}
 	return false;
 }
 

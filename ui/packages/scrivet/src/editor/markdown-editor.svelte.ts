@@ -16,6 +16,8 @@ import {
 	deleteBlockByIdTransaction,
 	duplicateBlockByIdTransaction,
 	mergeWithPreviousBlock,
+	ATOM_BLOCK_KINDS,
+	backspacePastUnmergeable,
 	moveBlockSiblingByIdTransaction,
 	mutateBlockChildrenByIdTransaction,
 	newEmptyParagraph,
@@ -61,7 +63,7 @@ import {
 import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
-import type { CaretAddress } from './caret-stops';
+import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
 import { replaceSourceSpan, selectionAcrossSource } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
@@ -710,9 +712,53 @@ export class MarkdownEditor {
 		}
 		if (this.document.blocks.length === 1 && isDisplayEmpty(loc.block)) return true;
 		const r = mergeWithPreviousBlock(this.source, this.document, loc.topLevelIndex);
-		// A merge that does not apply is no error worth showing.
-		if (!r.ok) return false;
-		return this.commitSourceEdit(r, [loc.topLevelIndex - 1, loc.topLevelIndex]);
+		if (r.ok) return this.commitSourceEdit(r, [loc.topLevelIndex - 1, loc.topLevelIndex]);
+		// A merge that does not apply is no error worth showing: an atom before goes, or the caret moves up.
+		const past = backspacePastUnmergeable(this.document, loc.topLevelIndex);
+		if (!past) return false;
+		if ('focus' in past) {
+			this.focus.applyFocusOutcome(past.focus, this.document.blocks);
+			return true;
+		}
+		return this.#removeAtomBeside(past.removeAtom, blockId, 0);
+	}
+
+	/** Removes an atom next to a row, the caret staying in the row at the plain offset; one undo step. */
+	#removeAtomBeside(atomId: string, rowId: string, plain: number): boolean {
+		const i = this.document.blocks.findIndex((b) => b.id === atomId);
+		const atom = this.document.blocks[i];
+		if (!atom) return false;
+		// The atom goes with the blank lines after it, so its neighbours stay one blank line apart.
+		const next = this.document.blocks[i + 1];
+		const prev = this.document.blocks[i - 1];
+		const [from, to] = next ? [atom.sourceRange.start, next.sourceRange.start] : [prev ? prev.sourceRange.end : 0, atom.sourceRange.end];
+		const source = this.source.slice(0, from) + this.source.slice(to);
+		this.separatePlainEditSessionForDiscreteEdit();
+		return this.commitSourceEdit({ ok: true, source, selection: { anchor: from, focus: from } }, [], { mode: 'blockId', blockId: rowId, plain: { start: plain, end: plain } });
+	}
+
+	/**
+	 * Delete at the end of a row: an atom right after it goes; a text row right after it (in the same
+	 * block, or the next top-level block) is joined as Backspace at its start joins it. The row to
+	 * join, or null when the key did all there was to do or nothing applies.
+	 */
+	deleteAtRowEnd(blockId: string, plain: number): { joinRowId: string; text: string } | null {
+		this.#flushDraft();
+		if (this.readonly) return null;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc) return null;
+		const stops = buildCaretStops(this.document.blocks);
+		const next = stops[indexOfStop(stops, blockId) + 1];
+		const nextLoc = next && next.kind === 'inline' ? findBlockLocation(this.document.blocks, next.blockId) : null;
+		if (nextLoc && nextLoc.topLevelIndex === loc.topLevelIndex) return { joinRowId: nextLoc.block.id, text: blockDisplayPlain(nextLoc.block, this.source) };
+		const after = this.document.blocks[loc.topLevelIndex + 1];
+		if (!after) return null;
+		if (ATOM_BLOCK_KINDS.has(after.type) && isSourceAnchored(after)) {
+			this.#removeAtomBeside(after.id, blockId, plain);
+			return null;
+		}
+		if (nextLoc && nextLoc.block.id === after.id) return { joinRowId: after.id, text: blockDisplayPlain(after, this.source) };
+		return null;
 	}
 
 	enterAt(req: { blockId: string; plainOffset: number; plainText: string }): boolean {
@@ -769,10 +815,18 @@ export class MarkdownEditor {
 		if (this.readonly) return false;
 		const r = pasteLinesIntoRow(this.source, this.document, blockId, range, text);
 		if (!r) return false;
+		const row = findBlockLocation(this.document.blocks, blockId);
 		this.separatePlainEditSessionForDiscreteEdit();
 		if (!this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caretSource, focus: r.caretSource } })) return false;
 		const b = deepestBlockAtSourceOffset(this.document.blocks, Math.max(0, r.caretSource - 1));
 		if (!b) return true;
+		// Rows of a container hold no source of their own: the caret goes to the row of the last line, a line a row.
+		if (b.children?.length && row?.parent && !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) {
+			const last = b.children[Math.min(b.children.length - 1, row.index + text.split(/\r\n?|\n/).length - 1)];
+			const at = Math.max(0, blockDisplayPlain(last, this.source).length - r.tailPlain);
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: last.id, plain: { start: at, end: at } }, this.document.blocks);
+			return true;
+		}
 		if (b.type === 'table') {
 			const row = b.data.rows.length - 1;
 			const col = b.data.headers.length - 1;

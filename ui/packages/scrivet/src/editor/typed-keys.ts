@@ -1,5 +1,7 @@
 // Keys typed into the focused row as a person types them, for the editor's tests: each key's
-// events, then two frames before the next.
+// events, then two frames before the next. In the code editor a key it leaves to the page lands as the
+// browser would put it there (the test page edits no text of its own).
+import { EditorView } from '@codemirror/view';
 
 const frame = () => new Promise((r) => requestAnimationFrame(r));
 
@@ -8,18 +10,29 @@ export async function frames(): Promise<void> {
 	await frame();
 }
 
+/** The code editor holding the focus, if it does. */
+export function focusedCode(): EditorView | null {
+	const el = document.activeElement as HTMLElement | null;
+	return el?.classList.contains('cm-content') ? EditorView.findFromDOM(el) : null;
+}
+
 export async function key(k: string): Promise<void> {
 	const target = document.activeElement as HTMLElement;
 	const down = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true });
 	target.dispatchEvent(down);
 	if (down.defaultPrevented) return frames();
+	const code = focusedCode();
+	if (code) {
+		if (k.length === 1) code.dispatch(code.state.replaceSelection(k), { userEvent: 'input.type' });
+		return frames();
+	}
 	if (k.length === 1) target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: k, bubbles: true, cancelable: true }));
 	if (k === 'Backspace') target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', bubbles: true, cancelable: true }));
 	if (k === 'Delete') target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentForward', bubbles: true, cancelable: true }));
 	await frames();
 }
 
-const NAMED = new Set(['Enter', 'Backspace', 'Delete', 'Tab']);
+const NAMED = new Set(['Enter', 'Backspace', 'Delete', 'Tab', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End']);
 
 /** A key with modifiers ("Shift+ArrowDown", "Ctrl+z"), as one keydown. */
 export async function chord(spec: string): Promise<void> {
@@ -34,13 +47,14 @@ export async function chord(spec: string): Promise<void> {
 export async function clipboard(type: 'paste' | 'cut' | 'copy', text = ''): Promise<string> {
 	const store = new Map<string, string>([['text/plain', text]]);
 	const e = new Event(type, { bubbles: true, cancelable: true });
-	Object.defineProperty(e, 'clipboardData', { value: { getData: (t: string) => store.get(t) ?? '', setData: (t: string, v: string) => void store.set(t, v) } });
+	const data = { getData: (t: string) => store.get(t) ?? '', setData: (t: string, v: string) => void store.set(t, v), clearData: () => store.clear() };
+	Object.defineProperty(e, 'clipboardData', { value: data });
 	(document.activeElement as HTMLElement).dispatchEvent(e);
 	await frames();
 	return store.get('text/plain') ?? '';
 }
 
-/** "Enter", "Backspace", "Delete" and "Tab" are one key each, "Shift+…" and "Ctrl+…" a chord; any other string is typed character by character. */
+/** "Enter", "Backspace", "Delete", "Tab", "Escape", the arrows, "Home" and "End" are one key each, "Shift+…" and "Ctrl+…" a chord; any other string is typed character by character. */
 export async function typeKeys(keys: string[]): Promise<void> {
 	for (const part of keys) {
 		if (NAMED.has(part)) await key(part);

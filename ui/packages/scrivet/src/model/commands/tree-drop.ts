@@ -6,6 +6,10 @@ import { canNestUnder } from '../nesting';
 import { buildStructuralReplaceOps, writeTopLevelKeepingUntouched } from '../transactions/structural-transaction';
 import { moveBlockToIndexOneReadWithLayout } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
+import { parseMarkdownDocument } from '../../reader/parse-document';
+
+/** The kinds of a tree with their depths, in document order. */
+const treeShape = (list: EditorBlock[], depth = 0): string => list.map((b) => `${depth}:${b.type};${treeShape(b.children ?? [], depth + 1)}`).join('');
 
 export type TreeDropPlacement = 'before' | 'after' | 'nest' | 'outdent';
 
@@ -84,6 +88,9 @@ export function blockTreeDropTransaction(source: string, doc: EditorDocument, dr
 	if (placement === 'nest' || placement === 'outdent') {
 		const text = writeTreeKeepingUntouched(source, doc, next);
 		if (text === source) return fail('Block tree drop made no source changes.', 'no-change');
+		// A nest the Markdown cannot hold (a line indented under a paragraph reads as a paragraph of its own)
+		// would not be what the note says when read again: refused, the block stays where it is.
+		if (treeShape(parseMarkdownDocument(text, doc.fileName ?? null).blocks) !== treeShape(next)) return fail('Block tree drop made no source changes.', 'no-change');
 		return { ok: true, transaction: { id, operations: [replaceSlice(0, source.length, text)], selection: caret(Math.min(at, text.length)) } };
 	}
 	const ops = buildStructuralReplaceOps(source, doc.blocks, next);

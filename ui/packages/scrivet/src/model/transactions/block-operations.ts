@@ -308,6 +308,22 @@ function lastCaretStop(b: EditorBlock): FocusOutcome | null {
 	return null;
 }
 
+/** Blocks that are one thing a caret cannot enter: Backspace or Delete next to one removes it whole. */
+export const ATOM_BLOCK_KINDS: ReadonlySet<string> = new Set(['horizontalRule', 'toc', 'bookmark', 'fileEmbed']);
+
+/**
+ * What Backspace at the start of a top-level block does when it cannot merge with the block before:
+ * an atom before it is removed; otherwise the caret goes to the end of the last caret-capable row
+ * before it (front matter and HTML have none, and the caret stays).
+ */
+export function backspacePastUnmergeable(doc: EditorDocument, index: number): { removeAtom: string } | { focus: FocusOutcome } | null {
+	const prev = index > 0 ? doc.blocks[index - 1] : null;
+	if (!prev || !isSourceAnchored(prev)) return null;
+	if (ATOM_BLOCK_KINDS.has(prev.type)) return { removeAtom: prev.id };
+	const focus = lastCaretStop(prev);
+	return focus ? { focus } : null;
+}
+
 export function mergeWithPreviousBlock(source: string, doc: EditorDocument, index: number): SourceEditResult {
 	const cur = blockAt(doc, index);
 	if (!cur) return fail('Invalid block index.');

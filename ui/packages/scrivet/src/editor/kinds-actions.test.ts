@@ -1,0 +1,164 @@
+// Every kind of block the editor makes under every editing key, typed key by key with frames between:
+// the saved note byte for byte and the row the caret ends in. What a kind's rules leave open goes as a
+// Markdown editor goes: the caret goes on, and nothing typed is lost.
+import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
+import { afterEach, beforeAll, expect, it } from 'vitest';
+import { EditorSelection } from '@codemirror/state';
+import ScrivetEditor from './ScrivetEditor.svelte';
+import FakeFileEmbed from '../test-support/FakeFileEmbed.svelte';
+import { clipboard, focusedCode, typeKeys } from './typed-keys';
+import { plainTextOf, setCaretPlainOffset, setPlainSelectionRange } from './plain-offsets';
+
+afterEach(cleanup);
+
+beforeAll(() => {
+	// The code editor measures its text; the test page draws none.
+	const empty = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
+	Range.prototype.getClientRects ??= empty;
+	Range.prototype.getBoundingClientRect ??= () => new DOMRect();
+});
+
+/** Keys (see `typeKeys`), or "paste:<text>", "cut", "select:<start>-<end>" in the focused row. */
+type Step = string;
+
+async function run(steps: Step[]): Promise<void> {
+	for (const s of steps) {
+		if (s.startsWith('paste:')) await clipboard('paste', s.slice(6));
+		else if (s === 'cut') await clipboard('cut');
+		else if (s.startsWith('select:')) {
+			const [a, z] = s.slice(7).split('-').map(Number);
+			const code = focusedCode();
+			if (code) code.dispatch({ selection: EditorSelection.range(a, z) });
+			else {
+				setPlainSelectionRange(document.activeElement as HTMLElement, a, z);
+				await fireEvent.keyUp(document.activeElement as HTMLElement);
+			}
+		} else await typeKeys([s]);
+	}
+}
+
+/** Where the caret starts: a row's aria label, which of those rows (negative from the end), the plain offset. */
+type At = [label: string, index: number, caret: number | 'end'];
+
+type Cell = [kind: string, action: string, start: string, at: At, steps: Step[], saved: string, caretRow: string];
+
+const P = (i = 0, c: number | 'end' = 'end'): At => ['Paragraph', i, c];
+const CODE = (c: number | 'end' = 'end'): At => ['Code block content', 0, c];
+const BM = '<bookmark url="https://a.example/" />';
+
+const cells: Cell[] = [
+	// paragraph
+	['paragraph', 'Delete at the end joins the next', 'one\n\ntwo', P(0), ['Delete', '!'], 'one !two', 'Paragraph'],
+	['paragraph', 'Delete at the end of the last does nothing', 'one', P(0), ['Delete', '!'], 'one!', 'Paragraph'],
+	['paragraph', 'Tab keeps the text', 'one\n\ntwo', P(1), ['Tab', '!'], 'one\n\ntwo!', 'Paragraph'],
+	['paragraph', 'undo and redo of typing', 'one', P(0), [' two', 'Ctrl+z', 'Ctrl+y', '!'], 'one two!', 'Paragraph'],
+	// heading
+	['heading', 'Backspace at the start joins the paragraph above, read again as two', 'one\n\n# Two', ['Heading', 0, 0], ['Backspace', '!'], 'one!\n# Two', 'Paragraph'],
+	['heading', 'Delete at the end takes the paragraph below', '# One\n\ntwo', ['Heading', 0, 'end'], ['Delete', '!'], '# One !two', 'Heading'],
+	['heading', 'Tab keeps the text', '# One', ['Heading', 0, 'end'], ['Tab', '!'], '# One!', 'Heading'],
+	['heading', 'a paste of one line', '# Title', ['Heading', 0, 2], ['paste:XY', '!'], '# TiXY!tle', 'Heading'],
+	['heading', 'a paste of lines drops the line breaks', '# Title', ['Heading', 0, 'end'], ['paste:one\ntwo', '!'], '# Titleonetwo!', 'Heading'],
+	['heading', 'undo and redo of typing', '# Title', ['Heading', 0, 'end'], [' two', 'Ctrl+z', 'Ctrl+y', '!'], '# Title two!', 'Heading'],
+	// list and task items
+	['list item', 'Backspace at the start joins the item above', '- one\n- two', ['List item', 1, 0], ['Backspace', '!'], '- one!two', 'List item'],
+	['list item', 'Delete at the end takes the item below', '- one\n- two', ['List item', 0, 'end'], ['Delete', '!'], '- one!two', 'List item'],
+	['list item', 'Shift+Tab takes it out a level', '- one\n    - two', ['List item', 1, 'end'], ['Shift+Tab', '!'], '- one\n- two!', 'List item'],
+	['list item', 'a selection across items, then typing', '- one\n- two\n- three', ['List item', 0, 'end'], ['Shift+ArrowDown', 'X'], '- oneX\n- three', 'List item'],
+	['task item', 'Backspace at the start of an empty task ends the list', '- [ ] one\n- [ ] ', ['List item', 1, 0], ['Backspace', 'x'], '- [ ] one\n\nx', 'Paragraph'],
+	['task item', 'Tab nests it', '- [ ] one\n- [ ] two', ['List item', 1, 'end'], ['Tab', '!'], '- [ ] one\n    - [ ] two!', 'List item'],
+	// quote
+	['quote', 'Enter in the middle', '> onetwo', ['Blockquote', 0, 3], ['Enter', 'x'], '> one\n>\n> xtwo', 'Blockquote'],
+	['quote', 'Delete at the end of a row takes the row below', '> one\n>\n> two', ['Blockquote', 0, 'end'], ['Delete', '!'], '> one !two', 'Blockquote'],
+	['quote', 'Tab keeps the text', '> one', ['Blockquote', 0, 'end'], ['Tab', '!'], '> one!', 'Blockquote'],
+	// callout
+	['callout', 'Enter at the end of the title opens its first line', '> [!note] Tip\n> body', ['Callout title', 0, 'end'], ['Enter', 'x'], '> [!note] Tip\n> x\n>\n> body', 'Paragraph'],
+	['callout', 'Enter in the middle of a line', '> [!note] Tip\n> onetwo', P(0, 3), ['Enter', 'x'], '> [!note] Tip\n> one\n>\n> xtwo', 'Paragraph'],
+	['callout', 'Delete at the end of a line takes the next', '> [!note] Tip\n> one\n>\n> two', P(0), ['Delete', '!'], '> [!note] Tip\n> one !two', 'Paragraph'],
+	['callout', 'Backspace in the empty title keeps the lines', '> [!note]\n> body', ['Callout title', 0, 0], ['Backspace', '!'], '!body', 'Paragraph'],
+	['callout', 'a paste of lines into a line', '> [!note] Tip\n> one', P(0), ['paste:two\nthree', '!'], '> [!note] Tip\n> onetwo\n>\n> three!', 'Paragraph'],
+	['callout', 'a cut in a line', '> [!note] Tip\n> one two', P(0, 3), ['select:3-7', 'cut', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
+	['callout', 'Tab keeps the text', '> [!note] Tip\n> one', P(0), ['Tab', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
+	['callout', 'Backspace at the start of the paragraph after it', '> [!note] Tip\n> one\n\ntwo', P(1, 0), ['Backspace', '!'], '> [!note] Tip\n> one!\n\ntwo', 'Paragraph'],
+	// toggle
+	['toggle', 'Enter in the middle of a line', '+++ More\nonetwo\n+++', P(0, 3), ['Enter', 'x'], '+++ More\none\n\nxtwo\n+++', 'Paragraph'],
+	['toggle', 'Backspace at the start of a line joins it', '+++ More\none\n\ntwo\n+++', P(1, 0), ['Backspace', '!'], '+++ More\none !two\n+++', 'Paragraph'],
+	['toggle', 'Delete at the end of a line takes the next', '+++ More\none\n\ntwo\n+++', P(0), ['Delete', '!'], '+++ More\none !two\n+++', 'Paragraph'],
+	['toggle', 'a paste of lines into a line', '+++ More\none\n+++', P(0), ['paste:two\nthree', '!'], '+++ More\nonetwo\n\nthree!\n+++', 'Paragraph'],
+	// divider
+	['divider', 'Backspace at the start of the line after it removes it', 'one\n\n---\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
+	['divider', 'Delete at the end of the line before it removes it', 'one\n\n---\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
+	['divider', 'a selection across it, then Delete', 'one\n\n---\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
+	['divider', 'undo of its removal', 'one\n\n---\n\ntwo', P(1, 0), ['Backspace', 'Ctrl+z'], 'one\n\n---\n\ntwo', 'Paragraph'],
+	// code fence
+	['code fence', 'Enter at the end of the code', '```\none\n```', CODE(), ['Enter', 'two'], '```\none\ntwo\n```', 'Code block content'],
+	['code fence', 'Enter in the middle', '```\nonetwo\n```', CODE(3), ['Enter', 'x'], '```\none\nxtwo\n```', 'Code block content'],
+	['code fence', 'Backspace at the start keeps the code', '```\none\n```', CODE(0), ['Backspace', '!'], '```\n!one\n```', 'Code block content'],
+	['code fence', 'Backspace inside deletes a character', '```\none\n```', CODE(), ['Backspace', '!'], '```\non!\n```', 'Code block content'],
+	['code fence', 'Delete at the end keeps the code', '```\none\n```\n\nafter', CODE(), ['Delete', '!'], '```\none!\n```\n\nafter', 'Code block content'],
+	['code fence', 'Tab indents', '```\none\n```', CODE(0), ['Tab'], '```\n  one\n```', 'Code block content'],
+	['code fence', 'a cut', '```\none two\n```', CODE(0), ['select:3-7', 'cut', '!'], '```\none!\n```', 'Code block content'],
+	['code fence', 'a paste of one line', '```\nab\n```', CODE(1), ['paste:XY'], '```\naXYb\n```', 'Code block content'],
+	['code fence', 'a paste of lines keeps them as code', '```\nab\n```', CODE(1), ['paste:x\n\n# y\n- z'], '```\nax\n\n# y\n- zb\n```', 'Code block content'],
+	['code fence', 'undo and redo', '```\none\n```', CODE(), [' two', 'Ctrl+z', 'Ctrl+y', '!'], '```\none two!\n```', 'Code block content'],
+	['code fence', 'Backspace at the start of the line after it', '```\none\n```\n\ntwo', P(0, 0), ['Backspace', '!'], '```\none!\n```\n\ntwo', 'Code block content'],
+	// HTML block
+	['HTML block', 'Backspace at the start of the line after it keeps both', '<div>\n</div>\n\ntwo', P(0, 0), ['Backspace', '!'], '<div>\n</div>\n\n!two', 'Paragraph'],
+	// table
+	['table', 'Enter in a cell goes to the cell below', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Enter'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table cell row 1 column 1'],
+	['table', 'Tab goes to the next cell', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Tab'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 2'],
+	['table', 'Backspace at a cell start keeps the table', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 2', 0, 0], ['Backspace', '!'], '| a | !b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 2'],
+	['table', 'a paste of lines into a cell drops the line breaks', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['paste:x\ny', '!'], '| axy! | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
+	['table', 'a cut in a cell', '| abc | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 0], ['select:1-3', 'cut', '!'], '| a! | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
+	['table', 'Backspace at the start of the line after it', '| a | b |\n| --- | --- |\n| 1 | 2 |\n\ntwo', P(0, 0), ['Backspace', '!'], '| a | b |\n| --- | --- |\n| 1 | 2! |\n\ntwo', 'Table cell row 1 column 2'],
+	// table of contents
+	['table of contents', 'Backspace at the start of the line after it removes it', 'one\n\n::toc\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
+	['table of contents', 'Delete at the end of the line before it removes it', 'one\n\n::toc\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
+	// front matter
+	['front matter', 'Backspace at the start of the first line keeps it', '---\ntitle: x\n---\n\none', P(0, 0), ['Backspace', '!'], '---\ntitle: x\n---\n\n!one', 'Paragraph'],
+	['front matter', 'a selection from the first line down', '---\ntitle: x\n---\n\none\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], '---\ntitle: x\n---\n\none', 'Paragraph'],
+	// bookmark
+	['bookmark', 'Backspace at the start of the line after it removes it', `one\n\n${BM}\n\ntwo`, P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
+	['bookmark', 'Delete at the end of the line before it removes it', `one\n\n${BM}\n\ntwo`, P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
+	['bookmark', 'Enter at the end of the line before it', `one\n\n${BM}`, P(0), ['Enter', 'x'], `one\n\nx\n\n${BM}`, 'Paragraph'],
+	['bookmark', 'a selection across it, then a cut', `one\n\n${BM}\n\ntwo`, P(0), ['Shift+ArrowDown', 'cut', '!'], 'one!', 'Paragraph'],
+	['bookmark', 'undo of its removal', `one\n\n${BM}\n\ntwo`, P(1, 0), ['Backspace', 'Ctrl+z'], `one\n\n${BM}\n\ntwo`, 'Paragraph'],
+	// image
+	['image', 'Enter after it', '![cat](cat.png)', P(0), ['Enter', 'x'], '![cat](cat.png)\n\nx', 'Paragraph'],
+	['image', 'Enter before it', '![cat](cat.png)', P(0, 0), ['Enter', 'x'], 'x\n\n![cat](cat.png)', 'Paragraph'],
+	['image', 'text typed after it', '![cat](cat.png)', P(0), [' a cat'], '![cat](cat.png) a cat', 'Paragraph'],
+	['image', 'Backspace right after it removes it', 'a ![cat](cat.png)', P(0), ['Backspace', '!'], 'a !', 'Paragraph'],
+	['image', 'Backspace at the start of the line after it', '![cat](cat.png)\n\ntwo', P(1, 0), ['Backspace', '!'], '![cat](cat.png) !two', 'Paragraph'],
+	['image', 'a paste of lines after it', '![cat](cat.png)', P(0), ['paste:x\ny'], '![cat](cat.png)x\n\ny', 'Paragraph'],
+	// columns
+	['columns', 'Enter in a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['Enter', 'x'], '<columns>\n\t<column width="0.5">\n\tleft\n\n\tx\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'Backspace at the start of a lane line keeps both lines', '<columns>\n\t<column width="0.5">\n\tone\n\n\ttwo\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(1, 0), ['Backspace', '!'], '<columns>\n\t<column width="0.5">\n\tone\n\n\t!two\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'a paste of lines into a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['paste:x\ny', '!'], '<columns>\n\t<column width="0.5">\n\tleftx\n\n\ty!\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'a cut in a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(1, 0), ['select:1-5', 'cut', '!'], '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tr!\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'Tab keeps the text', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['Tab', '!'], '<columns>\n\t<column width="0.5">\n\tleft!\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
+	// file embed
+	['embed', 'Backspace at the start of the line after it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
+	['embed', 'Delete at the end of the line before it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
+	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph']
+];
+
+it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow) => {
+	const changes: string[] = [];
+	const { container } = render(ScrivetEditor, { value: `${start}\n`, onchange: (s: string) => changes.push(s), options: { fileEmbed: { component: FakeFileEmbed } } });
+	const rows = await waitFor(() => {
+		const found = container.querySelectorAll<HTMLElement>(`[role="textbox"][aria-label="${label}"]`);
+		expect(found.length).toBeGreaterThan(0);
+		return found;
+	});
+	const at = rows[index < 0 ? rows.length + index : index];
+	at.focus();
+	await fireEvent.focus(at);
+	const code = focusedCode();
+	const end = code ? code.state.doc.length : plainTextOf(at).length;
+	if (code) code.dispatch({ selection: EditorSelection.cursor(caret === 'end' ? end : caret) });
+	else setCaretPlainOffset(at, caret === 'end' ? end : caret);
+	await run(steps);
+	const active = document.activeElement as HTMLElement | null;
+	const row = active?.getAttribute('aria-label') ?? null;
+	active?.blur();
+	await waitFor(() => expect([changes.at(-1) ?? `${start}\n`, row]).toEqual([`${saved}\n`, caretRow]));
+});
