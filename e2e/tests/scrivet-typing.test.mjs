@@ -196,7 +196,7 @@ for (const place of PLACES) {
 		await press('Enter');
 		await typeSlowly('after');
 		await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^after$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`"after" is not a paragraph after the quote; ${why()}`));
-		await waitForFile(file, 'Notes\n\n> quoted words\n> more in the quote\n\nafter\n');
+		await waitForFile(file, 'Notes\n\n> quoted words\n>\n> more in the quote\n\nafter\n');
 	});
 
 	test(`Enter at the start and in the middle of a quote's line in the ${place} moves the text after the caret to a new line, the caret with it`, async () => {
@@ -205,11 +205,11 @@ for (const place of PLACES) {
 		await press('Home');
 		await press('Enter');
 		await typeSlowly('x');
-		await waitForFile(file, 'Notes\n\n> abc\n>  \n> xdef\n');
+		await waitForFile(file, 'Notes\n\n> abc\n>\n>  \n>\n> xdef\n');
 		await press('ArrowRight');
 		await press('Enter');
 		await typeSlowly('y');
-		await waitForFile(file, 'Notes\n\n> abc\n>  \n> xd\n> yef\n');
+		await waitForFile(file, 'Notes\n\n> abc\n>\n>  \n>\n> xd\n>\n> yef\n');
 	});
 
 	test(`a whole note typed in the ${place} is saved byte for byte as typed`, async () => {
@@ -237,7 +237,7 @@ for (const place of PLACES) {
 		await editor.locator('.cm-content').waitFor(TIMEOUT);
 		await typeSlowly('let a = 1;');
 		await press('Control+s');
-		const saved = 'Notes\n\nA **bold** and *it* end\n\n> quoted words\n> more in the quote\n\nSee ![logo](pic.png) now\n\nundo me\n\n```\nlet a = 1;\n```\n';
+		const saved = 'Notes\n\nA **bold** and *it* end\n\n> quoted words\n>\n> more in the quote\n\nSee ![logo](pic.png) now\n\nundo me\n\n```\nlet a = 1;\n```\n';
 		await waitForFile(file, saved);
 		// After a reload the note reads as it was typed: each line in its block.
 		await page.reload();
