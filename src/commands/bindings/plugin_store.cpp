@@ -26,7 +26,7 @@ void read_plugin_manifest_cmd(shell::CommandRequest&& request) {
 }
 
 void check_plugin_path_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Plugin path check task join error: ", commands::check_plugin_path_cmd, Arg<std::string, "path">>(
+  blocking_cmd<"Plugin path check task join error: ", commands::check_plugin_path_cmd, PathArg<std::string, "path">>(
       std::move(request));
 }
 
