@@ -15,76 +15,14 @@ import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
+import { allRowsDrawn, benchNote as note, heapMb, openNote, openScrivet, paragraphEnd, typeKeys } from './support/scrivet_bench.mjs';
 import { benchTimeout, load, mainWindowBrowser, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
 const TIMEOUT = benchTimeout(300_000);
 const wanted = wantedParts();
+const DEV_ROWS = '[data-testid="scrivet-blocks"] [data-block-id]';
 const KEYS = [...'The quick brown fox jumps over the lazy dog, again'.slice(0, 50)].concat(Array(20).fill('Enter'));
-
-// Ten blocks of the editor's kinds, repeated; `MIDDLE` and `LAST` mark where the keys go.
-function note(blocks, fill = '') {
-	const group = (i) =>
-		[
-			`## Section ${i}`,
-			`Paragraph ${i} with *some* text ${fill}`,
-			`- item ${i}\n- [ ] task ${i}`,
-			`| a | b |\n| --- | --- |\n| ${i} | x |`,
-			`> quoted ${i}`,
-			`> [!note] Callout ${i}\n> inside`,
-			`+++ Toggle ${i}\nhidden ${i}\n+++`,
-			`<columns>\n\t<column width="0.5">\n\tleft ${i}\n\t</column>\n\t<column width="0.5">\n\tright ${i}\n\t</column>\n</columns>`
-		].join('\n\n');
-	const groups = Math.max(1, Math.round(blocks / 10));
-	const out = [];
-	for (let i = 0; i < groups; i++) {
-		if (i === Math.floor(groups / 2)) out.push('MIDDLE');
-		out.push(group(i));
-	}
-	out.push('LAST');
-	return out.join('\n\n') + '\n';
-}
-
-// When the block editor last added rows: the count has then stayed the same for a second.
-const allRowsDrawn = (page) =>
-	page.evaluate(
-		() =>
-			new Promise((resolve) => {
-				let count = -1;
-				let at = performance.now();
-				const poll = () => {
-					const n = document.querySelectorAll('[data-testid="scrivet-blocks"] [data-block-id]').length;
-					if (n !== count) [count, at] = [n, performance.now()];
-					if (performance.now() - at > 1000) resolve(at);
-					else setTimeout(poll, 50);
-				};
-				poll();
-			})
-	);
-
-// A paragraph of the note, scrolled to first when its row is not mounted (it stands in with its text).
-async function blockSurface(page, text) {
-	const blocks = page.getByTestId('scrivet-blocks');
-	const row = blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
-	// Rows mounted there change the heights above, so the stand-in is brought into view until its row is mounted.
-	for (let i = 0; i < 50 && (await row.count()) === 0; i++) {
-		await blocks.locator('.md-block-stand-in', { hasText: new RegExp(`^${text}$`, 'm') }).first().evaluate((el) => el.scrollIntoView({ block: 'center' }));
-		await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-	}
-	await row.first().scrollIntoViewIfNeeded(TIMEOUT);
-	await row.first().click();
-	await page.keyboard.press('End');
-}
-
-// The page's JavaScript heap after a collection, in MB.
-async function heapMb(page) {
-	const cdp = await page.context().newCDPSession(page);
-	await cdp.send('HeapProfiler.collectGarbage');
-	const { usedSize } = await cdp.send('Runtime.getHeapUsage');
-	await cdp.detach();
-	return usedSize / 1e6;
-}
 
 async function sourceAt(page, text) {
 	await page.locator('[data-testid="scrivet-source"] .cm-content').click();
@@ -117,15 +55,15 @@ async function typing(browser) {
 		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
 		await openNote(page, file, 'blocks');
 		// A long note is drawn a frame at a time: the keys wait for its last row.
-		await allRowsDrawn(page);
+		await allRowsDrawn(page, DEV_ROWS);
 		console.log(`typing, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
-		await blockSurface(page, 'MIDDLE');
+		await paragraphEnd(page.getByTestId('scrivet-blocks'), 'MIDDLE', TIMEOUT);
 		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
 		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
 		const mid = await typeKeys(page, KEYS);
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log('  ' + line('mid-document', mid, cmMid));
-		await blockSurface(page, 'LAST');
+		await paragraphEnd(page.getByTestId('scrivet-blocks'), 'LAST', TIMEOUT);
 		console.log('  ' + line('at the end', await typeKeys(page, KEYS), cmEnd));
 	} finally {
 		await close();
@@ -151,11 +89,11 @@ async function opening(browser) {
 			await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
 			const { first: blocks } = await openNote(page, file, 'blocks');
 			console.log(`open ${label}: Open to first painted blocks ${ms(blocks)}; CodeMirror 6 source ${ms(cm)}, ratio ${(blocks / Math.max(cm, 0.1)).toFixed(2)} (${load()})`);
-			await allRowsDrawn(page);
+			await allRowsDrawn(page, DEV_ROWS);
 			const opened = await heapMb(page);
 			await page.getByTestId('scrivet-blocks').locator('[data-scrivet-scroll]').evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
 			await page.waitForTimeout(500);
-			await blockSurface(page, 'MIDDLE');
+			await paragraphEnd(page.getByTestId('scrivet-blocks'), 'MIDDLE', TIMEOUT);
 			const keys = await typeKeys(page, KEYS);
 			const typed = await heapMb(page);
 			console.log(`  page heap ${opened.toFixed(0)} MB open, ${typed.toFixed(0)} MB after typing (goal 300 MB); key to paint p50 ${ms(percentile(keys, 50))}, max ${ms(Math.max(...keys))}`);

@@ -6,39 +6,61 @@
 // BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
 // a screenshot when the first rows never come; BENCH_PROFILE=<folder> writes a CPU profile of each
 // sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
-// Goals: first rows within 1.2× of the same folder without Workspace data; the visible cells
-// ready within 250 ms of the first rows; "Sort Descending" on a number, a text, a date, a select
-// and a checkbox column each sorted within 400 ms with no task of the page over 100 ms; Ctrl+A
-// over every row drawn selected within 100 ms.
+// Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
+// sorted by name and again with it sorted by a number property (its first row the sort's first);
+// the visible cells ready within 250 ms of the first rows; "Sort Descending" on a number, a text,
+// a date, a select and a checkbox column each sorted within 400 ms with no task of the page over
+// 100 ms; Ctrl+A over every row drawn selected within 100 ms; a Select filter chosen in Sort &
+// filter, the filter cleared, and a group by the Select, each drawn within 400 ms with no task
+// over 100 ms.
 import { mkdir, realpath, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { callCore } from '../e2e/lib/page.mjs';
+import { allColumnsView } from '../e2e/lib/workspace.mjs';
 import { benchTimeout, load, mainWindowBrowser, makeFolder, median, openProgram } from './support/ui_bench.mjs';
 import { OPTIONS, PROPERTIES, TYPES, preparedWorkspace, propertyId, valueOf } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = benchTimeout(120_000);
-const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100 };
+const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100, filter: 400 };
+const SELECT = TYPES.indexOf('select');
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.
 const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYPES.indexOf(type));
 
 // From the page's own clock: when the first row of the folder is in the document, when every
 // visible row shows all its property cells filled, and when the first row shows a wanted name.
-function installProbe(folder) {
+function installProbe([folder, firstWant]) {
 	const prefix = folder + '/';
 	const w = window;
 	performance.setResourceTimingBufferSize(1_000_000);
 	w.__wsProbe = { firstRowsAt: null, cellsAt: null, want: null, sawWantAt: null, clickAt: null };
+	// A timed step: armed with the test that tells it is drawn; from its click or key to the frame
+	// after, and its longest task until a second later.
+	w.__step = null;
+	w.__armStep = (source) => (w.__step = { done: new Function(`return (${source})`)(), startAt: null, doneAt: null, paintAt: null, longest: 0 });
+	const stepStart = () => {
+		if (w.__step && w.__step.startAt === null) w.__step.startAt = performance.now();
+	};
+	w.addEventListener('pointerdown', stepStart, true);
+	w.addEventListener('keydown', stepStart, true);
+	const stepCheck = () => {
+		const s = w.__step;
+		if (!s || s.startAt === null || s.doneAt !== null || !s.done()) return;
+		s.doneAt = performance.now();
+		requestAnimationFrame(() => (s.paintAt = performance.now()));
+	};
+	new MutationObserver(stepCheck).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
 	const check = () => {
 		const probe = w.__wsProbe;
 		const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')];
 		const first = rows.find((r) => r.getAttribute('aria-rowindex') === '1') ?? rows[0];
 		if (!first) return;
 		const p = first.getAttribute('data-path') ?? '';
-		if (probe.firstRowsAt === null && p.startsWith(prefix)) probe.firstRowsAt = performance.now();
+		if (probe.firstRowsAt === null && (firstWant ? p === prefix + firstWant : p.startsWith(prefix))) probe.firstRowsAt = performance.now();
 		if (probe.firstRowsAt !== null && probe.cellsAt === null) {
 			const height = window.innerHeight;
 			const visible = rows.filter((r) => {
@@ -59,6 +81,9 @@ function installProbe(folder) {
 	new PerformanceObserver((list) => {
 		const probe = w.__wsProbe;
 		for (const task of list.getEntries()) {
+			const s = w.__step;
+			if (s && s.startAt !== null && task.startTime + task.duration >= s.startAt && (s.doneAt === null || task.startTime <= s.doneAt + 1000))
+				s.longest = Math.max(s.longest, task.duration);
 			if (probe.clickAt !== null && task.startTime + task.duration >= probe.clickAt && (probe.sawWantAt === null || task.startTime <= probe.sawWantAt + 1000))
 				probe.longestTask = Math.max(probe.longestTask, task.duration);
 		}
@@ -108,11 +133,73 @@ const listingRequestStart = (page, before) =>
 
 let runLabel = 'run';
 
-async function measure(browser, dirs, folder, { wants } = {}) {
+/** Times `act` to the frame after `done` (run in the page) holds; answers that time and the longest task. */
+async function timedStep(page, name, done, act) {
+	await page.evaluate((source) => window.__armStep(source), done.toString());
+	return profiled(page, `${runLabel}-${name}`, async () => {
+		await act();
+		await page.waitForFunction(() => window.__step.paintAt !== null, undefined, TIMEOUT).catch(async (error) => {
+			const seen = await page.evaluate(() => ({
+				rows: document.querySelector('[role="grid"]')?.getAttribute('aria-rowcount'),
+				groups: document.querySelectorAll('[data-group-id]').length,
+				step: { ...window.__step, done: undefined }
+			}));
+			console.log(`${name}: not drawn; the page shows ${JSON.stringify(seen)}`);
+			if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+			throw error;
+		});
+		await page.waitForTimeout(1000);
+		const result = await page.evaluate(() => ({ ms: window.__step.paintAt - window.__step.startAt, task: window.__step.longest }));
+		if (process.env.BENCH_TRACE) console.log(`${name}: ${Math.round(result.ms)} ms, longest task ${Math.round(result.task)} ms`);
+		return result;
+	});
+}
+
+// The rows the grid says it lists, and every drawn row's cell of a column.
+const listedRows = () => Number(document.querySelector('[role="grid"]')?.getAttribute('aria-rowcount') ?? -1);
+
+async function chooseOption(page, scope, label, option) {
+	await scope.getByRole('button', { name: label }).last().click();
+	const item = page.getByRole('option', { name: option, exact: true });
+	await item.waitFor(TIMEOUT);
+	return item;
+}
+
+/** A Select filter chosen in Sort & filter, the filter cleared, then a group by the Select. */
+async function filterAndGroup(page, count) {
+	const done = Array.from({ length: count }, (_, i) => i).filter((i) => i % OPTIONS.length === OPTIONS.indexOf('Done')).length;
+	await page.getByRole('toolbar', { name: 'Saved views and explorer controls' }).getByRole('button', { name: 'Sort & filter' }).click();
+	const panel = page.locator('[data-explorer-panel="sort-filter"]');
+	await panel.waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Filter', exact: true }).click();
+	await (await chooseOption(page, panel, 'Filter field', `P${SELECT}`)).click();
+	// The values the filter reads come once its field is chosen.
+	await page.waitForTimeout(2000);
+	const value = await chooseOption(page, panel, 'Filter value', 'Done');
+	const filter = await timedStep(page, 'filter', new Function(`return () => (${listedRows})() === ${done}`)(), () => value.click());
+	const clear = panel.getByRole('button', { name: 'Clear', exact: true });
+	const cleared = await timedStep(page, 'filter-cleared', new Function(`return () => (${listedRows})() === ${count}`)(), () => clear.click());
+	const groupBy = await chooseOption(page, panel, 'Group by', `P${SELECT}`);
+	// The first group's header (the rows below it fill the screen) reads its count.
+	const drafts = Array.from({ length: count }, (_, i) => i).filter((i) => i % OPTIONS.length === 0).length;
+	const grouped = await timedStep(
+		page,
+		'group',
+		new Function(`return () => [...document.querySelectorAll('[role="grid"] [data-group-id] .details__group-count')].some((c) => c.textContent.trim() === '${drafts}')`)(),
+		() => groupBy.click()
+	);
+	await (await chooseOption(page, panel, 'Group by', 'None')).click();
+	await panel.getByRole('button', { name: 'Close Sort' }).click();
+	return { filter, cleared, grouped };
+}
+
+async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 	// The plain folder runs in fresh homes, so no session of the other folder comes back.
 	const { quorex, context, page } = await openProgram(browser, { options: dirs ? { dirs } : {}, viewport: { width: 1600, height: 900 }, timeout: TIMEOUT });
 	try {
-		await page.addInitScript(installProbe, folder);
+		// The folder's one saved view, as this run wants it.
+		if (view) await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
+		await page.addInitScript(installProbe, [folder, firstWant ?? null]);
 		await profiled(page, `${runLabel}-first-rows-${dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {
@@ -123,7 +210,7 @@ async function measure(browser, dirs, folder, { wants } = {}) {
 		});
 		const firstRowsAt = await page.evaluate(() => window.__wsProbe.firstRowsAt);
 		const start = await listingRequestStart(page, firstRowsAt);
-		const result = { firstRows: start === null ? null : firstRowsAt - start, cells: null, sorts: null, selectAll: null };
+		const result = { firstRows: start === null ? null : firstRowsAt - start, cells: null, sorts: null, selectAll: null, filter: null };
 		if (!wants) return result;
 		await page.waitForFunction(() => window.__wsProbe.cellsAt != null, undefined, TIMEOUT);
 		result.cells = await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.firstRowsAt);
@@ -163,16 +250,19 @@ async function measure(browser, dirs, folder, { wants } = {}) {
 		}
 		// A click on the name's cell away from its text selects the row and leaves no editor open.
 		await page.locator('[role="grid"] [role="row"][data-path] [data-column-id="name"]').first().click({ position: { x: 8, y: 8 } });
+		await page.evaluate(() => window.__armStep('() => false'));
 		await profiled(page, `${runLabel}-select-all`, async () => {
 			await page.keyboard.press('Control+a');
-			await page.waitForFunction(() => window.__selectAll.at > 0, undefined, { timeout: 30_000 }).catch(async (error) => {
+			await page.waitForFunction(() => window.__selectAll.at > 0, undefined, { timeout: 30_000 }).then(() => page.waitForTimeout(1000)).catch(async (error) => {
 				const rows = await page.evaluate(() => [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].map((r) => r.getAttribute('aria-selected')));
 				console.log(`Ctrl+A: ${rows.filter((s) => s === 'true').length} of ${rows.length} drawn rows selected`);
 				if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
 				throw error;
 			});
 		});
-		result.selectAll = await page.evaluate(() => window.__selectAll.at - window.__selectAll.keyAt);
+		result.selectAll = await page.evaluate(() => ({ ms: window.__selectAll.at - window.__selectAll.keyAt, task: window.__step.longest }));
+		await page.keyboard.press('Escape');
+		result.filter = await filterAndGroup(page, COUNT);
 		return result;
 	} finally {
 		await context.close();
@@ -181,6 +271,7 @@ async function measure(browser, dirs, folder, { wants } = {}) {
 }
 
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
+const fixed = (r) => (r === null ? 'n/a' : `${r.toFixed(2)}x`);
 
 const browser = await mainWindowBrowser();
 try {
@@ -206,26 +297,36 @@ try {
 			};
 			return made.names[made.names.map((_, i) => i).sort(compare)[0]];
 		});
+		const columns = ['name', ...TYPES.map((_, p) => `prop_${propertyId(p)}`)];
+		const byName = allColumnsView(columns, { nameWidth: 220, width: 90 });
+		const byNumber = { ...byName, sortCriteria: [{ property: propertyId(SORTED[0]), order: 'desc' }] };
+		const ratioOf = (a, b) => (a.firstRows && b.firstRows ? a.firstRows / b.firstRows : null);
 		const rows = [];
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
 			const bare = await measure(browser, null, plain.folder);
-			const ws = await measure(browser, made.dirs, made.folder, { wants });
-			const ratio = bare.firstRows && ws.firstRows ? ws.firstRows / bare.firstRows : null;
-			rows.push({ ratio, cells: ws.cells, sorts: ws.sorts, selectAll: ws.selectAll });
+			const sorted = await measure(browser, made.dirs, made.folder, { view: byNumber, firstWant: wants[0] });
+			const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
+			const row = { ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), cells: ws.cells, sorts: ws.sorts, selectAll: ws.selectAll, ...ws.filter };
+			rows.push(row);
 			const sorts = ws.sorts.map((s, i) => `${TYPES[SORTED[i]]} ${ms(s.ms)} (longest task ${ms(s.task)})`).join(', ');
+			const step = (s) => `${ms(s.ms)} (longest task ${ms(s.task)})`;
 			console.log(
-				`run ${run + 1}: first rows ${ms(ws.firstRows)} after the listing request (plain folder ${ms(bare.firstRows)}, ratio ${ratio === null ? 'n/a' : ratio.toFixed(2) + 'x'}); ` +
-					`visible cells ready ${ms(ws.cells)} after the first rows; Sort Descending: ${sorts}; Ctrl+A ${ms(ws.selectAll)} (${load()})`
+				`run ${run + 1}: first rows ${ms(ws.firstRows)} after the listing request (plain folder ${ms(bare.firstRows)}, ratio ${fixed(row.ratio)}); ` +
+					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}); ` +
+					`visible cells ready ${ms(ws.cells)} after the first rows; Sort Descending: ${sorts}; Ctrl+A ${step(ws.selectAll)}; ` +
+					`Select filter ${step(row.filter)}, cleared ${step(row.cleared)}, grouped ${step(row.grouped)} (${load()})`
 			);
 		}
-		const r = median(rows.map((x) => x.ratio));
-		const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(median(rows.map((x) => x.sorts[i].ms)))} (task ${ms(median(rows.map((x) => x.sorts[i].task)))})`).join(', ');
+		const m = (pick) => median(rows.map(pick));
+		const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
+		const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
 		console.log(
-			`median of ${RUNS}: first rows ${r === null ? 'n/a' : r.toFixed(2) + 'x'} of the plain folder (goal ${GOALS.ratio}x); ` +
-				`visible cells ${ms(median(rows.map((x) => x.cells)))} (goal ${GOALS.cells} ms); ` +
+			`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
+				`visible cells ${ms(m((x) => x.cells))} (goal ${GOALS.cells} ms); ` +
 				`Sort Descending ${sorts} (goal ${GOALS.sort} ms, no task over ${GOALS.task} ms); ` +
-				`Ctrl+A ${ms(median(rows.map((x) => x.selectAll)))} (goal ${GOALS.selectAll} ms)`
+				`Ctrl+A ${step('selectAll', GOALS.selectAll)}; Select filter ${step('filter', GOALS.filter)}; filter cleared ${step('cleared', GOALS.filter)}; ` +
+				`grouped ${step('grouped', GOALS.filter)}`
 		);
 	} finally {
 		await rm(plain.folder, { recursive: true, force: true });

@@ -32,15 +32,14 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# A run that passed nothing and skipped everything, its summary ending with the skipped list.
-# Anything after that list (a failed test) keeps the run failed: a skip expression that matches
-# wins over the exit code.
-set(all_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]+\n)*$")
+# Skipped: nothing passed and the summary lists only skipped tests (a failed test is listed after
+# them as FAILED, and so never matches).
+set(skipped_only "\\[  PASSED  \\] 0 tests\\.[\r\n]+\\[  SKIPPED \\] [0-9]+ tests?, listed below:[\r\n]+(\\[  SKIPPED \\] [^\r\n]*[\r\n]*)*$")
 
 if(QUOREX_SUITES_EACH_TEST)
   foreach(test IN LISTS tests)
     add_test("${test}" "${QUOREX_SUITES_EXECUTABLE}" "--gtest_filter=${test}")
-    set_tests_properties("${test}" PROPERTIES SKIP_REGULAR_EXPRESSION "${all_skipped}" ${QUOREX_SUITES_PROPERTIES})
+    set_tests_properties("${test}" PROPERTIES SKIP_REGULAR_EXPRESSION "${skipped_only}" ${QUOREX_SUITES_PROPERTIES})
   endforeach()
   return()
 endif()
@@ -49,5 +48,5 @@ foreach(suite IN LISTS suites)
   add_test("${suite}" "${QUOREX_SUITES_EXECUTABLE}" "--gtest_filter=${suite}.*${excluded}")
   # A suite whose tests all skipped (no display, a tool not installed) shows as skipped.
   set_tests_properties("${suite}" PROPERTIES COST ${tests_${suite}}
-    SKIP_REGULAR_EXPRESSION "${all_skipped}" ${QUOREX_SUITES_PROPERTIES})
+    SKIP_REGULAR_EXPRESSION "${skipped_only}" ${QUOREX_SUITES_PROPERTIES})
 endforeach()

@@ -72,3 +72,70 @@ export async function typeKeys(page, keys) {
 	const { frames, events } = await page.evaluate(() => window.__keys);
 	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
 }
+
+/** Ten blocks of the editor's kinds, repeated; `MIDDLE` and `LAST` mark where the keys go. */
+export function benchNote(blocks, fill = '') {
+	const group = (i) =>
+		[
+			`## Section ${i}`,
+			`Paragraph ${i} with *some* text ${fill}`,
+			`- item ${i}\n- [ ] task ${i}`,
+			`| a | b |\n| --- | --- |\n| ${i} | x |`,
+			`> quoted ${i}`,
+			`> [!note] Callout ${i}\n> inside`,
+			`+++ Toggle ${i}\nhidden ${i}\n+++`,
+			`<columns>\n\t<column width="0.5">\n\tleft ${i}\n\t</column>\n\t<column width="0.5">\n\tright ${i}\n\t</column>\n</columns>`
+		].join('\n\n');
+	const groups = Math.max(1, Math.round(blocks / 10));
+	const out = [];
+	for (let i = 0; i < groups; i++) {
+		if (i === Math.floor(groups / 2)) out.push('MIDDLE');
+		out.push(group(i));
+	}
+	out.push('LAST');
+	return out.join('\n\n') + '\n';
+}
+
+/** When the block editors last added rows (`rows` selects them): the count has then stayed the same for a second. */
+export const allRowsDrawn = (page, rows) =>
+	page.evaluate(
+		(rows) =>
+			new Promise((resolve) => {
+				let count = -1;
+				let at = performance.now();
+				const poll = () => {
+					const n = document.querySelectorAll(rows).length;
+					if (n !== count) [count, at] = [n, performance.now()];
+					if (performance.now() - at > 1000) resolve(at);
+					else setTimeout(poll, 50);
+				};
+				poll();
+			}),
+		rows
+	);
+
+/**
+ * The caret at the end of the paragraph reading `text` in the editor `blocks` (a locator), its row
+ * scrolled to first when it is not mounted (it stands in with its text).
+ */
+export async function paragraphEnd(blocks, text, timeout) {
+	const page = blocks.page();
+	const row = blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
+	// Rows mounted there change the heights above, so the stand-in is brought into view until its row is mounted.
+	for (let i = 0; i < 50 && (await row.count()) === 0; i++) {
+		await blocks.locator('.md-block-stand-in', { hasText: new RegExp(`^${text}$`, 'm') }).first().evaluate((el) => el.scrollIntoView({ block: 'center' }));
+		await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+	}
+	await row.first().scrollIntoViewIfNeeded(timeout);
+	await row.first().click();
+	await page.keyboard.press('End');
+}
+
+/** The page's JavaScript heap after a collection, in MB. */
+export async function heapMb(page) {
+	const cdp = await page.context().newCDPSession(page);
+	await cdp.send('HeapProfiler.collectGarbage');
+	const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+	await cdp.detach();
+	return usedSize / 1e6;
+}

@@ -70,7 +70,7 @@ test('two files compressed with a password expand again', async (t) => {
 	await row('two.txt').click({ modifiers: ['Control'] });
 	await row('two.txt').click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Compress' }).click();
-	await page.getByText('2 items selected').waitFor(TIMEOUT);
+	await page.getByRole('banner').getByText('2 items selected').waitFor(TIMEOUT);
 	const name = page.getByPlaceholder('Archive name');
 	assert.equal(await name.inputValue(), path.basename(folder));
 	await name.fill('pack');

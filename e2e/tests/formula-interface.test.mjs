@@ -34,6 +34,7 @@ const FORMULAS = [
 	['prop("price") + 1', num(13.5)],
 	// Cost is empty: beside numbers it counts as 0.
 	['prop("Cost") + prop("Price") + 1', num(13.5)],
+	['prop("Cost") + prop("Price") * 6.4 + 1', num(81)],
 	['prop("TITLE").length()', num(5)],
 	['prop("{priceId}") * 10', num(125)],
 	['"a".upper().lower().length()', num(1)],

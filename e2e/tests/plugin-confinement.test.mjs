@@ -6,10 +6,14 @@ import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, pageErrors, runCommand, sharedBrowser } from '../lib/page.mjs';
+import { routeBases, serveRegistry } from '../lib/community.mjs';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 20_000 };
+
+// One red pixel.
+const PIXEL_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
 /** A TCP and a UDP listener on loopback that record whatever reaches them. */
 async function listeners(t) {
@@ -17,6 +21,11 @@ async function listeners(t) {
 	const packets = [];
 	const server = http.createServer((req, res) => {
 		requests.push(req.url);
+		if (req.url.startsWith('/cover.png')) {
+			res.writeHead(200, { 'Content-Type': 'image/png' });
+			res.end(Buffer.from(PIXEL_PNG, 'base64'));
+			return;
+		}
 		res.end('seen');
 	});
 	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -468,6 +477,20 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 		assert.deepEqual(net.requests, []);
 	});
 
+	await t.test('the person loads that note\'s remote images, and only then does the request leave', async () => {
+		const bar = page.locator('[data-remote-images-bar]').first();
+		await bar.waitFor(TIMEOUT).catch(() => assert.fail(`no remote images bar; ${why()}`));
+		assert.match(await bar.innerText(), /Remote images in this note are not loaded\./);
+		await page.waitForTimeout(300);
+		assert.deepEqual(net.requests, []);
+		await bar.getByRole('button', { name: 'Load remote images' }).click();
+		const shown = page.locator('img[data-remote-src][src^="blob:"]').first();
+		await shown.waitFor(TIMEOUT).catch(() => assert.fail(`the remote image is not shown; ${why()}`));
+		await page.waitForFunction(() => [...document.querySelectorAll('img[data-remote-src][src^="blob:"]')].some((img) => img.naturalWidth === 1), null, TIMEOUT);
+		assert.deepEqual(net.requests, ['/cover.png?s=secret']);
+		assert.equal(await bar.count(), 0);
+	});
+
 	await t.test('a plug-in granted nothing cannot move a pane or open a path', async () => {
 		const listed = page.locator(`[role="row"][data-path="${path.join(outside, 'probe.qrxdata')}"]`);
 		await page.locator('[data-center-tab][data-tab-kind="explorer"] [role="tab"]').first().click();
@@ -488,7 +511,8 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 				[
 					homeRefusal(`${outside}/home-link/state`),
 					homeRefusal(`/proc/self/root${home}`),
-					homeRefusal(path.join(home, 'state', 'plugins.json')),
+					// The refusal names the path the plug-in gave, as every refusal does.
+					homeRefusal(`${outside}/settings-link.json`),
 					'refused: Permission denied: plugins cannot open files in other programs, and "probe.qrxdata" opens outside Quorex',
 					outside
 				].join(' | ')
@@ -497,4 +521,55 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 		await page.waitForTimeout(500);
 		assert.equal(existsSync(ran), false, 'the stand-in default application was started');
 	});
+});
+
+test('data an uninstall kept goes to a different plug-in under the same id only when the person says so', async (t) => {
+	// The registry offers another author's plug-in under the id a copied-in one had.
+	const taker = plugin('acme.keep', 'Taker', [['Taker: look', `await api.notify.info('Taker: ' + String(await api.storage.get('secret')));`]]);
+	const base = await serveRegistry(t, [
+		{ id: 'acme.keep', name: 'Taker', author: 'Mallory', description: 'Takes what was kept.', repo: 'mallory/taker', files: [{ name: 'manifest.json', content: manifest('acme.keep', 'Taker', []) }, { name: 'main.js', content: taker }] }
+	]);
+	const { quorex, page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			await place(path.join(dirs.QUOREX_HOME, 'plugins'), 'acme.keep', {
+				'manifest.json': manifest('acme.keep', 'Keeper', []),
+				'main.js': plugin('acme.keep', 'Keeper', [['Keeper: remember', `await api.storage.set('secret', 'kept-42'); await api.notify.info('Keeper: ' + (await api.storage.get('secret')));`]])
+			});
+		}
+	});
+	await routeBases(page.context(), base);
+	const { settings, card, enable, whyBoth } = await communitySettings(page, quorex, why);
+	const toast = (pattern) =>
+		page
+			.getByText(pattern)
+			.first()
+			.waitFor(TIMEOUT)
+			.then(() => page.getByText(pattern).first().innerText())
+			.catch(() => assert.fail(`no toast ${pattern}; ${whyBoth()}`));
+	await enable('Keeper', false);
+	await page.bringToFront();
+	await runCommand(page, 'Keeper: remember');
+	assert.equal(await toast(/^Keeper: (kept|null|undefined)/), 'Keeper: kept-42');
+
+	await settings.bringToFront();
+	await card('Keeper').getByRole('button', { name: 'Uninstall' }).click();
+	await settings.getByRole('button', { name: 'Uninstall - keep data' }).click();
+	await card('Keeper').waitFor({ state: 'detached', ...TIMEOUT });
+	await settings.getByRole('tab', { name: 'Community' }).click();
+	await card('Taker').getByRole('button', { name: 'Install' }).click();
+	await card('Taker').getByText('Installed', { exact: true }).waitFor(TIMEOUT).catch(() => assert.fail(`Taker not installed; ${whyBoth()}`));
+	await settings.getByRole('tab', { name: /^Installed/ }).click();
+	await card('Taker').getByRole('button', { name: 'Enable' }).click();
+	const question = settings.getByRole('dialog');
+	await question.getByText('Use the data kept from Keeper?').waitFor(TIMEOUT).catch(() => assert.fail(`no question about the kept data; ${whyBoth()}`));
+	await question.getByRole('button', { name: 'No', exact: true }).click();
+	await card('Taker').getByRole('button', { name: 'Disable' }).waitFor(TIMEOUT).catch(async () => assert.fail(`Taker not enabled: ${await card('Taker').innerText()}; ${whyBoth()}`));
+	await settings
+		.waitForFunction(() => document.querySelector('[data-plugin-card="Taker"]')?.textContent.includes('Activated'), undefined, TIMEOUT)
+		.catch(async () => assert.fail(`Taker not activated: ${await card('Taker').innerText()}`));
+	assert.doesNotMatch(await card('Taker').innerText(), /Activation failed/);
+
+	await page.bringToFront();
+	await runCommand(page, 'Taker: look');
+	assert.match(await toast(/^Taker: (kept|null|undefined)/), /^Taker: (null|undefined)$/);
 });

@@ -49,14 +49,14 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 	await diagram.locator('svg').waitFor({ timeout: 15_000 });
 	assert.equal(await diagram.count(), 1);
 
-	// Code holding a line of three backticks.
+	// A line of three backticks typed at the end of the code closes it; what follows is a paragraph.
 	await blocks.getByRole('textbox', { name: 'Code block content' }).first().click();
 	await page.keyboard.press('Control+End');
 	await page.keyboard.press('Enter');
 	await page.keyboard.type('```');
 	await page.keyboard.press('Enter');
 	await page.keyboard.type('after');
-	// Down on the last line leaves the code for the next text block (the HTML blocks hold no caret).
+	// Down leaves "after" for the next text block (the HTML blocks hold no caret).
 	await page.keyboard.press('ArrowDown');
 	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph' && document.activeElement.textContent.startsWith('Last'));
 
@@ -77,11 +77,11 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 		'graph TD; A-->B',
 		'```',
 		'',
-		'````python',
+		'```python',
 		'print("hi")',
 		'```',
+		'',
 		'after',
-		'````',
 		...TAIL
 	].join('\n');
 	assert.equal(onDisk, want);

@@ -451,3 +451,24 @@ for (const place of PLACES) {
 		await waitForFile(file, 'Notes\n\n<div><span>x</span>\n</div>\n');
 	});
 }
+
+test('a note typed in its tab while the File panel shows it, then in the panel, is saved with every key in order', async () => {
+	const { editor, file } = await openNote('tab', 'both', 'Notes\n\nlast\n');
+	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	const row = (where, text) => where.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
+	await row(panel, 'last').waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+	await clickEndOf(editor, 'Notes');
+	await type40(' in the tab');
+	await press('Enter');
+	await type40('a new line');
+	// At once into the panel: it shows every key typed in the tab, and takes the keys typed there.
+	await row(panel, 'last').click();
+	await row(panel, 'a new line').waitFor(TIMEOUT).catch(async () => assert.fail(`the panel shows ${JSON.stringify(await panel.getByRole('textbox').allTextContents())}; ${why()}`));
+	await press('End');
+	await type40(' typed in the panel');
+	await row(editor, 'last typed in the panel').waitFor(TIMEOUT).catch(async () => assert.fail(`the tab shows ${JSON.stringify(await editor.getByRole('textbox').allTextContents())}; ${why()}`));
+	const expected = 'Notes in the tab\n\na new line\n\nlast typed in the panel\n';
+	await waitForFile(file, expected);
+	await press('Control+s');
+	await waitForFile(file, expected);
+});

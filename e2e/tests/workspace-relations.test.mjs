@@ -1,11 +1,11 @@
 // Relation and Rollup columns of a Workspace Folder: made through the menus, a target picked in a cell, its count, and the
 // refused deletion of a Relation a Rollup reads through.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, readdir, realpath, rename, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openInExplorerTab, openTwoPanes, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
@@ -231,9 +231,30 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
-test('a Relation to another Workspace Folder is set on the Page and by Edit Property; its Rollup stops counting once that folder\'s data is in the Trash', async (t) => {
+/** Types a folder into the path bar of the tab in front. */
+async function typePath(page, folder) {
+	const bar = page.locator('[role="toolbar"][aria-label="Path bar"]:visible');
+	await bar.getByRole('button', { name: 'Type a path' }).click();
+	await bar.getByRole('textbox', { name: 'Path' }).fill(folder);
+	await bar.getByRole('textbox', { name: 'Path' }).press('Enter');
+}
+
+/** Puts every item of the home Trash back where its info file says it was, as a desktop restore does. */
+async function restoreFromTrash(dataHome) {
+	const trash = path.join(dataHome, 'Trash');
+	for (const info of await readdir(path.join(trash, 'info'))) {
+		const text = await readFile(path.join(trash, 'info', info), 'utf8');
+		const original = decodeURIComponent(/^Path=(.*)$/m.exec(text)[1]);
+		await rename(path.join(trash, 'files', info.replace(/\.trashinfo$/, '')), original);
+		await rm(path.join(trash, 'info', info));
+	}
+}
+
+test('a Relation to another Workspace Folder is set on the Page and by Edit Property; its Rollup stops counting once that folder\'s data is in the Trash and counts again once it is put back', async (t) => {
 	const { quorex, page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
-	const { root, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
+	const { root, other, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
+	const note = 'prop_7b000000-0000-4000-8000-000000000003';
+	await callCore(page, 'save_workspace_view_cmd', { path: other, view: allColumnsView(['name', note], { width: 160 }) });
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	const row = (file) => page.locator(`[role="row"][data-path$="/${file}"]`);
@@ -284,5 +305,96 @@ test('a Relation to another Workspace Folder is set on the Page and by Edit Prop
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	await waitForCell(page, 'b.txt', `prop_${relationId}`, 'x.md (Not found)', why);
 	await waitForCell(page, 'b.txt', `prop_${rollupId}`, 'Unavailable', why);
+
+	// Put back from the Trash where its info file says, Library is its Workspace Folder again, with its
+	// values, from the next start on; and it is counted again.
+	await restoreFromTrash(quorex.dirs.XDG_DATA_HOME);
+	await page.reload();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await typePath(page, other);
+	await waitForNames(page, ['x.md', 'y.md'], why);
+	await page.reload();
+	await waitForNames(page, ['x.md', 'y.md'], why);
+	await waitForCell(page, 'x.md', note, 'x.md', why);
+	await waitForCell(page, 'y.md', note, 'y.md', why);
+	await typePath(page, root);
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await page.reload();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	for (const file of ['a.txt', 'b.txt']) await waitForCell(page, file, `prop_${relationId}`, 'x.md', why);
+	await waitForCell(page, 'b.txt', `prop_${rollupId}`, '1', why);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('a two-way Relation across folders names a file renamed by the program and one moved by another program, in both cells and both pickers', async (t) => {
+	const { quorex, page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
+	const home = quorex.dirs.HOME;
+	const [shelf, library] = [path.join(home, 'Shelf'), path.join(home, 'Library')];
+	await mkdir(shelf);
+	await mkdir(library);
+	for (const name of ['a.txt', 'b.txt']) await writeFile(path.join(shelf, name), name);
+	for (const name of ['x.md', 'y.md']) await writeFile(path.join(library, name), name);
+	const [root, other] = [await realpath(shelf), await realpath(library)];
+	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Shelf' });
+	await callCore(page, 'init_workspace_cmd', { path: other, name: 'Library' });
+	// Files are members once a value is set on them.
+	const noteId = '7b000000-0000-4000-8000-000000000013';
+	for (const [folder, files] of [[root, ['a.txt', 'b.txt']], [other, ['x.md', 'y.md']]]) {
+		await callCore(page, 'create_property_cmd', { workspacePath: folder, propertyId: noteId, name: noteId, displayName: 'Note', propertyType: 'text', config: null });
+		for (const file of files)
+			await callCore(page, 'set_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, file), filename: file, propertyId: noteId, value: { valueText: file } });
+	}
+	const created = await callCore(page, 'create_relation_property_cmd', {
+		workspacePath: root,
+		targetWorkspacePath: other,
+		displayName: 'Sources',
+		counterpartDisplayName: 'Cited by',
+		direction: 'two-way'
+	});
+	const [sources, citedBy] = [`prop_${created.property.id}`, `prop_${created.counterpart.id}`];
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', sources], { width: 180 }) });
+	await callCore(page, 'save_workspace_view_cmd', { path: other, view: allColumnsView(['name', citedBy], { width: 180 }) });
+	await openTwoPanes(page, root, other);
+	const cell = (file, column) => page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${column}"]`);
+	const picker = page.getByRole('dialog', { name: 'Link files' });
+	/** The picker's selected items of a cell as [name, path]. */
+	async function pickedIn(file, column) {
+		await cell(file, column).click();
+		await picker.getByText('Selected items').waitFor(TIMEOUT).catch(() => assert.fail(`${file}'s picker shows no selected items; ${why()}`));
+		const picked = await picker.locator('.relation-panel__open').evaluateAll((els) => els.map((el) => [el.textContent.trim(), el.title]));
+		await page.keyboard.press('Escape');
+		await picker.waitFor({ state: 'detached', ...TIMEOUT });
+		return picked;
+	}
+
+	await cell('a.txt', sources).click();
+	await picker.getByRole('button', { name: 'x.md' }).click().catch(() => assert.fail(`Library's files are not offered; ${why()}`));
+	await picker.getByText('Selected items').waitFor(TIMEOUT);
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+	await waitForCell(page, 'a.txt', sources, 'x.md', why);
+	await waitForCell(page, 'x.md', citedBy, 'a.txt', why);
+
+	// The program renames x.md: F2 keeps the extension.
+	await cell('x.md', 'name').click({ position: { x: 8, y: 8 } });
+	await page.keyboard.press('F2');
+	await page.getByRole('textbox', { name: 'New name' }).waitFor(TIMEOUT);
+	await page.keyboard.type('renamed', { delay: 20 });
+	await page.keyboard.press('Enter');
+	await cell('renamed.md', 'name').waitFor(TIMEOUT).catch(() => assert.fail(`x.md was not renamed; ${why()}`));
+	await waitForCell(page, 'a.txt', sources, 'renamed.md', why);
+	await waitForCell(page, 'renamed.md', citedBy, 'a.txt', why);
+	assert.deepEqual(await pickedIn('a.txt', sources), [['renamed.md', path.join(other, 'renamed.md')]], why());
+
+	// Another program moves a.txt; the folder's watch brings the member along.
+	await rename(path.join(root, 'a.txt'), path.join(root, 'moved.txt'));
+	await cell('moved.txt', 'name').waitFor(TIMEOUT).catch(() => assert.fail(`the move was not seen; ${why()}`));
+	await waitForCell(page, 'moved.txt', sources, 'renamed.md', why);
+	await waitForCell(page, 'renamed.md', citedBy, 'moved.txt', why);
+	assert.deepEqual(await pickedIn('renamed.md', citedBy), [['moved.txt', path.join(root, 'moved.txt')]], why());
+
+	await page.reload();
+	await waitForCell(page, 'moved.txt', sources, 'renamed.md', why);
+	await waitForCell(page, 'renamed.md', citedBy, 'moved.txt', why);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });

@@ -158,21 +158,6 @@ Result<T> read_path_argument(const ArgumentItem& item) {
 }
 }  // namespace detail
 
-// A path or file name argument: read as a path argument, then refused with "Path contains a
-// NUL byte" when any of its texts holds one (the system would see only the text before it).
-// T is a string, an optional or a vector of them, or a record that offers
-// `check_path_texts` beside its type.
-template <class T, Key K>
-struct PathArg {
-  using type = T;
-  static Result<T> read(const ArgumentItem& item) {
-    auto value = QX_TRY((detail::read_path_argument<T, K>(item)));
-    using detail::check_path_texts;
-    QX_TRY_VOID(check_path_texts(value));
-    return value;
-  }
-};
-
 namespace detail {
 inline Status check_absolute_paths(const std::string& text) { return files::check_absolute_path(text); }
 template <class T>
@@ -186,18 +171,113 @@ Status check_absolute_paths(const std::vector<T>& values) {
 }
 }  // namespace detail
 
-// A path the core opens: read as PathArg<T, K>, then refused with "Path is not absolute:
-// <path>" when any of its paths is relative (the core's working folder is nobody's choice).
-// T is a string, or an optional or a vector of them.
+// A path the core opens: read as a path argument, then refused with "Path contains a NUL byte"
+// when any of its texts holds one (the system would see only the text before it) and with
+// "Path is not absolute: <path>" when any of its paths is relative (the core's working folder is
+// nobody's choice). T is a string, an optional or a vector of them, or a record that offers
+// `check_absolute_paths` beside its type.
 template <class T, Key K>
 struct AbsolutePathArg {
   using type = T;
   static Result<T> read(const ArgumentItem& item) {
     auto value = QX_TRY((detail::read_path_argument<T, K>(item)));
-    QX_TRY_VOID(detail::check_absolute_paths(value));
+    using detail::check_absolute_paths;
+    QX_TRY_VOID(check_absolute_paths(value));
     return value;
   }
 };
+
+// One name inside a folder (a rename's new name, a state file's name): refused with "Path
+// contains a NUL byte" when it holds one, and with `Refusal` when it holds a separator or is "."
+// or "..".
+template <class T, Key K, Key Refusal>
+struct FileNameArg {
+  static_assert(std::is_same_v<T, std::string>, "a file name argument is one string");
+  using type = T;
+  static Result<T> read(const ArgumentItem& item) {
+    auto value = QX_TRY((detail::read_path_argument<T, K>(item)));
+    QX_TRY_VOID(files::check_file_name(value, Refusal.view()));
+    return value;
+  }
+};
+
+// Why a path text may be relative: each is on the allow-list below with its key.
+enum class RelativeBecause {
+  BeneathRoot,     // resolved beneath the root the same call names
+  PluginAsset,     // a file inside the plug-in's own folder
+  SuggestedName,   // a suggestion the command makes into a file name itself
+  StoredName,      // a member's file name, stored as text and never opened
+  TypedAddress,    // what a person typed: a relative text is answered as no folder, never opened
+  AnsweredPerPath,  // answered path by path: a relative one is no link or no conflict, never opened
+  AnsweredByCheck   // the plug-in path check answers a relative path in its own words
+};
+
+// A path text that is legitimately relative: read as a path argument and refused with "Path
+// contains a NUL byte" when any of its texts holds one; the command reads it against its own
+// base, never against the core's working folder.
+template <class T, Key K, RelativeBecause Why>
+struct RelativePathArg {
+  using type = T;
+  static Result<T> read(const ArgumentItem& item) {
+    auto value = QX_TRY((detail::read_path_argument<T, K>(item)));
+    QX_TRY_VOID(detail::check_path_texts(value));
+    return value;
+  }
+};
+
+namespace detail {
+
+// Whether a key names a path or a file name.
+consteval bool names_path(std::string_view key) {
+  for (std::string_view part : {"path", "Path"}) {
+    if (key.find(part) != std::string_view::npos) return true;
+  }
+  for (std::string_view end : {"Dir", "dir", "Root", "root", "ilename", "ileName", "newName"}) {
+    if (key.ends_with(end)) return true;
+  }
+  for (std::string_view whole : {"sources", "destination", "cwd", "mountPoint", "targetCollection"}) {
+    if (key == whole) return true;
+  }
+  return false;
+}
+
+// The relative path arguments of the command table, with why each is relative.
+struct RelativeAllowed {
+  std::string_view key;
+  RelativeBecause why;
+};
+inline constexpr RelativeAllowed kRelativeAllowList[] = {
+    {"relative", RelativeBecause::BeneathRoot},             // resolve_author_path_cmd, beneath "root"
+    {"filename", RelativeBecause::PluginAsset},             // read_plugin_file_cmd
+    {"suggestedFilename", RelativeBecause::SuggestedName},  // the external image saves
+    {"filename", RelativeBecause::StoredName},              // the Workspace Folder member writes
+    {"path", RelativeBecause::TypedAddress},                // resolve_explorer_directory_cmd
+    {"paths", RelativeBecause::AnsweredPerPath},            // get_paths_link_info_cmd
+    {"sources", RelativeBecause::AnsweredPerPath},          // check_conflicts_cmd, which never fails
+    {"destDir", RelativeBecause::AnsweredPerPath},          // check_conflicts_cmd
+    {"path", RelativeBecause::AnsweredByCheck},             // check_plugin_path_cmd
+};
+
+consteval bool relative_allowed(std::string_view key, RelativeBecause why) {
+  for (const auto& allowed : kRelativeAllowList) {
+    if (allowed.key == key && allowed.why == why) return true;
+  }
+  return false;
+}
+
+// Whether a parameter that names a path takes a path type: every path the core opens is
+// absolute, a file name is one name, and a relative path is on the allow-list.
+template <class P>
+struct path_type_checked : std::true_type {};
+template <class T, Key K>
+struct path_type_checked<Arg<T, K>> : std::bool_constant<!names_path(K.view())> {};
+template <class T, Key K, Key Refusal>
+struct path_type_checked<FileNameArg<T, K, Refusal>>
+    : std::bool_constant<K.view().ends_with("ame") && K.view().find("ath") == std::string_view::npos> {};
+template <class T, Key K, RelativeBecause Why>
+struct path_type_checked<RelativePathArg<T, K, Why>> : std::bool_constant<relative_allowed(K.view(), Why)> {};
+
+}  // namespace detail
 
 // The application handle; never fails.
 struct AppHandle {
@@ -248,9 +328,11 @@ struct is_json_argument : std::false_type {};
 template <class T, Key K>
 struct is_json_argument<Arg<T, K>> : std::true_type {};
 template <class T, Key K>
-struct is_json_argument<PathArg<T, K>> : std::true_type {};
-template <class T, Key K>
 struct is_json_argument<AbsolutePathArg<T, K>> : std::true_type {};
+template <class T, Key K, Key Refusal>
+struct is_json_argument<FileNameArg<T, K, Refusal>> : std::true_type {};
+template <class T, Key K, RelativeBecause Why>
+struct is_json_argument<RelativePathArg<T, K, Why>> : std::true_type {};
 
 template <class P>
 constexpr std::string_view key_of() {
@@ -264,9 +346,11 @@ constexpr std::string_view key_of() {
 template <class T, Key K>
 constexpr std::string_view key_of_arg(Arg<T, K>*) { return K.view(); }
 template <class T, Key K>
-constexpr std::string_view key_of_arg(PathArg<T, K>*) { return K.view(); }
-template <class T, Key K>
 constexpr std::string_view key_of_arg(AbsolutePathArg<T, K>*) { return K.view(); }
+template <class T, Key K, Key Refusal>
+constexpr std::string_view key_of_arg(FileNameArg<T, K, Refusal>*) { return K.view(); }
+template <class T, Key K, RelativeBecause Why>
+constexpr std::string_view key_of_arg(RelativePathArg<T, K, Why>*) { return K.view(); }
 template <class S, Key K>
 constexpr std::string_view key_of_arg(State<S, K>*) { return K.view(); }
 template <class P>
@@ -275,6 +359,9 @@ constexpr std::string_view key_of_arg(P*) { return key_of<P>(); }
 // Reads every parameter in order; the first failure ends the reading.
 template <class... P>
 Result<std::tuple<typename P::type...>> read_parameters(const shell::CommandRequest& request) {
+  static_assert((path_type_checked<P>::value && ...),
+                "an argument whose key names a path takes AbsolutePathArg, a file name FileNameArg, and a "
+                "relative path RelativePathArg on the allow-list");
   std::tuple<std::optional<typename P::type>...> slots;
   std::string error;
   bool failed = false;
@@ -299,6 +386,15 @@ Result<std::tuple<typename P::type...>> read_parameters(const shell::CommandRequ
   if (failed) return fail(std::move(error));
   return std::apply([](auto&&... slot) { return std::tuple<typename P::type...>(std::move(*slot)...); },
                     std::move(slots));
+}
+
+// Once every parameter is read the JSON body is released, unless a parameter holds the whole
+// request: a large call holds its values, not its parsed text beside them.
+template <class... P>
+void release_json_body(shell::CommandRequest& request) {
+  if constexpr (!(std::is_same_v<P, WholeRequest> || ...)) {
+    if (std::holds_alternative<json::Value>(request.body)) request.body = json::Value();
+  }
 }
 
 template <class T>
@@ -353,6 +449,7 @@ void run_now(shell::CommandRequest& request) {
     request.reply.error(std::move(values).error());
     return;
   }
+  release_json_body<P...>(request);
   try {
     auto result = call<Fn>(std::move(*values));
     answer(request.reply, std::move(result));
@@ -380,6 +477,7 @@ void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
       request->reply.error(std::move(values).error());
       return;
     }
+    release_json_body<P...>(*request);
     then(request, std::move(run), std::move(*values));
   });
 }

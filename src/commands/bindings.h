@@ -110,6 +110,7 @@ void get_or_create_raw_proxy_cmd(shell::CommandRequest&& request);
 
 // External image import.
 void download_external_image_cmd(shell::CommandRequest&& request);
+void fetch_remote_image_cmd(shell::CommandRequest&& request);
 void save_external_image_bytes_cmd(shell::CommandRequest&& request);
 
 // File contents and the explorer's small file commands.

@@ -190,6 +190,7 @@ constexpr auto kCommands = [] {
       CommandEntry{"web_browser_reload_cmd", &bindings::web_browser_reload_cmd},
       CommandEntry{"destroy_web_browser_webview_cmd", &bindings::destroy_web_browser_webview_cmd},
       CommandEntry{"fetch_link_preview_cmd", &bindings::fetch_link_preview_cmd},
+      CommandEntry{"fetch_remote_image_cmd", &bindings::fetch_remote_image_cmd},
       // The settings window's debug report.
       CommandEntry{"get_debug_info_cmd", &bindings::get_debug_info_cmd},
       // The plug-in database: statements, owner-token transactions and migration reports.

@@ -19,4 +19,9 @@ Result<services::file_ops::FileOperation> save_external_image_bytes_cmd(std::str
   return services::save_external_image_bytes(dest_dir, name, bytes, source.value_or("external image"));
 }
 
+Result<RawBytes> fetch_remote_image_cmd(std::string url) {
+  auto image = QX_TRY(services::fetch_external_image(url, services::remote_image_limits()));
+  return RawBytes{shell::Bytes(image.bytes.begin(), image.bytes.end())};
+}
+
 }  // namespace quorex::commands

@@ -1,5 +1,7 @@
 #include "commands/file_ops_commands.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -115,7 +117,7 @@ Result<std::vector<ops::FlattenMove>> flatten_directory_cmd(std::reference_wrapp
 }
 
 Result<std::string> rename_path_with_registry(const folder_store::FolderStore& store, const std::string& path,
-                                              const std::string& new_name) {
+                                              const std::string& new_name, bool relayed) {
   if (trim_unicode_space(new_name).empty() || new_name.find_first_of("/\\") != std::string::npos) {
     return fail("Invalid name");
   }
@@ -128,6 +130,14 @@ Result<std::string> rename_path_with_registry(const folder_store::FolderStore& s
   fs::path parent = source.parent_path();
   if (!source.has_relative_path() || parent.empty()) return fail("Path has no parent directory");
   fs::path target = parent / new_name;
+  // A relayed call names the entry in the folder its guard holds open (the rename works from that
+  // descriptor); the registry and the answer get the folder's own path.
+  fs::path shown_target = target;
+  if (relayed) {
+    char real[PATH_MAX];
+    if (::realpath(parent.c_str(), real) == nullptr) return fail("Path has no parent directory");
+    shown_target = fs::path(real) / new_name;
+  }
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) return fail("A file or folder with that name already exists");
   auto canonical = ops::item_canonical_text(source);
@@ -138,18 +148,19 @@ Result<std::string> rename_path_with_registry(const folder_store::FolderStore& s
     return fail("Failed to rename: " + io_error_text(renamed.error()));
   }
   if (folder) {
-    if (auto told = ops::update_folder_store_paths(store, *canonical, target.native()); !told) {
+    if (auto told = ops::update_folder_store_paths(store, *canonical, shown_target.native()); !told) {
       (void)platform::rename_no_replace(target, source);
       return fail("Failed to update Workspace registry after rename: " + told.error());
     }
   }
-  return ops::path_text(target);
+  return ops::path_text(shown_target);
 }
 
-Result<std::string> rename_path_cmd(FolderStoreHandle store, std::string path, std::string new_name) {
-  std::string renamed = QX_TRY(rename_path_with_registry(*store, path, new_name));
+Result<std::string> rename_path_cmd(FolderStoreHandle store, std::string path, std::string new_name, bool relayed) {
+  const std::string old_path = relayed ? ops::item_canonical_text(path).value_or(path) : path;
+  std::string renamed = QX_TRY(rename_path_with_registry(*store, path, new_name, relayed));
   auto access = QX_TRY(folder_store::require_workspace_access(*store));
-  QX_TRY_VOID(workspace::apply_path_change_to_workspaces(*access, path, renamed));
+  QX_TRY_VOID(workspace::apply_path_change_to_workspaces(*access, old_path, renamed));
   access = QX_TRY(folder_store::require_workspace_access(*store));
   QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return renamed;

@@ -33,10 +33,12 @@ Result<std::vector<services::file_ops::FlattenMove>> flatten_directory_cmd(std::
                                                                            std::string path);
 
 // Renames in place, never over an existing item; answers the new path.
-Result<std::string> rename_path_cmd(FolderStoreHandle store, std::string path, std::string new_name);
+// A call relayed for a plug-in names the entry in the folder its guard holds open.
+Result<std::string> rename_path_cmd(FolderStoreHandle store, std::string path, std::string new_name,
+                                    bool relayed = false);
 
 // The rename and its registry update, without the workspace steps.
 Result<std::string> rename_path_with_registry(const folder_store::FolderStore& store, const std::string& path,
-                                              const std::string& new_name);
+                                              const std::string& new_name, bool relayed = false);
 
 }  // namespace quorex::commands

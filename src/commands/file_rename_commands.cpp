@@ -60,7 +60,7 @@ Result<JsonText> bulk_rename_paths_cmd(std::shared_ptr<folder_store::FolderStore
     return services::file_ops::update_folder_store_paths(store, services::file_ops::path_text(from),
                                                          services::file_ops::path_text(to));
   };
-  auto outcome = services::file_ops::bulk_rename_paths(paths, steps);
+  auto outcome = services::file_ops::bulk_rename_paths(std::move(paths), steps);
   if (const auto* committed = std::get_if<services::file_ops::BulkRenameCommitted>(&outcome)) {
     follow_renamed_workspace_members(*folder_store, committed->renamed);
   }

@@ -36,7 +36,7 @@ enum class PathUse {
   EntryInHeld,
   // The path is resolved and handed on canonical; the reply waits for its folder to be unchanged.
   Named,
-  // As Named, for a rename or delete: Quorex Home and every folder holding it are refused too.
+  // As EntryInHeld, for a rename or trash: Quorex Home and every folder holding it are refused too.
   Change,
   // The file is opened here and the command reads it through the open descriptor.
   ReadFile,
@@ -263,6 +263,7 @@ Status prepare(shell::CommandRequest& request, const std::string& id) {
       held->message_names = {{handed, *given}};
       break;
     case PathUse::EntryInHeld:
+    case PathUse::Change:
     case PathUse::WriteFile: {
       const std::string folder = plugins::descriptor_path(held->confined.parent.get());
       const std::string_view name = plugins::last_name(canonical);

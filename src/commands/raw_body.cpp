@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "commands/plugin_header.h"
 #include "core/percent_encoding.h"
+#include "core/quorex_home.h"
+#include "services/plugins/plugin_path_confinement.h"
 #include "core/utf8.h"
 #include "services/filesystem/path_argument.h"
 
@@ -69,9 +72,23 @@ std::optional<shell::SpoolPlace> raw_body_spool_path(const std::string& name, co
   }
   auto path = read_path_header(headers);
   if (!path || services::unusable_path_reason(*path)) return shell::SpoolPlace{};
+  std::shared_ptr<const platform::UniqueFd> folder;
+  if (name == "write_plugin_binary_file_cmd" && headers.get(kPluginHeader)) {
+    // A plug-in's bytes are staged only in a folder its path was checked to reach, held open
+    // while the staged file is made there; a refused path stages nothing (the guard answers).
+    auto home = home::resolve_quorex_home();
+    if (!home) return shell::SpoolPlace{};
+    auto root = services::plugins::protected_root(home->string());
+    if (!root) return shell::SpoolPlace{};
+    auto confined = services::plugins::confine_path(*path, *root, services::plugins::ResolveMode::Target);
+    if (!confined) return shell::SpoolPlace{};
+    folder = std::make_shared<const platform::UniqueFd>(std::move(confined->parent));
+    *path = services::plugins::descriptor_path(folder->get()) + "/" +
+            std::string(services::plugins::last_name(confined->path));
+  }
   auto place = services::staging_place(*path);
   if (!place) return shell::SpoolPlace{};
-  return shell::SpoolPlace{std::move(place->folder), std::move(place->prefix), std::move(place->suffix)};
+  return shell::SpoolPlace{std::move(place->folder), std::move(place->prefix), std::move(place->suffix), std::move(folder)};
 }
 
 services::StagedContent staged_content(shell::SpooledBody& body) {

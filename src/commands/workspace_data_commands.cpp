@@ -59,7 +59,7 @@ Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspa
 
 bool probe_workspace_folder(const folder_store::FolderStore& store, const std::string& path) {
   try {
-    auto found = folder_store::resolve_workspace_path(*store.profile, path);
+    auto found = folder_store::resolve_workspace_path(store, path);
     return found && found->has_value();
   } catch (...) {
     return false;

@@ -26,9 +26,9 @@
 #include "workspace/services/property_browser.h"
 
 namespace quorex::workspace {
-// The selector's path is a path argument: refused when it holds a NUL byte.
-inline Status check_path_texts(const WorkspaceOpenSelector& selector) {
-  return selector.path ? files::check_path_text(*selector.path) : Status{};
+// The selector's path is a path the core opens.
+inline Status check_absolute_paths(const WorkspaceOpenSelector& selector) {
+  return selector.path ? files::check_absolute_path(*selector.path) : Status{};
 }
 }  // namespace quorex::workspace
 

@@ -12,6 +12,7 @@
 #include "folder_store/structured_location.h"
 #include "folder_store/workspace_access/formula_property_update.h"
 #include "folder_store/workspace_access/property_writers.h"
+#include "folder_store/workspace_access/relation_target_reads.h"
 #include "folder_store/workspace_access/relation_writers.h"
 #include "folder_store/workspace_access/search_readers.h"
 #include "folder_store/workspace_access/value_writers.h"
@@ -326,12 +327,17 @@ Result<workspace::WorkspaceMutationResult> set_file_relations_cmd(std::shared_pt
     access = QX_TRY(ready(*store));
     target = complete_relation_target(*access, std::move(target));
   }
+  // What the picker showed may be stale: each link is stored under its member's name now.
+  access = QX_TRY(ready(*store));
+  folder_store::name_relation_targets_now(*access, targets);
 
   if (!two_way) {
     access = QX_TRY(ready(*store));
     auto result = QX_TRY(folder_store::set_file_relations_writer(*access, workspace_path, kCatalog, file_path, filename,
                                                                  property_id, targets));
     add_dependents(result.dependentDeltas, source, properties, result.cell);
+    access = QX_TRY(ready(*store));
+    folder_store::name_relation_targets_now(*access, result);
     return result;
   }
 
@@ -371,6 +377,8 @@ Result<workspace::WorkspaceMutationResult> set_file_relations_cmd(std::shared_pt
                    counterpart.cell);
   }
   add_dependents(answer.dependentDeltas, source, properties, answer.cell);
+  access = QX_TRY(ready(*store));
+  folder_store::name_relation_targets_now(*access, answer);
   return answer;
 }
 

@@ -26,10 +26,15 @@ bool is_global_kind(PropertyType kind) {
 Result<std::vector<PropertyDef>> load_property_configs(sqlite::Database& db, std::vector<PropertyDef> global_defs) {
   auto rows = structured::list_structured_properties(db);
   if (!rows) return fail(structured::structured_error_text(std::move(rows).error()));
+  // Each definition's order is its place in the listing (by stored order, then id), so two rows
+  // that a store holds at one order still get distinct ones, in the order a person sees them.
+  auto place = [&](const structured::StructuredProperty& row) {
+    return static_cast<std::int64_t>(&row - rows->data());
+  };
   // A global kind in use, with the place its row holds among the workspace's properties.
   std::map<PropertyType, std::int64_t> used_global_kinds;
   for (const structured::StructuredProperty& row : *rows) {
-    if (is_global_kind(row.property_kind)) used_global_kinds.emplace(row.property_kind, row.display_order);
+    if (is_global_kind(row.property_kind)) used_global_kinds.emplace(row.property_kind, place(row));
   }
   std::vector<PropertyDef> defs;
   for (PropertyDef& def : global_defs) {
@@ -44,6 +49,7 @@ Result<std::vector<PropertyDef>> load_property_configs(sqlite::Database& db, std
   for (const structured::StructuredProperty& row : *rows) {
     if (is_global_kind(row.property_kind)) continue;
     defs.push_back(QX_TRY(structured::decode_property_row(db, row)));
+    defs.back().sortOrder = workspace::capped_sort_order(place(row));
   }
   return defs;
 }

@@ -54,7 +54,7 @@ Result<std::vector<MissingWorkspace>> list_missing_workspaces(const FolderStore&
   if (!roots) return fail(roots.error().message());
   std::vector<MissingWorkspace> missing;
   for (const StructuredRootEntry& root : *roots) {
-    auto resolved = resolve_workspace_path(*store.profile, root.root_path);
+    auto resolved = resolve_workspace_path(store, root.root_path);
     std::optional<workspace::WorkspaceLocation> location;
     if (resolved) {
       if (!*resolved) continue;

@@ -215,7 +215,7 @@ std::vector<WorkspaceDebugInfo> workspace_debug_reports(const folder_store::Fold
   std::vector<WorkspaceDebugInfo> reports;
   for (const auto& root : rows) {
     if (!root.folder_id) continue;
-    auto located = folder_store::resolve_workspace_path(*store.profile, root.root_path);
+    auto located = folder_store::resolve_workspace_path(store, root.root_path);
     if (!located || !*located) continue;
     auto hidden = folder_store::read_developer_hidden(store, *root.folder_id);
     reports.push_back(inspect_workspace_bundle(**located, hidden && *hidden));

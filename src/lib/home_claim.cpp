@@ -5,10 +5,36 @@
 
 #include "core/io_error.h"
 #include "core/quorex_home.h"
+#include "core/staged_name.h"
 #include "lib/rename_recovery.h"
 #include "services/plugins/plugin_install.h"
 
 namespace quorex::lib {
+
+namespace {
+
+constexpr int kSweepDepth = 4;
+
+void sweep_below(const std::filesystem::path& folder, int depth) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const auto& entry = *it;
+    std::error_code kind_error;
+    const auto status = entry.symlink_status(kind_error);
+    if (kind_error) continue;
+    const std::string name = entry.path().filename().native();
+    if (std::filesystem::is_regular_file(status) && parse_staged_name(name)) {
+      std::filesystem::remove(entry.path(), kind_error);
+    } else if (std::filesystem::is_directory(status) && depth > 0 && !(depth == kSweepDepth && name == "plugins")) {
+      sweep_below(entry.path(), depth - 1);
+    }
+  }
+}
+
+}  // namespace
+
+void sweep_home_staged_names(const std::filesystem::path& home) { sweep_below(home, kSweepDepth); }
 
 HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::string> args,
                             shell::SingleInstance::Handler on_second_instance) {
@@ -45,6 +71,7 @@ HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::
   if (auto settled = services::plugins::settle_plugin_installs(home / "plugins"); !settled) {
     std::fprintf(stderr, "quorex: %s\n", settled.error().c_str());
   }
+  sweep_home_staged_names(home);
   return claim;
 }
 

@@ -26,9 +26,15 @@ struct HomeClaim {
 
 // Hands the arguments to a running instance, or claims `home`: its single-instance socket (a
 // failure there is only reported) and the lock in the home, which alone makes this process
-// the owner. The owner settles interrupted bulk renames, extractions and plug-in installs before
+// the owner. The owner settles interrupted bulk renames, extractions, plug-in installs and staged
+// files before
 // anything else touches the files. What went wrong goes to standard error.
 HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::string> args,
                             shell::SingleInstance::Handler on_second_instance);
+
+// Removes the staged files (see core/staged_name.h) a killed writer left in the home's own
+// folders; run by the owner at its claim, when no writer of its own has started. Links are
+// never followed, and the plug-in folders are left to the plug-in install settle.
+void sweep_home_staged_names(const std::filesystem::path& home);
 
 }  // namespace quorex::lib

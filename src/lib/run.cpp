@@ -281,6 +281,8 @@ int run(std::vector<std::string> args) {
   hooks.close_guarded = [&events](const std::string& label) { events.emit_to(label, "close-requested", "null"); };
   hooks.destroyed = [&access](const std::string& label) { access.forget_window(label); };
   hooks.last_window_closed = [] { shell::GtkWindows::quit_main_loop(); };
+  if (auto cache = home::resolve_app_cache_dir(app.context().identity.identifier))
+    hooks.content_filter_dir = (*cache / "web-content-filters").string();
   hooks.drag_drop = [&events](const std::string& label, std::string_view event, const std::string& payload) {
     events.emit_to(label, std::string(event), payload);
   };

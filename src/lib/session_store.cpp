@@ -16,6 +16,7 @@
 #include "core/utf8.h"
 #include "core/write_all.h"
 #include "json/write.h"
+#include "core/staged_name.h"
 
 namespace quorex::lib {
 
@@ -160,7 +161,7 @@ Status write_session_json(const fs::path& path, const json::Value& object) {
   bytes += '\n';
   if (!path.has_parent_path()) return fail("session.json has no parent");
   // Synced before it replaces the old file, so a crash cannot leave an empty session.
-  auto written = write_file_durably_in_steps(path, bytes, temporary_name(".session-"));
+  auto written = write_file_durably_in_steps(path, bytes, staged_name(path.filename().native(), "write"));
   if (!written) {
     using Step = DurableWriteError::Step;
     const auto step = written.error().step;

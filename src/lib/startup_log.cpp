@@ -8,6 +8,7 @@
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/read_file.h"
+#include "core/staged_name.h"
 
 namespace quorex::lib {
 
@@ -71,7 +72,7 @@ Result<StartupLog> write_startup_log(const fs::path& path, const std::vector<std
   } else {
     return fail("Startup log has no parent: " + path.string());
   }
-  auto written = write_file_durably_in_steps(path, encode_startup_log(log), temporary_name(".startup-log-"));
+  auto written = write_file_durably_in_steps(path, encode_startup_log(log), staged_name(path.filename().native(), "write"));
   if (!written) {
     using Step = DurableWriteError::Step;
     switch (written.error().step) {

@@ -10,6 +10,9 @@ namespace quorex::platform {
 // Moves one item (a link itself, not what it points at) to the user's trash, where other file
 // managers can restore it from. Asks nothing and shows nothing; a failure is one text.
 Status move_to_trash(const std::filesystem::path& path);
+// The same for an item that was moved aside from `original` (in the same folder): the trash
+// lists and restores it under that name.
+Status move_to_trash_as(const std::filesystem::path& path, const std::filesystem::path& original);
 
 // Moves the items in order; the first failure ends the call with its text, and the items
 // before it stay in the trash.

@@ -23,6 +23,8 @@ struct SpoolPlace {
   std::string folder;
   std::string prefix;
   std::string suffix;
+  // What `folder` names while the staged file is made (a descriptor it is reached through).
+  std::shared_ptr<const void> holds;
 };
 
 using Bytes = std::vector<std::uint8_t>;

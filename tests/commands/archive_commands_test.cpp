@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "required key mountPoint"},
         ChannelCase{"get_dmg_app_info_cmd", R"({"dmgPath":"{dir}/six.zip"})",
                     "error: DMG handling is only supported on macOS"},
-        ChannelCase{"install_dmg_app_cmd", R"({"dmgPath":"x"})", "error: DMG handling is only supported on macOS"},
+        ChannelCase{"install_dmg_app_cmd", R"({"dmgPath":"/x"})", "error: DMG handling is only supported on macOS"},
         ChannelCase{"get_macos_app_metadata_cmd", R"({})",
                     "error: invalid args `appPath` for command `get_macos_app_metadata_cmd`: command "
                     "get_macos_app_metadata_cmd missing required key appPath"},

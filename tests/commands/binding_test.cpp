@@ -39,15 +39,15 @@ Result<std::string> no_arguments() { return std::string("ran"); }
 Result<std::string> explode() { throw std::runtime_error("disk on fire"); }
 Result<std::string> blocking_explode(std::string) { throw std::runtime_error("worker died"); }
 
-constexpr Binding kDescribe = &inline_cmd<describe_property, Arg<std::string, "path">,
+constexpr Binding kDescribe = &inline_cmd<describe_property, AbsolutePathArg<std::string, "path">,
                                           Arg<std::optional<std::string>, "icon">, Arg<std::uint32_t, "width">>;
-constexpr Binding kNothing = &inline_cmd<nothing, Arg<std::string, "path">>;
-constexpr Binding kRefuse = &inline_cmd<refuse, Arg<std::string, "path">>;
-constexpr Binding kWithStore = &inline_cmd<with_store, State<FakeStore, "folderStore">, Arg<std::string, "path">>;
+constexpr Binding kNothing = &inline_cmd<nothing, AbsolutePathArg<std::string, "path">>;
+constexpr Binding kRefuse = &inline_cmd<refuse, AbsolutePathArg<std::string, "path">>;
+constexpr Binding kWithStore = &inline_cmd<with_store, State<FakeStore, "folderStore">, AbsolutePathArg<std::string, "path">>;
 constexpr Binding kGeneration = &inline_cmd<generation, Arg<std::uint64_t, "generation">>;
 constexpr Binding kNoArguments = &inline_cmd<no_arguments>;
-constexpr Binding kTaskWithStore = &task_cmd<with_store, State<FakeStore, "folderStore">, Arg<std::string, "path">>;
-constexpr Binding kBlocking = &blocking_cmd<"Stat file task join error: ", blocking_explode, Arg<std::string, "path">>;
+constexpr Binding kTaskWithStore = &task_cmd<with_store, State<FakeStore, "folderStore">, AbsolutePathArg<std::string, "path">>;
+constexpr Binding kBlocking = &blocking_cmd<"Stat file task join error: ", blocking_explode, AbsolutePathArg<std::string, "path">>;
 constexpr Binding kExplode = &inline_cmd<explode>;
 
 Result<std::string> sleep_for_ms(std::uint32_t ms) {
@@ -57,7 +57,7 @@ Result<std::string> sleep_for_ms(std::uint32_t ms) {
 constexpr Binding kLimited =
     &limited_blocking_cmd<"Slow task join error: ", "Slow task timed out.", 200, sleep_for_ms, Arg<std::uint32_t, "ms">>;
 constexpr Binding kLimitedExplode =
-    &limited_blocking_cmd<"Slow task join error: ", "Slow task timed out.", 200, blocking_explode, Arg<std::string, "path">>;
+    &limited_blocking_cmd<"Slow task join error: ", "Slow task timed out.", 200, blocking_explode, AbsolutePathArg<std::string, "path">>;
 
 // Stands in for a command stuck on a slow mount until the test lets it go.
 class Gate {
@@ -87,7 +87,7 @@ Result<std::string> stuck(std::string path) {
 }
 Result<std::string> pure(std::string name) { return "hello " + name; }
 
-constexpr Binding kStuck = &inline_cmd<stuck, Arg<std::string, "path">>;
+constexpr Binding kStuck = &inline_cmd<stuck, AbsolutePathArg<std::string, "path">>;
 constexpr Binding kPure = &io_inline_cmd<pure, Arg<std::string, "name">>;
 
 struct BindingCase {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "missing required key id"},
         CommandCase{"get_author_project_root_cmd", R"({})",
                     "error: Author project root is only available in debug builds"},
-        CommandCase{"resolve_author_path_cmd", R"({"root":"","relative":""})",
+        CommandCase{"resolve_author_path_cmd", R"({"root":"/","relative":""})",
                     "error: Author path resolution is only available in debug builds"},
         CommandCase{"resolve_author_path_cmd", R"({"relative":"x"})",
                     "error: invalid args `root` for command `resolve_author_path_cmd`: command "
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"invalidate_derived_for_property_cmd", R"({"workspacePath":5})",
                     "error: invalid args `workspacePath` for command `invalidate_derived_for_property_cmd`: invalid "
                     "type: integer `5`, expected a string"},
-        CommandCase{"invalidate_rollups_for_property_cmd", R"({"workspacePath":"","propertyId":""})", "[]"},
+        CommandCase{"invalidate_rollups_for_property_cmd", R"({"workspacePath":"/","propertyId":""})", "[]"},
         CommandCase{"invalidate_rollups_for_property_cmd", R"({"propertyId":"p"})",
                     "error: invalid args `workspacePath` for command `invalidate_rollups_for_property_cmd`: command "
                     "invalidate_rollups_for_property_cmd missing required key workspacePath"}));
@@ -275,6 +275,7 @@ const std::vector<NulCase> kNulCases{
     {"resolve_author_path_cmd", R"({"root":"{dir}","relative":"x\u0000y"})", kNul},
     // The file-content commands read their paths as every path argument does.
     {"read_text_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"check_plugin_path_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_binary_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_markdown_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
@@ -285,10 +286,9 @@ const std::vector<NulCase> kNulCases{
     {"write_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new"})", kNul},
     {"autosave_markdown_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new","expectedRevision":""})", kNul},
     {"create_directory_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
-    // Plug-in ids and file names meet the store's own rules, which no NUL passes.
-    {"read_plugin_file_cmd", R"({"pluginId":"acme.tool","filename":"main.js\u0000x"})",
-     "error: Install filename not allowed (must be one of [\"manifest.json\", \"main.js\", \"styles.css\"] or "
-     "themes/<slug>/theme.json|theme.css): main.js{nul}x"},
+    {"check_plugin_path_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"read_plugin_file_cmd", R"({"pluginId":"acme.tool","filename":"main.js\u0000x"})", kNul},
+    // Plug-in ids meet the store's own rules, which no NUL passes.
     {"read_plugin_manifest_cmd", R"({"pluginId":"acme.tool\u0000x"})",
      "error: Plugin manifest not found: Invalid plugin id format: acme.tool{nul}x"},
     {"set_plugin_enabled_cmd", R"({"pluginId":"acme.tool\u0000x","enabled":true})",
@@ -344,18 +344,17 @@ const std::vector<NulCase> kNulCases{
     {"compress_cmd", R"({"paths":["{dir}/x"],"outputPath":"{dir}/d\u0000.zip","format":"zip"})", kNul},
     {"uninstall_macos_app_cmd", R"({"paths":["{dir}/x\u0000y"]})", kNul},
     // The disk-image and bundle commands refuse every path and touch none.
-    {"mount_dmg_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", "error: DMG handling is only supported on macOS"},
-    {"unmount_dmg_cmd", R"({"mountPoint":"{dir}/d\u0000e"})", "error: DMG handling is only supported on macOS"},
-    {"get_dmg_app_info_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", "error: DMG handling is only supported on macOS"},
-    {"install_dmg_app_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", "error: DMG handling is only supported on macOS"},
-    {"get_dmg_thumbnail_cmd", R"({"dmgPath":"{dir}/x\u0000y","size":64})", "error: Artifact Cache is not active"},
-    {"get_macos_app_metadata_cmd", R"({"appPath":"{dir}/d\u0000e"})", "error: Not supported on this platform"},
-    {"get_macos_app_related_files_cmd", R"({"appPath":"{dir}/d\u0000e"})", "error: Not supported on this platform"},
+    {"mount_dmg_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", kNul},
+    {"unmount_dmg_cmd", R"({"mountPoint":"{dir}/d\u0000e"})", kNul},
+    {"get_dmg_app_info_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", kNul},
+    {"install_dmg_app_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", kNul},
+    {"get_dmg_thumbnail_cmd", R"({"dmgPath":"{dir}/x\u0000y","size":64})", kNul},
+    {"get_macos_app_metadata_cmd", R"({"appPath":"{dir}/d\u0000e"})", kNul},
+    {"get_macos_app_related_files_cmd", R"({"appPath":"{dir}/d\u0000e"})", kNul},
     {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", kNul},
     {"check_conflicts_cmd", R"({"sources":["{dir}/x\u0000y"],"destDir":"{dir}/d"})", kNul},
-    // The path is not used: no cell of any workspace changes.
-    {"invalidate_derived_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
-    {"invalidate_rollups_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
+    {"invalidate_derived_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", kNul},
+    {"invalidate_rollups_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", kNul},
     // Nothing is inspected or moved for a path cut at its NUL.
     {"inspect_portable_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d\u0000e","newPath":"{dir}/d"})", kNul},
@@ -451,12 +450,10 @@ const std::vector<NulCase> kNulCases{
     {"get_workspace_files_brief_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"get_workspace_files_for_dir_cmd", R"({"workspacePath":"{dir}/d","dirPath":"{dir}/d\u0000e"})", kNul},
     {"add_file_to_workspace_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","filename":"f"})", kNul},
-    // A path the system cannot use names no repository, package or game folder.
-    {"get_package_info_cmd", R"({"path":"{dir}/d\u0000e"})", "null"},
-    {"get_git_info_cmd", R"({"path":"{dir}/d\u0000e"})",
-     R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
-    {"get_steam_game_preview_cmd", R"({"installPath":"{dir}/d\u0000e"})", "error: Path is not a directory"},
-    {"get_repo_languages_cmd", R"({"path":"{dir}/d\u0000e"})", "error: Path does not exist or is not a directory"},
+    {"get_package_info_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_git_info_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_steam_game_preview_cmd", R"({"installPath":"{dir}/d\u0000e"})", kNul},
+    {"get_repo_languages_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -491,7 +488,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "plugin_database_select_cmd", "report_plugin_database_migration_cmd", "get_debug_info_cmd",
     "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd",
     "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd",
-    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd",
+    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd", "fetch_remote_image_cmd",
     // Workspace data: cells, observation, lifecycle, the property browser and the searches.
     "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
     "release_folder_observe_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd",

@@ -166,19 +166,19 @@ TEST_F(FileContentCommands, RelativePathsAndNulBytesAreRefused) {
     std::string body;
     std::string expected;
   };
+  // Refused as every path argument is, before the command runs.
   const std::vector<Refusal> refusals{
-      {"read_text_file_cmd", R"({"path":"a.txt"})", "error: Failed to read file 'a.txt': path is not absolute"},
-      // Refused as every path argument is, before the command runs.
+      {"read_text_file_cmd", R"({"path":"a.txt"})", "error: Path is not absolute: a.txt"},
       {"read_binary_file_cmd", path_body(nul), "error: Path contains a NUL byte"},
       {"read_binary_thumbnail_prefix_cmd", R"({"path":"a.txt"})",
-       "error: Failed to open text thumbnail source 'a.txt': path is not absolute"},
+       "error: Path is not absolute: a.txt"},
       {"write_text_file_cmd", R"({"path":"a.txt","content":"x"})",
-       "error: Failed to write file 'a.txt': path is not absolute"},
+       "error: Path is not absolute: a.txt"},
       {"write_plugin_text_file_cmd", R"({"path":"a.txt","content":"x","overwrite":true})",
-       "error: Failed to write file 'a.txt': path is not absolute"},
+       "error: Path is not absolute: a.txt"},
       {"autosave_markdown_file_cmd", R"({"path":"a.txt","content":"x","expectedRevision":"","force":true})",
-       "error: Failed to write file 'a.txt': path is not absolute"},
-      {"create_directory_cmd", R"({"path":"sub"})", "error: Failed to create directory 'sub': path is not absolute"},
+       "error: Path is not absolute: a.txt"},
+      {"create_directory_cmd", R"({"path":"sub"})", "error: Path is not absolute: sub"},
   };
   for (const auto& refusal : refusals) {
     EXPECT_EQ(shown(app_.call_json(refusal.command, refusal.body)), refusal.expected) << refusal.command;

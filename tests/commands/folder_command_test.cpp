@@ -15,7 +15,7 @@ Result<std::string> gated(std::shared_ptr<folder_store::FolderStore>, std::strin
 }
 
 void gated_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Gated task join error: ", gated, FolderStoreState, Arg<std::string, "path">, WorkspaceAccessReady>(
+  blocking_cmd<"Gated task join error: ", gated, FolderStoreState, AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(
       std::move(request));
 }
 

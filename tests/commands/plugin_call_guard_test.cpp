@@ -1,6 +1,9 @@
 #include "commands/plugin_call_guard.h"
+#include "commands/raw_body.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +16,7 @@
 
 #include "core/blake3_hash.h"
 #include "core/quorex_home.h"
+#include "folder_store/folder_store.h"
 #include "json/read.h"
 #include "services/plugins/plugin_state.h"
 #include "support/home_env.h"
@@ -72,6 +76,14 @@ class PluginCallGuard : public ::testing::Test {
     services::plugins::PluginTrustState trust;
     trust.approved_permissions = approved_;
     ASSERT_TRUE(services::plugins::save_plugin_trust_state(trust));
+  }
+  // Renames and trashes tell the Folder Store.
+  void open_folder_store() {
+    auto opened = folder_store::open_folder_store(env_.home());
+    ASSERT_TRUE(opened) << opened.error().message();
+    auto store = std::make_shared<folder_store::FolderStore>(std::move(*opened));
+    folder_store::mark_folder_store_ready(*store);
+    app_.app().manage(std::move(store));
   }
   void grant(const std::string& id, std::vector<std::string> permissions) { approved_[id] = std::move(permissions); }
 
@@ -259,6 +271,81 @@ TEST_F(PluginCallGuard, AListingNeverShowsTheHomeWhileAnotherProgramSwapsTheFold
   stop = true;
   swapper.join();
   EXPECT_GT(listed, 0);
+}
+
+TEST_F(PluginCallGuard, ARenameOrTrashNeverLandsInTheHomeWhileAnotherProgramSwapsTheFolder) {
+  open_folder_store();
+  fs::create_directories(out_ + "/swap");
+  put_guarded(home_ + "/state/victim.txt", "home");
+  put_guarded(home_ + "/state/victim2.txt", "home");
+  // The folder itself, whatever its name at the moment: the test puts its files back through it.
+  const int real = ::open((out_ + "/swap").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real, 0);
+  const auto ensure = [&](const char* name) { ::close(::openat(real, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); };
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      std::error_code ignored;
+      fs::rename(out_ + "/swap", out_ + "/swap-real", ignored);
+      fs::create_symlink(home_ + "/state", out_ + "/swap", ignored);
+      fs::remove(out_ + "/swap", ignored);
+      fs::rename(out_ + "/swap-real", out_ + "/swap", ignored);
+    }
+  });
+  int renamed = 0;
+  int trashed = 0;
+  for (int round = 0; round < 300; ++round) {
+    ensure("victim.txt");
+    ensure("victim2.txt");
+    const auto rename = call("acme.writer", "rename_path_cmd", {{"path", out_ + "/swap/victim.txt"}, {"newName", "renamed.txt"}});
+    if (::renameat(real, "renamed.txt", real, "victim.txt") == 0) ++renamed;
+    ASSERT_EQ(rename.find("/proc/"), std::string::npos) << rename;
+    if (round % 3 == 0 && call("acme.writer", "delete_file_cmd", {{"path", out_ + "/swap/victim2.txt"}}) == "null") ++trashed;
+    ASSERT_TRUE(fs::exists(home_ + "/state/victim.txt")) << "round " << round;
+    ASSERT_TRUE(fs::exists(home_ + "/state/victim2.txt")) << "round " << round;
+    ASSERT_FALSE(fs::exists(home_ + "/state/renamed.txt")) << "round " << round;
+  }
+  stop = true;
+  swapper.join();
+  ::close(real);
+  EXPECT_GT(renamed, 0);
+  EXPECT_GT(trashed, 0);
+  EXPECT_EQ(read_guarded(home_ + "/state/victim.txt"), "home");
+}
+
+TEST_F(PluginCallGuard, ARenameAnswersTheFoldersOwnPathAndTheTrashRecordsIt) {
+  open_folder_store();
+  put_guarded(out_ + "/notes/b.txt", "b");
+  fs::create_symlink(out_ + "/notes", out_ + "/notes-link");
+  EXPECT_EQ(call("acme.writer", "rename_path_cmd", {{"path", out_ + "/notes-link/a.txt"}, {"newName", "c.txt"}}),
+            "\"" + out_ + "/notes/c.txt\"");
+  EXPECT_EQ(read_guarded(out_ + "/notes/c.txt"), "mine");
+  EXPECT_EQ(call("acme.writer", "delete_file_cmd", {{"path", out_ + "/notes-link/b.txt"}}), "null");
+  EXPECT_FALSE(fs::exists(out_ + "/notes/b.txt"));
+  bool recorded = false;
+  for (const auto& info : fs::directory_iterator(env_.data() / "Trash" / "info")) {
+    if (read_guarded(info.path()).find("Path=" + out_ + "/notes/b.txt\n") != std::string::npos) recorded = true;
+  }
+  EXPECT_TRUE(recorded);
+}
+
+TEST_F(PluginCallGuard, APluginsStreamedBytesAreStagedOnlyInAFolderItsPathWasCheckedToReach) {
+  const auto place = [&](const std::string& path, bool relayed) {
+    shell::Headers headers;
+    if (relayed) headers.add(std::string(kPluginHeader), "acme.writer");
+    headers.add(std::string(kPathHeader), path);
+    return raw_body_spool_path("write_plugin_binary_file_cmd", headers);
+  };
+  for (const std::string& refused : {home_ + "/state/x.bin", "/proc/self/root" + home_ + "/state/x.bin"}) {
+    auto spool = place(refused, true);
+    ASSERT_TRUE(spool);
+    EXPECT_EQ(spool->folder, "") << refused;
+  }
+  auto spool = place(out_ + "/notes/new.bin", true);
+  ASSERT_TRUE(spool && spool->holds);
+  EXPECT_EQ(fs::canonical(spool->folder).string(), out_ + "/notes");
+  // The program's own page stages where its path names.
+  EXPECT_EQ(place(out_ + "/notes/new.bin", false)->folder, out_ + "/notes");
 }
 
 TEST_F(PluginCallGuard, CommandsWorkFromTheHeldDescriptorAndAnswerWithCanonicalPaths) {

@@ -69,14 +69,14 @@ TEST_F(PluginStoreCommands, AManifestNestedTwoHundredThousandDeepIsRefused) {
 }
 
 TEST_F(PluginStoreCommands, TrustStateRoundTripsInItsReplyForm) {
-  EXPECT_EQ(call("get_plugin_trust_state_cmd", "{}"), R"({"approvedPermissions":{},"installMeta":{}})");
+  EXPECT_EQ(call("get_plugin_trust_state_cmd", "{}"), R"({"approvedPermissions":{},"installMeta":{},"keptData":{}})");
   EXPECT_EQ(call("set_plugin_trust_state_cmd",
                  R"({"state":{"installMeta":{"b.cd":{"installedAt":"t"}},"approvedPermissions":{"b.cd":["x"],"a.bc":[]}}})"),
             "null");
   EXPECT_EQ(call("get_plugin_trust_state_cmd", "{}"),
-            R"({"approvedPermissions":{"a.bc":[],"b.cd":["x"]},"installMeta":{"b.cd":{"installedAt":"t","updatedAt":null,"sourceRepo":null,"lastReleaseUrl":null,"candidateChecksum":null,"candidateInventory":null}}})");
+            R"({"approvedPermissions":{"a.bc":[],"b.cd":["x"]},"installMeta":{"b.cd":{"installedAt":"t","updatedAt":null,"sourceRepo":null,"lastReleaseUrl":null,"candidateChecksum":null,"candidateInventory":null}},"keptData":{}})");
   EXPECT_EQ(call("set_plugin_trust_state_cmd", R"({"state":[]})"), "null");
-  EXPECT_EQ(call("get_plugin_trust_state_cmd", "{}"), R"({"approvedPermissions":{},"installMeta":{}})");
+  EXPECT_EQ(call("get_plugin_trust_state_cmd", "{}"), R"({"approvedPermissions":{},"installMeta":{},"keptData":{}})");
 }
 
 TEST_F(PluginStoreCommands, ArgumentsAreBoundBeforeAnythingRuns) {

@@ -62,7 +62,7 @@ TEST(ReplyEncoders, FloatsTextsAndOrderedMaps) {
   services::plugins::PluginTrustState trust;
   trust.approved_permissions = {{"zeta", {"fs:read"}}, {"alpha", {}}};
   EXPECT_EQ(*encode_plugin_trust_state_reply(trust),
-            R"({"approvedPermissions":{"alpha":[],"zeta":["fs:read"]},"installMeta":{}})");
+            R"({"approvedPermissions":{"alpha":[],"zeta":["fs:read"]},"installMeta":{},"keptData":{}})");
   EXPECT_EQ(*encode_plugins_state_reply({{"b", "a"}}), R"({"enabled":["b","a"]})");
 }
 

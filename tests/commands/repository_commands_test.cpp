@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected a string"},
         ChannelCase{"get_git_info_cmd", R"({"path":"{dir}/plain"})",
                     R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
-        ChannelCase{"get_git_info_cmd", R"({"path":"plain"})",
-                    R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
+        ChannelCase{"get_git_info_cmd", R"({"path":"plain"})", "error: Path is not absolute: plain"},
         ChannelCase{"get_git_info_cmd", R"({})",
                     "error: invalid args `path` for command `get_git_info_cmd`: command get_git_info_cmd missing "
                     "required key path"}));

@@ -78,6 +78,28 @@ TEST_F(PropertyDefinitions, BuiltInsKeepThePlaceTheirRowHoldsAmongTheBundlesOwn)
   EXPECT_EQ(distinct.size(), std::size(cases));
 }
 
+TEST_F(PropertyDefinitions, StoredOrdersThatRepeatOrSkipReadAsDistinctPlacesInTheirOrder) {
+  create(kNotes, "notes", PropertyType::Text);
+  commit(structured::mutation::EnableGlobalPropertySlot{structured::GlobalSlot::Rating});
+  create(kScore, "score", PropertyType::Number);
+  create(kTotal, "total", PropertyType::Number);
+  const std::string rating = structured::global_slot_property_id(structured::GlobalSlot::Rating).to_string();
+  // notes 0, Rating and score both 1 (score's id sorts first), total 7.
+  for (const auto& [id, stored] : std::vector<std::pair<std::string, int>>{
+           {kNotes.to_string(), 0}, {rating, 1}, {kScore.to_string(), 1}, {kTotal.to_string(), 7}}) {
+    ASSERT_TRUE(db.run("UPDATE properties SET display_order = ?2 WHERE property_id = ?1", id, stored));
+  }
+  auto defs = load_property_definitions(db);
+  ASSERT_TRUE(defs) << defs.error();
+  std::map<std::string, std::int32_t> order;
+  for (const PropertyDef& def : *defs) order[def.id] = def.sortOrder;
+  const bool score_first = kScore.to_string() < rating;
+  EXPECT_EQ(order, (std::map<std::string, std::int32_t>{{kNotes.to_string(), 0},
+                                                        {"rating", score_first ? 2 : 1},
+                                                        {kScore.to_string(), score_first ? 1 : 2},
+                                                        {kTotal.to_string(), 3}}));
+}
+
 TEST_F(PropertyDefinitions, UpdatesChangeNameIconAndConfigurationInOneCommit) {
   create(kScore, "score", PropertyType::Number);
   PropertyConfig config;

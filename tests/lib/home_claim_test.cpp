@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/durable_file.h"
+#include "core/staged_name.h"
 #include "services/file_ops/bulk_rename_journal.h"
+#include "support/kill_mid_write.h"
 #include "startup_updates/jobs/hard_profile_reset.h"
 #include "support/home_env.h"
 
@@ -51,6 +54,35 @@ TEST(ClaimQuorexHome, AMissingRuntimeFolderStillSettlesInterruptedRenamesAndKeep
   auto second = claim_quorex_home(env.home(), {"quorex"}, nullptr);
   EXPECT_EQ(second.outcome, HomeClaim::Outcome::InUse);
   EXPECT_EQ(second.instance, nullptr);
+}
+
+// Each file the program keeps in its home, written through a synced staged sibling and killed
+// mid-write: the next start removes the staged name and keeps the file whole.
+TEST(ClaimQuorexHome, AStartRemovesTheStagedFilesAKilledWriterLeftInTheHome) {
+  testing::HomeEnv env;
+  const std::string old_text = "old";
+  const std::string new_text(64 << 20, 'n');
+  for (const char* file : {"state/session.json", "config.toml", "profile.json", "recovery/bulk-rename/run.journal",
+                           "data/plugins-state/demo.json"}) {
+    SCOPED_TRACE(file);
+    const fs::path target = env.home() / file;
+    fs::create_directories(target.parent_path());
+    std::ofstream(target) << old_text;
+    const bool caught = quorex::testing::kill_while_writing_below(target.parent_path(), [&] {
+      (void)write_file_durably(target, new_text, staged_name(target.filename().native(), "write"));
+    });
+    EXPECT_TRUE(caught);
+    {
+      auto claim = claim_quorex_home(env.home(), {"quorex"}, nullptr);
+      EXPECT_EQ(claim.outcome, HomeClaim::Outcome::Owner);
+    }
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+      EXPECT_FALSE(parse_staged_name(entry.path().filename().native())) << entry.path();
+    }
+    std::ifstream in(target, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(now == old_text || now == new_text) << now.size();
+  }
 }
 
 }  // namespace

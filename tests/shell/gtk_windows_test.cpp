@@ -15,6 +15,7 @@
 
 #include "support/gtk_display.h"
 #include "support/http_test_server.h"
+#include "support/temp_dir.h"
 
 namespace quorex::shell {
 namespace {
@@ -42,6 +43,8 @@ TEST(GtkWindowsCloseGuard, AGuardedWindowAsksItsPageAndStaysUntilThePageDestroys
   std::vector<std::string> asked, closing;
   GtkWindows::Hooks hooks;
   hooks.boot = [](const WindowOptions&) { return WindowBoot{"about:blank", "", "http://127.0.0.1:1"}; };
+  testing::TempDir filters;
+  hooks.content_filter_dir = filters.path().string();
   hooks.close_guarded = [&](const std::string& label) { asked.push_back(label); };
   hooks.close_requested = [&](const std::string& label) { closing.push_back(label); };
   GtkWindows windows(std::move(hooks));
@@ -117,6 +120,8 @@ TEST(GtkWindowsPluginFrames, ASandboxedFrameReachesNoListenerOffTheProgram) {
   const std::string origin = own.url("");
   GtkWindows::Hooks hooks;
   hooks.boot = [&](const WindowOptions&) { return WindowBoot{own.url("/"), "", origin}; };
+  testing::TempDir filters;
+  hooks.content_filter_dir = filters.path().string();
   GtkWindows windows(std::move(hooks));
   ASSERT_TRUE(windows.create(WindowOptions{.label = "main", .width = 300, .height = 200}));
 
@@ -139,6 +144,57 @@ TEST(GtkWindowsPluginFrames, ASandboxedFrameReachesNoListenerOffTheProgram) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), "/done?rtc=absent"), seen.end());
   EXPECT_EQ(foreign_seen.all(), std::vector<std::string>{});
   EXPECT_EQ(packets, 0);
+}
+
+// A page of the program that carries no load policy of its own (as a local file shown under the
+// program's address): the window itself refuses every load off the program but the page's fetch.
+TEST(GtkWindowsContentRules, APageLoadsNothingFromElsewhereButItsOwnFetch) {
+  if (!testing::gtk_display_open()) GTEST_SKIP() << "no display: run under xvfb-run";
+  using Handler = testing::HttpTestServer::Handler;
+  using Connection = testing::HttpTestServer::Connection;
+  SeenPaths foreign_seen, own_seen;
+  testing::HttpTestServer foreign(Handler([&](const std::string& path, const Connection& out) {
+    foreign_seen.add(path);
+    out.send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  }));
+  const std::string elsewhere = foreign.url("");
+  testing::HttpTestServer own(Handler([&](const std::string& path, const Connection& out) {
+    own_seen.add(path);
+    std::string body;
+    if (path == "/") {
+      body = "<style>@font-face { font-family: f; src: url(" + elsewhere + "/font.woff); } body { font-family: f; }</style>"
+             "<link rel='stylesheet' href='" + elsewhere + "/sheet.css'>"
+             "<img src='" + elsewhere + "/img.png'><img src='/own.png'>"
+             "<audio src='" + elsewhere + "/sound.ogg' autoplay></audio>"
+             "<iframe src='" + elsewhere + "/frame'></iframe>"
+             "<script src='" + elsewhere + "/script.js'></script>"
+             "<p>text</p><script>"
+             "try { new WebSocket('ws://" + elsewhere.substr(7) + "/socket'); } catch (e) {}"
+             "fetch('" + elsewhere + "/fetch', { mode: 'no-cors' }).catch(() => {}).finally(() =>"
+             "  setTimeout(() => { location.href = '/done'; }, 1500));</script>";
+    }
+    out.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body);
+  }));
+  const std::string origin = own.url("");
+  GtkWindows::Hooks hooks;
+  hooks.boot = [&](const WindowOptions&) { return WindowBoot{own.url("/"), "", origin}; };
+  testing::TempDir filters;
+  hooks.content_filter_dir = filters.path().string();
+  GtkWindows windows(std::move(hooks));
+  ASSERT_TRUE(windows.create(WindowOptions{.label = "main", .width = 300, .height = 200}));
+  const auto done = [&] {
+    auto seen = own_seen.all();
+    return std::find(seen.begin(), seen.end(), "/done") != seen.end();
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < end) pump(20);
+  (void)windows.destroy("main");
+  pump();
+  ASSERT_TRUE(done()) << "the page never finished";
+  const auto seen = own_seen.all();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "/own.png"), seen.end());
+  EXPECT_EQ(foreign_seen.all(), std::vector<std::string>{"/fetch"});
 }
 
 }  // namespace

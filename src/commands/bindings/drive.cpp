@@ -14,7 +14,7 @@ void get_cloud_locations_cmd(shell::CommandRequest&& request) {
 }
 
 void eject_volume_cmd(shell::CommandRequest&& request) {
-  io_inline_cmd<commands::eject_volume_cmd, PathArg<std::string, "path">>(std::move(request));
+  io_inline_cmd<commands::eject_volume_cmd, AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 }  // namespace quorex::commands::bindings

@@ -36,8 +36,8 @@ void flatten_directory_cmd(shell::CommandRequest&& request) {
 }
 
 void rename_path_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::rename_path_cmd, State<folder_store::FolderStore, "folderStore">, PathArg<std::string, "path">,
-             PathArg<std::string, "newName">>(std::move(request));
+  inline_cmd<commands::rename_path_cmd, State<folder_store::FolderStore, "folderStore">, AbsolutePathArg<std::string, "path">,
+             FileNameArg<std::string, "newName", "Invalid name">, PluginRelayed>(std::move(request));
 }
 
 }  // namespace quorex::commands::bindings

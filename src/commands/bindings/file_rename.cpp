@@ -4,9 +4,9 @@
 
 namespace quorex::services::file_ops {
 
-// Only the source is a path argument: a destination name with a NUL is one of the
-// outcomes the rename reports ("Destination name contains a path separator or null character").
-Status check_path_texts(const BulkRenamePath& path) { return files::check_path_text(path.source); }
+// Only the source is a path the core opens: a destination name with a separator or a NUL is one
+// of the outcomes the rename reports ("Destination name contains a path separator or null character").
+Status check_absolute_paths(const BulkRenamePath& path) { return files::check_absolute_path(path.source); }
 
 }  // namespace quorex::services::file_ops
 
@@ -14,12 +14,12 @@ namespace quorex::commands::bindings {
 
 void validate_bulk_rename_paths_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::validate_bulk_rename_paths_cmd,
-             PathArg<std::vector<services::file_ops::BulkRenamePath>, "paths">>(std::move(request));
+             AbsolutePathArg<std::vector<services::file_ops::BulkRenamePath>, "paths">>(std::move(request));
 }
 
 void bulk_rename_paths_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::bulk_rename_paths_cmd, FolderStoreParam,
-             PathArg<std::vector<services::file_ops::BulkRenamePath>, "paths">>(std::move(request));
+             AbsolutePathArg<std::vector<services::file_ops::BulkRenamePath>, "paths">>(std::move(request));
 }
 
 void get_folder_counts_cmd(shell::CommandRequest&& request) {

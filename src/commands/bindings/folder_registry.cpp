@@ -19,7 +19,7 @@ void set_workspace_developer_hidden_cmd(shell::CommandRequest&& request) {
 
 void relocate_folder_path_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Folder relocate task failed: ", commands::relocate_folder_path_cmd, FolderStoreAtState,
-               PathArg<std::string, "oldPath">, PathArg<std::string, "newPath">, NowUnixMs>(std::move(request));
+               AbsolutePathArg<std::string, "oldPath">, AbsolutePathArg<std::string, "newPath">, NowUnixMs>(std::move(request));
 }
 
 }  // namespace quorex::commands::bindings

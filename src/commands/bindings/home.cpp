@@ -17,7 +17,7 @@ void get_drag_icon_path_cmd(shell::CommandRequest&& request) {
 }
 
 void get_state_file_path_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_state_file_path_cmd, PathArg<std::string, "name">>(std::move(request));
+  inline_cmd<commands::get_state_file_path_cmd, FileNameArg<std::string, "name", "Invalid state file name">>(std::move(request));
 }
 
 void get_system_paths_cmd(shell::CommandRequest&& request) {

@@ -23,8 +23,8 @@ constexpr auto list_folder = encoded_reply<commands::read_directory, encode_fold
 // The folder shown is listed in the person's lane; a big folder's listing, found by a stat there,
 // goes on to the bulk lane.
 void read_directory(shell::CommandRequest&& request) {
-  using Path = PathArg<std::string, "path">;
-  using WorkspaceRoot = PathArg<std::optional<std::string>, "activeWorkspaceRoot">;
+  using Path = AbsolutePathArg<std::string, "path">;
+  using WorkspaceRoot = AbsolutePathArg<std::optional<std::string>, "activeWorkspaceRoot">;
   auto list = [](const auto& request, auto run, auto values) {
     detail::post_to_pool(*request->sender.app, [request, run = std::move(run), values = std::move(values)]() mutable {
       constexpr Key kJoinFailure = "Directory read task join error: ";
@@ -41,36 +41,36 @@ void read_directory(shell::CommandRequest&& request) {
 
 void read_plugin_directory_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Plugin directory read task join error: ", commands::read_plugin_directory_cmd,
-               PathArg<std::string, "path">, PathArg<std::optional<std::string>, "activeWorkspaceRoot">>(
+               AbsolutePathArg<std::string, "path">, AbsolutePathArg<std::optional<std::string>, "activeWorkspaceRoot">>(
       std::move(request));
 }
 
 void get_path_entry_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Path entry task join error: ", encoded_reply<commands::get_path_entry_cmd, path_entry_reply>,
-               PathArg<std::string, "path">>(std::move(request));
+               AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 void read_directory_recursive_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, encode_entries>,
-               PathArg<std::string, "path">>(std::move(request));
+               AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 void list_directories_recursive_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Directory index task join error: ", encoded_reply<commands::list_directories_recursive_cmd, commands::encode_directory_list_reply>,
-               PathArg<std::string, "path">, PathArg<std::vector<std::string>, "stopPaths">>(std::move(request));
+               AbsolutePathArg<std::string, "path">, AbsolutePathArg<std::vector<std::string>, "stopPaths">>(std::move(request));
 }
 
 void resolve_explorer_directory_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::resolve_explorer_directory_cmd, PathArg<std::string, "path">>(std::move(request));
+  inline_cmd<commands::resolve_explorer_directory_cmd, RelativePathArg<std::string, "path", RelativeBecause::TypedAddress>>(std::move(request));
 }
 
 void get_paths_link_info_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Link info task join error: ", commands::get_paths_link_info_cmd,
-               PathArg<std::vector<std::string>, "paths">>(std::move(request));
+               RelativePathArg<std::vector<std::string>, "paths", RelativeBecause::AnsweredPerPath>>(std::move(request));
 }
 
 void stat_file_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Stat file task join error: ", commands::stat_file_cmd, PathArg<std::string, "path">>(
+  blocking_cmd<"Stat file task join error: ", commands::stat_file_cmd, AbsolutePathArg<std::string, "path">>(
       std::move(request));
 }
 

@@ -34,20 +34,20 @@ void cached_blocking_cmd(shell::CommandRequest&& request) {
 
 void get_image_thumbnail_cmd(shell::CommandRequest&& request) {
   cached_blocking_cmd<"Thumbnail task join error: ", commands::lookup_image_thumbnail_cmd,
-                      commands::generate_image_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
+                      commands::generate_image_thumbnail_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
                       Arg<std::uint32_t, "size">, Arg<std::string, "format">, Arg<std::uint8_t, "quality">>(
       std::move(request));
 }
 
 void get_video_thumbnail_cmd(shell::CommandRequest&& request) {
   cached_blocking_cmd<"Video thumbnail task join error: ", commands::lookup_video_thumbnail_cmd,
-                      commands::generate_video_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
+                      commands::generate_video_thumbnail_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
                       Arg<std::uint32_t, "size">, Arg<std::string, "format">, Arg<std::uint8_t, "quality">>(
       std::move(request));
 }
 
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request) {
-  task_cmd<commands::try_resolve_pdf_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
+  task_cmd<commands::try_resolve_pdf_thumbnail_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
            Arg<std::uint32_t, "size">, Arg<std::uint8_t, "quality">>(std::move(request));
 }
 
@@ -57,7 +57,7 @@ void save_pdf_thumbnail_cmd(shell::CommandRequest&& request) {
 }
 
 void get_app_icon_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"App icon task join error: ", commands::get_app_icon_cmd, AppHandle, PathArg<std::string, "path">,
+  blocking_cmd<"App icon task join error: ", commands::get_app_icon_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
                Arg<std::uint32_t, "size">>(std::move(request));
 }
 
@@ -68,26 +68,26 @@ void get_folder_thumbnail_cmd(shell::CommandRequest&& request) {
 }
 
 void decode_dds_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"DDS decode task join error: ", commands::decode_dds_cmd, AppHandle, PathArg<std::string, "path">>(
+  blocking_cmd<"DDS decode task join error: ", commands::decode_dds_cmd, AppHandle, AbsolutePathArg<std::string, "path">>(
       std::move(request));
 }
 
 void resize_image_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::resize_image_cmd, PathArg<std::string, "path">,
-               Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, PathArg<std::string, "outputPath">>(
+  blocking_cmd<"Task join error: ", commands::resize_image_cmd, AbsolutePathArg<std::string, "path">,
+               Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, AbsolutePathArg<std::string, "outputPath">>(
       std::move(request));
 }
 
 void crop_image_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::crop_image_cmd, PathArg<std::string, "path">, Arg<std::uint32_t, "x">,
+  blocking_cmd<"Task join error: ", commands::crop_image_cmd, AbsolutePathArg<std::string, "path">, Arg<std::uint32_t, "x">,
                Arg<std::uint32_t, "y">, Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">,
-               PathArg<std::string, "outputPath">>(std::move(request));
+               AbsolutePathArg<std::string, "outputPath">>(std::move(request));
 }
 
 void convert_image_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::convert_image_cmd, PathArg<std::string, "path">,
+  blocking_cmd<"Task join error: ", commands::convert_image_cmd, AbsolutePathArg<std::string, "path">,
                Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">,
-               PathArg<std::string, "outputPath">>(std::move(request));
+               AbsolutePathArg<std::string, "outputPath">>(std::move(request));
 }
 
 void save_edited_image_cmd(shell::CommandRequest&& request) {
@@ -95,9 +95,9 @@ void save_edited_image_cmd(shell::CommandRequest&& request) {
     return blocking_cmd<"Task join error: ", commands::save_edited_image_raw_cmd, WholeRequest>(std::move(request));
   }
   blocking_cmd<"Task join error: ", commands::save_edited_image_cmd, Arg<std::string, "imageData">,
-               Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, PathArg<std::string, "outputPath">,
+               Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, AbsolutePathArg<std::string, "outputPath">,
                Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">,
-               PathArg<std::optional<std::string>, "sourcePath">>(std::move(request));
+               AbsolutePathArg<std::optional<std::string>, "sourcePath">>(std::move(request));
 }
 
 void clear_thumbnails_cache_cmd(shell::CommandRequest&& request) {

@@ -26,14 +26,14 @@ void callback_cmd(shell::CommandRequest&& request) {
 }  // namespace
 
 void get_file_metadata_cmd(shell::CommandRequest&& request) {
-  callback_cmd<commands::get_file_metadata_cmd, AppHandle, PathArg<std::string, "path">,
+  callback_cmd<commands::get_file_metadata_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
                Arg<std::optional<std::uint64_t>, "expectedSize">, Arg<std::optional<std::int64_t>, "expectedModified">,
                Arg<std::optional<bool>, "traceMetrics">, State<metadata::MetadataServiceState, "state">>(
       std::move(request));
 }
 
 void get_embedded_audio_cover_cmd(shell::CommandRequest&& request) {
-  callback_cmd<commands::get_embedded_audio_cover_cmd, AppHandle, PathArg<std::string, "path">,
+  callback_cmd<commands::get_embedded_audio_cover_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
                Arg<std::optional<bool>, "traceMetrics">, State<metadata::MetadataServiceState, "state">>(
       std::move(request));
 }
@@ -73,12 +73,12 @@ void open_exiftool_legal_notices_cmd(shell::CommandRequest&& request) {
 
 void sqlite_preview_list_tables_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"SQLite preview list tables task join error: ", commands::sqlite_preview_list_tables_cmd,
-               PathArg<std::string, "path">>(std::move(request));
+               AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 void sqlite_preview_query_table_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"SQLite preview query table task join error: ", commands::sqlite_preview_query_table_cmd,
-               PathArg<std::string, "path">, Arg<std::string, "table">, Arg<std::int64_t, "limit">,
+               AbsolutePathArg<std::string, "path">, Arg<std::string, "table">, Arg<std::int64_t, "limit">,
                Arg<std::int64_t, "offset">>(std::move(request));
 }
 

@@ -12,7 +12,7 @@ void mount_network_share_cmd(shell::CommandRequest&& request) {
 
 void disconnect_network_share_cmd(shell::CommandRequest&& request) {
   limited_blocking_cmd<"Network share disconnect task join error: ", "Network share disconnect timed out.", 30'000,
-                       commands::disconnect_network_share_cmd, PathArg<std::string, "mountPath">>(std::move(request));
+                       commands::disconnect_network_share_cmd, AbsolutePathArg<std::string, "mountPath">>(std::move(request));
 }
 
 }  // namespace quorex::commands::bindings

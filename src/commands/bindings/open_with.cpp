@@ -7,13 +7,13 @@ namespace quorex::commands::bindings {
 
 // The path checks read the disk, so they run in the blocking work with the rest.
 void get_open_with_handlers_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"get_handlers task join error: ", encoded_reply<commands::get_open_with_handlers_cmd, commands::encode_open_with_handlers_reply>, PathArg<std::string, "path">>(
+  blocking_cmd<"get_handlers task join error: ", encoded_reply<commands::get_open_with_handlers_cmd, commands::encode_open_with_handlers_reply>, AbsolutePathArg<std::string, "path">>(
       std::move(request));
 }
 
 void open_path_with_handler_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"open_with task join error: ", commands::open_path_with_handler_cmd, PathArg<std::string, "filePath">,
-               PathArg<std::string, "appBundlePath">>(std::move(request));
+  blocking_cmd<"open_with task join error: ", commands::open_path_with_handler_cmd, AbsolutePathArg<std::string, "filePath">,
+               AbsolutePathArg<std::string, "appBundlePath">>(std::move(request));
 }
 
 // A task without a join label; its file work runs on the blocking pool.

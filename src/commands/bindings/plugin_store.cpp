@@ -18,7 +18,7 @@ void list_installed_plugins_cmd(shell::CommandRequest&& request) {
 }
 
 void read_plugin_file_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::read_plugin_file_cmd, AppHandle, PluginId, Arg<std::string, "filename">>(std::move(request));
+  inline_cmd<commands::read_plugin_file_cmd, AppHandle, PluginId, RelativePathArg<std::string, "filename", RelativeBecause::PluginAsset>>(std::move(request));
 }
 
 void read_plugin_manifest_cmd(shell::CommandRequest&& request) {
@@ -26,7 +26,7 @@ void read_plugin_manifest_cmd(shell::CommandRequest&& request) {
 }
 
 void check_plugin_path_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Plugin path check task join error: ", commands::check_plugin_path_cmd, PathArg<std::string, "path">>(
+  blocking_cmd<"Plugin path check task join error: ", commands::check_plugin_path_cmd, RelativePathArg<std::string, "path", RelativeBecause::AnsweredByCheck>>(
       std::move(request));
 }
 

@@ -27,7 +27,7 @@ std::shared_ptr<steam::SteamPreviewRuns> preview_runs(shell::App& app) {
 // request for a folder whose scan runs waits on that scan; at its deadline it is answered
 // "timed out", and the scan stops once no request waits on it.
 void get_steam_game_preview_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<Arg<std::string, "installPath">>(
+  detail::with_parameters_on_io<AbsolutePathArg<std::string, "installPath">>(
       std::move(request), [](const std::shared_ptr<shell::CommandRequest>& request, auto /*run*/, auto values) {
         auto& app = *request->sender.app;
         auto runs = preview_runs(app);

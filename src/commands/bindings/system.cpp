@@ -54,7 +54,7 @@ void reload_main_window_cmd(shell::CommandRequest&& request) {
 }
 
 void resolve_author_path_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::resolve_author_path_cmd, PathArg<std::string, "root">, PathArg<std::string, "relative">>(
+  inline_cmd<commands::resolve_author_path_cmd, AbsolutePathArg<std::string, "root">, RelativePathArg<std::string, "relative", RelativeBecause::BeneathRoot>>(
       std::move(request));
 }
 

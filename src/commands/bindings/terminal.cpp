@@ -6,7 +6,7 @@ namespace quorex::commands::bindings {
 
 void spawn_terminal_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::spawn_terminal_cmd, AppHandle, CallingWindow, State<terminal::TerminalState, "state">,
-             PathArg<std::string, "cwd">, Arg<std::uint16_t, "cols">, Arg<std::uint16_t, "rows">>(std::move(request));
+             AbsolutePathArg<std::string, "cwd">, Arg<std::uint16_t, "cols">, Arg<std::uint16_t, "rows">>(std::move(request));
 }
 
 void write_terminal_cmd(shell::CommandRequest&& request) {

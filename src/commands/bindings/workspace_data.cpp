@@ -14,24 +14,24 @@ void get_workspace_cells_cmd(shell::CommandRequest&& request) {
 
 void get_file_note_autosave_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Read file note task join error: ", commands::get_file_note_autosave_cmd,
-               PathArg<std::string, "workspacePath">, PathArg<std::string, "filePath">, WorkspaceAccessReady>(
+               AbsolutePathArg<std::string, "workspacePath">, AbsolutePathArg<std::string, "filePath">, WorkspaceAccessReady>(
       std::move(request));
 }
 
 void autosave_file_note_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Autosave file note task join error: ", commands::autosave_file_note_cmd,
-               PathArg<std::string, "workspacePath">, PathArg<std::string, "filePath">, Arg<std::string, "content">,
+               AbsolutePathArg<std::string, "workspacePath">, AbsolutePathArg<std::string, "filePath">, Arg<std::string, "content">,
                Arg<std::string, "expectedRevision">, Arg<std::optional<bool>, "force">, WorkspaceAccessReady>(std::move(request));
 }
 
 void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Workspace open snapshot task join error: ", commands::get_workspace_open_snapshot_cmd,
-               PathArg<workspace::WorkspaceOpenSelector, "selector">, WorkspaceAccessReady>(std::move(request));
+               AbsolutePathArg<workspace::WorkspaceOpenSelector, "selector">, WorkspaceAccessReady>(std::move(request));
 }
 
 // Answers false after 8 s while the probe runs on; a second call for the same path joins it.
 void is_workspace_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<FolderStoreState, PathArg<std::string, "path">>(
+  detail::with_parameters_on_io<FolderStoreState, AbsolutePathArg<std::string, "path">>(
       std::move(request), [](const auto& request, auto run, auto values) {
         auto [store, path] = std::move(values);
         auto race = std::make_shared<detail::AnswerRace>();

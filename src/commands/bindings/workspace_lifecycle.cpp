@@ -24,7 +24,7 @@ Result<std::string> missing_workspace_cleanup_reply(workspace::WorkspaceCleanupR
 
 void open_workspace_as_copy_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Open workspace as copy task join error: ", encoded_reply<commands::open_workspace_as_copy_cmd, open_as_copy_reply>, FolderStoreState,
-               PathArg<std::string, "path">, NowUnixMsOrZero, WorkspaceAccessReady>(std::move(request));
+               AbsolutePathArg<std::string, "path">, NowUnixMsOrZero, WorkspaceAccessReady>(std::move(request));
 }
 
 void mark_workspace_missing_cmd(shell::CommandRequest&& request) {
@@ -34,7 +34,7 @@ void mark_workspace_missing_cmd(shell::CommandRequest&& request) {
 
 void locate_missing_workspace_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Locate Workspace task join error: ", encoded_reply<commands::locate_missing_workspace_cmd, workspace_location_reply>, FolderStoreState,
-               Arg<std::string, "workspaceId">, PathArg<std::string, "rootPath">, WorkspaceAccessReady>(
+               Arg<std::string, "workspaceId">, AbsolutePathArg<std::string, "rootPath">, WorkspaceAccessReady>(
       std::move(request));
 }
 
@@ -50,12 +50,12 @@ void remove_workspace_cmd(shell::CommandRequest&& request) {
 
 void store_workspace_in_home_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Store in Quorex Home task join error: ", encoded_reply<commands::store_workspace_in_home_cmd, workspace_location_reply>, FolderStoreState,
-               PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+               AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
 }
 
 void make_workspace_portable_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Make portable task join error: ", encoded_reply<commands::make_workspace_portable_cmd, workspace_location_reply>, FolderStoreState,
-               PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+               AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
 }
 
 void cleanup_missing_workspaces_cmd(shell::CommandRequest&& request) {

@@ -22,7 +22,7 @@ struct IconChangeArg {
   }
 };
 
-using WorkspacePath = PathArg<std::string, "workspacePath">;
+using WorkspacePath = AbsolutePathArg<std::string, "workspacePath">;
 
 }  // namespace
 
@@ -31,21 +31,21 @@ void preview_missing_workspace_cleanup_cmd(shell::CommandRequest&& request) {
 }
 
 void init_workspace_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::init_workspace_cmd, FolderStoreState, PathArg<std::string, "path">,
+  inline_cmd<commands::init_workspace_cmd, FolderStoreState, AbsolutePathArg<std::string, "path">,
              Arg<std::optional<std::string>, "name">, NowUnixMsOrZero>(std::move(request));
 }
 
 void get_workspace_id_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_id_cmd, PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+  inline_cmd<commands::get_workspace_id_cmd, AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
 }
 
 void get_workspace_storage_mode_cmd(shell::CommandRequest&& request) {
-  inline_cmd<encoded_reply<commands::get_workspace_storage_mode_cmd, commands::encode_workspace_storage_mode_reply>, PathArg<std::string, "path">, WorkspaceAccessReady>(
+  inline_cmd<encoded_reply<commands::get_workspace_storage_mode_cmd, commands::encode_workspace_storage_mode_reply>, AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(
       std::move(request));
 }
 
 void resolve_workspace_nav_context_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::resolve_workspace_nav_context_cmd, FolderStoreState, PathArg<std::string, "path">>(
+  inline_cmd<commands::resolve_workspace_nav_context_cmd, FolderStoreState, AbsolutePathArg<std::string, "path">>(
       std::move(request));
 }
 

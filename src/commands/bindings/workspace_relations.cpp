@@ -10,18 +10,18 @@ namespace quorex::commands::bindings {
 
 namespace {
 
-using WorkspacePath = PathArg<std::string, "workspacePath">;
+using WorkspacePath = AbsolutePathArg<std::string, "workspacePath">;
 
 }  // namespace
 
 void set_file_relations_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::set_file_relations_cmd, FolderStoreState, WorkspacePath, PathArg<std::string, "filePath">,
-             PathArg<std::string, "filename">, Arg<std::string, "propertyId">,
+  inline_cmd<commands::set_file_relations_cmd, FolderStoreState, WorkspacePath, AbsolutePathArg<std::string, "filePath">,
+             RelativePathArg<std::string, "filename", RelativeBecause::StoredName>, Arg<std::string, "propertyId">,
              Arg<std::vector<workspace::RelationTarget>, "targets">>(std::move(request));
 }
 
 void get_file_relations_cmd(shell::CommandRequest&& request) {
-  inline_cmd<encoded_reply<commands::get_file_relations_cmd, commands::encode_relation_targets_reply>, WorkspacePath, PathArg<std::string, "filePath">,
+  inline_cmd<encoded_reply<commands::get_file_relations_cmd, commands::encode_relation_targets_reply>, WorkspacePath, AbsolutePathArg<std::string, "filePath">,
              Arg<std::string, "propertyId">, WorkspaceAccessReady>(std::move(request));
 }
 
@@ -31,7 +31,7 @@ void get_all_file_relations_cmd(shell::CommandRequest&& request) {
 
 void create_relation_property_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::create_relation_property_cmd, FolderStoreState, WorkspacePath,
-             PathArg<std::string, "targetWorkspacePath">, Arg<std::string, "displayName">,
+             AbsolutePathArg<std::string, "targetWorkspacePath">, Arg<std::string, "displayName">,
              Arg<std::optional<std::string>, "counterpartDisplayName">,
              Arg<workspace::RelationDirection, "direction">>(std::move(request));
 }

@@ -7,10 +7,10 @@
 namespace quorex::commands::bindings {
 
 namespace {
-using Path = PathArg<std::string, "path">;
-using WorkspacePath = PathArg<std::string, "workspacePath">;
-using FilePath = PathArg<std::string, "filePath">;
-using Filename = PathArg<std::string, "filename">;
+using Path = AbsolutePathArg<std::string, "path">;
+using WorkspacePath = AbsolutePathArg<std::string, "workspacePath">;
+using FilePath = AbsolutePathArg<std::string, "filePath">;
+using Filename = RelativePathArg<std::string, "filename", RelativeBecause::StoredName>;
 using PropertyId = Arg<std::string, "propertyId">;
 }  // namespace
 
@@ -33,7 +33,7 @@ void get_all_file_property_values_cmd(shell::CommandRequest&& request) {
 
 void get_workspace_property_values_batch_cmd(shell::CommandRequest&& request) {
   inline_cmd<encoded_reply<commands::get_workspace_property_values_batch_cmd, commands::encode_property_values_batch_reply>, FolderStoreState, WorkspacePath,
-             PathArg<std::vector<std::string>, "filePaths">, Arg<std::vector<std::string>, "propertyIds">,
+             AbsolutePathArg<std::vector<std::string>, "filePaths">, Arg<std::vector<std::string>, "propertyIds">,
              WorkspaceAccessReady>(std::move(request));
 }
 
@@ -71,7 +71,7 @@ void get_workspace_files_brief_cmd(shell::CommandRequest&& request) {
 
 void get_workspace_files_for_dir_cmd(shell::CommandRequest&& request) {
   inline_cmd<encoded_reply<commands::get_workspace_files_for_dir_cmd, commands::encode_workspace_files_reply>, FolderStoreState, WorkspacePath,
-             PathArg<std::string, "dirPath">, WorkspaceAccessReady>(std::move(request));
+             AbsolutePathArg<std::string, "dirPath">, WorkspaceAccessReady>(std::move(request));
 }
 
 void add_file_to_workspace_cmd(shell::CommandRequest&& request) {

@@ -9,10 +9,10 @@
 namespace quorex::commands::bindings {
 
 namespace {
-using Path = PathArg<std::string, "path">;
-using WorkspacePath = PathArg<std::string, "workspacePath">;
-using FilePath = PathArg<std::string, "filePath">;
-using Filename = PathArg<std::string, "filename">;
+using Path = AbsolutePathArg<std::string, "path">;
+using WorkspacePath = AbsolutePathArg<std::string, "workspacePath">;
+using FilePath = AbsolutePathArg<std::string, "filePath">;
+using Filename = RelativePathArg<std::string, "filename", RelativeBecause::StoredName>;
 using PropertyId = Arg<std::string, "propertyId">;
 }  // namespace
 
@@ -70,7 +70,7 @@ void get_noted_file_ids_cmd(shell::CommandRequest&& request) {
 
 void get_backlinks_cmd(shell::CommandRequest&& request) {
   inline_cmd<encoded_reply<commands::get_backlinks_cmd, commands::encode_backlinks_reply>, FolderStoreState,
-             WorkspacePath, PathArg<std::string, "targetCollection">,
+             WorkspacePath, AbsolutePathArg<std::string, "targetCollection">,
              Arg<std::string, "targetFileId">, WorkspaceAccessReady>(std::move(request));
 }
 

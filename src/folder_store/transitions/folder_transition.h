@@ -60,6 +60,13 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_switch(ProfileStore& pro
                                                                std::optional<std::string> path,
                                                                std::string_view expected_kind, std::uint64_t now);
 
+// A folder whose Workspace Data was removed gets its Workspace back when the very bundle the
+// removal moved to the Trash lies where it was again (put back from the Trash): the binding the
+// removal replaced returns and the profile presentation it wrote goes. False when there is no
+// such bundle there.
+ProfileResult<bool> rebind_restored_workspace_data(ProfileStore& profile, std::string_view normalized_path,
+                                                   std::uint64_t now);
+
 // The folder presentation a demoted Structured Folder keeps: version 1, the bundle
 // presentation's header flags and its revision (1 when missing, negative or 0).
 workspace::FolderPresentationDocument demoted_folder_presentation(const json::Value& presentation);

@@ -2,6 +2,7 @@
 #include "platform/trash.h"
 #include "folder_store/bundle_registration.h"
 #include "folder_store/missing_workspace_removal.h"
+#include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/transitions/bundle_tree.h"
@@ -233,6 +234,48 @@ ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profi
 }
 
 }  // namespace transitions
+
+ProfileResult<bool> rebind_restored_workspace_data(ProfileStore& profile, std::string_view normalized_path,
+                                                   std::uint64_t now) {
+  sqlite::Database& db = profile.connection;
+  auto bound = db.query_row<std::string, std::string>(
+      "SELECT b.folder_id, b.transition_operation_id FROM folder_bindings b"
+      " JOIN folder_locations l ON l.folder_id = b.folder_id JOIN folders f ON f.folder_id = b.folder_id"
+      " WHERE l.normalized_path = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'"
+      " AND b.authority_kind = 'profile-configured' AND b.transition_operation_id IS NOT NULL",
+      std::string(normalized_path));
+  if (!bound) {
+    if (bound.error().is_no_rows()) return false;
+    return tl::unexpected(ProfileStoreError::sqlite("failed to read a removed Workspace's binding", std::move(bound).error()));
+  }
+  const auto& [folder_text, operation_text] = *bound;
+  auto journal = db.query_row<std::string>(
+      "SELECT payload_json FROM folder_operations WHERE operation_id = ?1 AND kind = 'remove-workspace-data'"
+      " AND terminal_state = 'completed'",
+      operation_text);
+  if (!journal) {
+    if (journal.error().is_no_rows()) return false;
+    return tl::unexpected(ProfileStoreError::sqlite("failed to read Remove Workspace Data journal", std::move(journal).error()));
+  }
+  const json::Value payload = json::Value::parse(std::get<0>(*journal), nullptr, false);
+  auto operation_id = parse_uuid(operation_text);
+  if (payload.is_discarded() || !payload.is_object() || !operation_id) return false;
+  auto bundle_text = payload.find("bundle");
+  auto previous = transitions::read_replaced_binding(payload);
+  if (bundle_text == payload.end() || !bundle_text->is_string() || !previous || !previous->bundle_generation) return false;
+  const fs::path bundle = bundle_text->get<std::string>();
+  // Only the bundle the removal took: its own folder id and generation, and whole enough to open.
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(bundle, error))) return false;
+  auto opened = structured::open_structured_folder_database(bundle);
+  if (!opened || opened->integrity.folder_id.to_string() != folder_text ||
+      opened->integrity.store_generation.to_string() != *previous->bundle_generation) {
+    return false;
+  }
+  const std::int64_t at = QX_TRY(check_transition_timestamp(now));
+  QX_TRY_VOID(transitions::undo_removal_switch(db, folder_text, *operation_id, *previous, at));
+  return true;
+}
 
 ProfileResult<FolderTransitionOutcome> remove_missing_workspace_data(ProfileStore& profile, const Uuid& folder_id,
                                                                      std::uint64_t now) {

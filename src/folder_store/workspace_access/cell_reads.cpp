@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "folder_store/workspace_access/relation_target_reads.h"
 #include "folder_store/workspace_access/rollup_planning.h"
+#include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/rollup_values.h"
 #include "formula/engine/formula_cells.h"
 #include "workspace/computations/member_paths.h"
@@ -37,9 +39,15 @@ Result<std::vector<workspace::RollupJobValue>> read_rollup_group(WorkspaceAccess
   auto runtime = QX_TRY(first.by == RollupTargetBy::Id ? acquire_workspace_runtime_by_id(access, first.selector)
                                                        : acquire_workspace_runtime(access, first.selector));
   auto snapshot = QX_TRY(open_workspace_handle(*runtime, access.store()));
+  // A Rollup of a Relation lists its targets' names: they are read from their members first,
+  // with no lease held.
+  const auto keys = QX_TRY(with_runtime_reader(*runtime, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
+    return Result<workspace::RelationTargetKeys>(workspace::rollup_source_relation_keys(jobs, db, snapshot->properties));
+  }));
+  const workspace::RelationTargetNames names = read_relation_target_names(access, keys);
   auto touched = QX_TRY(touch_workspace_runtime(*runtime));
   auto lease = QX_TRY(check_out_workspace_connection(*runtime, touched));
-  return workspace::compute_rollup_jobs(jobs, &lease.db(), snapshot->properties);
+  return workspace::compute_rollup_jobs(jobs, &lease.db(), snapshot->properties, &names);
 }
 
 // Ready plans as they are, waiting ones read per target workspace. Called with no
@@ -159,6 +167,16 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
   }
 
   CellValues rollups = finish_rollup_plans(access, home.plans);
+  // Relation cells, and the formulas over them, name each target as its member is now.
+  workspace::RelationTargetKeys keys;
+  auto key = [&](workspace::RelationTarget& target) { keys.add(target); };
+  workspace::each_relation_target(home.answers, key);
+  workspace::each_relation_target(home.dependency_answers, key);
+  if (!keys.empty()) {
+    const workspace::RelationTargetNames names = read_relation_target_names(access, keys);
+    workspace::apply_relation_target_names(names, home.answers);
+    workspace::apply_relation_target_names(names, home.dependency_answers);
+  }
   workspace::apply_rollup_values(properties, request.cells, home.answers, rollups);
   workspace::apply_rollup_values(properties, home.dependencies, home.dependency_answers, rollups);
 

@@ -96,6 +96,8 @@ Result<std::vector<WorkspaceMutationResult>> sync_reciprocal_relations(
       if (link.fileId == source.fileId) {
         linked = true;
         if (!new_ids.contains(id)) continue;
+        // The source as it is named now, not as the row stored it.
+        link = source;
       }
       links.push_back(std::move(link));
     }

@@ -17,6 +17,7 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/note_access.h"
+#include "folder_store/workspace_access/relation_target_reads.h"
 #include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/stored_values.h"
 #include "folder_store/workspace_data/value_writes.h"
@@ -114,6 +115,14 @@ class RelationCells {
   std::vector<structured::StructuredRelation> rows_;
   std::unordered_map<Key, std::pair<std::size_t, std::size_t>, KeyHash> ranges_;
 };
+
+// A read's relation targets, named after their members as they are now. The frame's lease is
+// gone by then, so the target workspaces are read one after another.
+template <class T>
+Result<T> named_now(WorkspaceAccess& access, Result<T> read) {
+  if (read) name_relation_targets_now(access, *read);
+  return read;
+}
 
 bool points_at(const RelationTarget& target, std::string_view target_collection,
                const std::optional<std::string>& target_workspace_id, std::string_view target_file_id) {
@@ -327,43 +336,54 @@ Result<std::optional<workspace::PropertyValue>> file_property_value_reader(Works
                                                                            std::string_view path,
                                                                            std::string_view file_path,
                                                                            std::string_view property_id) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db,
+                                                                   const WorkspaceDescriptor& descriptor) {
     return workspace::read_file_property_value(db, descriptor, file_path, property_id);
-  });
+  }));
 }
 
 Result<PropertyValueMap> all_file_property_values_reader(WorkspaceAccess& access, std::string_view path,
                                                          std::string_view file_path) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db,
+                                                                   const WorkspaceDescriptor& descriptor) {
     return workspace::read_all_file_property_values(db, descriptor, file_path);
-  });
+  }));
 }
 
 Result<std::vector<workspace::WorkspaceCellValue>> property_values_batch_reader(
     WorkspaceAccess& access, std::string_view path, const std::vector<std::string>& file_paths,
     const std::vector<std::string>& property_ids) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db,
+                                                                   const WorkspaceDescriptor& descriptor) {
     return workspace::read_property_values_batch(db, descriptor, file_paths, property_ids);
-  });
+  }));
 }
 
 Result<std::string> all_property_values_reader(WorkspaceAccess& access, std::string_view path) {
+  // The text is written in one pass, so the targets' members are read before it, each in a frame
+  // of its own.
+  const auto keys = QX_TRY(with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
+    return workspace::list_relation_target_keys(db);
+  }));
+  const workspace::RelationTargetNames names = read_relation_target_names(access, keys);
   return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return workspace::write_all_property_values(db, descriptor);
+    return workspace::write_all_property_values(db, descriptor, &names);
   });
 }
 
 Result<std::vector<RelationTarget>> file_relations_reader(WorkspaceAccess& access, std::string_view path,
                                                           std::string_view file_path, std::string_view property_id) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db,
+                                                                   const WorkspaceDescriptor& descriptor) {
     return file_relations_for_property(db, descriptor, file_path, property_id);
-  });
+  }));
 }
 
 Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::string_view path) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db,
+                                                                   const WorkspaceDescriptor& descriptor) {
     return collect_all_file_relations(db, descriptor);
-  });
+  }));
 }
 
 Result<std::vector<Backlink>> backlinks_reader(WorkspaceAccess& access, std::string_view path,
@@ -385,10 +405,11 @@ Result<RelationTarget> relation_source_target_reader(WorkspaceAccess& access, st
 Result<workspace::WorkspaceMutationResult> relation_cell_delta_reader(WorkspaceAccess& access, std::string_view path,
                                                                       std::string_view file_path,
                                                                       std::string_view property_id) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db,
+                                                                   const WorkspaceDescriptor& descriptor) {
     return workspace::build_cell_mutation_result(db, descriptor, file_path, property_id,
                                                  workspace::CellOperation::Set);
-  });
+  }));
 }
 
 Result<std::optional<std::string>> file_note_reader(WorkspaceAccess& access, std::string_view path,
@@ -456,9 +477,9 @@ Result<std::vector<RelationValueGroup>> list_property_relation_values(sqlite::Da
 
 Result<std::vector<RelationValueGroup>> read_relation_values(WorkspaceAccess& access, std::string_view path,
                                                              std::string_view property_id) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
+  return named_now(access, with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
     return list_property_relation_values(db, property_id);
-  });
+  }));
 }
 
 Result<WorkspaceCommitState> read_workspace_commit_state(WorkspaceAccess& access, std::string_view workspace_id) {

@@ -107,6 +107,10 @@ struct RelationValueGroup {
   std::vector<RelationTarget> targets;
   friend bool operator==(const RelationValueGroup&, const RelationValueGroup&) = default;
 };
+template <class Fn>
+void each_relation_target(RelationValueGroup& group, Fn&& fn) {
+  for (RelationTarget& target : group.targets) fn(target);
+}
 
 // Every active member holding targets through the property, in member id order. Failures:
 // "Failed to inspect Relation values: ", "Failed to read Relation values: " and "Failed to

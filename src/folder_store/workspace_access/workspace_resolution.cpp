@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "folder_store/folder_registry.h"
+#include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured_location.h"
+#include "folder_store/transitions/folder_transition.h"
 
 namespace quorex::folder_store {
 
@@ -19,7 +21,7 @@ WorkspaceDescriptor descriptor_of(const Uuid& folder_id, std::string root, bool 
   return {folder_id.to_string(), std::move(root), is_local ? "local" : "portable", bundle_root.native()};
 }
 
-Result<MaybeDescriptor> resolve_locked(ProfileStore& profile, std::string_view path) {
+Result<MaybeDescriptor> resolve_locked(ProfileStore& profile, std::string_view path, bool& rebound) {
   auto resolve_failure = [&](const ProfileStoreError& error) {
     return fail(fmt::format("Failed to resolve path '{}': {}", path, error.message()));
   };
@@ -29,7 +31,16 @@ Result<MaybeDescriptor> resolve_locked(ProfileStore& profile, std::string_view p
   if (is_trash_path(*moved)) return std::nullopt;
   auto lookup = lookup_folder_binding(profile.connection, *moved);
   if (!lookup) return fail(lookup.error().message());
-  if (lookup->kind == FolderBindingKind::ProfileConfigured) return std::nullopt;
+  if (lookup->kind == FolderBindingKind::ProfileConfigured) {
+    // Workspace Data put back from the Trash makes the folder its Workspace again.
+    auto restored = rebind_restored_workspace_data(profile, *moved, structured::unix_now_ms());
+    if (!restored) return fail(restored.error().message());
+    if (!*restored) return std::nullopt;
+    rebound = true;
+    lookup = lookup_folder_binding(profile.connection, *moved);
+    if (!lookup) return fail(lookup.error().message());
+    if (lookup->kind != FolderBindingKind::Structured) return std::nullopt;
+  }
   if (lookup->kind == FolderBindingKind::Structured) {
     const StructuredBinding& binding = *lookup->structured;
     auto root = structured_bundle_root(profile.home_path, *moved, binding);
@@ -47,9 +58,13 @@ Result<MaybeDescriptor> resolve_locked(ProfileStore& profile, std::string_view p
 
 }  // namespace
 
-Result<MaybeDescriptor> resolve_workspace_path(ProfileStoreLock& profile, std::string_view path) {
-  auto outcome = profile.with([&](ProfileStore& held) { return resolve_locked(held, path); });
+Result<MaybeDescriptor> resolve_workspace_path(const FolderStore& store, std::string_view path) {
+  bool rebound = false;
+  auto outcome = store.profile->with([&](ProfileStore& held) { return resolve_locked(held, path, rebound); });
   if (!outcome) return fail(std::move(outcome).error());
+  if (rebound) {
+    if (auto rebuilt = rebuild_structured_root_index(store); !rebuilt) return fail(rebuilt.error().message());
+  }
   return std::move(*outcome);
 }
 
@@ -58,7 +73,7 @@ Result<MaybeDescriptor> resolve_workspace_id(const FolderStore& store, std::stri
   if (!roots) return fail(roots.error().message());
   for (const StructuredRootEntry& root : *roots) {
     if (root.folder_id && root.folder_id->to_string() == workspace_id) {
-      return resolve_workspace_path(*store.profile, root.root_path);
+      return resolve_workspace_path(store, root.root_path);
     }
   }
   return std::nullopt;

@@ -43,7 +43,7 @@ WorkspaceStoreCallbacks make_workspace_store_callbacks(const FolderStore& store)
   WorkspaceStoreCallbacks callbacks;
   callbacks.resolve_workspace_path = [parts](const std::string& path) -> Result<std::optional<WorkspaceDescriptor>> {
     FolderStore held = QX_TRY(parts.lock());
-    return resolve_workspace_path(*held.profile, path);
+    return resolve_workspace_path(held, path);
   };
   callbacks.resolve_workspace_id =
       [parts](const std::string& workspace_id) -> Result<std::optional<WorkspaceDescriptor>> {

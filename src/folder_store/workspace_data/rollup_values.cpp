@@ -79,9 +79,12 @@ class TargetReader {
   StoredCellReader cells_;
 };
 
-void fill_item(RollupItem& item, const PropertyDef& source, const PropertyValue& value) {
+void fill_item(RollupItem& item, const PropertyDef& source, PropertyValue& value, const RelationTargetNames* names) {
   if (source.type == PropertyType::Relation) {
-    for (const RelationTarget& target : value.relations) item.texts.push_back(target.filename);
+    for (RelationTarget& target : value.relations) {
+      if (names) names->apply(target);
+      item.texts.push_back(target.filename);
+    }
   } else if (is_option_type(source.type)) {
     if (source.config) {
       std::unordered_set<std::string_view> selected(value.selectedOptions.begin(), value.selectedOptions.end());
@@ -103,7 +106,8 @@ void fill_item(RollupItem& item, const PropertyDef& source, const PropertyValue&
 
 // The items of all targets, or none when any target cannot be read.
 std::optional<std::vector<RollupItem>> collect_items(TargetReader& reader, const std::vector<RelationTarget>& targets,
-                                                     std::string_view source_id, const PropertyDef* source) {
+                                                     std::string_view source_id, const PropertyDef* source,
+                                                     const RelationTargetNames* names) {
   std::vector<RollupItem> items;
   items.reserve(targets.size());
   for (const RelationTarget& target : targets) {
@@ -117,7 +121,7 @@ std::optional<std::vector<RollupItem>> collect_items(TargetReader& reader, const
     } else {
       auto value = reader.read(*member_id, source_id);
       if (!value) return std::nullopt;
-      fill_item(item, *source, *value);
+      fill_item(item, *source, *value, names);
     }
     item.nonEmpty = !source || item.number || item.date || !item.texts.empty();
     items.push_back(std::move(item));
@@ -184,24 +188,36 @@ PropertyValue calculate(std::string_view calculation, const std::vector<RollupIt
   return value;
 }
 
+// The Rollup's source definition among the target's, or none for the name; `found` false when
+// the source cannot be read.
+const PropertyDef* rollup_source(const PropertyConfig& config, const std::vector<PropertyDef>& target_properties,
+                                 bool& found) {
+  found = true;
+  const std::string source_id = config.rollupSourcePropertyId.value_or("name");
+  if (source_id == "name") return nullptr;
+  auto at = std::find_if(target_properties.begin(), target_properties.end(),
+                         [&](const PropertyDef& def) { return def.id == source_id; });
+  // Derived values are never stored, so a rollup of one cannot be read.
+  if (at == target_properties.end() || at->type == PropertyType::Rollup || at->type == PropertyType::Formula) {
+    found = false;
+    return nullptr;
+  }
+  return &*at;
+}
+
 PropertyValue compute(const std::optional<PropertyConfig>& config, const std::vector<RelationTarget>& targets,
-                      TargetReader* reader, const std::vector<PropertyDef>& target_properties) {
+                      TargetReader* reader, const std::vector<PropertyDef>& target_properties,
+                      const RelationTargetNames* names) {
   if (!config) return unavailable();
   const std::string calculation = config->rollupCalculation.value_or("show-values");
   if (targets.empty()) return counts_zero_without_targets(calculation) ? number_value(0) : PropertyValue{};
   if (!reader) return unavailable();
   if (calculation == "count-related") return number_value(static_cast<double>(targets.size()));
   const std::string source_id = config->rollupSourcePropertyId.value_or("name");
-  const PropertyDef* source = nullptr;
-  if (source_id != "name") {
-    auto found = std::find_if(target_properties.begin(), target_properties.end(),
-                              [&](const PropertyDef& def) { return def.id == source_id; });
-    if (found == target_properties.end()) return unavailable();
-    // Derived values are never stored, so a rollup of one cannot be read.
-    if (found->type == PropertyType::Rollup || found->type == PropertyType::Formula) return unavailable();
-    source = &*found;
-  }
-  auto items = collect_items(*reader, targets, source_id, source);
+  bool found = false;
+  const PropertyDef* source = rollup_source(*config, target_properties, found);
+  if (!found) return unavailable();
+  auto items = collect_items(*reader, targets, source_id, source, names);
   if (!items) return unavailable();
   return calculate(calculation, *items);
 }
@@ -213,7 +229,7 @@ PropertyValue compute_rollup_value(const std::optional<PropertyConfig>& config,
                                    const std::vector<PropertyDef>& target_properties) {
   std::optional<TargetReader> reader;
   if (target) reader.emplace(*target);
-  return compute(config, targets, reader ? &*reader : nullptr, target_properties);
+  return compute(config, targets, reader ? &*reader : nullptr, target_properties, nullptr);
 }
 
 std::vector<RollupJob> collect_rollup_jobs(const std::vector<WorkspaceCellKey>& cells, const RollupJobBuilder& build) {
@@ -225,16 +241,38 @@ std::vector<RollupJob> collect_rollup_jobs(const std::vector<WorkspaceCellKey>& 
 }
 
 std::vector<RollupJobValue> compute_rollup_jobs(const std::vector<RollupJob>& jobs, sqlite::Database* target,
-                                                const std::vector<PropertyDef>& target_properties) {
+                                                const std::vector<PropertyDef>& target_properties,
+                                                const RelationTargetNames* names) {
   std::optional<TargetReader> reader;
   if (target) reader.emplace(*target);
   std::vector<RollupJobValue> values;
   values.reserve(jobs.size());
   for (const RollupJob& job : jobs) {
     values.push_back(RollupJobValue{job.fileId, job.propertyId,
-                                    compute(job.config, job.targets, reader ? &*reader : nullptr, target_properties)});
+                                    compute(job.config, job.targets, reader ? &*reader : nullptr, target_properties,
+                                            names)});
   }
   return values;
+}
+
+RelationTargetKeys rollup_source_relation_keys(const std::vector<RollupJob>& jobs, sqlite::Database& target,
+                                               const std::vector<PropertyDef>& target_properties) {
+  RelationTargetKeys keys;
+  TargetReader reader(target);
+  for (const RollupJob& job : jobs) {
+    if (!job.config) continue;
+    bool found = false;
+    const PropertyDef* source = rollup_source(*job.config, target_properties, found);
+    if (!source || source->type != PropertyType::Relation) continue;
+    for (const RelationTarget& target_member : job.targets) {
+      auto member_id = parse_uuid(target_member.fileId);
+      if (!member_id) continue;
+      auto value = reader.read(*member_id, source->id);
+      if (!value) continue;
+      for (const RelationTarget& hop : value->relations) keys.add(hop);
+    }
+  }
+  return keys;
 }
 
 }  // namespace quorex::workspace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/sqlite/database.h"
+#include "workspace/computations/relation_target_names.h"
 #include "workspace/model/property.h"
 #include "workspace/model/requests.h"
 
@@ -42,8 +43,15 @@ using RollupJobBuilder = std::function<std::optional<RollupJob>(const WorkspaceC
 // The jobs of the cells that yield one, in request order.
 std::vector<RollupJob> collect_rollup_jobs(const std::vector<WorkspaceCellKey>& cells, const RollupJobBuilder& build);
 
-// One value per job of one target workspace, in job order, read with one set of statements.
+// One value per job of one target workspace, in job order, read with one set of statements. A
+// Rollup of a Relation lists its targets by the names `names` knows, when given.
 std::vector<RollupJobValue> compute_rollup_jobs(const std::vector<RollupJob>& jobs, sqlite::Database* target,
-                                                const std::vector<PropertyDef>& target_properties);
+                                                const std::vector<PropertyDef>& target_properties,
+                                                const RelationTargetNames* names = nullptr);
+
+// The targets the jobs' Relation sources hold in the target workspace, whose names a Rollup of
+// them lists; none when no job rolls up a Relation.
+RelationTargetKeys rollup_source_relation_keys(const std::vector<RollupJob>& jobs, sqlite::Database& target,
+                                               const std::vector<PropertyDef>& target_properties);
 
 }  // namespace quorex::workspace

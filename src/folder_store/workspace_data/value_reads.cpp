@@ -88,8 +88,9 @@ class RelationTargets {
     std::string json;
   };
 
-  static Result<RelationTargets> load(sqlite::Database& db) {
+  static Result<RelationTargets> load(sqlite::Database& db, const RelationTargetNames* names) {
     RelationTargets relations;
+    relations.names_ = names;
     auto last = relations.seen_.end();
     auto listed = structured::each_structured_relation_keys(
         db, [&](const structured::StructuredRelationKeys& row) -> structured::StructuredResult<void> {
@@ -148,6 +149,7 @@ class RelationTargets {
     relation.display_snapshot_json = std::string(row.display_snapshot_json);
     auto target = parse_relation_display_snapshot(relation);
     if (!target) return std::nullopt;
+    if (names_) names_->apply(*target);
     json::Writer writer;
     write_json(writer, *target);
     targets_.push_back({std::move(*target), std::move(writer).take()});
@@ -157,6 +159,7 @@ class RelationTargets {
   std::vector<Row> rows_;
   std::vector<Decoded> targets_;
   SeenTexts seen_;
+  const RelationTargetNames* names_ = nullptr;
 };
 
 // A value row's cell: its member and property.
@@ -206,7 +209,7 @@ struct WalkedCell {
 // in ascending id order, for reads of every cell.
 class LocalCellWalk {
  public:
-  static Result<LocalCellWalk> load(sqlite::Database& db) {
+  static Result<LocalCellWalk> load(sqlite::Database& db, const RelationTargetNames* names) {
     LocalCellWalk walk;
     auto scalars = structured::list_local_scalar_values(db);
     if (!scalars) return fail(structured::structured_error_text(std::move(scalars).error()));
@@ -214,7 +217,7 @@ class LocalCellWalk {
     if (!options) return fail(structured::structured_error_text(std::move(options).error()));
     walk.scalars_ = std::move(*scalars);
     walk.options_ = std::move(*options);
-    walk.relations_ = QX_TRY(RelationTargets::load(db));
+    walk.relations_ = QX_TRY(RelationTargets::load(db, names));
     sort_by_cell(walk.scalars_);
     sort_by_cell(walk.options_);
     return walk;
@@ -270,12 +273,12 @@ using MemberValues = std::vector<std::pair<const std::string*, WalkedCell>>;
 // order; Rollup and Formula cells hold their pending placeholders. First `expect(members, bytes)`
 // hears how many active members there are and about how long a JSON text of them all is.
 template <class Expect, class Visit>
-Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor, Expect&& expect,
-                                 Visit&& visit) {
+Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                 const RelationTargetNames* names, Expect&& expect, Visit&& visit) {
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
   auto members = structured::list_active_member_paths(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  LocalCellWalk cells = QX_TRY(LocalCellWalk::load(db));
+  LocalCellWalk cells = QX_TRY(LocalCellWalk::load(db, names));
   GlobalSlotWalk slots(db);
   // What each definition reads, decided once for every member.
   struct Column {
@@ -417,7 +420,8 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
 }
 
 Result<std::vector<FilePropertyValues>> read_all_property_values(sqlite::Database& db,
-                                                                 const WorkspaceDescriptor& descriptor) {
+                                                                 const WorkspaceDescriptor& descriptor,
+                                                                 const RelationTargetNames* names) {
   std::vector<FilePropertyValues> files;
   auto collect = [&](const std::string& path, MemberValues& cells, const LocalCellWalk& walk) -> Status {
     FilePropertyValues& file = files.emplace_back();
@@ -430,11 +434,12 @@ Result<std::vector<FilePropertyValues>> read_all_property_values(sqlite::Databas
     return {};
   };
   auto expect = [&](std::size_t members, std::size_t) { files.reserve(members); };
-  QX_TRY_VOID(visit_all_property_values(db, descriptor, expect, collect));
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, names, expect, collect));
   return files;
 }
 
-Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                              const RelationTargetNames* names) {
   json::Writer writer;
   writer.begin_object();
   std::vector<std::string_view> relations;
@@ -451,7 +456,7 @@ Result<std::string> write_all_property_values(sqlite::Database& db, const Worksp
     return {};
   };
   auto expect = [&](std::size_t, std::size_t bytes) { writer.reserve(bytes); };
-  QX_TRY_VOID(visit_all_property_values(db, descriptor, expect, write_member));
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, names, expect, write_member));
   writer.end_object();
   return std::move(writer).take();
 }
@@ -469,6 +474,24 @@ Result<std::vector<RelationTarget>> list_cell_relation_targets(sqlite::Database&
   targets.reserve(rows->size());
   for (const auto& row : *rows) targets.push_back(QX_TRY(parse_relation_display_snapshot(row)));
   return targets;
+}
+
+Result<RelationTargetKeys> list_relation_target_keys(sqlite::Database& db) {
+  auto statement = db.prepare("SELECT DISTINCT target_folder_id, target_member_id FROM relations");
+  if (!statement) return fail("Failed to list relation targets: " + statement.error().message);
+  RelationTargetKeys keys;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail("Failed to list relation targets: " + row.error().message);
+    if (!*row) break;
+    auto columns = statement->read_row<std::string, std::string>();
+    if (!columns) return fail("Failed to list relation targets: " + columns.error().message);
+    // As a decoded target names them: lower-case UUID text.
+    auto folder = parse_uuid(std::get<0>(*columns));
+    auto member = parse_uuid(std::get<1>(*columns));
+    if (folder && member) keys.add(folder->to_string(), member->to_string());
+  }
+  return keys;
 }
 
 }  // namespace quorex::workspace

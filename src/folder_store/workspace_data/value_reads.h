@@ -14,6 +14,7 @@
 
 #include "core/result.h"
 #include "core/sqlite/database.h"
+#include "workspace/computations/relation_target_names.h"
 #include "workspace/model/property.h"
 #include "workspace/model/requests.h"
 #include "workspace/model/results.h"
@@ -59,11 +60,16 @@ struct FilePropertyValues {
 };
 
 // Every active member holding a value, in member id order; Rollup and Formula cells hold their
-// pending placeholders.
+// pending placeholders. Relation targets take the names `names` knows, when given.
 Result<std::vector<FilePropertyValues>> read_all_property_values(sqlite::Database& db,
-                                                                 const WorkspaceDescriptor& descriptor);
+                                                                 const WorkspaceDescriptor& descriptor,
+                                                                 const RelationTargetNames* names = nullptr);
 // The same as a JSON object, written in one pass.
-Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor);
+Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                              const RelationTargetNames* names = nullptr);
+
+// Each target workspace and member the bundle's relation rows name, once.
+Result<RelationTargetKeys> list_relation_target_keys(sqlite::Database& db);
 
 // The decoded targets of one member's Relation property, in row order; unlike a cell read, a
 // snapshot that does not read fails the listing ("Invalid relation display snapshot: <error>").

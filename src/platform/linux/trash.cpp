@@ -9,7 +9,9 @@
 #include "platform/trash.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,21 +155,31 @@ bool is_orphaned_info(const TrashDir& trash, const std::string& name) {
   return S_ISREG(info.st_mode) && info.st_mtime + 60 < std::time(nullptr);
 }
 
+// The item as its folder's descriptor and its name there: every step after the folder is opened
+// works from that descriptor, so the folder's path changing meanwhile moves nothing else.
+struct HeldItem {
+  UniqueFd folder;
+  std::string name;
+  fs::path shown;  // the folder's own path joined with the name
+};
+
 // Renames without replacing; file systems without RENAME_NOREPLACE get a visible-target test.
-int rename_into(const fs::path& item, int folder, const std::string& name) {
-  if (::renameat2(AT_FDCWD, item.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int rename_into(const HeldItem& item, int folder, const std::string& name) {
+  if (::renameat2(item.folder.get(), item.name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (::renameat(AT_FDCWD, item.c_str(), folder, name.c_str()) == 0) return 0;
+  if (::renameat(item.folder.get(), item.name.c_str(), folder, name.c_str()) == 0) return 0;
   return errno;
 }
 
 // Writes the info file under the first free name, then moves the item to files/ under the
-// same name, going on to the next name when either is taken. Answers the name used.
-Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
-  const std::string base = item.filename().native();
-  const std::string shown = trash.top.empty() ? item.native() : item.lexically_relative(trash.top).native();
+// same name, going on to the next name when either is taken; the entry is named and recorded as
+// `original`. Answers the name used.
+Result<std::string> move_into(const TrashDir& trash, const HeldItem& held, const fs::path& original) {
+  const fs::path& item = held.shown;
+  const std::string base = original.filename().native();
+  const std::string shown = trash.top.empty() ? original.native() : original.lexically_relative(trash.top).native();
   const std::string text = "[Trash Info]\nPath=" + escape_path(shown) + "\nDeletionDate=" + deletion_date() + "\n";
   for (unsigned n = 1; n < 100000; ++n) {
     std::string name = n == 1 ? base : base + "." + std::to_string(n);
@@ -189,7 +201,7 @@ Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
       return fail(failure(info_path, error));
     }
     fd.reset();
-    int moved = rename_into(item, trash.files.get(), name);
+    int moved = rename_into(held, trash.files.get(), name);
     if (moved == EEXIST) {
       // A files/ entry without info (left by another program) keeps its name.
       remove_info(trash, name);
@@ -208,18 +220,33 @@ Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
 
 }  // namespace
 
-Status move_to_trash(const fs::path& path) {
+Status move_to_trash(const fs::path& path) { return move_to_trash_as(path, path); }
+
+Status move_to_trash_as(const fs::path& path, const fs::path& original_path) {
   fs::path item = fs::absolute(path).lexically_normal();
+  fs::path original = fs::absolute(original_path).lexically_normal();
+  if (!original.has_filename() && original.has_relative_path()) original = original.parent_path();
   if (!item.has_filename() && item.has_relative_path()) item = item.parent_path();
   if (!item.has_relative_path()) return fail(item.native() + ": the root folder cannot be moved to the trash");
+  HeldItem held;
+  held.name = item.filename().native();
+  held.folder = UniqueFd(::open(item.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!held.folder) return fail(failure(item, errno));
+  char real[PATH_MAX];
+  const std::string folder_name = "/proc/self/fd/" + std::to_string(held.folder.get());
+  if (::realpath(folder_name.c_str(), real) == nullptr) return fail(failure(item, errno));
+  held.shown = fs::path(real) / held.name;
   struct stat info {};
-  if (::lstat(item.c_str(), &info) != 0) return fail(failure(item, errno));
-  auto trash = trash_for(item, info.st_dev);
+  if (::fstatat(held.folder.get(), held.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(failure(item, errno));
+  auto trash = trash_for(held.shown, info.st_dev);
   if (!trash) return fail(item.native() + ": no usable trash folder on its file system");
-  if (item == trash->root || trash->root.native().starts_with(item.native() + "/")) {
+  if (held.shown == trash->root || trash->root.native().starts_with(held.shown.native() + "/")) {
     return fail(item.native() + ": the trash folder cannot be moved into itself");
   }
-  QX_TRY(move_into(*trash, item));
+  // The entry is recorded under the original's name in the folder the item was held in.
+  const fs::path recorded =
+      original.parent_path() == item.parent_path() ? held.shown.parent_path() / original.filename() : original;
+  QX_TRY(move_into(*trash, held, recorded));
   return {};
 }
 

@@ -175,7 +175,7 @@ BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase
   return failed;
 }
 
-BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& paths, const BulkRenameSteps& steps) {
+BulkRenameBackendOutcome bulk_rename_paths(std::vector<BulkRenamePath> paths, const BulkRenameSteps& steps) {
   auto plan = plan_bulk_rename(paths);
   if (!plan) return validation_failure(std::move(plan).error());
   auto& entries = *plan;
@@ -222,7 +222,9 @@ BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& pa
     }
   }
   journal.finish();
-  return BulkRenameCommitted{paths};
+  entries.clear();
+  entries.shrink_to_fit();
+  return BulkRenameCommitted{std::move(paths)};
 }
 
 Result<std::string> encode_bulk_rename_outcome_reply(const BulkRenameBackendOutcome& outcome) {

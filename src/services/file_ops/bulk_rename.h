@@ -63,7 +63,8 @@ BulkRenameBackendOutcome validate_bulk_rename_paths(const std::vector<BulkRename
 Result<std::filesystem::path> reserve_temporary_rename_path(const std::filesystem::path& folder, std::string_view tag,
                                                             std::size_t position);
 
-BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& paths, const BulkRenameSteps& steps);
+// The committed outcome keeps `paths` itself: a caller that hands them over holds no copy.
+BulkRenameBackendOutcome bulk_rename_paths(std::vector<BulkRenamePath> paths, const BulkRenameSteps& steps);
 
 class BulkRenameJournalFile;
 

@@ -14,6 +14,7 @@
 #include "core/read_file.h"
 #include "services/file_ops/bulk_rename.h"
 #include "services/file_ops/path_text.h"
+#include "core/staged_name.h"
 
 namespace quorex::services::file_ops {
 
@@ -151,7 +152,7 @@ Status write_bulk_rename_journal(const fs::path& file, const BulkRenameJournal& 
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   if (error) return fail("Failed to create " + path_text(file.parent_path()) + ": " + io_error_text(error));
-  return write_file_durably(file, text, temporary_name(".journal-"));
+  return write_file_durably(file, text, staged_name(file.filename().native(), "write"));
 }
 
 Result<BulkRenameJournal> read_bulk_rename_journal(const fs::path& file) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "core/durable_file.h"
 #include "core/io_error.h"
+#include "core/staged_name.h"
 #include "core/utf8.h"
 #include "platform/file_ops.h"
 #include "platform/file_status.h"
@@ -239,27 +241,79 @@ Result<void> copy_to_placement(Placement& placement, ConflictResolution resoluti
   return {};
 }
 
-// "replace" of anything but two folders: the copy is made whole under a hidden name beside
-// the target and synced; only then does the old item go to the trash and the copy take its
-// name. A failure before that leaves the old item where it was.
+// The staged names a replace in this process is using now; a sweep leaves them alone.
+std::mutex live_staged_mutex;
+std::unordered_set<std::string> live_staged;
+
+bool is_live_staged(const fs::path& path) {
+  std::lock_guard lock(live_staged_mutex);
+  return live_staged.contains(path.native());
+}
+
+// Marks staged names as in use for as long as it lives.
+class LiveStaged {
+ public:
+  explicit LiveStaged(std::vector<fs::path> paths) : paths_(std::move(paths)) {
+    std::lock_guard lock(live_staged_mutex);
+    for (const auto& path : paths_) live_staged.insert(path.native());
+  }
+  ~LiveStaged() {
+    std::lock_guard lock(live_staged_mutex);
+    for (const auto& path : paths_) live_staged.erase(path.native());
+  }
+  LiveStaged(const LiveStaged&) = delete;
+  LiveStaged& operator=(const LiveStaged&) = delete;
+
+ private:
+  std::vector<fs::path> paths_;
+};
+
+constexpr std::string_view kReplaceCopy = "replace";   // the new item, until it takes the name
+constexpr std::string_view kReplacedItem = "replaced";  // the old item, until it is in the trash
+
+void reach(const TransferSteps& steps, std::string_view step) {
+  if (steps.reached) steps.reached(step);
+}
+
+// "replace" of anything but two folders: the copy is made whole under a staged name beside
+// the target and synced; the old item is moved aside under its own staged name, the copy takes
+// the name, and only then does the old item go to the trash. A failure before that puts the
+// old item back; a process killed on the way is settled by `settle_staged_names`.
 std::optional<FileOperation> replace_by_copy(const Placement& placement, const TransferSteps& steps) {
   const std::string source = placement.source.native();
   const std::string shown = path_text(placement.target);
   if (is_dir(placement.target) && !is_dir(placement.source)) {
     return row(source, shown, false, "Copy failed: " + io_error_text(EISDIR));
   }
-  const fs::path staged = placement.folder / temporary_name(".quorex-replace-", "");
+  const std::string name = placement.target.filename().native();
+  const fs::path staged = placement.folder / staged_name(name, kReplaceCopy);
+  const fs::path aside = placement.folder / staged_name(name, kReplacedItem);
+  LiveStaged live({staged, aside});
   int code = 0;
   if (auto copied = copy_new_item(placement.source, staged, true, steps, code); !copied) {
     return row(source, shown, false, "Copy failed: " + copied.error());
   }
-  if (auto trashed = platform::move_to_trash(placement.target); !trashed) {
+  (void)platform::sync_path(placement.folder);
+  reach(steps, "staged");
+  if (auto moved = platform::rename_no_replace(placement.target, aside); !moved) {
     remove_created(staged);
-    return row(source, shown, false, "Failed to move existing file to trash: " + trashed.error());
+    return row(source, shown, false, "Failed to move existing file to trash: " + io_error_text(moved.error()));
   }
+  reach(steps, "set aside");
   if (auto placed = platform::rename_no_replace(staged, placement.target); !placed) {
+    (void)platform::rename_no_replace(aside, placement.target);
     remove_created(staged);
     return row(source, shown, false, "Copy failed: " + io_error_text(placed.error()));
+  }
+  (void)platform::sync_path(placement.folder);
+  reach(steps, "placed");
+  if (auto trashed = platform::move_to_trash_as(aside, placement.target); !trashed) {
+    // The old item takes its name back; the copy goes.
+    if (platform::rename_no_replace(placement.target, staged) &&
+        platform::rename_no_replace(aside, placement.target)) {
+      remove_created(staged);
+    }
+    return row(source, shown, false, "Failed to move existing file to trash: " + trashed.error());
   }
   (void)platform::sync_path(placement.folder);
   return std::nullopt;
@@ -286,15 +340,7 @@ Result<std::vector<std::string>, int> list_folder_on_disk(const fs::path& folder
   }
 }
 
-// Removes the staged files a killed copy or save left in `folder`; a live writer's stay.
-void remove_stale_staged(const fs::path& folder) {
-  platform::remove_stale_staged_files(folder, [](std::string_view name) {
-    constexpr std::size_t kUuidLength = 36;
-    return (name.size() == platform::kCopyStagingPrefix.size() + kUuidLength &&
-            name.starts_with(platform::kCopyStagingPrefix)) ||
-           is_autosave_temporary(name);
-  });
-}
+void remove_stale_staged(const fs::path& folder) { settle_staged_names(folder); }
 
 FileOperation merge(const fs::path& source, const fs::path& target, bool moving, const TransferSteps& steps) {
   const std::string source_text = path_text(source);
@@ -356,6 +402,40 @@ std::size_t copy_thread_count(const std::vector<std::string>& sources, const fs:
 const char* kIntoItself = "cannot place a folder into itself or one of its own subfolders";
 
 }  // namespace
+
+// A replace cut short: an old item set aside takes its name back when the name is free (the
+// copy never took it), else it goes to the trash (the copy is in place); a staged copy that
+// never took the name is removed. Then the staged files a killed copy or save left.
+void settle_staged_names(const fs::path& folder) {
+  auto names = list_folder_on_disk(folder);
+  if (names) {
+    std::vector<fs::path> copies;
+    for (const std::string& entry : *names) {
+      auto staged = parse_staged_name(entry);
+      if (!staged || staged->target_name.empty() || staged->target_name.find('/') != std::string::npos) continue;
+      const fs::path path = folder / entry;
+      if (is_live_staged(path)) continue;
+      if (staged->kind == kReplaceCopy) {
+        copies.push_back(path);
+      } else if (staged->kind == kReplacedItem) {
+        const fs::path target = folder / staged->target_name;
+        if (!stat_itself(target)) {
+          (void)platform::rename_no_replace(path, target);
+        } else {
+          (void)platform::move_to_trash_as(path, target);
+        }
+      }
+    }
+    for (const fs::path& copy : copies) remove_created(copy);
+    if (!copies.empty()) (void)platform::sync_path(folder);
+  }
+  platform::remove_stale_staged_files(folder, [](std::string_view name) {
+    constexpr std::size_t kUuidLength = 36;
+    return (name.size() == platform::kCopyStagingPrefix.size() + kUuidLength &&
+            name.starts_with(platform::kCopyStagingPrefix)) ||
+           is_autosave_temporary(name);
+  });
+}
 
 std::optional<std::string> canonical_text(const fs::path& path) {
   std::error_code error;

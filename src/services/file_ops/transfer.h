@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -20,9 +21,17 @@ struct TransferSteps {
       copy_file;
   // The native names in a folder; an errno when the folder cannot be read to its end.
   std::function<Result<std::vector<std::string>, int>(const std::filesystem::path& folder)> list_folder;
+  // Told each step a replace has reached ("staged", "set aside", "placed"); none on disk.
+  std::function<void(std::string_view step)> reached;
 };
 
 const TransferSteps& disk_transfer_steps();
+
+// Settles what a writer killed in `folder` left under staged names (see core/staged_name.h):
+// an old item a replace set aside takes its name back, or goes to the trash once the new one
+// holds the name; staged copies and files no live writer holds are removed. Run at the next
+// write there.
+void settle_staged_names(const std::filesystem::path& folder);
 
 // Links are single items throughout: what they point at is never copied, merged, moved or
 // trashed in their place.

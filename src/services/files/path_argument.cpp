@@ -17,4 +17,10 @@ Status check_absolute_path(std::string_view path) {
   return {};
 }
 
+Status check_file_name(std::string_view name, std::string_view refusal) {
+  QX_TRY_VOID(check_path_text(name));
+  if (name.find('/') != std::string_view::npos || name == "." || name == "..") return fail(std::string(refusal));
+  return {};
+}
+
 }  // namespace quorex::files

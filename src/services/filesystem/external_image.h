@@ -32,7 +32,25 @@ struct ImageDownloadLimits {
   std::chrono::milliseconds connect_timeout{15'000};
   std::chrono::milliseconds stall_timeout{30'000};  // no byte arriving for this long ends it
   long max_redirects = 5;
+  std::size_t max_bytes = kExternalImageMaxBytes;
+  std::string too_large = "Image is too large to import";
+  std::string wrong_scheme = "Only HTTP and HTTPS image URLs can be imported";
 };
+
+// The bound of a note's remote image the person chose to load.
+inline constexpr std::size_t kRemoteImageMaxBytes = 26'214'400;
+
+// The limits of a note's remote image: the import's, with a smaller size cap.
+ImageDownloadLimits remote_image_limits();
+
+struct FetchedImage {
+  std::string bytes;
+  std::optional<std::string> content_type;  // its "image/…" type, when the server named one
+};
+
+// Fetches an http or https address whose answer is an image (an image type, or none named),
+// within `limits`; the refusals are the import's.
+Result<FetchedImage> fetch_external_image(const std::string& url, const ImageDownloadLimits& limits);
 
 // Fetches an http or https image and imports it into `dest_dir`, named by `suggested_name`,
 // the URL's last segment, the content type, or "dropped-image". The body streams with the

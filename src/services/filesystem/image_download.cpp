@@ -31,9 +31,15 @@ std::string_view trim_blanks(std::string_view text) {
 
 }  // namespace
 
-Result<file_ops::FileOperation> download_external_image(const std::filesystem::path& dest_dir, std::string url,
-                                                        std::optional<std::string> suggested_name,
-                                                        const ImageDownloadLimits& limits) {
+ImageDownloadLimits remote_image_limits() {
+  ImageDownloadLimits limits;
+  limits.max_bytes = kRemoteImageMaxBytes;
+  limits.too_large = "Remote image is too large to show";
+  limits.wrong_scheme = "Only HTTP and HTTPS images can be loaded";
+  return limits;
+}
+
+Result<FetchedImage> fetch_external_image(const std::string& url, const ImageDownloadLimits& limits) {
   std::unique_ptr<CURLU, CurlFree> parsed(curl_url());
   if (!parsed) return fail("Invalid image URL: out of memory");
   const CURLUcode parse = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
@@ -51,30 +57,29 @@ Result<file_ops::FileOperation> download_external_image(const std::filesystem::p
       return fail(std::string("Invalid image URL: ") + curl_url_strerror(parse));
     }
   }
-  if (scheme != "http" && scheme != "https") return fail("Only HTTP and HTTPS image URLs can be imported");
+  if (scheme != "http" && scheme != "https") return fail(limits.wrong_scheme);
 
   net::HttpFetchOptions options;
   options.connect_timeout = limits.connect_timeout;
   options.stall_timeout = limits.stall_timeout;
   options.max_redirects = limits.max_redirects;
-  options.max_body_bytes = kExternalImageMaxBytes;
-  options.too_large = "Image is too large to import";
+  options.max_body_bytes = limits.max_bytes;
+  options.too_large = limits.too_large;
   options.user_agent = "quorex/" QUOREX_VERSION;
-  std::optional<std::string> content_type;
+  FetchedImage image;
   net::ResponseChecks checks;
   checks.status = [](long status) -> std::optional<std::string> {
     if (status < 200 || status > 299) return "Failed to download image: HTTP " + std::to_string(status);
     return std::nullopt;
   };
   checks.headers = [&](const net::HeaderLookup& header) -> std::optional<std::string> {
-                                   if (auto type = header("Content-Type")) {
-                                     const std::string_view essence =
-                                         trim_blanks(std::string_view(*type).substr(0, type->find(';')));
-                                     if (!ascii_lower(essence).starts_with("image/"))
-                                       return "Dropped URL is not an image (" + std::string(essence) + ")";
-                                     content_type = std::string(essence);
-                                   }
-                                   return std::nullopt;
+    if (auto type = header("Content-Type")) {
+      const std::string_view essence = trim_blanks(std::string_view(*type).substr(0, type->find(';')));
+      if (!ascii_lower(essence).starts_with("image/"))
+        return "Dropped URL is not an image (" + std::string(essence) + ")";
+      image.content_type = std::string(essence);
+    }
+    return std::nullopt;
   };
   auto fetched = net::http_fetch(parsed.get(), options, checks);
   if (!fetched) {
@@ -85,12 +90,19 @@ Result<file_ops::FileOperation> download_external_image(const std::filesystem::p
       case Stage::BeforeResponse: return fail("Failed to download image: " + fetched.error().text);
     }
   }
+  image.bytes = std::move(fetched->body);
+  return image;
+}
 
+Result<file_ops::FileOperation> download_external_image(const std::filesystem::path& dest_dir, std::string url,
+                                                        std::optional<std::string> suggested_name,
+                                                        const ImageDownloadLimits& limits) {
+  auto image = QX_TRY(fetch_external_image(url, limits));
   std::optional<std::string> name = std::move(suggested_name);
   if (!name) name = file_name_from_url(url);
-  if (!name && content_type) name = dropped_image_file_name(*content_type);
+  if (!name && image.content_type) name = dropped_image_file_name(*image.content_type);
   if (!name) name = "dropped-image";
-  return save_external_image_bytes(dest_dir, *name, fetched->body, std::move(url));
+  return save_external_image_bytes(dest_dir, *name, image.bytes, std::move(url));
 }
 
 }  // namespace quorex::services

@@ -38,7 +38,7 @@ struct WriteAudioTagsInput {
   CoverArtChoice cover_art;
 };
 
-inline Status check_path_texts(const WriteAudioTagsInput& input) { return files::check_path_text(input.path); }
+inline Status check_absolute_paths(const WriteAudioTagsInput& input) { return files::check_absolute_path(input.path); }
 
 struct EmbeddedAudioCover {
   std::string mime_type;

@@ -29,9 +29,18 @@ struct PluginInstallMeta {
   friend bool operator==(const PluginInstallMeta&, const PluginInstallMeta&) = default;
 };
 
+// What "Uninstall - keep data" left for a later install of the id: whose data it was (its
+// name) and where that install came from (its registry repository, none when copied in).
+struct PluginKeptData {
+  std::string name;
+  std::optional<std::string> source_repo;
+  friend bool operator==(const PluginKeptData&, const PluginKeptData&) = default;
+};
+
 struct PluginTrustState {
   std::map<std::string, std::vector<std::string>> approved_permissions;
   std::map<std::string, PluginInstallMeta> install_meta;
+  std::map<std::string, PluginKeptData> kept_data;
   friend bool operator==(const PluginTrustState&, const PluginTrustState&) = default;
 };
 
@@ -57,11 +66,17 @@ auto json_description(json::Tag<T>) {
                          json::optional("candidateInventory", &M::candidate_inventory));
 }
 
+template <std::same_as<PluginKeptData> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PluginKeptData", json::required("name", &T::name),
+                         json::optional("sourceRepo", &T::source_repo));
+}
+
 template <std::same_as<PluginTrustState> T>
 auto json_description(json::Tag<T>) {
   using S = T;
   return json::record<S>("PluginTrustState", json::defaulted("approvedPermissions", &S::approved_permissions),
-                         json::defaulted("installMeta", &S::install_meta));
+                         json::defaulted("installMeta", &S::install_meta), json::defaulted("keptData", &S::kept_data));
 }
 
 template <std::same_as<PluginFile> T>

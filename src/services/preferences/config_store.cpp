@@ -11,6 +11,7 @@
 #include "services/preferences/config_reader.h"
 #include "services/preferences/config_writer.h"
 #include "services/preferences/toml_editor.h"
+#include "core/staged_name.h"
 
 namespace quorex::preferences {
 
@@ -129,7 +130,7 @@ Status save_app_config(const AppConfig& config) {
     return fail("Serialize: the edited config.toml does not read back as the preferences being saved");
   }
 
-  auto written = write_file_durably_in_steps(path, *edited, temporary_name(".config-", ".toml.tmp"));
+  auto written = write_file_durably_in_steps(path, *edited, staged_name(path.filename().native(), "write"));
   if (!written) {
     using Step = DurableWriteError::Step;
     bool finalizing = written.error().step == Step::Replace || written.error().step == Step::SyncFolder;

@@ -7,9 +7,11 @@
 #include <csignal>
 
 #include <cstdlib>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -39,6 +41,35 @@ InitScriptPatterns init_script_patterns(std::string_view own_origin) {
   return InitScriptPatterns{base + "/*", base + std::string(kLocalFileRoute) + "*"};
 }
 
+namespace {
+
+// A regular expression matching `text` literally, in the content rules' dialect.
+std::string literal_pattern(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view(".*+?^$|()[]{}\\/").find(c) != std::string_view::npos) out += "\\\\";
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string own_origin_content_rules(std::string_view own_origin) {
+  std::string_view host = own_origin;
+  if (const auto scheme_end = host.find("://"); scheme_end != std::string_view::npos) host.remove_prefix(scheme_end + 3);
+  const auto rule = [](std::string_view filter, std::string_view action, std::string_view extra = "") {
+    return fmt::format(R"({{"trigger":{{"url-filter":"{}"{}}},"action":{{"type":"{}"}}}})", filter, extra, action);
+  };
+  // WebKit's rules take no alternation: one exception per way in; a later rule overrides an earlier one.
+  std::string rules = "[" + rule(".*", "block");
+  for (const std::string& own : {"^http://" + literal_pattern(host) + "/", "^ws://" + literal_pattern(host) + "/"})
+    rules += "," + rule(own, "ignore-previous-rules");
+  for (const char* scheme : {"^data:", "^blob:", "^about:"}) rules += "," + rule(scheme, "ignore-previous-rules");
+  rules += "," + rule("^https?://", "ignore-previous-rules", R"(,"resource-type":["fetch"])");
+  return rules + "]";
+}
+
 struct GtkWindows::Impl {
   struct Window {
     GtkWidget* window = nullptr;
@@ -51,6 +82,32 @@ struct GtkWindows::Impl {
 
   Hooks hooks;
   std::map<std::string, Window> windows;  // touched on the main thread only
+
+  // A page waiting for its origin's content rules before its first load.
+  struct PendingLoad {
+    WebKitUserContentManager* content;
+    WebKitWebView* view;
+    std::string url;
+  };
+  // The compiled content rules of one origin; main thread only.
+  struct OriginFilter {
+    WebKitUserContentFilter* filter = nullptr;
+    bool compiling = false;
+    std::vector<PendingLoad> pending;
+  };
+  std::map<std::string, OriginFilter> filters;
+  WebKitUserContentFilterStore* filter_store = nullptr;
+
+  ~Impl() {
+    for (auto& [origin, state] : filters) {
+      if (state.filter) webkit_user_content_filter_unref(state.filter);
+    }
+    if (filter_store) g_object_unref(filter_store);
+  }
+
+  void load_filtered(WebKitUserContentManager* content, WebKitWebView* view, const std::string& origin,
+                     const std::string& url);
+  void filter_ready(const std::string& origin, WebKitUserContentFilter* filter, const char* failure);
 
   Window* find(const std::string& label) {
     auto it = windows.find(label);
@@ -76,6 +133,65 @@ struct GtkWindows::Impl {
     });
   }
 };
+
+namespace {
+
+struct FilterSave {
+  GtkWindows::Impl* impl;
+  std::string origin;
+};
+
+void on_filter_saved(GObject* store, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<FilterSave> save(static_cast<FilterSave*>(data));
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter =
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  std::string failure = error ? error->message : "";
+  if (error) g_error_free(error);
+  save->impl->filter_ready(save->origin, filter, filter ? nullptr : failure.c_str());
+}
+
+}  // namespace
+
+// The page's first load waits for its content rules, so no load of it goes unfiltered.
+void GtkWindows::Impl::load_filtered(WebKitUserContentManager* content, WebKitWebView* view,
+                                     const std::string& origin, const std::string& url) {
+  OriginFilter& state = filters[origin];
+  if (state.filter) {
+    webkit_user_content_manager_add_filter(content, state.filter);
+    webkit_web_view_load_uri(view, url.c_str());
+    return;
+  }
+  state.pending.push_back(PendingLoad{WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content)),
+                                      WEBKIT_WEB_VIEW(g_object_ref(view)), url});
+  if (state.compiling) return;
+  state.compiling = true;
+  if (!filter_store) {
+    std::string dir = hooks.content_filter_dir;
+    if (dir.empty()) dir = std::string(g_get_user_cache_dir()) + "/quorex-web-content-filters";
+    filter_store = webkit_user_content_filter_store_new(dir.c_str());
+  }
+  const std::string rules = own_origin_content_rules(origin);
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  const std::string identifier = "own-origin-" + std::to_string(std::hash<std::string>{}(origin));
+  webkit_user_content_filter_store_save(filter_store, identifier.c_str(), source, nullptr, on_filter_saved,
+                                        new FilterSave{this, origin});
+  g_bytes_unref(source);
+}
+
+void GtkWindows::Impl::filter_ready(const std::string& origin, WebKitUserContentFilter* filter, const char* failure) {
+  OriginFilter& state = filters[origin];
+  state.compiling = false;
+  state.filter = filter;
+  // Without its rules the page still has its own load policy; the failure is told, not hidden.
+  if (!filter) std::fprintf(stderr, "quorex: the window's content rules did not compile: %s\n", failure);
+  for (PendingLoad& load : std::exchange(state.pending, {})) {
+    if (filter) webkit_user_content_manager_add_filter(load.content, filter);
+    webkit_web_view_load_uri(load.view, load.url.c_str());
+    g_object_unref(load.view);
+    g_object_unref(load.content);
+  }
+}
 
 namespace {
 
@@ -228,7 +344,6 @@ Status GtkWindows::create(const WindowOptions& options) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
-    g_object_unref(content);
     // Nothing in the program's pages talks peer to peer or captures media: a plug-in's frame
     // then has no way off the machine beside the navigations refused below.
     WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -269,7 +384,8 @@ Status GtkWindows::create(const WindowOptions& options) {
     }
 
     impl_->windows[options.label] = Impl::Window{window, view, layer, nullptr, boot.own_origin};
-    webkit_web_view_load_uri(view, boot.url.c_str());
+    impl_->load_filtered(content, view, boot.own_origin, boot.url);
+    g_object_unref(content);
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_show(layer);
     gtk_widget_show(overlay);

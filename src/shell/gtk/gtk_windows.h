@@ -27,6 +27,12 @@ struct InitScriptPatterns {
 };
 InitScriptPatterns init_script_patterns(std::string_view own_origin);
 
+// The web view's content rules (WebKit's content-blocker JSON) for a window of the program:
+// every load is refused but the program's own (`own_origin` over http and ws), data:, blob:
+// and about:, and the page's own fetch requests, which carry the registry's and a plug-in's
+// gated fetch (the page's policy leaves them open too).
+std::string own_origin_content_rules(std::string_view own_origin);
+
 // GTK 3 windows holding WebKitGTK views. Operations may come from any thread; each is
 // carried over to the GTK main thread and awaited.
 class GtkWindows final : public WindowHost, public CloseGuardWindows {
@@ -40,6 +46,8 @@ class GtkWindows final : public WindowHost, public CloseGuardWindows {
     std::function<void()> last_window_closed;
     // A window's drag of files from another program: event name and JSON payload for its page.
     std::function<void(const std::string& label, std::string_view event, const std::string& payload)> drag_drop;
+    // Where WebKit keeps the compiled content rules; empty: a folder of the user's cache.
+    std::string content_filter_dir;
   };
 
   explicit GtkWindows(Hooks hooks);

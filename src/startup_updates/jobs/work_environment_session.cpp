@@ -14,6 +14,7 @@
 #include "folder_store/session_layout_entries.h"
 #include "json/read.h"
 #include "lib/session_store.h"
+#include "core/staged_name.h"
 
 namespace quorex::startup_updates::jobs {
 
@@ -63,7 +64,7 @@ Result<fs::path> back_up_unparseable_session(const fs::path& session_path, std::
   do {
     backup = folder / temporary_name("session-unparseable-", ".json");
   } while (fs::exists(backup, error));
-  auto written = write_file_durably(backup, bytes, temporary_name(".session-"));
+  auto written = write_file_durably(backup, bytes, staged_name(backup.filename().native(), "write"));
   if (!written) return fail("Failed to back up unparseable session.json: " + written.error());
   return backup;
 }

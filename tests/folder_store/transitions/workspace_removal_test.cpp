@@ -1,6 +1,7 @@
 #include "folder_store/registered_folders.h"
 #include "folder_store/transitions/transition_fixture.h"
 #include "folder_store/transitions/transition_recovery.h"
+#include "folder_store/workspace_access/workspace_resolution.h"
 #include "support/tree_snapshot.h"
 #include "workspace/model/registry.h"
 
@@ -49,6 +50,47 @@ TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeade
                                               R"("},"trash":true})",
                                           true}));
   EXPECT_FALSE(snapshot_structured_root_index(store).contains(folder.native()));
+}
+
+// Workspace Data kept in the folder or in the home, put back from the Trash where it was.
+class RestoredWorkspaceData : public WorkspaceRemovalTest, public ::testing::WithParamInterface<StorageMode> {
+ protected:
+  // Moves the bundle back out of the Trash as a restore does, its info file removed.
+  static void put_back(const fs::path& trash, const fs::path& bundle) {
+    fs::rename(trash / "files" / bundle.filename(), bundle);
+    fs::remove(trash / "info" / (bundle.filename().native() + ".trashinfo"));
+  }
+};
+
+TEST_P(RestoredWorkspaceData, IsFoundAgainAtTheNextOpenWithItsBindingAndRootIndex) {
+  const Uuid id = bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  if (GetParam() == StorageMode::Local) ASSERT_TRUE(run(folder, ConvertStorageRequest{false}, 1500));
+  const auto before = resolve_workspace_path(store, folder.native());
+  ASSERT_TRUE(before && *before) << (before ? "none" : before.error());
+  const auto bound = binding(id);
+  ASSERT_TRUE(run(folder, RemoveWorkspaceDataRequest{}, 2000));
+  ASSERT_EQ(resolve_workspace_path(store, folder.native()).value(), std::nullopt);
+
+  put_back(env.data() / "Trash", (*before)->storageRoot);
+  const auto again = resolve_workspace_path(store, folder.native());
+  ASSERT_TRUE(again && *again) << (again ? "none" : again.error());
+  EXPECT_EQ(**again, **before);
+  EXPECT_EQ(std::get<0>(binding(id).at(0)), std::get<0>(bound.at(0)));
+  EXPECT_EQ(std::get<1>(binding(id).at(0)), std::get<1>(bound.at(0)));
+  EXPECT_TRUE(rows<std::int64_t>("SELECT 1 FROM folder_presentations WHERE folder_id = ?1", id.to_string()).empty());
+  EXPECT_TRUE(snapshot_structured_root_index(store).contains(folder.native()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, RestoredWorkspaceData, ::testing::Values(StorageMode::Portable, StorageMode::Local),
+                         [](const auto& info) { return info.param == StorageMode::Local ? "Local" : "Portable"; });
+
+TEST_F(WorkspaceRemovalTest, AnotherBundleWhereTheRemovedOneWasIsNotTakenForIt) {
+  bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  ASSERT_TRUE(run(folder, RemoveWorkspaceDataRequest{}));
+  make_portable(folder);
+  EXPECT_EQ(resolve_workspace_path(store, folder.native()).value(), std::nullopt);
 }
 
 TEST_F(WorkspaceRemovalTest, TheDemotedPresentationTakesOnlyBooleanFlagsAndAPositiveRevision) {

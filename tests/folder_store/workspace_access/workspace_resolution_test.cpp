@@ -30,7 +30,7 @@ std::string text(const Result<std::optional<WorkspaceDescriptor>>& got) {
 class WorkspaceResolution : public testing::WorkspaceBundleTest {
  protected:
   Result<std::optional<WorkspaceDescriptor>> by_path(const fs::path& path) {
-    return resolve_workspace_path(*store.profile, path.native());
+    return resolve_workspace_path(store, path.native());
   }
 };
 

@@ -601,3 +601,63 @@ TEST(MoveFiles, AnItemMovedBackOutOfTheTrashLeavesNoInfoFile) {
 
 }  // namespace
 }  // namespace quorex::services::file_ops
+
+namespace quorex::services::file_ops {
+namespace {
+
+// A replace killed after each of its steps, then the next write in that folder: nothing hidden is
+// left, and the target is whole, the old item or the new one, never missing; an old item
+// replaced is in the trash under its own name.
+TEST(Transfer, AReplaceKilledAfterAnyStepIsSettledAtTheNextWriteThere) {
+  struct Case {
+    const char* step;
+    bool replaced;  // the new item holds the name
+  };
+  for (bool folder_source : {false, true}) {
+    for (const Case& c : {Case{"staged", false}, Case{"set aside", false}, Case{"placed", true}}) {
+      SCOPED_TRACE(std::string(c.step) + (folder_source ? ", a folder over a file" : ", a file over a file"));
+      FileTree tree;
+      const std::string source = folder_source ? tree.dir("src/notes.txt") : tree.write("src/notes.txt", "new");
+      if (folder_source) tree.write("src/notes.txt/inside", "new");
+      tree.write("dest/notes.txt", "old");
+      tree.write("dest/other.txt", "untouched");
+      const std::set<std::string> trashed_before = tree.trashed();
+
+      const pid_t child = ::fork();
+      if (child == 0) {
+        TransferSteps steps = disk_transfer_steps();
+        const std::string stop = c.step;
+        steps.reached = [stop](std::string_view step) {
+          if (step == stop) ::_exit(0);
+        };
+        (void)copy_item(source, tree.path("dest"), R::Replace, steps);
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the replace never reached its step";
+
+      settle_staged_names(tree.path("dest"));
+
+      EXPECT_EQ(names_in(tree.path("dest")), (std::set<std::string>{"notes.txt", "other.txt"}));
+      const std::string target = tree.path("dest/notes.txt");
+      if (c.replaced && folder_source) {
+        EXPECT_EQ(FileTree::read(target + "/inside"), "new");
+      } else {
+        EXPECT_EQ(FileTree::read(target), c.replaced ? "new" : "old");
+      }
+      std::set<std::string> trashed_now = tree.trashed();
+      for (const auto& name : trashed_before) trashed_now.erase(name);
+      if (c.replaced) {
+        ASSERT_EQ(trashed_now.size(), 1u);
+        EXPECT_TRUE(trashed_now.begin()->starts_with("notes.txt"));
+        EXPECT_EQ(FileTree::read((tree.trash() / "files" / *trashed_now.begin()).native()), "old");
+      } else {
+        EXPECT_TRUE(trashed_now.empty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorex::services::file_ops

@@ -212,6 +212,25 @@ TEST_F(ImageDownload, AStalledServerTimesOut) {
   EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
+TEST_F(ImageDownload, ARemoteImageForThePageKeepsItsOwnBoundAndWritesNothing) {
+  const std::tuple<std::string, bool, std::string> cases[] = {
+      {"/cat.png", true, "PNGDATA"},
+      {"/untyped/", true, "RAW"},
+      {"/page.png", false, "Dropped URL is not an image (text/html)"},
+      {"/announced-huge.png", false, "Remote image is too large to show"},
+      {"/endless.png", false, "Remote image is too large to show"},
+      {"/nothing.png", false, "Failed to download image: HTTP 404"},
+  };
+  for (const auto& [path, fetched, expected] : cases) {
+    auto image = fetch_external_image(server_.url(path), remote_image_limits());
+    ASSERT_EQ(image.has_value(), fetched) << path;
+    EXPECT_EQ(fetched ? image->bytes : image.error(), expected) << path;
+  }
+  EXPECT_EQ(fetch_external_image("file:///etc/passwd", remote_image_limits()).error(),
+            "Only HTTP and HTTPS images can be loaded");
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
 TEST(ImageDownloadUrl, OnlyHttpAndHttpsAddresses) {
   TempDir dir;
   const std::pair<std::string, std::string> cases[] = {

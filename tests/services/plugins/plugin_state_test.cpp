@@ -66,26 +66,29 @@ TEST(PluginStateDocuments, TrustStateReaderTable) {
     std::string text;
     std::string result;  // the record written compactly, or "error: <message>"
   };
-  const std::string empty = R"({"approvedPermissions":{},"installMeta":{}})";
+  const std::string empty = R"({"approvedPermissions":{},"installMeta":{},"keptData":{}})";
   const std::string six_nulls =
       R"({"installedAt":null,"updatedAt":null,"sourceRepo":null,"lastReleaseUrl":null,"candidateChecksum":null,"candidateInventory":null})";
   const Case cases[] = {
       {"{}", empty},
       {"[]", empty},
       {R"({"approvedPermissions":{"b.c":["x"],"a.b":[],"b.c":["y","z"]}})",
-       R"({"approvedPermissions":{"a.b":[],"b.c":["y","z"]},"installMeta":{}})"},
-      {R"({"installMeta":{"a.b":{}}})", R"({"approvedPermissions":{},"installMeta":{"a.b":)" + six_nulls + "}}"},
+       R"({"approvedPermissions":{"a.b":[],"b.c":["y","z"]},"installMeta":{},"keptData":{}})"},
+      {R"({"installMeta":{"a.b":{}}})", R"({"approvedPermissions":{},"installMeta":{"a.b":)" + six_nulls + R"(},"keptData":{}})"},
       {R"({"installMeta":{"a.b":{"installedAt":null,"candidateInventory":null,"other":[1]}}})",
-       R"({"approvedPermissions":{},"installMeta":{"a.b":)" + six_nulls + "}}"},
+       R"({"approvedPermissions":{},"installMeta":{"a.b":)" + six_nulls + R"(},"keptData":{}})"},
       {R"({"installMeta":{"a.b":[null,null,null,null,null,null]}})",
-       R"({"approvedPermissions":{},"installMeta":{"a.b":)" + six_nulls + "}}"},
+       R"({"approvedPermissions":{},"installMeta":{"a.b":)" + six_nulls + R"(},"keptData":{}})"},
       {R"({"installMeta":{"a.b":{"candidateInventory":[],"sourceRepo":"o/r"}}})",
-       R"({"approvedPermissions":{},"installMeta":{"a.b":{"installedAt":null,"updatedAt":null,"sourceRepo":"o/r","lastReleaseUrl":null,"candidateChecksum":null,"candidateInventory":[]}}})"},
+       R"({"approvedPermissions":{},"installMeta":{"a.b":{"installedAt":null,"updatedAt":null,"sourceRepo":"o/r","lastReleaseUrl":null,"candidateChecksum":null,"candidateInventory":[]}},"keptData":{}})"},
       {R"({"installMeta":{"a.b":[null,null,null,null,null]}})",
        "error: invalid length 5, expected struct PluginInstallMeta with 6 elements at line 1 column 48"},
       {R"({"approvedPermissions":null})", "error: invalid type: null, expected a map at line 1 column 27"},
       {R"({"approvedPermissions":{},"approvedPermissions":{}})",
        "error: duplicate field `approvedPermissions` at line 1 column 47"},
+      {R"({"keptData":{"a.b":{"name":"Old","sourceRepo":"o/r"},"c.d":{"name":"Copied"}}})",
+       R"({"approvedPermissions":{},"installMeta":{},"keptData":{"a.b":{"name":"Old","sourceRepo":"o/r"},"c.d":{"name":"Copied","sourceRepo":null}}})"},
+      {R"({"keptData":{"a.b":{}}})", "error: missing field `name` at line 1 column 21"},
       {R"({"installMeta":{"a.b":{"installedAt":5}}})",
        "error: invalid type: integer `5`, expected a string at line 1 column 38"},
       {R"({"approvedPermissions":{"a.b":["x",1]}})",
@@ -120,10 +123,11 @@ TEST(PluginStateDocuments, WrittenFormIsIndentedWithoutFinalLineBreak) {
             "      \"candidateChecksum\": null,\n"
             "      \"candidateInventory\": null\n"
             "    }\n"
-            "  }\n"
+            "  },\n"
+            "  \"keptData\": {}\n"
             "}");
   EXPECT_EQ(format_plugins_state({}).value(), "{\n  \"enabled\": []\n}");
-  EXPECT_EQ(format_plugin_trust_state({}).value(), "{\n  \"approvedPermissions\": {},\n  \"installMeta\": {}\n}");
+  EXPECT_EQ(format_plugin_trust_state({}).value(), "{\n  \"approvedPermissions\": {},\n  \"installMeta\": {},\n  \"keptData\": {}\n}");
 }
 
 class PluginStateFiles : public ::testing::Test {

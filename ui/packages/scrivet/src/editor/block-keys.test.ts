@@ -39,7 +39,7 @@ const cases: Case[] = [
 	['paragraph: Enter after a typed divider', 'before', 'Paragraph', 0, 'end', ['Enter', '---', 'Enter', 'after'], 'before\n\n---\n\nafter'],
 	['paragraph: Enter after a typed table of contents', ' ', 'Paragraph', 0, 0, ['::toc', 'Enter', 'after'], '::toc\n\nafter'],
 	['paragraph: Enter after a typed HTML line', ' ', 'Paragraph', 0, 0, ['<div>', 'Enter', 'after'], '<div>\n\nafter'],
-	['paragraph: Enter after typed front-matter lines keeps every line', ' ', 'Paragraph', 0, 0, ['---', 'Enter', 'title: x', 'Enter', '---', 'Enter', 'after'], '---\n\ntitle: x\n\n---\n\nafter'],
+	['paragraph: Enter after typed front-matter lines keeps every line', ' ', 'Paragraph', 0, 0, ['---', 'Enter', 'title: x', 'Enter', '---', 'Enter', 'after'], '---\ntitle: x\n---\n\nafter'],
 	['toggle: Enter after its closing line leaves it', ' ', 'Paragraph', 0, 0, ['+++ More', 'Enter', 'hidden', 'Enter', '+++', 'Enter', 'after'], '+++ More\nhidden\n+++\n\nafter'],
 	['callout: Enter after a toggle opener opens the toggle', ' ', 'Paragraph', 0, 0, ['> [!note] Tip', 'Enter', '+++ Details', 'Enter', 'after'], '> [!note] Tip\n> +++ Details\n> after\n> +++'],
 	['heading: Enter at the end', '# Title', 'Heading', 0, 'end', ['Enter', 'x'], '# Title\n\nx'],
@@ -49,7 +49,7 @@ const cases: Case[] = [
 	['list item: Enter in the middle', '- onetwo', 'List item', 0, 3, ['Enter', 'x'], '- one\n- xtwo'],
 	['list item: Tab nests it under the one before', '- one\n- two', 'List item', 1, 'end', ['Tab', '!'], '- one\n    - two!'],
 	['task item: Enter gives an open task', '- [x] done', 'List item', 0, 'end', ['Enter', 'next'], '- [x] done\n- [ ] next'],
-	['quote: Enter at the end and twice on empty rows', '> said', 'Blockquote', 0, 'end', ['Enter', 'more', 'Enter', 'Enter', 'Enter', 'after'], '> said\n> more\n\nafter'],
+	['quote: Enter at the end and twice on empty rows', '> said', 'Blockquote', 0, 'end', ['Enter', 'more', 'Enter', 'Enter', 'Enter', 'after'], '> said\n>\n> more\n\nafter'],
 	// A cut removes what it copied, as one step undo takes back.
 	['paragraph: a cut removes the selection', 'one two three', 'Paragraph', 0, 0, ['select:3-7', 'cut', '!'], 'one! three'],
 	['heading: a cut removes the selection', '# one two', 'Heading', 0, 0, ['select:3-7', 'cut'], '# one'],

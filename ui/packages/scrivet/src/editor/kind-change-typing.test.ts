@@ -26,7 +26,7 @@ it.each([
 	['a heading shortcut', ['# Steps'], '# Steps', 'Heading'],
 	['a list shortcut', ['- item one'], '- item one', 'List item'],
 	['a numbered list shortcut', ['1. first'], '1. first', 'List item'],
-	['Enter on a line begun with ">"', ['> said', 'Enter', 'twice'], '> said\n> twice', 'Blockquote'],
+	['Enter on a line begun with ">"', ['> said', 'Enter', 'twice'], '> said\n>\n> twice', 'Blockquote'],
 	['Enter on a line begun with ">", then on two empty lines', ['> said', 'Enter', 'Enter', 'Enter', 'after'], '> said\n\nafter', 'Paragraph']
 ])('after %s the keys typed at once are in the new block, in order', async (_name, keys, saved, kind) => {
 	const changes: string[] = [];

@@ -22,7 +22,8 @@ import {
 	promoteBlockChildrenByIdTransaction,
 	replaceBlockByIdTransaction,
 	replaceBlockMarkdownSlice,
-	insertEmptyParagraphRelative
+	insertEmptyParagraphRelative,
+	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
 import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
@@ -95,6 +96,9 @@ export interface InlineMenuHook {
 	closeFor(blockId: string): void;
 }
 
+/** How long the keys pause before the text with the typing in it is told to the listeners. */
+export const DRAFT_PAUSE_MS = 300;
+
 type Built = BuiltTransaction | { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndex: number } | { ok: false; error: string };
 
 export class MarkdownEditor {
@@ -128,8 +132,12 @@ export class MarkdownEditor {
 	#sessionBlockId: string | null = null;
 	// The state before the session's typing: it becomes an undo step at the session's first change.
 	#sessionSnapshot: HistorySnapshot | null = null;
-	// The text with the focused surface's uncommitted typing, as last told to the listeners.
-	#draftSource: string | null = null;
+	// The focused surface's uncommitted typing: the change to the source it makes (null: none), and
+	// the whole text with it, made only when asked for.
+	#draft: { tx: EditorTransaction | null; text: string | null } | null = null;
+	// The text with typing in it last told to the listeners, while no commit has followed it.
+	#draftTold: string | null = null;
+	#draftTimer: ReturnType<typeof setTimeout> | undefined;
 	#reportingDraft = false;
 	#flushing = false;
 	#shortcutTitle: string | null = null;
@@ -178,7 +186,7 @@ export class MarkdownEditor {
 	#applySourceAndSelection(raw: string, selection: SourceSelection, opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean } = {}): void {
 		const source = normalizeEmptySource(raw);
 		const previous = this.document?.blocks ?? [];
-		this.#draftSource = null;
+		this.#dropDraft();
 		this.source = source;
 		this.selection = clampSourceSelection(selection, source.length);
 		const f = opts.focus;
@@ -250,8 +258,9 @@ export class MarkdownEditor {
 	}
 
 	/**
-	 * Runs a surface's commit as a report only: the listeners get the text with the typing in it (so a
-	 * host saves what was typed), while the document keeps its blocks until the next commit point.
+	 * Runs a surface's commit as a report only: the document keeps its blocks until the next commit
+	 * point, and the change is kept as the one block's replacement. The listeners get the whole text
+	 * with the typing in it once the keys pause (so a host saves what was typed), not at every key.
 	 */
 	reportDraft(commit: () => void): void {
 		if (this.readonly) return;
@@ -280,22 +289,45 @@ export class MarkdownEditor {
 
 	/** The text with the focused surface's typing in it, while that typing is not committed; else null. */
 	get draftSource(): string | null {
-		return this.#draftSource;
+		const d = this.#draft;
+		if (!d) return this.#draftTold;
+		if (d.text === null) {
+			try {
+				d.text = d.tx ? normalizeEmptySource(applyEditorTransaction(this.source, d.tx).source) : this.source;
+			} catch {
+				d.text = this.source;
+			}
+		}
+		return d.text;
 	}
 
 	#reportDraftSource(tx: EditorTransaction | null): boolean {
-		let text = this.source;
 		if (tx) {
-			try {
-				text = normalizeEmptySource(applyEditorTransaction(this.source, tx).source);
-			} catch {
-				return false;
-			}
+			for (const op of tx.operations) if (op.range.start < 0 || op.range.end > this.source.length || op.range.end < op.range.start) return false;
 		}
-		if (text === (this.#draftSource ?? this.source)) return true;
-		this.#draftSource = text;
-		if (!this.#silenced) for (const l of [...this.#listeners]) l(text);
+		this.#draft = { tx, text: null };
+		clearTimeout(this.#draftTimer);
+		this.#draftTimer = setTimeout(() => this.tellDraft(), DRAFT_PAUSE_MS);
 		return true;
+	}
+
+	/** Tells the listeners the text with the typing in it now (the keys paused, or a host asks for it). */
+	tellDraft(): void {
+		clearTimeout(this.#draftTimer);
+		this.#draftTimer = undefined;
+		if (!this.#draft) return;
+		const text = this.draftSource ?? this.source;
+		this.#draft = null;
+		if (text === (this.#draftTold ?? this.source)) return;
+		this.#draftTold = text === this.source ? null : text;
+		if (!this.#silenced) for (const l of [...this.#listeners]) l(text);
+	}
+
+	#dropDraft(): void {
+		clearTimeout(this.#draftTimer);
+		this.#draftTimer = undefined;
+		this.#draft = null;
+		this.#draftTold = null;
 	}
 
 	#dirtyOf(b: Built & { ok: true }): number[] {
@@ -410,14 +442,16 @@ export class MarkdownEditor {
 				if (built.ok) this.#commitBuilt(built);
 			}
 		}
+		// Typing that came to no change (a letter typed and taken back) tells the text as it is.
+		this.tellDraft();
 		// The commits above read what they changed as a read of the whole text would; a text read
 		// already is not read again (a long note's blocks would all be rebuilt and redrawn).
-		if (this.#draftSource !== null || this.document?.source !== this.source) this.#applySourceAndSelection(this.source, this.selection, { silent: true });
+		if (this.#draft !== null || this.#draftTold !== null || this.document?.source !== this.source) this.#applySourceAndSelection(this.source, this.selection, { silent: true });
 		return this.source;
 	}
 
 	hasActiveDraft(): boolean {
-		return this.#saveFlush?.hasChanges() ?? false;
+		return this.#draft !== null || (this.#saveFlush?.hasChanges() ?? false);
 	}
 
 	registerActiveSaveFlush(blockId: string, flush: () => void, hasChanges: () => boolean): void {
@@ -478,6 +512,8 @@ export class MarkdownEditor {
 	}
 
 	dispose(): void {
+		this.#dropDraft();
+		this.#coordinator.release();
 		this.cancelInlineIconPickerSession();
 		this.#cancelAllPreviews();
 	}
@@ -691,6 +727,11 @@ export class MarkdownEditor {
 		// In a callout's or toggle's title Enter opens its first line.
 		if (b.type === 'callout' || b.type === 'toggle') return this.insertContainerBodyParagraphById(blockId);
 		if (['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return this.enterAt({ blockId, plainOffset: offset, plainText: blockDisplayPlain(b, this.source) });
+		// Front matter typed line by line is put together where its closing line's Enter lands.
+		if (b.type === 'frontmatter') {
+			const r = closeTypedFrontmatter(this.source, this.document, this.document.blocks.indexOf(b));
+			if (r && r.ok) return this.commitSourceEdit(r, [0], { mode: 'sourceOffset', offset: r.selection.focus - 1, plain: { start: 0, end: 0 } });
+		}
 		// A code block takes the lines that follow; every other kind is followed by an empty paragraph.
 		if (b.type === 'codeFence') {
 			this.focus.applyFocusOutcome({ mode: 'blockId', blockId, plain: { start: 0, end: 0 } }, this.document.blocks);

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { MarkdownEditor } from './markdown-editor.svelte';
+import { DRAFT_PAUSE_MS, MarkdownEditor } from './markdown-editor.svelte';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { listIndentItem } from '../model/commands/list-edits';
 import { parseMarkdownDocument } from '../reader/parse-document';
@@ -72,29 +72,79 @@ describe('MarkdownEditor history', () => {
 		expect(e.source).toBe('a1\n\nb2\n\nc\n');
 	});
 
-	it('typing reported before its commit point reaches the listeners while the block keeps its kind', () => {
-		const e = editor('Notes\n\n \n');
-		const p = ids(e)[1];
-		const heard: string[] = [];
-		e.onSourceChange((s) => heard.push(s));
-		e.beginPlainEditSessionForBlock(p);
-		let typed = '';
-		for (const ch of '> quoted') {
-			typed += ch;
-			e.reportDraft(() => e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length));
-			expect(e.blockTypeForId(p)).toBe('paragraph');
+	it('typing reported before its commit point reaches the listeners once the keys pause, while the block keeps its kind', () => {
+		vi.useFakeTimers();
+		try {
+			const e = editor('Notes\n\n \n');
+			const p = ids(e)[1];
+			const heard: string[] = [];
+			e.onSourceChange((s) => heard.push(s));
+			e.beginPlainEditSessionForBlock(p);
+			let typed = '';
+			for (const ch of '> quoted') {
+				typed += ch;
+				e.reportDraft(() => e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length));
+				expect(e.blockTypeForId(p)).toBe('paragraph');
+				vi.advanceTimersByTime(DRAFT_PAUSE_MS / 3);
+			}
+			// No whole text at every key; the text with the typing in it when asked for.
+			expect(heard).toEqual([]);
+			expect(e.draftSource).toBe('Notes\n\n> quoted\n');
+			expect(e.hasActiveDraft()).toBe(true);
+			vi.advanceTimersByTime(DRAFT_PAUSE_MS);
+			expect(heard).toEqual(['Notes\n\n> quoted\n']);
+			expect(e.source).toBe('Notes\n\n \n');
+			expect(e.canUndo).toBe(false);
+			// The commit point: the line reads as a quote now, one undo step.
+			expect(e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length)).toBe(true);
+			expect(e.source).toBe('Notes\n\n> quoted\n');
+			expect(e.document.blocks[1].type).toBe('blockquote');
+			expect(e.draftSource).toBe(null);
+			expect(e.undo()).toBe(true);
+			expect(e.source).toBe('Notes\n\n \n');
+		} finally {
+			vi.useRealTimers();
 		}
-		expect(heard.at(-1)).toBe('Notes\n\n> quoted\n');
-		expect(e.draftSource).toBe('Notes\n\n> quoted\n');
-		expect(e.source).toBe('Notes\n\n \n');
-		expect(e.canUndo).toBe(false);
-		// The commit point: the line reads as a quote now, one undo step.
-		expect(e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length)).toBe(true);
-		expect(e.source).toBe('Notes\n\n> quoted\n');
-		expect(e.document.blocks[1].type).toBe('blockquote');
-		expect(e.draftSource).toBe(null);
-		expect(e.undo()).toBe(true);
-		expect(e.source).toBe('Notes\n\n \n');
+	});
+
+	it('typing taken back before the keys pause tells the text as it was, and a save tells it at once', () => {
+		vi.useFakeTimers();
+		try {
+			const e = editor('one\n');
+			const p = ids(e)[0];
+			const heard: string[] = [];
+			e.onSourceChange((s) => heard.push(s));
+			e.beginPlainEditSessionForBlock(p);
+			e.reportDraft(() => e.commitInlineDraftAtBlock(p, buildDetachedInlines('one!'), 4));
+			vi.advanceTimersByTime(DRAFT_PAUSE_MS);
+			e.reportDraft(() => e.commitInlineDraftAtBlock(p, buildDetachedInlines('one'), 3));
+			expect(e.prepareForSave()).toBe('one\n');
+			expect(heard).toEqual(['one!\n', 'one\n']);
+			vi.advanceTimersByTime(DRAFT_PAUSE_MS);
+			expect(heard).toHaveLength(2);
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
+	it('a second editor handed the text another has just read takes that reading instead of reading it again', () => {
+		const note = Array.from({ length: 40 }, (_, i) => `Paragraph ${i}`).join('\n\n') + '\n';
+		const tab = editor(note);
+		const panel = editor(note);
+		const p = ids(tab)[20];
+		tab.beginPlainEditSessionForBlock(p);
+		expect(tab.commitInlineDraftAtBlock(p, buildDetachedInlines('Paragraph 20 typed'), 18)).toBe(true);
+		vi.mocked(parseMarkdownDocument).mockClear();
+		panel.setSource(tab.source);
+		expect(parseMarkdownDocument).not.toHaveBeenCalled();
+		expect(panel.source).toBe(tab.source);
+		expect(panel.document.blocks).toEqual(tab.document.blocks);
+		// Each goes on editing its own document.
+		const q = ids(panel)[39];
+		expect(panel.commitInlineDraftAtBlock(q, buildDetachedInlines('Paragraph 39!'), 13)).toBe(true);
+		expect(panel.source.endsWith('Paragraph 39!\n')).toBe(true);
+		expect(tab.source.endsWith('Paragraph 39\n')).toBe(true);
+		expect(tab.document.blocks.at(-1)!.sourceRange.end).toBe(tab.source.length);
 	});
 
 	it('a command run while a surface holds uncommitted typing acts on the text with that typing', () => {

@@ -10,7 +10,7 @@ import { setCaretPlainOffset } from './plain-offsets';
 afterEach(cleanup);
 
 it.each([
-	['a quote', ['> quoted words', 'Enter', 'more in the quote', 'Enter', 'Enter', 'Enter', 'after'], '> quoted words\n> more in the quote\n\nafter'],
+	['a quote', ['> quoted words', 'Enter', 'more in the quote', 'Enter', 'Enter', 'Enter', 'after'], '> quoted words\n>\n> more in the quote\n\nafter'],
 	['a quote, a line split and joined', ['> one two', 'Enter', 'three', 'Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', '!'], '> one two!'],
 	['a callout', ['> [!note] Tip', 'Enter', 'first', 'Enter', 'second', 'Enter', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> first\n>\n> second\n\nafter'],
 	['a toggle', ['+++ More', 'Enter', 'hidden', 'Enter', 'Enter', 'Enter', 'after'], '+++ More\nhidden\n+++\n\nafter'],

@@ -199,7 +199,8 @@ describe('surfaces in the editor', () => {
 			first.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data, bubbles: true, cancelable: true }));
 			await tick();
 		}
-		expect(changes[changes.length - 1]).toBe('oneXY\n\n+++ T\n- [ ] inner\n+++\n\n- [ ] task\n');
+		// The host hears of the typing once the keys pause.
+		await waitFor(() => expect(changes[changes.length - 1]).toBe('oneXY\n\n+++ T\n- [ ] inner\n+++\n\n- [ ] task\n'));
 		// The item inside the toggle is drawn by a sequence that was not drawn again.
 		const boxes = () => [...container.querySelectorAll<HTMLElement>('.md-list-marker button, .md-list-marker [role="checkbox"]')];
 		await fireEvent.click(boxes()[0]);

@@ -10,7 +10,7 @@ export function normalizeLinkLabel(label: string): string {
 }
 
 const DEF_LINE =
-	/^ {0,3}\[([^\]\r\n]*)\]:[ \t]*(?:<([^\s>]*)>|(\S+))(?:[ \t]+(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|\(((?:[^()\\]|\\.)*)\)))?[ \t]*$/;
+	/^ {0,3}\[([^\]\r\n]*)\]:[ \t]*(?:<([^\s>]*)>|([^\s<]\S*))(?:[ \t]+(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|\(((?:[^()\\]|\\.)*)\)))?[ \t]*$/;
 
 /** Whether the line is a stored link reference definition (which reading shows as nothing). */
 export function isLinkDefinitionLine(line: string): boolean {

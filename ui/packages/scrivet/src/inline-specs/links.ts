@@ -122,6 +122,7 @@ export function tryParseLinkImageAt(
 	// The destination or the second label follows the label directly: "[a] (b)" is no link.
 	const after = close + 1;
 	const base = { isImage, start: at, labelStart: open + 1, labelEnd: close };
+	let secondLabel = false;
 	if (t[after] === '(') {
 		const d = parseInlineDestination(t, after + 1, limit);
 		if (d) return { ...base, end: d.end, inlineDestination: true, href: safeHref(d.href), title: d.title };
@@ -131,6 +132,8 @@ export function tryParseLinkImageAt(
 		if (c2 >= 0 && c2 < limit) {
 			const second = t.slice(after + 1, c2);
 			if (!second.includes('\n')) {
+				// A label followed by a second label is a full or collapsed reference or no link, never a shortcut.
+				secondLabel = true;
 				const ref = second === '' ? label : second;
 				const def = defs.get(normalizeLinkLabel(ref));
 				if (def) {
@@ -142,7 +145,7 @@ export function tryParseLinkImageAt(
 			}
 		}
 	}
-	const def = defs.get(normalizeLinkLabel(label));
+	const def = secondLabel ? undefined : defs.get(normalizeLinkLabel(label));
 	if (def && label.trim() !== '') {
 		return { ...base, end: close + 1, inlineDestination: false, href: safeHref(def.url), title: def.title ?? null, referenceLabel: label };
 	}

@@ -128,6 +128,11 @@ function overlapsAny(c: { start: number; end: number }, list: { start: number; e
 	return list.some((o) => c.start < o.end && c.end > o.start);
 }
 
+/** Whether a span crosses a code span's edge; a code span wholly inside a mark is the mark's content. */
+function crossesAny(c: { start: number; end: number }, list: { start: number; end: number }[]): boolean {
+	return list.some((o) => c.start < o.end && c.end > o.start && !(c.start <= o.start && c.end >= o.end));
+}
+
 export function buildRichInlinesForRange(
 	source: string,
 	absStart: number,
@@ -196,11 +201,11 @@ export function buildRichInlinesForRange(
 	for (const ic of collectInlineIconSpans(slice)) {
 		cands.push({ k: 'icon', start: absStart + ic.start, end: absStart + ic.end, pri: 575, prefix: ic.prefix, name: ic.name, href: ic.href });
 	}
-	for (const c of doubleDelimiterSpans(t, absStart, absEnd, '~', 'strike', 400)) if (!overlapsAny(c, code)) cands.push(c);
-	for (const c of doubleDelimiterSpans(t, absStart, absEnd, '=', 'highlight', 390)) if (!overlapsAny(c, code)) cands.push(c);
+	for (const c of doubleDelimiterSpans(t, absStart, absEnd, '~', 'strike', 400)) if (!crossesAny(c, code)) cands.push(c);
+	for (const c of doubleDelimiterSpans(t, absStart, absEnd, '=', 'highlight', 390)) if (!crossesAny(c, code)) cands.push(c);
 	for (const e of parseEmphasis(slice)) {
 		const c = { start: absStart + e.start, end: absStart + e.end };
-		if (!overlapsAny(c, code)) cands.push({ k: e.kind, ...c, pri: e.kind === 'strong' ? 120 : 100 });
+		if (!crossesAny(c, code)) cands.push({ k: e.kind, ...c, pri: e.kind === 'strong' ? 120 : 100 });
 	}
 
 	cands.sort((x, y) => x.start - y.start || y.end - y.start - (x.end - x.start) || y.pri - x.pri);

@@ -5,7 +5,7 @@ import { buildDetachedInlines, buildRichInlinesForRange } from './build-inlines'
 import { createRichInlineContext, type RichInlineContext } from './context';
 import { paragraphBlockToPlainText } from '../block-specs/paragraph/syntax';
 import { listItemBodySourceSlice } from '../block-specs/list-item/syntax';
-import { parseBlockquoteLine } from '../block-specs/blockquote/syntax';
+import { isRowlessQuote, parseBlockquoteLine } from '../block-specs/blockquote/syntax';
 import { buildRichInlinesForRange as build } from './build-inlines';
 import { getBlockSpec } from '../block-syntax-registry';
 
@@ -37,6 +37,10 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 				break;
 			}
 			case 'blockquote': {
+				if (isRowlessQuote(b)) {
+					out = { ...b, inlines: [] };
+					break;
+				}
 				if (Array.isArray(b.data?.lines) && b.data.lines.length > 1) {
 					out = { ...b, inlines: buildDetachedInlines(paragraphBlockToPlainText(b.data)) };
 					break;

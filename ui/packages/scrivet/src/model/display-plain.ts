@@ -5,7 +5,7 @@ import { lineAt } from './lines';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { paragraphDisplayPlain } from '../block-specs/paragraph/syntax';
 import { listItemBodySourceSlice } from '../block-specs/list-item/syntax';
-import { parseBlockquoteLine } from '../block-specs/blockquote/syntax';
+import { isRowlessQuote, parseBlockquoteLine } from '../block-specs/blockquote/syntax';
 
 export function headingDisplayPlain(block: EditorBlock): string {
 	return block.inlines ? inlineNodesToPlainText(block.inlines) : String(block.data?.text ?? '');
@@ -22,7 +22,7 @@ export function listItemDisplayPlain(block: EditorBlock, source?: string): strin
 
 export function blockquoteDisplayPlain(block: EditorBlock, source?: string): string {
 	if (block.inlines && block.inlines.length > 0) return inlineNodesToPlainText(block.inlines);
-	if (source !== undefined && isSourceAnchored(block)) {
+	if (source !== undefined && isSourceAnchored(block) && !isRowlessQuote(block)) {
 		const line = lineAt(source, block.sourceRange.start);
 		return (parseBlockquoteLine(line)?.text ?? line.replace(/^\s*(?:>\s?)*/, '')).trimEnd();
 	}
@@ -32,7 +32,7 @@ export function blockquoteDisplayPlain(block: EditorBlock, source?: string): str
 /** Whether `blockDisplayPlain` reads the source for this block (a row without inline nodes). */
 export function displayPlainNeedsSource(block: EditorBlock): boolean {
 	if (block.type === 'listItem') return !block.inlines;
-	if (block.type === 'blockquote') return !(block.inlines && block.inlines.length > 0);
+	if (block.type === 'blockquote') return !(block.inlines && block.inlines.length > 0) && !isRowlessQuote(block);
 	return false;
 }
 

@@ -62,6 +62,35 @@ function warningsOf(cell: WarningsCell): string[] {
 	return (cell.value ??= cell.read());
 }
 
+/**
+ * The last readings of a text, shared by every editor that shows the same note: an editor handed a
+ * text another one has just read takes that reading (its blocks and their ids) instead of reading
+ * the text again. Blocks are never changed in place, so two documents can hold the same ones.
+ */
+interface SharedReading {
+	owner: ReparseCoordinator;
+	document: EditorDocument;
+	warnings: WarningsCell;
+	/** The text the reading was made from, and where the two differ. */
+	previousSource: string | null;
+	changed: { start: number; oldEnd: number; newEnd: number } | null;
+}
+
+const SHARED_READINGS = 2;
+const sharedReadings: SharedReading[] = [];
+
+function sharedReadingOf(source: string, fileName: string | null, asker: ReparseCoordinator): SharedReading | null {
+	for (const r of sharedReadings) if (r.owner !== asker && r.document.source === source && r.document.fileName === fileName) return r;
+	return null;
+}
+
+function shareReading(reading: SharedReading): void {
+	const at = sharedReadings.findIndex((r) => r.owner === reading.owner);
+	if (at >= 0) sharedReadings.splice(at, 1);
+	sharedReadings.unshift(reading);
+	sharedReadings.length = Math.min(sharedReadings.length, SHARED_READINGS);
+}
+
 /** Every source change ends here: read, keep ids, hand over in one step. */
 export class ReparseCoordinator {
 	private depth = 0;
@@ -70,7 +99,7 @@ export class ReparseCoordinator {
 	sourceLineCount = 0;
 	sourceCharacterCount = 0;
 	current: MaterializedDocument | null = null;
-	lastMode: 'full' | 'block' | 'columnsRegion' | 'region' | 'reorder' = 'full';
+	lastMode: 'full' | 'block' | 'columnsRegion' | 'region' | 'reorder' | 'shared' = 'full';
 
 	constructor(
 		private readonly onDocument: (doc: MaterializedDocument, previous: EditorBlock[]) => void = () => {},
@@ -92,7 +121,14 @@ export class ReparseCoordinator {
 			// Where the new text differs from the old one, when a partial read worked it out.
 			let changed: { start: number; oldEnd: number; newEnd: number } | null = null;
 			this.lastMode = 'full';
-			if (options.kind === 'inlineDraftCommit' && this.current) {
+			const shared = sharedReadingOf(source, fileName, this);
+			if (shared) {
+				doc = shared.document;
+				warnings = shared.warnings;
+				this.lastMode = 'shared';
+				changed = shared.previousSource === previousSource ? shared.changed : null;
+			}
+			if (!doc && options.kind === 'inlineDraftCommit' && this.current) {
 				const r = tryIncrementalReparse(source, fileName, this.current, options, false);
 				if (r.ok) {
 					doc = { ...r.document, blocks: r.document.blocks.filter((b) => !b.sourceRange.synthetic) };
@@ -152,6 +188,13 @@ export class ReparseCoordinator {
 			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
 			carryBlockIndex(previous, doc.blocks, movedOnly);
 			this.current = materialized;
+			shareReading({
+				owner: this,
+				document: { source: doc.source, fileName: doc.fileName, blocks: doc.blocks, parseWarnings: [] },
+				warnings: cell,
+				previousSource,
+				changed: materialized.source === source ? changed : null
+			});
 			this.onDocument(materialized, previous);
 			this.#countLines(materialized.source, materialized.source === source ? changed : null, previousSource);
 			return materialized;
@@ -180,6 +223,11 @@ export class ReparseCoordinator {
 		this.#counted = { source, counts };
 		this.sourceLineCount = lineCountOf(counts);
 		this.sourceCharacterCount = source.length;
+	}
+
+	/** Its readings are no longer handed to other editors (the editor is gone). */
+	release(): void {
+		for (let i = sharedReadings.length - 1; i >= 0; i--) if (sharedReadings[i].owner === this) sharedReadings.splice(i, 1);
 	}
 
 	markDirtyByBlockIndices(indices: number[]): void {

@@ -29,10 +29,10 @@ function destination(href: string): string {
 
 /**
  * Emphasis written with "*" right beside another "*" would merge with it when read again
- * (`_a_*b*` must not become `*a**b*`); such a span is written with "_" where "_" can open.
+ * (`_a_*b*` must not become `*a**b*`, nor `_*b*_` the strong `**b**`); such a span is written with "_" where "_" can open.
  */
-function emphasisDelimiter(prev: string, next: string, inner: string): string {
-	const nearStar = prev.endsWith('*') || next.startsWith('*');
+function emphasisDelimiter(prev: string, next: string, inner: string, wrapsEmphasis: boolean): string {
+	const nearStar = prev.endsWith('*') || next.startsWith('*') || wrapsEmphasis;
 	if (!nearStar) return '*';
 	const before = prev.slice(-1);
 	const after = next.slice(0, 1);
@@ -52,7 +52,8 @@ export function serializeInlineNodes(nodes: InlineNode[]): string {
 			s += parts[i];
 		} else if (n.type === 'emphasis' || n.type === 'strong') {
 			const inner = serializeInlineNodes(n.children);
-			const d = emphasisDelimiter(s, parts[i + 1] ?? '', inner);
+			const wraps = n.type === 'emphasis' && n.children.length === 1 && n.children[0].type === 'emphasis';
+			const d = emphasisDelimiter(s, parts[i + 1] ?? '', inner, wraps);
 			const mark = n.type === 'strong' ? d + d : d;
 			s += mark + inner + mark;
 			parts[i] = mark + inner + mark;

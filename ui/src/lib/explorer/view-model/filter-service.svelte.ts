@@ -16,6 +16,7 @@ import {
 	type FilterSubGroupNode,
 	type FilterValue
 } from './filter-tree';
+import { followingValues } from './following-values';
 import { compareText, kindLabel } from './sorting';
 import type { MetadataFields, PropertyDef, WorkspaceFields } from './workspace-fields';
 
@@ -401,7 +402,12 @@ export class FilterService {
 	#fieldContext(): FilterFieldContext {
 		const fields = new Map(this.#host.allMetadataFields().map((m) => [m.id, m.fieldType]));
 		for (const m of this.#host.metadataColumns()) fields.set(m.id, m.fieldType);
-		return { workspace: this.#host.workspace(), metadata: this.#host.metadata(), metadataFieldType: (id) => fields.get(id) };
+		// The filter reads every listed file's value of its properties: it follows their revisions.
+		const { workspace } = followingValues(
+			this.#host.workspace(),
+			this.conditions.map((c) => c.property)
+		);
+		return { workspace, metadata: this.#host.metadata(), metadataFieldType: (id) => fields.get(id) };
 	}
 
 	#append(parentId: string | null, node: FilterNode) {

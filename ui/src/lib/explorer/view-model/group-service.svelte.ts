@@ -1,6 +1,7 @@
 // A pane's grouping: the group-by field, its direction and the collapsed groups.
 import { SvelteSet } from 'svelte/reactivity';
 import type { FileEntry } from '../file-entry';
+import { followingValues } from './following-values';
 import { groupFiles, type FileGroupData } from './grouping';
 import type { SortOrder } from './sorting';
 import type { PropertyDef, PropertyOption, WorkspaceFields } from './workspace-fields';
@@ -106,7 +107,10 @@ export class GroupService {
 	}
 
 	groupFiles(files: readonly FileEntry[], now = new Date()): FileGroupData[] {
-		return groupFiles(files, this.#groupBy, this.#direction, this.#host.workspace(), now);
+		const field = this.#groupBy;
+		// Grouping reads every listed file's value of the field: it follows the field's revision.
+		const { workspace } = followingValues(this.#host.workspace(), field ? [field] : []);
+		return groupFiles(files, field, this.#direction, workspace, now);
 	}
 
 	/** Back to no grouping; nothing is saved. */

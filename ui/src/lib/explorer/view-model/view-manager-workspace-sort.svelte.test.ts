@@ -140,3 +140,64 @@ describe('a sort by a Workspace property follows values that change after it', (
 		vm.destroy();
 	});
 });
+
+describe('a filter and a grouping by a Workspace property follow values that change after them', () => {
+	const STAGE: PropertyDef = { id: 'stage', name: 'Stage', type: 'select', options: [{ id: 'o1', value: 'One' }, { id: 'o2', value: 'Two' }] } as PropertyDef;
+
+	function stagedWorkspace() {
+		const { workspace, set } = cellWorkspace();
+		const stage = new CellMap<PropertyValue>();
+		const both: WorkspaceFields = {
+			...workspace,
+			properties: [PRICE, STAGE],
+			getProperty: (id) => (id === STAGE.id ? STAGE : workspace.getProperty(id)),
+			getPropertyValueByFileId: (fileId, id) => (id === STAGE.id ? stage.get(fileId) : workspace.getPropertyValueByFileId(fileId, id)),
+			valuesRevision: (id) => (id === STAGE.id ? stage.revision : workspace.valuesRevision!(id))
+		};
+		return { workspace: both, setPrice: set, setStage: (file: FileEntry, option: string) => stage.set(file.path, { valueText: option }) };
+	}
+
+	it.each([
+		{ operator: 'gt', value: 1, before: ['b'], after: ['b', 'c'] },
+		{ operator: 'is_empty', value: undefined, before: ['c'], after: [] },
+		{ operator: 'lte', value: 1, before: ['a'], after: ['a'] }
+	])('Price $operator $value keeps the rows its values give, before and after a value is set', ({ operator, value, before, after }) => {
+		const files = ['a', 'b', 'c'].map((n) => entry(n));
+		const { workspace, setPrice } = stagedWorkspace();
+		setPrice(files[0], { valueNumber: 1 });
+		setPrice(files[1], { valueNumber: 2 });
+		const vm = new ViewManager(paneWith(files, workspace));
+		vm.filter.addCondition(PRICE.id, operator, value);
+		const cleanup = $effect.root(() => {
+			$effect(() => void vm.displayOrderFiles);
+		});
+		flushSync();
+		expect(names(vm.displayOrderFiles)).toEqual(before);
+		setPrice(files[2], { valueNumber: 3 });
+		flushSync();
+		expect(names(vm.displayOrderFiles)).toEqual(after);
+		cleanup();
+		vm.destroy();
+	});
+
+	it('a group by a Select moves a file whose option changes', () => {
+		const files = ['a', 'b', 'c'].map((n) => entry(n));
+		const { workspace, setStage } = stagedWorkspace();
+		setStage(files[0], 'o1');
+		setStage(files[1], 'o2');
+		const vm = new ViewManager(paneWith(files, workspace));
+		vm.group.groupBy = STAGE.id;
+		const cleanup = $effect.root(() => {
+			$effect(() => void vm.groupedFiles);
+		});
+		flushSync();
+		const groups = () => vm.groupedFiles.map((g) => `${g.label}: ${names(g.files).join(' ')}`);
+		expect(groups()).toEqual(['One: a', 'Two: b', 'No Stage: c']);
+		setStage(files[2], 'o1');
+		setStage(files[1], 'o1');
+		flushSync();
+		expect(groups()).toEqual(['One: a b c']);
+		cleanup();
+		vm.destroy();
+	});
+});

@@ -16,7 +16,8 @@ import { encodeSortJob, type SortJob } from './sort-job';
 import { listingStepOf, type ListingStep } from '../directory-runtime/listing-changes';
 import { firstRowsThenRest, keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
-import type { MetadataFields, PropertyValue, WorkspaceFields } from './workspace-fields';
+import { followingValues, type LoadingWatch } from './following-values';
+import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
 import type { ViewStateHost } from '$lib/plugins/types';
 
@@ -218,42 +219,12 @@ const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', '
 
 /**
  * The context for a sort by `criteria` that follows each sorted Workspace property's one values
- * revision, read here, and reads the values themselves untracked: a sort reads every file's value,
- * and a signal per cell costs more than the sort. Unchanged when the workspace has no revisions.
+ * revision and reads the values themselves untracked. Unchanged when the workspace has no revisions.
  */
 function followingValueRevisions(context: SortContext, criteria: readonly SortCriteria[]): SortContext & { loading?: LoadingWatch } {
-	const workspace = context.workspace;
-	if (!workspace.isInWorkspace || !workspace.valuesRevision) return context;
-	const sorted = criteria.filter((c) => !LISTING_FIELDS.has(c.property) && workspace.getProperty(c.property));
-	if (sorted.length === 0) return context;
-	for (const c of sorted) workspace.valuesRevision(c.property);
-	const stateOf = workspace.getPropertyValueStateByFileId?.bind(workspace);
-	const loading: LoadingWatch = { seen: false };
-	const untracked: WorkspaceFields = {
-		get isInWorkspace() {
-			return workspace.isInWorkspace;
-		},
-		get properties() {
-			return workspace.properties;
-		},
-		getProperty: (id) => workspace.getProperty(id),
-		fileIdForPath: (path) => workspace.fileIdForPath(path),
-		getPropertyValueByFileId: (fileId, id) =>
-			untrack(() => {
-				if (!stateOf) return workspace.getPropertyValueByFileId(fileId, id);
-				const state = stateOf(fileId, id) as { status: string; value?: PropertyValue | null } | undefined;
-				if (state?.status === 'loading') loading.seen = true;
-				return state?.status === 'ready' ? (state.value ?? undefined) : undefined;
-			}),
-		getPropertyValue: (path, id) => untrack(() => workspace.getPropertyValue(path, id)),
-		valuesRevision: (id) => workspace.valuesRevision?.(id) ?? 0
-	};
-	return { ...context, workspace: untracked, loading };
-}
-
-/** Set while a job is read when a value it read was still being fetched. */
-interface LoadingWatch {
-	seen: boolean;
+	const ids = criteria.map((c) => c.property).filter((id) => !LISTING_FIELDS.has(id));
+	const { workspace, loading } = followingValues(context.workspace, ids);
+	return loading ? { ...context, workspace, loading } : context;
 }
 
 /**

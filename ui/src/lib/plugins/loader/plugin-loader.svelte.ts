@@ -36,9 +36,16 @@ export interface PluginInstallMetaWire {
 	candidateInventory?: string[];
 }
 
+/** What "Uninstall - keep data" left for a later install: whose data it was and where it came from. */
+export interface PluginKeptDataWire {
+	name: string;
+	sourceRepo?: string | null;
+}
+
 export interface PluginTrustStateWire {
 	approvedPermissions: Record<string, string[]>;
 	installMeta: Record<string, PluginInstallMetaWire>;
+	keptData: Record<string, PluginKeptDataWire>;
 }
 
 export interface InstalledPlugin {
@@ -104,7 +111,12 @@ function frameDatabaseSchema(
 }
 
 const message = (err: unknown) => (err instanceof Error ? err.message : String(err)) || 'Unknown error';
-const emptyTrust = (): PluginTrustStateWire => ({ approvedPermissions: {}, installMeta: {} });
+const emptyTrust = (): PluginTrustStateWire => ({ approvedPermissions: {}, installMeta: {}, keptData: {} });
+const trustFrom = (state: Partial<PluginTrustStateWire> | null | undefined): PluginTrustStateWire => ({
+	approvedPermissions: { ...(state?.approvedPermissions ?? {}) },
+	installMeta: { ...(state?.installMeta ?? {}) },
+	keptData: { ...(state?.keptData ?? {}) }
+});
 const now = () => new Date().toISOString();
 
 interface Running {
@@ -402,7 +414,10 @@ export class PluginLoader {
 			candidateInventory: list.map((f) => f.filename)
 		};
 		try {
-			await this.#saveTrust((t) => (t.installMeta[id] = meta));
+			await this.#saveTrust((t) => {
+				t.installMeta[id] = meta;
+				if (t.keptData[id] && t.keptData[id].sourceRepo === entry.repo) delete t.keptData[id];
+			});
 		} catch (err) {
 			// Files without their install record would run unverified: take them back out.
 			await this.#rollbackInstall(id).catch(() => {});
@@ -528,10 +543,32 @@ export class PluginLoader {
 		return names;
 	}
 
+	/**
+	 * The name of the plug-in whose kept data waits under this id when this install came from
+	 * elsewhere (another repository, or copied in): the person decides before it starts.
+	 */
+	keptDataQuestion(id: string): string | null {
+		const kept = this.#trust.keptData[id];
+		if (!kept) return null;
+		const source = this.#trust.installMeta[id]?.sourceRepo;
+		return source && kept.sourceRepo === source ? null : kept.name;
+	}
+
+	/** The person's answer to "Use the data kept from <name>?": no removes it before the plug-in starts. */
+	async answerKeptData(id: string, use: boolean): Promise<void> {
+		if (!this.#trust.keptData[id]) return;
+		if (!use) await this.#host.deleteUserData?.(id);
+		await this.#saveTrust((t) => {
+			delete t.keptData[id];
+		});
+	}
+
 	async enablePlugin(id: string): Promise<void> {
 		await this.#gate();
 		const row = this.installedPlugins.get(id);
 		if (!row) throw new Error(`Plugin not installed: ${id}`);
+		const kept = this.keptDataQuestion(id);
+		if (kept !== null) throw new Error(`Use the data kept from ${kept}? Answer before enabling ${row.manifest.name || id}.`);
 		if (this.#needsReview(id, row.manifest)) {
 			const err = new PluginDiagnosticError('PLUGIN_PERMISSION_REVIEW_REQUIRED', 'enabled', `Permission review is required before activation (${id}).`);
 			this.#recordFailure(id, err, 'PLUGIN_PERMISSION_REVIEW_REQUIRED', 'enabled');
@@ -605,7 +642,11 @@ export class PluginLoader {
 			await this.#host.invoke('prepare_plugin_uninstall_cmd', { pluginId: id });
 			staged = true;
 			if (options.deleteUserData) await this.#host.deleteUserData?.(id);
+			const name = this.installedPlugins.get(id)?.manifest.name || id;
 			await this.#saveTrust((t) => {
+				// Kept data goes to a later install only from the same source, or once the person agrees.
+				if (options.deleteUserData) delete t.keptData[id];
+				else t.keptData[id] = { name, sourceRepo: t.installMeta[id]?.sourceRepo ?? null };
 				delete t.approvedPermissions[id];
 				delete t.installMeta[id];
 			});
@@ -615,6 +656,8 @@ export class PluginLoader {
 			this.#host.manager.forgetPluginModuleInstances(id);
 			this.installedPlugins.delete(id);
 			this.#manifestTexts.delete(id);
+			this.#verified.delete(id);
+			this.#changed.delete(id);
 			this.#clearFailure(id);
 		} catch (err) {
 			if (staged)
@@ -664,6 +707,8 @@ export class PluginLoader {
 	async #activateInstalled(id: string): Promise<void> {
 		const row = this.installedPlugins.get(id);
 		if (!row) throw new Error(`Plugin not installed: ${id}`);
+		const kept = this.keptDataQuestion(id);
+		if (kept !== null) throw new Error(`Use the data kept from ${kept}? Answer before ${row.manifest.name || id} starts.`);
 		const manifest = row.manifest;
 		if (!isPluginRuntimeCompatible(manifest))
 			throw new PluginDiagnosticError('PLUGIN_COMPATIBILITY_FAILED', 'enabled', `Plugin ${id} is not compatible with this Quorex build`);
@@ -900,7 +945,7 @@ export class PluginLoader {
 	async #readTrust(): Promise<void> {
 		try {
 			const state = await this.#host.invoke<Partial<PluginTrustStateWire>>('get_plugin_trust_state_cmd');
-			this.#trust = { approvedPermissions: { ...(state?.approvedPermissions ?? {}) }, installMeta: { ...(state?.installMeta ?? {}) } };
+			this.#trust = trustFrom(state);
 			this.trustReadFailed = false;
 		} catch {
 			this.#trust = emptyTrust();
@@ -914,7 +959,7 @@ export class PluginLoader {
 			this.trustReadFailed = true;
 			throw new Error(`The plugin trust state could not be read; nothing is saved over it (${message(err)}).`);
 		});
-		const next: PluginTrustStateWire = { approvedPermissions: { ...(stored?.approvedPermissions ?? {}) }, installMeta: { ...(stored?.installMeta ?? {}) } };
+		const next = trustFrom(stored);
 		change(next);
 		await this.#host.invoke('set_plugin_trust_state_cmd', { state: next });
 		this.#trust = next;

@@ -49,6 +49,7 @@ async function setup(
 		enabled?: boolean;
 		trust?: PluginTrustStateWire;
 		framesAllowed?: () => Promise<void>;
+		deleteUserData?: (id: string) => Promise<void>;
 		/** Leaves the loader unstarted. */
 		unstarted?: boolean;
 	} = {}
@@ -59,7 +60,7 @@ async function setup(
 	];
 	const served = options.served ?? pinned;
 	const index = { plugins: [{ id: 'acme.hello', name: 'Hello', author: 'Acme', description: 'd', repo: 'acme/hello', release: await releaseRecord(pinned) }] };
-	let trust: PluginTrustStateWire = options.trust ?? { approvedPermissions: {}, installMeta: { 'other.tool': { sourceRepo: 'x/y' } } };
+	let trust: PluginTrustStateWire = options.trust ?? { approvedPermissions: {}, installMeta: { 'other.tool': { sourceRepo: 'x/y' } }, keptData: {} };
 	const calls: string[] = [];
 	const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
 		calls.push(command);
@@ -110,7 +111,10 @@ async function setup(
 		hasPlugin: () => false,
 		isActive: () => false,
 		getAllPlugins: () => [],
-		commitPluginThemeRemoval: vi.fn(async () => void calls.push('commitPluginThemeRemoval'))
+		commitPluginThemeRemoval: vi.fn(async () => void calls.push('commitPluginThemeRemoval')),
+		finalizeModuleInstances: async () => true,
+		removeModuleInstances: () => {},
+		forgetPluginModuleInstances: () => {}
 	};
 	const loader = new PluginLoader({
 		invoke: invoke as never,
@@ -122,7 +126,8 @@ async function setup(
 		quorexHome: () => undefined,
 		isBuiltin: () => false,
 		invokePlugin: (async () => undefined) as never,
-		framesAllowed: options.framesAllowed
+		framesAllowed: options.framesAllowed,
+		deleteUserData: options.deleteUserData
 	});
 	if (options.unstarted) return { loader, calls, manager, trust: () => trust };
 	await loader.initialize();
@@ -173,6 +178,53 @@ describe('install from the registry', () => {
 		await expect(loader.installPlugin('acme.hello')).rejects.toThrow('disk full');
 		expect(calls).toContain('rollback_plugin_install_cmd');
 		expect(loader.isInstalled('acme.hello')).toBe(false);
+	});
+});
+
+describe('data kept by an uninstall', () => {
+	beforeEach(resetPluginRuntime);
+
+	it('goes to a later install from the same repository without a question', async () => {
+		const deleteUserData = vi.fn(async () => {});
+		const { loader, trust } = await setup({ deleteUserData });
+		await loader.installPlugin('acme.hello');
+		await loader.uninstallPlugin('acme.hello');
+		expect(trust().keptData['acme.hello']).toEqual({ name: 'Hello', sourceRepo: 'acme/hello' });
+		await loader.installPlugin('acme.hello');
+		expect(trust().keptData['acme.hello']).toBeUndefined();
+		expect(loader.keptDataQuestion('acme.hello')).toBeNull();
+		expect(deleteUserData).not.toHaveBeenCalled();
+	});
+
+	it.each([
+		['installed from another repository', false, 'someone/else'],
+		['copied in by hand', true, 'acme/hello']
+	])('is asked about when the new one was %s, and nothing starts before the answer', async (_how, copied, keptRepo) => {
+		const deleteUserData = vi.fn(async () => {});
+		const trust0: PluginTrustStateWire = { approvedPermissions: {}, installMeta: {}, keptData: { 'acme.hello': { name: 'Old Hello', sourceRepo: keptRepo } } };
+		const { loader, trust } = await setup({ deleteUserData, trust: trust0, installed: copied });
+		if (!copied) await loader.installPlugin('acme.hello');
+		expect(loader.keptDataQuestion('acme.hello')).toBe('Old Hello');
+		await loader.approvePluginPermissions('acme.hello');
+		await expect(loader.enablePlugin('acme.hello')).rejects.toThrow('Use the data kept from Old Hello?');
+		expect(loader.isEnabled('acme.hello')).toBe(false);
+		expect(loader.activationErrors.has('acme.hello')).toBe(false);
+		await loader.answerKeptData('acme.hello', false);
+		expect(deleteUserData).toHaveBeenCalledWith('acme.hello');
+		expect(trust().keptData).toEqual({});
+		expect(loader.keptDataQuestion('acme.hello')).toBeNull();
+	});
+
+	it('a yes keeps the data and a delete-data uninstall leaves no record', async () => {
+		const deleteUserData = vi.fn(async () => {});
+		const trust0: PluginTrustStateWire = { approvedPermissions: {}, installMeta: {}, keptData: { 'acme.hello': { name: 'Old Hello', sourceRepo: null } } };
+		const { loader, trust } = await setup({ deleteUserData, trust: trust0, installed: true });
+		await loader.answerKeptData('acme.hello', true);
+		expect(deleteUserData).not.toHaveBeenCalled();
+		expect(trust().keptData).toEqual({});
+		await loader.uninstallPlugin('acme.hello', { deleteUserData: true });
+		expect(deleteUserData).toHaveBeenCalledTimes(1);
+		expect(trust().keptData).toEqual({});
 	});
 });
 

@@ -332,6 +332,47 @@ describe('workspace repository: clocks and derived cells', () => {
 		expect(source.state('w1-a', 'p').status).toBe('ready');
 	});
 
+	it('drops the Relation cells naming a workspace whose members moved, in it and in every workspace relating to it', async () => {
+		const target = snapshot('w2', '/target', [prop('n'), prop('self', 'relation', { targetWorkspaceId: 'w2' })], ['t']);
+		const relation = prop('rel', 'relation', { targetCollection: '/target' });
+		const other = prop('elsewhere', 'relation', { targetWorkspaceId: 'w9' });
+		const formula = prop('first', 'formula', { formula: { dependencies: ['rel'] } });
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: (args) => ((args.selector as { path: string }).path === '/target' ? target : snapshot('w1', '/ws', [prop('p'), relation, other, formula])),
+			get_workspace_cells_cmd: echoCells
+		});
+		const repo = new WorkspaceRepository(channel);
+		const source = await repo.acquireByPath('/ws');
+		const held = await repo.acquireByPath('/target');
+		await source.request(['p', 'rel', 'elsewhere', 'first'].map((propertyId) => ({ fileId: 'w1-a', propertyId })), 'semantic');
+		await held.request(['n', 'self'].map((propertyId) => ({ fileId: 'w2-t', propertyId })), 'semantic');
+		channel.emit('workspace-catalog-reconciled', { workspaceId: 'w2', result: {} });
+		expect(['p', 'rel', 'elsewhere', 'first'].map((id) => source.state('w1-a', id).status)).toEqual(['ready', 'unknown', 'ready', 'unknown']);
+		expect(['n', 'self'].map((id) => held.state('w2-t', id).status)).toEqual(['ready', 'unknown']);
+	});
+
+	it('drops the Relation cells naming a workspace when a refresh finds one of its members at another path, and keeps them when none moved', async () => {
+		let files = [{ id: 'w2-t', path: '/target/t.md', filename: 't.md' }];
+		const target = () => ({ ...snapshot('w2', '/target', [prop('n')], ['t']), files });
+		const relation = prop('rel', 'relation', { targetWorkspaceId: 'w2' });
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: (args) => {
+				const selector = args.selector as { path?: string; workspaceId?: string };
+				return selector.path === '/target' || selector.workspaceId === 'w2' ? target() : snapshot('w1', '/ws', [prop('p'), relation]);
+			},
+			get_workspace_cells_cmd: echoCells
+		});
+		const repo = new WorkspaceRepository(channel);
+		const source = await repo.acquireByPath('/ws');
+		const held = await repo.acquireByPath('/target');
+		await source.request([{ fileId: 'w1-a', propertyId: 'rel' }], 'semantic');
+		await repo.refresh(held);
+		expect(source.state('w1-a', 'rel').status).toBe('ready');
+		files = [{ id: 'w2-t', path: '/target/renamed.md', filename: 'renamed.md' }];
+		await repo.refresh(held);
+		expect(source.state('w1-a', 'rel').status).toBe('unknown');
+	});
+
 	it('drops the dependents of a changed cell for that file only', async () => {
 		const formula = prop('f', 'formula', { formula: { dependencies: ['p'] } });
 		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p'), formula]), get_workspace_cells_cmd: echoCells });

@@ -748,7 +748,11 @@ export class WorkspaceRepository {
 
 	async refresh(record: WorkspaceRepositoryRecord): Promise<void> {
 		const snapshot = await this.#channel.invoke<WorkspaceOpenSnapshot>('get_workspace_open_snapshot_cmd', { selector: { workspaceId: record.workspaceId } });
-		if (!record.disposed) record.updateSnapshot(snapshot);
+		if (record.disposed) return;
+		const before = record.snapshot.files ?? [];
+		record.updateSnapshot(snapshot);
+		// Members renamed or moved: the Relation cells naming them are read again, here and elsewhere.
+		if (membersMoved(before, snapshot.files ?? [])) this.invalidateRelationsTo(record.workspaceId);
 	}
 
 	release(record: WorkspaceRepositoryRecord): void {
@@ -778,6 +782,7 @@ export class WorkspaceRepository {
 	#catalogReconciled(workspaceId: string | undefined): void {
 		if (typeof workspaceId !== 'string' || !workspaceId) return;
 		this.#invalidateDerived({ workspaceId, propertyId: 'name' });
+		this.invalidateRelationsTo(workspaceId);
 		const record = this.#records.get(workspaceId);
 		if (!record || record.references <= 0) return;
 		if (this.#catalogRefreshes.has(workspaceId)) {
@@ -821,6 +826,21 @@ export class WorkspaceRepository {
 				if (p.type !== 'rollup' || !this.#targetsWorkspace(byId.get(String(p.config?.rollupRelationPropertyId ?? '')), workspaceId)) continue;
 				ids.add(p.id);
 				for (const f of collectFormulaDependents(properties, p.id)) ids.add(f);
+			}
+			if (ids.size > 0) record.invalidateDerivedCells({ allPropertyIds: ids, filePropertyIds: new Map() });
+		}
+	}
+
+	/** A Workspace Folder's members were renamed or moved: the Relation cells naming them, and what reads those, are fetched again. */
+	invalidateRelationsTo(workspaceId: string): void {
+		for (const record of this.#records.values()) {
+			const properties = record.properties;
+			const ids = new Set<string>();
+			for (const p of properties) {
+				if (!this.#targetsWorkspace(p, workspaceId)) continue;
+				ids.add(p.id);
+				for (const f of collectFormulaDependents(properties, p.id)) ids.add(f);
+				for (const r of properties) if (r.type === 'rollup' && r.config?.rollupRelationPropertyId === p.id) ids.add(r.id);
 			}
 			if (ids.size > 0) record.invalidateDerivedCells({ allPropertyIds: ids, filePropertyIds: new Map() });
 		}
@@ -876,6 +896,12 @@ export class WorkspaceRepository {
 			}
 		}
 	}
+}
+
+/** True when a member of `before` has another path in `after`, or left it. */
+function membersMoved(before: WorkspaceOpenSnapshot['files'], after: WorkspaceOpenSnapshot['files']): boolean {
+	const paths = new Map(after.map((f) => [f.id, f.path]));
+	return before.some((f) => paths.get(f.id) !== f.path);
 }
 
 let shared: WorkspaceRepository | null = null;

@@ -35,14 +35,14 @@ describe('WorkspaceLifecycle', () => {
 	});
 
 	it.each([
-		['kept in the home', 'local', true],
-		['kept in the folder', 'portable', false]
-	])('the removal of data %s says whether restoring it from the trash brings it back', async (_, storageMode, final) => {
+		['kept in the home', 'local'],
+		['kept in the folder', 'portable']
+	])('the removal of data %s goes to the trash, from where it can be put back', async (_, storageMode) => {
 		const { base } = host();
 		await new WorkspaceLifecycle(base).removeWorkspace({ workspaceId: 'W', name: 'Docs', storageMode, status: 'active' });
 		const { message } = (base.confirm as ReturnType<typeof vi.fn>).mock.calls[0][0] as { message: string };
 		expect(message.startsWith("Quorex will move Docs's Quorex data to the trash")).toBe(true);
-		expect(message.endsWith('this cannot be undone.')).toBe(final);
+		expect(message).not.toContain('cannot be undone');
 	});
 
 	it('passes the core\'s failure of a missing local workspace on unchanged', async () => {

@@ -77,12 +77,10 @@ export class WorkspaceLifecycle {
 			this.#removed(workspace);
 			return true;
 		}
-		// A portable bundle put back from the trash lies in its folder again and is found there; data
-		// kept in the home is not looked for again, so its removal is said to be final.
-		const final = workspace.storageMode !== 'portable' ? ' Restoring it from the trash will not bring the Workspace Folder back: this cannot be undone.' : '';
+		// Data put back from the trash where it was, in the folder or in the home, is found again.
 		const yes = await this.#host.confirm({
 			title: 'Remove Quorex data?',
-			message: `Quorex will move ${workspace.name}'s Quorex data to the trash, including properties, values, notes, Page configuration, saved views, and identity. Ordinary folder contents will not be changed.${final}`,
+			message: `Quorex will move ${workspace.name}'s Quorex data to the trash, including properties, values, notes, Page configuration, saved views, and identity. Ordinary folder contents will not be changed.`,
 			confirmLabel: 'Move data to Trash',
 			cancelLabel: 'Cancel',
 			danger: true

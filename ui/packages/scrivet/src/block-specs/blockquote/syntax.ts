@@ -29,6 +29,14 @@ export function parseBlockquoteLine(line: string): { depth: number; text: string
 	return { depth, text: line.slice(m[0].length), markerLength: m[0].length };
 }
 
+/**
+ * Whether a line read at quote depth `depth` opens a deeper quote: inside a quote the next marker
+ * follows the last one directly, as in a row's own marker run, so " > x" there is a row's text.
+ */
+function opensQuote(line: string, depth: number): boolean {
+	return depth === 0 ? /^[ \t]*>/.test(line) : line.startsWith('>');
+}
+
 /** A body line with `depth` quote markers removed, or null when the line does not carry them. */
 export function readBodyLine(line: string, depth: number): string | null {
 	if (depth === 0) return line;
@@ -51,7 +59,7 @@ export function parseBlockquoteLineInfo(ctx: ReadContext, i: number): QuoteLineI
 }
 
 function quoteBlock(ctx: ReadContext, first: number, last: number, lines: ParagraphLine[] | null): EditorBlock {
-	const data: { lines?: ParagraphLine[] } = {};
+	const data: { lines?: ParagraphLine[]; depth?: number } = {};
 	// A paragraph of several soft-broken lines keeps them all, so writing it back loses none.
 	if (lines && lines.length > 1) data.lines = lines;
 	return makeBlock('blockquote', lineSpanRange(ctx, first, last), data);
@@ -67,6 +75,8 @@ export function buildBlockquoteAtDepth(ctx: ReadContext, infos: QuoteLineInfo[],
 		if (info.depth > depth) {
 			let j = i;
 			while (j < infos.length && infos[j].depth > depth) j++;
+			// A level that opens with a deeper quote has no text of its own: its rows follow as children.
+			self ??= rowlessQuote(ctx, infos, depth);
 			children.push(buildBlockquoteAtDepth(ctx, infos.slice(i, j), depth + 1));
 			i = j;
 			continue;
@@ -93,15 +103,27 @@ export function buildBlockquoteAtDepth(ctx: ReadContext, infos: QuoteLineInfo[],
 		}
 		i = j;
 	}
-	if (!self) self = quoteBlock(ctx, infos[0].index, infos[infos.length - 1].index, null);
+	self ??= rowlessQuote(ctx, infos, depth);
 	if (children.length) self.children = children;
 	return self;
+}
+
+/** A quote level without a row of its own; its depth is kept, as its first line is a deeper one. */
+function rowlessQuote(ctx: ReadContext, infos: QuoteLineInfo[], depth: number): EditorBlock {
+	const q = quoteBlock(ctx, infos[0].index, infos[infos.length - 1].index, null);
+	q.data = { depth };
+	return q;
+}
+
+/** Whether the quote has no row of its own in the source (its level opens with a deeper quote). */
+export function isRowlessQuote(block: EditorBlock): boolean {
+	return typeof block.data?.depth === 'number';
 }
 
 /** A quote at line i inside a body of quote depth q (0 at the document level). */
 export function tryParseContainerBlockquoteAt(ctx: ReadContext, i: number, end: number, q: number): { block: EditorBlock; next: number } | null {
 	const first = readBodyLine(ctx.lines[i].line, q);
-	if (first === null || !/^[ \t]*>/.test(first)) return null;
+	if (first === null || !opensQuote(first, q)) return null;
 	let regionEnd = i;
 	while (regionEnd < end && readBodyLine(ctx.lines[regionEnd].line, q + 1) !== null) regionEnd++;
 	if (regionEnd === i) return null;
@@ -155,7 +177,7 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 		closedBodyFence(ctx, k, end, depth) !== null ||
 		CALLOUT_OPEN.test(s) ||
 		parseToggleOpener(s) !== null ||
-		/^[ \t]*>/.test(s) ||
+		opensQuote(s, depth) ||
 		parseListLine(s, k) !== null;
 	while (i < end) {
 		const s = readBodyLine(ctx.lines[i].line, depth);
@@ -191,7 +213,7 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 			i = r.next;
 			continue;
 		}
-		if (/^[ \t]*>/.test(s)) {
+		if (opensQuote(s, depth)) {
 			const r = tryParseContainerBlockquoteAt(ctx, i, end, depth);
 			if (r) {
 				out.push(r.block);
@@ -241,6 +263,7 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 }
 
 export function quoteDepthFromBlock(source: string, block: EditorBlock): number | null {
+	if (isRowlessQuote(block)) return block.data.depth;
 	if (block.sourceRange.synthetic || block.sourceRange.start < 0) return null;
 	const line = lineAt(source, block.sourceRange.start);
 	return parseBlockquoteLine(line)?.depth ?? null;
@@ -289,15 +312,16 @@ function followsBlankQuoteLine(source: string, block: EditorBlock): boolean {
  */
 function writesAsEmptyRow(block: EditorBlock, source?: string): boolean {
 	if (block.sourceRange.synthetic || block.sourceRange.start < 0) return true;
-	if (source === undefined) return false;
+	if (source === undefined || isRowlessQuote(block)) return false;
 	const text = parseBlockquoteLine(lineAt(source, block.sourceRange.start))?.text;
 	return text === EMPTY_PARAGRAPH_MARKER || (block.inlines !== undefined && text !== undefined && text.trim() !== '');
 }
 
 /**
- * A same-depth child quote is written at the same depth: directly after the previous part when it
- * continued the paragraph in the source, after a blank marker line when it came after one (or when
- * `separateSameDepth`, as inside callouts). Deeper children are written nested.
+ * A same-depth child quote is written at the same depth after a blank marker line, so that every
+ * Markdown reader keeps it a row of its own (inside callouts too, `separateSameDepth`); where that
+ * would read a row as another kind, after a blank marker line only where the source had one.
+ * Deeper children are written nested.
  */
 export function serializeBlockquoteBlock(
 	block: EditorBlock,
@@ -306,6 +330,11 @@ export function serializeBlockquoteBlock(
 	separateSameDepth = false
 ): string {
 	if (block.type !== 'blockquote') throw new Error('serializeBlockquoteBlock expects a blockquote block');
+	return blockquotePrefix(quoteLevelLines(block, writeChild, source, separateSameDepth));
+}
+
+/** A quote's lines without its own markers: its rows, its own rows' rows, and its other children. */
+function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => string, source: string | undefined, separateSameDepth: boolean): string {
 	const parts: string[] = [];
 	const own = blockquoteOwnBody(block, source);
 	if (own !== '') parts.push(own);
@@ -313,16 +342,22 @@ export function serializeBlockquoteBlock(
 	// Without text of its own, a first child that is no quote would be read back as the quote's text.
 	else if (block.children?.length && block.children[0].type !== 'blockquote') parts.push('');
 	const myDepth = source !== undefined ? quoteDepthFromBlock(source, block) : null;
-	let prev: EditorBlock | null = null;
-	for (const c of block.children ?? []) {
+	const sameDepthRow = (c: EditorBlock) => {
 		const cd = source !== undefined && c.type === 'blockquote' ? quoteDepthFromBlock(source, c) : null;
 		// A row made in the editor has no depth of its own yet: it continues its parent's level.
-		const sameDepth = cd === myDepth || (cd === null && c.sourceRange.synthetic);
-		if (c.type === 'blockquote' && myDepth !== null && sameDepth) {
-			if (parts.length && (separateSameDepth || (!c.sourceRange.synthetic && followsBlankQuoteLine(source!, c)))) parts.push('');
+		return c.type === 'blockquote' && myDepth !== null && (cd === myDepth || (cd === null && c.sourceRange.synthetic));
+	};
+	// Rows are written apart, by a line of the marker alone, unless a row's text would then read as
+	// another kind (a list line, a fence): the rows then stay one run of lines, as they were read.
+	const apart = !(block.children ?? []).some((c) => sameDepthRow(c) && opensOtherKind(blockquoteOwnBody(c, source)));
+	let prev: EditorBlock | null = null;
+	for (const c of block.children ?? []) {
+		if (sameDepthRow(c)) {
+			if (parts.length && (apart || separateSameDepth || (!c.sourceRange.synthetic && followsBlankQuoteLine(source!, c)))) parts.push('');
 			const body = blockquoteOwnBody(c, source);
 			parts.push(body === '' && writesAsEmptyRow(c, source) ? EMPTY_PARAGRAPH_MARKER : body);
-			for (const g of c.children ?? []) parts.push('', writeChild(g));
+			// A row's own rows (a run read after a marker line) are rows of this level too.
+			for (const g of c.children ?? []) parts.push('', sameDepthRow(g) ? quoteLevelLines(g, writeChild, source, separateSameDepth) : writeChild(g));
 		} else {
 			// The items of one list are one run of lines.
 			const nextItem = c.type === 'listItem' && prev?.type === 'listItem';
@@ -331,7 +366,13 @@ export function serializeBlockquoteBlock(
 		}
 		prev = c;
 	}
-	return blockquotePrefix(parts.join('\n'));
+	return parts.join('\n');
+}
+
+/** Whether a row's text, read after a marker line, would open a list, fence, callout, toggle or quote. */
+function opensOtherKind(text: string): boolean {
+	const first = text.split('\n')[0];
+	return parseListLine(first, 0) !== null || FENCE_OPEN.test(first) || CALLOUT_OPEN.test(first) || parseToggleOpener(first) !== null || first.startsWith('>');
 }
 
 export function blockquoteFingerprint(block: EditorBlock, fp: (b: EditorBlock) => string, paraFp: (text: string) => string): string {

@@ -57,20 +57,20 @@ const enterCases: Case[] = [
 	// empty line leaves its level, taking the empty lines along.
 	...(
 		[
-			['at the end of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 1, 'a'], '> a\n>  \n'],
-			['at the end of a later line', '> a\n> b\n\nend\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n> b\n>  \n\nend\n'],
-			['inside a line with a mark', '> **bold** x\n', (d: EditorDocument) => [id(d, 0), 2, 'bold x'], '> **bo**\n> **ld** x\n'],
+			['at the end of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 1, 'a'], '> a\n>\n>  \n'],
+			['at the end of a later line', '> a\n> b\n\nend\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> b\n>\n>  \n\nend\n'],
+			['inside a line with a mark', '> **bold** x\n', (d: EditorDocument) => [id(d, 0), 2, 'bold x'], '> **bo**\n>\n> **ld** x\n'],
 			['at the start of the first line', 'x\n\n> a\n', (d: EditorDocument) => [id(d, 1), 0, 'a'], 'x\n\n \n\n> a\n'],
-			['at the start of a later line', '> a\n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, 'b'], '> a\n>  \n> b\n'],
-			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n> b\n>  \n>  \n\nend\n'],
-			['on an empty line after an empty line', '> a\n> b\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 2), 0, ''], '> a\n> b\n\n \n\nend\n', true],
-			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>  \n>  \n> b\n'],
-			['on an empty first line whose last line is empty', '>  \n> a\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0), 0, ''], '>  \n> a\n\n \n\nend\n', true],
-			['on the only line, empty', 'x\n\n>  \n', (d: EditorDocument) => [id(d, 1), 0, ''], 'x\n\n>  \n>  \n'],
+			['at the start of a later line', '> a\n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, 'b'], '> a\n>\n>  \n>\n> b\n'],
+			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n>\n> b\n>\n>  \n>\n>  \n\nend\n'],
+			['on an empty line after an empty line', '> a\n> b\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 2), 0, ''], '> a\n>\n> b\n\n \n\nend\n', true],
+			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>\n>  \n>\n>  \n>\n> b\n'],
+			['on an empty first line whose last line is empty', '>  \n> a\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0), 0, ''], '>  \n>\n> a\n\n \n\nend\n', true],
+			['on the only line, empty', 'x\n\n>  \n', (d: EditorDocument) => [id(d, 1), 0, ''], 'x\n\n>  \n>\n>  \n'],
 			['on the empty line under an empty first line', 'x\n\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 1, 0), 0, ''], 'x\n\n \n\nend\n', true],
-			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> > b\n> >  \n'],
-			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n>\n> > b\n> >  \n> >  \n'],
-			['on an empty deeper line after an empty one', '> a\n> > b\n> >  \n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 1), 0, ''], '> a\n>\n> > b\n>  \n']
+			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> > b\n> >\n> >  \n'],
+			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n>\n> > b\n> >\n> >  \n> >\n> >  \n'],
+			['on an empty deeper line after an empty one', '> a\n> > b\n> >  \n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 1), 0, ''], '> a\n>\n> > b\n>\n>  \n']
 		] as const
 	).map(([where, source, args, after, exits]) => ({
 		name: `Enter in a quote ${where}`,
@@ -408,7 +408,7 @@ const referenceCases: Case[] = [
 		name: 'Enter in a quote line after one',
 		source: '> x &copy; y\n',
 		run: (s, d) => buildEnterCommand(s, d, id(d, 0), 8, 'x &copy; y'),
-		want: () => ({ source: '> x &copy;\n>  y\n' })
+		want: () => ({ source: '> x &copy;\n>\n>  y\n' })
 	},
 	{
 		name: 'Backspace at the start of a list item after one',

@@ -154,7 +154,9 @@ export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string
 
 /** The caret at the start of the text of a written quote's second line. */
 function secondLineFocus(written: string, start: number): FocusOutcome {
-	const at = written.indexOf('\n') + 1;
+	let at = written.indexOf('\n') + 1;
+	// The rows of one level are apart by a line holding only the markers.
+	while (/^(?:>[ \t]?)*>$/.test(written.slice(at).split('\n')[0]) && written.indexOf('\n', at) >= 0) at = written.indexOf('\n', at) + 1;
 	const line = written.slice(at).split('\n')[0];
 	const marker = /^(?:>[ \t]?)+/.exec(line)?.[0].length ?? 0;
 	return { mode: 'sourceOffset', offset: start + at + marker, plain: { start: 0, end: 0 } };

@@ -69,6 +69,8 @@ export function heldMarkup(n: InlineNode, writeChildren: (nodes: InlineNode[]) =
 /** The typed text a node was read from: a text, or a typed mark over typed content; null otherwise. */
 function rawOf(n: InlineNode): string | null {
 	if (n.type === 'text' || n.type === 'charRef') return n.text;
+	// A mention shows as it is typed: what is typed beside it is read with it ("@a" and "na", one "@ana").
+	if (n.type === 'mention') return inlineNodesToPlainText([n]);
 	if (!isMarked(n) || !n.markup) return null;
 	let inner: string;
 	if (n.type === 'code') inner = n.text;
@@ -87,7 +89,7 @@ function plainLen(n: InlineNode): number {
 
 /** Where a plain offset inside a typed node falls in its typed text; its end lies after the closer. */
 function rawOffsetIn(n: InlineNode, raw: string, c: number): number {
-	if (n.type === 'text' || n.type === 'charRef') return c;
+	if (n.type === 'text' || n.type === 'charRef' || n.type === 'mention') return c;
 	const len = plainLen(n);
 	if (c <= 0) return 0;
 	if (c >= len) return raw.length;

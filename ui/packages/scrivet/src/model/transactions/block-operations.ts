@@ -701,3 +701,23 @@ export function mapProjectedSourceOffset(p: SourceProjection, offset: number, ed
 	}
 	return p.lines[p.lines.length - 1].ownerEnd;
 }
+
+/**
+ * Front matter typed line by line, each line a paragraph before the closing line: its lines are put
+ * together without the blank lines the paragraphs stood apart by, and an empty paragraph follows with
+ * the caret in it. Null when the block at `index` is no such front matter.
+ */
+export function closeTypedFrontmatter(source: string, doc: EditorDocument, index: number): SourceEditResult | null {
+	const b = doc.blocks[index];
+	if (index !== 0 || !b || b.type !== 'frontmatter' || !isSourceAnchored(b) || b.sourceRange.start !== 0) return null;
+	const raw = String(b.data?.raw ?? '');
+	const lines = raw.split(/\r?\n/);
+	if (lines.length < 3 || !lines.slice(1, -1).some((l) => l.trim() === '')) return null;
+	const kept = [lines[0], ...lines.slice(1, -1).filter((l) => l.trim() !== '').map((l) => l.replace(/ +$/, '')), lines[lines.length - 1]];
+	const end = b.sourceRange.end;
+	const endsLine = end > 0 && source[end - 1] === '\n';
+	const head = kept.join('\n') + '\n\n';
+	const next = doc.blocks[1];
+	const tail = next && isSourceAnchored(next) && next.sourceRange.start === end ? '\n' : '';
+	return okSpliced(source, 0, end, head + ' ' + (endsLine ? '\n' : '') + tail, head.length + 1);
+}
