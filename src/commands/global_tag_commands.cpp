@@ -17,8 +17,9 @@ Result<Uuid> parse_tag_id(std::string_view text) {
 
 }  // namespace
 
-Result<JsonText> list_global_tags_cmd(std::shared_ptr<folder_store::FolderStore> store, bool include_retired) {
-  auto tags = QX_TRY(store_answer(folder_store::list_global_tags(*store, include_retired)));
+Result<JsonText> list_global_tags_cmd(std::shared_ptr<folder_store::FolderStore> store,
+                                      std::optional<bool> include_retired) {
+  auto tags = QX_TRY(store_answer(folder_store::list_global_tags(*store, include_retired.value_or(false))));
   return JsonText{QX_TRY(encode_global_tags_reply(std::move(tags)))};
 }
 

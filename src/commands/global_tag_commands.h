@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands/binding.h"
@@ -10,7 +11,8 @@
 
 namespace quorex::commands {
 
-Result<JsonText> list_global_tags_cmd(std::shared_ptr<folder_store::FolderStore> store, bool include_retired);
+Result<JsonText> list_global_tags_cmd(std::shared_ptr<folder_store::FolderStore> store,
+                                      std::optional<bool> include_retired);
 Result<JsonText> upsert_global_tag_cmd(std::shared_ptr<folder_store::FolderStore> store,
                                        workspace::GlobalTagUpsertRequest request, std::uint64_t now_ms);
 Status retire_global_tag_cmd(std::shared_ptr<folder_store::FolderStore> store, std::string tag_id,

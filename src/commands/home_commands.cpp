@@ -22,7 +22,7 @@ Status reveal_quorex_home_cmd(std::reference_wrapper<shell::App>) {
   std::error_code error;
   std::filesystem::create_directories(home, error);
   if (error) return fail("Failed to create Quorex home: " + io_error_text(error));
-  return platform::reveal_items({home});
+  return platform::open_path(home, std::nullopt);
 }
 
 Result<std::string> get_state_file_path_cmd(std::string name) { return lib::get_state_file_path(name); }

@@ -34,9 +34,9 @@ Result<JsonText> get_file_note_autosave_cmd(std::string workspace_path, std::str
 }
 
 Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string file_path, std::string content,
-                                        std::string expected_revision, bool force, AccessRef access) {
+                                        std::string expected_revision, std::optional<bool> force, AccessRef access) {
   auto outcome = QX_TRY(folder_store::autosave_file_note_writer(*access, workspace_path, folder_store::WorkspaceChangeKind::Notes,
-                                                      file_path, content, expected_revision, force));
+                                                      file_path, content, expected_revision, force.value_or(false)));
   json::Writer w;
   w.begin_object();
   w.key("status");

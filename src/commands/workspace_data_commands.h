@@ -9,6 +9,7 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +42,7 @@ Result<workspace::WorkspaceCellResponse> get_workspace_cells_cmd(workspace::Work
 
 Result<JsonText> get_file_note_autosave_cmd(std::string workspace_path, std::string file_path, AccessRef access);
 Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string file_path, std::string content,
-                                        std::string expected_revision, bool force, AccessRef access);
+                                        std::string expected_revision, std::optional<bool> force, AccessRef access);
 
 Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspace::WorkspaceOpenSelector selector,
                                                                          AccessRef access);

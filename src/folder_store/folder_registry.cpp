@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/unicode.h"
 #include "core/utf8.h"
 #include "folder_store/missing_workspace_removal.h"
 #include "folder_store/structured/bundle_page_checks.h"
@@ -97,35 +98,6 @@ ProfileResult<void> rebuild_structured_root_index(const FolderStore& store) {
 
 namespace {
 
-// True when the text is only Unicode white space.
-bool blank(std::string_view text) {
-  static constexpr std::string_view kWide[] = {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
-                                               "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-  while (!text.empty()) {
-    const auto c = static_cast<unsigned char>(text.front());
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-      text.remove_prefix(1);
-      continue;
-    }
-    // U+2000 to U+200A
-    if (text.size() >= 3 && text.substr(0, 2) == "\xE2\x80" && static_cast<unsigned char>(text[2]) >= 0x80 &&
-        static_cast<unsigned char>(text[2]) <= 0x8A) {
-      text.remove_prefix(3);
-      continue;
-    }
-    bool matched = false;
-    for (std::string_view wide : kWide) {
-      if (text.starts_with(wide)) {
-        text.remove_prefix(wide.size());
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return false;
-  }
-  return true;
-}
-
 // The binding's bundle root, opened and checked unless it passed the checks before and neither
 // its files nor its commit revision have changed since. The stamp is taken once the checked
 // connection is closed: opening may settle pending writes, and closing may checkpoint, both
@@ -161,7 +133,7 @@ ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore&
   StructuredRootSummary summary{root_path, root.has_filename() ? root.filename().native() : root_path, display.icon,
                                 display.iconColor, binding.folder_id,
                                 binding.is_local() ? StorageMode::Local : StorageMode::Portable};
-  if (display.name && !blank(*display.name)) summary.name = *display.name;
+  if (display.name && !trim_unicode_space(*display.name).empty()) summary.name = *display.name;
   return summary;
 }
 

@@ -255,6 +255,7 @@ const std::vector<NulCase> kNulCases{
     {"read_directory", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"read_directory", R"({"path":"{dir}/d","activeWorkspaceRoot":"{dir}/d\u0000e"})", kNul},
     {"read_plugin_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"check_plugin_path_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"get_path_entry_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_directory_recursive_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"list_directories_recursive_cmd", R"({"path":"{dir}/d\u0000e","stopPaths":[]})", kNul},

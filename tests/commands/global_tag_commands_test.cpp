@@ -53,6 +53,12 @@ TEST_F(GlobalTagCommands, RetiredTagsLeaveTheListAndAnUpsertRevivesThem) {
   EXPECT_EQ(call("retire_global_tag_cmd", std::string(R"({"tagId":")") + kA + "\"}"), "null");
   EXPECT_EQ(listed(false), (std::vector<std::string>{"Home:active"}));
   EXPECT_EQ(listed(true), (std::vector<std::string>{"Home:active", "Work:retired"}));
+  // The flag is optional: absent or null lists the active tags.
+  for (const char* args : {"{}", R"({"includeRetired":null})"}) {
+    auto rows = *json::parse(call("list_global_tags_cmd", args));
+    ASSERT_EQ(rows.size(), 1u) << args;
+    EXPECT_EQ(rows[0]["label"], "Home") << args;
+  }
   EXPECT_EQ(call("retire_global_tag_cmd", std::string(R"({"tagId":")") + kA + "\"}"),
             "error: invalid profile store: active global tag does not exist");
 

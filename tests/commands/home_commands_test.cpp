@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/home_env.h"
+#include "support/no_desktop_handlers.h"
 #include "support/test_app.h"
 
 namespace quorex::commands {
@@ -31,6 +32,19 @@ TEST(HomeCommands, StateFilePathAndBackupThroughTheChannel) {
   EXPECT_EQ(shown(app.call_json("get_state_file_path_cmd", R"({"name":"a/b"})")), "error: Invalid state file name");
   EXPECT_EQ(shown(app.call_json("backup_session_state_cmd", "{}")),
             "error: Session store does not exist at " + (env.home() / "state" / "session.json").string());
+}
+
+// Quorex Home itself is opened, not its parent folder with it selected; without a handler the
+// failure names the folder the command tried to open.
+TEST(HomeCommands, RevealQuorexHomeOpensTheHomeFolderItself) {
+  testing::HomeEnv env;
+  testing::NoDesktopHandlers no_handlers(env.root() / "no-applications");
+  testing::TestApp app;
+  const std::string reply = shown(app.call_json("reveal_quorex_home_cmd", "{}"));
+  EXPECT_TRUE(reply.starts_with("error: Failed to open " + env.home().string() + ": ")) << reply;
+  for (const char* folder : {"state", "data", "plugins", "themes", "workspaces"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(env.home() / folder)) << folder;
+  }
 }
 
 TEST(HomeCommands, TransparencyAnswersNullWithOrWithoutWindows) {

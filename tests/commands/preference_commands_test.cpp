@@ -9,6 +9,7 @@
 #include "core/read_file.h"
 #include "services/preferences/config_store.h"
 #include "support/home_env.h"
+#include "support/no_desktop_handlers.h"
 #include "support/recording_sink.h"
 #include "support/test_app.h"
 
@@ -76,28 +77,8 @@ TEST_F(PreferenceCommands, ARefusedArgumentOrSaveWritesNothingAndTellsNoOne) {
   EXPECT_TRUE(sink_.events().empty());
 }
 
-// Opening a file must not start a real program from the tests.
-class NoDesktopHandlers {
- public:
-  explicit NoDesktopHandlers(const std::filesystem::path& empty) {
-    const char* old = std::getenv("XDG_DATA_DIRS");
-    if (old) saved_ = old;
-    ::setenv("XDG_DATA_DIRS", empty.c_str(), 1);
-  }
-  ~NoDesktopHandlers() {
-    if (saved_) {
-      ::setenv("XDG_DATA_DIRS", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_DIRS");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST_F(PreferenceCommands, RevealWritesTheDefaultsOnlyWhenTheFileIsMissing) {
-  NoDesktopHandlers no_handlers(env_.root() / "no-applications");
+  testing::NoDesktopHandlers no_handlers(env_.root() / "no-applications");
   (void)app_.call_json("reveal_config_file_cmd", "{}");
   EXPECT_TRUE(content().starts_with(std::string(preferences::new_config_header()))) << content();
   EXPECT_TRUE(std::filesystem::is_directory(env_.home() / "workspaces"));

@@ -153,9 +153,11 @@ TEST_F(WorkspaceDataCommands, NoteAutosaveChecksTheRevisionAndReadsABlankNoteAsA
   const std::string where = R"({"workspacePath":)" + quoted(ws.root.native()) + R"(,"filePath":)" +
                             quoted((ws.root / "a.txt").native());
   const std::string empty = folder_store::note_content_revision("");
-  auto save = [&](const std::string& content, const std::string& expected, bool force) {
-    return call("autosave_file_note_cmd", where + R"(,"content":)" + quoted(content) + R"(,"expectedRevision":)" +
-                                              quoted(expected) + R"(,"force":)" + (force ? "true" : "false") + "}");
+  // Without a value `force` is left out, as a caller may leave it out.
+  auto save = [&](const std::string& content, const std::string& expected, std::optional<bool> force) {
+    const std::string flag = force ? std::string(R"(,"force":)") + (*force ? "true" : "false") : "";
+    return call("autosave_file_note_cmd",
+                where + R"(,"content":)" + quoted(content) + R"(,"expectedRevision":)" + quoted(expected) + flag + "}");
   };
   EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":null,"revision":")" + empty + R"("})");
   const std::string one = folder_store::note_content_revision("one");
@@ -168,6 +170,7 @@ TEST_F(WorkspaceDataCommands, NoteAutosaveChecksTheRevisionAndReadsABlankNoteAsA
   std::ofstream(note) << "outside";
   const std::string outside = folder_store::note_content_revision("outside");
   EXPECT_EQ(save("two", one, false), R"({"status":"conflict","actual_revision":")" + outside + R"("})");
+  EXPECT_EQ(save("two", one, std::nullopt), R"({"status":"conflict","actual_revision":")" + outside + R"("})");
   EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"),
             R"({"content":"outside","revision":")" + outside + R"("})");
   // A forced save overwrites it.

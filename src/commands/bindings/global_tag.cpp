@@ -7,7 +7,7 @@ namespace quorex::commands::bindings {
 
 void list_global_tags_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"List global tags task join error: ", commands::list_global_tags_cmd, FolderStoreState,
-               Arg<bool, "includeRetired">>(std::move(request));
+               Arg<std::optional<bool>, "includeRetired">>(std::move(request));
 }
 
 void upsert_global_tag_cmd(shell::CommandRequest&& request) {

@@ -21,7 +21,7 @@ void get_file_note_autosave_cmd(shell::CommandRequest&& request) {
 void autosave_file_note_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Autosave file note task join error: ", commands::autosave_file_note_cmd,
                AbsolutePathArg<std::string, "workspacePath">, AbsolutePathArg<std::string, "filePath">, Arg<std::string, "content">,
-               Arg<std::string, "expectedRevision">, Arg<bool, "force">, WorkspaceAccessReady>(std::move(request));
+               Arg<std::string, "expectedRevision">, Arg<std::optional<bool>, "force">, WorkspaceAccessReady>(std::move(request));
 }
 
 void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request) {

@@ -48,6 +48,22 @@ ProfileResult<void> fork_structured_folder_identity(sqlite::Database& bundle, co
   return with_context(tx.commit(), "failed to fork Structured Folder identity");
 }
 
+// Whether the profile already binds this folder's path to its own portable bundle, generation
+// included: binding it again then keeps that registration.
+ProfileResult<bool> bound_as_it_is(sqlite::Database& db, const ResolvedFolderPath& resolved,
+                                   const structured::StructuredFolderIntegrity& identity) {
+  auto found = db.query_row<std::int64_t>(
+      "SELECT 1 FROM folder_bindings b JOIN folders f ON f.folder_id = b.folder_id"
+      " JOIN folder_locations l ON l.folder_id = b.folder_id"
+      " WHERE b.folder_id = ?1 AND f.lifecycle = 'active' AND l.location_state = 'current'"
+      " AND l.normalized_path = ?2 AND b.authority_kind = 'structured-portable' AND b.bundle_locator = '.quorex'"
+      " AND b.bundle_generation = ?3",
+      identity.folder_id.to_string(), resolved.normalized_path, identity.store_generation.to_string());
+  if (found) return true;
+  if (found.error().is_no_rows()) return false;
+  return tl::unexpected(ProfileStoreError::sqlite("failed to detect Folder ID collision", std::move(found).error()));
+}
+
 ProfileResult<FolderTransitionOutcome> bind_portable_structured_folder(ProfileStore& profile,
                                                                        const ResolvedFolderPath& resolved,
                                                                        const fs::path& bundle_root, std::uint64_t now) {
@@ -61,8 +77,10 @@ ProfileResult<FolderTransitionOutcome> bind_portable_structured_folder(ProfileSt
                                                 identity.folder_id, now));
   QX_TRY_VOID(checkpoint(kKind, "begun"));
   const std::int64_t at = QX_TRY(check_transition_timestamp(now));
-  QX_TRY_VOID(register_structured_folder(db, {resolved.normalized_path, resolved.display_path, identity.folder_id,
-                                              identity.store_generation, operation_id, at}));
+  if (!QX_TRY(bound_as_it_is(db, resolved, identity))) {
+    QX_TRY_VOID(register_structured_folder(db, {resolved.normalized_path, resolved.display_path, identity.folder_id,
+                                                identity.store_generation, operation_id, at}));
+  }
   QX_TRY_VOID(checkpoint(kKind, "switched"));
   QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
   return FolderTransitionOutcome{resolved.normalized_path, bundle_root.string(), std::move(conflicts),

@@ -5,6 +5,7 @@
 
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/stored_values.h"
 
 namespace quorex::workspace {
@@ -219,32 +220,7 @@ Result<PropertyValue> stored_cell_value(const std::optional<structured::Structur
 }
 
 Result<std::optional<PropertyValue>> StoredCellReader::read_slot(const Uuid& member_id, structured::GlobalSlot slot) {
-  const std::string member = member_id.to_string();
-  if (slot == structured::GlobalSlot::Tags) {
-    constexpr const char* kTags = "failed to list global tag assignments";
-    auto* tags = QX_TRY(ready(db_, slot_tags_,
-                              "SELECT tag_id FROM member_option_values WHERE member_id = ?1 AND global_slot = 'tags'"
-                              " ORDER BY tag_id",
-                              kTags, member));
-    auto ids = QX_TRY(
-        ids_of(QX_TRY(rows_of<std::string>(*tags, kTags)), "failed to decode global tag assignments: invalid tag ID"));
-    if (ids.empty()) return std::optional<PropertyValue>();
-    PropertyValue value;
-    for (const Uuid& id : ids) value.selectedOptions.push_back(id.to_string());
-    return std::optional<PropertyValue>(std::move(value));
-  }
-  constexpr const char* kScalar = "failed to list global scalar values";
-  auto* scalar = QX_TRY(ready(
-      db_, slot_scalar_,
-      std::string("SELECT ") + kScalarColumns + " FROM member_scalar_values WHERE member_id = ?1 AND global_slot = ?2",
-      kScalar, member, std::string(structured::global_slot_name(slot))));
-  auto rows = QX_TRY((rows_of<std::string, std::optional<std::string>, std::optional<std::int64_t>,
-                              std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
-                              std::optional<std::int64_t>, std::optional<bool>, std::int64_t>(*scalar, kScalar)));
-  if (rows.empty()) return std::optional<PropertyValue>();
-  PropertyValue value;
-  apply_scalar_row(scalar_row(std::move(rows.front())), value);
-  return std::optional<PropertyValue>(std::move(value));
+  return load_global_scalar_values(db_, member_id, slot);
 }
 
 }  // namespace quorex::workspace

@@ -33,7 +33,8 @@ class StoredCellReader {
   // three statements for the member instead of three for each of its cells.
   Result<std::unordered_map<Uuid, PropertyValue>> read_member(const Uuid& member_id);
 
-  // A global slot's value (Tags: the tag ids in text order), or none without a row.
+  // A global slot's value (Tags: the tag ids in text order), or none without a row: the
+  // member's slot read of the global properties, on this reader's connection.
   Result<std::optional<PropertyValue>> read_slot(const Uuid& member_id, folder_store::structured::GlobalSlot slot);
 
  private:
@@ -44,8 +45,6 @@ class StoredCellReader {
   sqlite::Statement member_scalars_;
   sqlite::Statement member_options_;
   sqlite::Statement member_relations_;
-  sqlite::Statement slot_scalar_;
-  sqlite::Statement slot_tags_;
 };
 
 // A cell's value from its stored rows, as `StoredCellReader::read` answers it; for readers that

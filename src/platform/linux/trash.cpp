@@ -259,7 +259,7 @@ void forget_trash_entry(const fs::path& left) {
   const fs::path files = left.parent_path();
   if (files.filename() != "files" || !left.has_filename()) return;
   const fs::path root = files.parent_path();
-  const std::string& top = root.filename().native();
+  const std::string top = root.filename().native();
   const bool trash = root == data_home() / "Trash" || top.starts_with(".Trash-") ||
                      root.parent_path().filename() == ".Trash";
   if (!trash) return;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/file_name_characters.h"
 #include "core/io_error.h"
 #include "core/unicode.h"
 #include "core/write_all.h"
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDefaultName = "dropped-image";
 constexpr int kMaxNameNumber = 10'000;
-
-bool is_forbidden_byte(unsigned char c) { return c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c) != nullptr; }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -62,19 +61,7 @@ std::string sanitize_external_image_name(std::optional<std::string_view> suggest
   if (given.empty()) return std::string(kDefaultName);
 
   std::string name;
-  name.reserve(given.size());
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    const auto c = static_cast<unsigned char>(given[i]);
-    const auto next = i + 1 < given.size() ? static_cast<unsigned char>(given[i + 1]) : 0;
-    if (is_forbidden_byte(c)) {
-      name += '_';
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
-      name += '_';
-      ++i;
-    } else {
-      name += given[i];
-    }
-  }
+  replace_file_name_characters(given, "_", name);
   std::string_view kept = name;
   while (!kept.empty() && (kept.front() == '.' || kept.front() == ' ')) kept.remove_prefix(1);
   while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.remove_suffix(1);

@@ -71,11 +71,14 @@ TEST_F(OpenAsCopyTest, ABundleNoOtherFolderHoldsIsBoundUnderItsOwnFolderIdAndReo
                                                   R"({"folderId":")" + id.to_string() + R"("})", false}}));
   EXPECT_EQ(std::get<2>(binding(id)[0]), bound->operation_id.to_string());
 
-  // The folder's own registration is no collision: it takes the binding path again, which the
-  // profile refuses for an occupied path.
+  // The folder's own registration is no collision: opening it again keeps its registration and
+  // its Folder ID.
   auto again = run(data / "ws", OpenAsCopyRequest{});
-  ASSERT_FALSE(again);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->folder_id, id);
   EXPECT_EQ(std::get<0>(identity(data / "ws")), id.to_string());
+  EXPECT_EQ(binding(id).size(), 1u);
+  EXPECT_EQ(journal().size(), 2u);
 }
 
 TEST_F(OpenAsCopyTest, ACopyOfARegisteredFolderIsForkedWithItsSelfRelations) {

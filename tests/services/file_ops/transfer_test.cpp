@@ -587,6 +587,16 @@ TEST(MoveFiles, AnItemMovedBackOutOfTheTrashLeavesNoInfoFile) {
   std::filesystem::last_write_time(info, old);
   ASSERT_TRUE(platform::move_to_trash(item));
   EXPECT_EQ(tree.trashed(), (std::set<std::string>{"a.txt"}));
+
+  // The trash of another volume: its top folder's ".Trash-<uid>" and ".Trash/<uid>" names.
+  for (const std::string top : {"vol/.Trash-1000", "vol2/.Trash/1000"}) {
+    const std::string left = tree.write(top + "/files/b.txt", "two");
+    const std::string left_info = tree.write(top + "/info/b.txt.trashinfo", "[Trash Info]\n");
+    auto rows = move_files({left}, tree.path("notes"), R::Rename, nullptr);
+    ASSERT_TRUE(rows && rows->at(0).success) << top;
+    EXPECT_FALSE(std::filesystem::exists(left_info)) << top;
+    std::filesystem::remove(tree.path("notes/b.txt"));
+  }
 }
 
 }  // namespace
