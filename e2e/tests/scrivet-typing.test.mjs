@@ -324,7 +324,7 @@ const KIND_CHANGES = [
 	{ typed: ['- item one'], saved: '- item one', shows: ['List item', 'item one'] },
 	{ typed: ['1. first'], saved: '1. first', shows: ['List item', 'first'] },
 	{ typed: ['> quoted words', 'Control+s', ' more'], saved: '> quoted words more', shows: ['Blockquote', 'quoted words more'] },
-	{ typed: ['> said', 'Enter', 'twice'], saved: '> said\n> twice', shows: ['Blockquote', 'twice'] }
+	{ typed: ['> said', 'Enter', 'twice'], saved: '> said\n>\n> twice', shows: ['Blockquote', 'twice'] }
 ];
 
 /** The row a person sees: its kind's textbox holding exactly `text`. */

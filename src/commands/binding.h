@@ -209,7 +209,8 @@ enum class RelativeBecause {
   StoredName,      // a member's file name, stored as text and never opened
   TypedAddress,    // what a person typed: a relative text is answered as no folder, never opened
   AnsweredPerPath,  // answered path by path: a relative one is no link or no conflict, never opened
-  AnsweredByCheck   // the plug-in path check answers a relative path in its own words
+  AnsweredByCheck,  // the plug-in path check answers a relative path in its own words
+  NeverRead         // the command answers the same for every path and opens none
 };
 
 // A path text that is legitimately relative: read as a path argument and refused with "Path
@@ -256,6 +257,7 @@ inline constexpr RelativeAllowed kRelativeAllowList[] = {
     {"sources", RelativeBecause::AnsweredPerPath},          // check_conflicts_cmd, which never fails
     {"destDir", RelativeBecause::AnsweredPerPath},          // check_conflicts_cmd
     {"path", RelativeBecause::AnsweredByCheck},             // check_plugin_path_cmd
+    {"workspacePath", RelativeBecause::NeverRead},          // the derived invalidations: no cell changes
 };
 
 consteval bool relative_allowed(std::string_view key, RelativeBecause why) {

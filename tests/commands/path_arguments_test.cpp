@@ -164,8 +164,6 @@ TEST_F(PathArguments, EveryPathTheCoreOpensRefusesARelativePath) {
       {"autosave_file_note_cmd", R"({"workspacePath":"/nowhere","filePath":{}})"},
       {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":{}}})"},
       {"is_workspace_cmd", R"({"path":{}})"},
-      {"invalidate_derived_for_property_cmd", R"({"workspacePath":{}})"},
-      {"invalidate_rollups_for_property_cmd", R"({"workspacePath":{}})"},
       {"open_workspace_as_copy_cmd", R"({"path":{}})"},
       {"locate_missing_workspace_cmd", R"({"workspaceId":"x","rootPath":{}})"},
       {"store_workspace_in_home_cmd", R"({"path":{}})"},

@@ -18,12 +18,12 @@ Result<JsonText> no_cell_changed(std::string /*workspacePath*/, std::string /*pr
 }  // namespace
 
 void invalidate_derived_for_property_cmd(shell::CommandRequest&& request) {
-  io_inline_cmd<no_cell_changed, AbsolutePathArg<std::string, "workspacePath">, Arg<std::string, "propertyId">>(
+  io_inline_cmd<no_cell_changed, RelativePathArg<std::string, "workspacePath", RelativeBecause::NeverRead>, Arg<std::string, "propertyId">>(
       std::move(request));
 }
 
 void invalidate_rollups_for_property_cmd(shell::CommandRequest&& request) {
-  io_inline_cmd<no_cell_changed, AbsolutePathArg<std::string, "workspacePath">, Arg<std::string, "propertyId">>(
+  io_inline_cmd<no_cell_changed, RelativePathArg<std::string, "workspacePath", RelativeBecause::NeverRead>, Arg<std::string, "propertyId">>(
       std::move(request));
 }
 
