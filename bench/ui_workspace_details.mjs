@@ -305,7 +305,10 @@ try {
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
 			const bare = await measure(browser, null, plain.folder);
+			// Each program starts from the homes the set-up left, with no tab or sort of an earlier run.
+			await made.freshHomes();
 			const sorted = await measure(browser, made.dirs, made.folder, { view: byNumber, firstWant: wants[0] });
+			await made.freshHomes();
 			const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
 			const row = { ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), cells: ws.cells, sorts: ws.sorts, selectAll: ws.selectAll, ...ws.filter };
 			rows.push(row);
