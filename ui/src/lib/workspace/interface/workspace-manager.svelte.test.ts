@@ -426,7 +426,7 @@ describe('active view demand', () => {
 		const view: View = { files: ['a', 'b'].map((n) => ({ name: n, path: `/ws/${n}` })) as never, fieldIds: ['n'], boardsColumnProperty: null };
 		const repository = new WorkspaceRepository(channel);
 		const manager = new WorkspaceManager(
-			{ id: 'pane', currentPath: () => '/ws', viewMode: () => 'details', activeView: () => ({ ...view, files: [...view.files], fieldIds: [...view.fieldIds] }) },
+			{ id: 'pane', currentPath: () => '/ws', viewMode: () => 'details', activeView: () => ({ ...view, files: [...view.files] as never, fieldIds: [...view.fieldIds] }) },
 			{ channel, repository }
 		);
 		await manager.loadWorkspace('/ws');
