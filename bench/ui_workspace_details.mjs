@@ -150,7 +150,16 @@ async function timedStep(page, name, done, act) {
 		});
 		await page.waitForTimeout(1000);
 		const result = await page.evaluate(() => ({ ms: window.__step.paintAt - window.__step.startAt, task: window.__step.longest }));
-		if (process.env.BENCH_TRACE) console.log(`${name}: ${Math.round(result.ms)} ms, longest task ${Math.round(result.task)} ms`);
+		if (process.env.BENCH_TRACE) {
+			const calls = await page.evaluate(() =>
+				performance
+					.getEntriesByType('resource')
+					.filter((e) => e.name.includes('/ipc/') && e.responseEnd >= window.__step.startAt)
+					.map((e) => `${e.name.split('/ipc/')[1]} ${Math.round(e.startTime - window.__step.startAt)}..${Math.round(e.responseEnd - window.__step.startAt)} (${e.encodedBodySize} bytes)`)
+					.join('; ')
+			);
+			console.log(`${name}: ${Math.round(result.ms)} ms, longest task ${Math.round(result.task)} ms; calls after the start: ${calls}`);
+		}
 		return result;
 	});
 }
@@ -211,10 +220,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		const firstRowsAt = await page.evaluate(() => window.__wsProbe.firstRowsAt);
 		const start = await listingRequestStart(page, firstRowsAt);
 		const result = { firstRows: start === null ? null : firstRowsAt - start, cells: null, sorts: null, selectAll: null, filter: null };
-		if (!wants) return result;
-		await page.waitForFunction(() => window.__wsProbe.cellsAt != null, undefined, TIMEOUT);
-		result.cells = await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.firstRowsAt);
-		if (process.env.BENCH_TRACE)
+		if (process.env.BENCH_TRACE && dirs)
 			console.log(
 				await page.evaluate(() =>
 					performance
@@ -224,6 +230,9 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 						.join('\n')
 				)
 			);
+		if (!wants) return result;
+		await page.waitForFunction(() => window.__wsProbe.cellsAt != null, undefined, TIMEOUT);
+		result.cells = await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.firstRowsAt);
 		result.sorts = [];
 		for (const [i, p] of SORTED.entries()) {
 			await page.evaluate((want) => Object.assign(window.__wsProbe, { want, sawWantAt: null, clickAt: null, longestTask: 0 }), wants[i]);
@@ -305,7 +314,10 @@ try {
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
 			const bare = await measure(browser, null, plain.folder);
+			// Each program starts from the homes the set-up left, with no tab or sort of an earlier run.
+			await made.freshHomes();
 			const sorted = await measure(browser, made.dirs, made.folder, { view: byNumber, firstWant: wants[0] });
+			await made.freshHomes();
 			const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
 			const row = { ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), cells: ws.cells, sorts: ws.sorts, selectAll: ws.selectAll, ...ws.filter };
 			rows.push(row);

@@ -1,7 +1,7 @@
 // The Workspace Folder the interface benchmarks open: every member with 20 values of eight numbers,
 // six texts, four dates, a select and a checkbox, and a saved view that shows every column.
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, realpath, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, readFile, readdir, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeHomes, startQuorex } from '../../e2e/lib/quorex.mjs';
@@ -81,9 +81,26 @@ export async function makeWorkspace(browser, dirs, folder, names) {
 
 
 /**
+ * The homes as they are now, kept under `pristine`, and a function that puts them back so: each run
+ * then starts without the tabs, sorts and views an earlier run left in its session.
+ */
+async function keptHomes(dirs, pristine) {
+	if (!existsSync(pristine)) {
+		await mkdir(pristine, { recursive: true });
+		for (const [name, dir] of Object.entries(dirs)) await cp(dir, path.join(pristine, name), { recursive: true });
+	}
+	return async () => {
+		for (const [name, dir] of Object.entries(dirs)) {
+			for (const entry of await readdir(dir)) await rm(path.join(dir, entry), { recursive: true, force: true });
+			await cp(path.join(pristine, name), dir, { recursive: true });
+		}
+	};
+}
+
+/**
  * Fresh homes and a Workspace Folder of `count` members made by `makeWorkspace`, then `more`.
  * With BENCH_KEEP=<folder> both are made there once, under `label`, and the next runs reuse them;
- * `remove()` then leaves them.
+ * `remove()` then leaves them. `freshHomes()` puts the homes back as the set-up left them.
  */
 export async function preparedWorkspace(browser, label, count, more = async () => {}) {
 	const kept = process.env.BENCH_KEEP ? path.resolve(process.env.BENCH_KEEP, `${label}-${count}`) : null;
@@ -91,7 +108,7 @@ export async function preparedWorkspace(browser, label, count, more = async () =
 	const record = kept && path.join(kept, 'ready.json');
 	if (record && existsSync(record)) {
 		const { dirs, folder } = JSON.parse(await readFile(record, 'utf8'));
-		return { dirs, folder, names, setUpSeconds: null, remove: async () => {} };
+		return { dirs, folder, names, setUpSeconds: null, remove: async () => {}, freshHomes: await keptHomes(dirs, path.join(kept, 'pristine')) };
 	}
 	if (kept) await mkdir(kept, { recursive: true });
 	const root = kept ?? (await mkdtemp(path.join(tmpdir(), `quorex-${label}-`)));
@@ -102,11 +119,12 @@ export async function preparedWorkspace(browser, label, count, more = async () =
 	await makeWorkspace(browser, dirs, folder, names);
 	await more(dirs, folder, names);
 	const setUpSeconds = (Date.now() - t0) / 1000;
+	const freshHomes = await keptHomes(dirs, path.join(root, 'pristine'));
 	if (record) await writeFile(record, JSON.stringify({ dirs, folder }));
 	const remove = async () => {
 		if (kept) return;
 		await rm(folder, { recursive: true, force: true });
 		await rm(root, { recursive: true, force: true });
 	};
-	return { dirs, folder, names, setUpSeconds, remove };
+	return { dirs, folder, names, setUpSeconds, remove, freshHomes };
 }

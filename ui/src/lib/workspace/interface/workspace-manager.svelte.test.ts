@@ -402,4 +402,52 @@ describe('active view demand', () => {
 		const demanded = ['n', 'sel', 'st', 'tg'].filter((p) => record.isDemanded('w1-a', p) && record.isDemanded('w1-b', p));
 		expect(demanded).toEqual(['n', 'sel', 'st']);
 	});
+
+	// The demand is placed again only when what it asks changed or a demanded cell lost its value.
+	it.each([
+		{ what: 'the same view again', change: () => {}, placed: false },
+		{ what: 'a filter over another property', change: (v: View) => v.fieldIds.push('sel'), placed: true },
+		{ what: 'a member more in the listing', change: (v: View) => v.files.push({ name: 'c', path: '/ws/c' } as never), placed: true },
+		{ what: 'one fewer member', change: (v: View) => v.files.pop(), placed: true },
+		{ what: 'a demanded cell invalidated', change: (_v: View, r: CellRecord) => r.invalidate('w1-a', 'n'), placed: true, refetched: true },
+		{ what: 'the demand let go', change: (_v: View, _r: CellRecord, m: WorkspaceManager) => m.releaseActiveViewSemanticDemand(), placed: true }
+	])('places the active view demand again after $what: $placed', async ({ change, placed, refetched }) => {
+		let reads = 0;
+		const { channel } = channelOf({
+			inspect_portable_workspace_cmd: noPortable,
+			queue_workspace_reconcile_cmd: () => null,
+			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws', ['a', 'b', 'c']), properties: props }),
+			get_workspace_cells_cmd: (args) => {
+				reads++;
+				const cells = (args.request as { cells: { fileId: string; propertyId: string }[] }).cells;
+				return { cells: cells.map((c) => ({ ...c, value: { valueNumber: 1 } })) };
+			}
+		});
+		const view: View = { files: ['a', 'b'].map((n) => ({ name: n, path: `/ws/${n}` })) as never, fieldIds: ['n'], boardsColumnProperty: null };
+		const repository = new WorkspaceRepository(channel);
+		const manager = new WorkspaceManager(
+			{ id: 'pane', currentPath: () => '/ws', viewMode: () => 'details', activeView: () => ({ ...view, files: [...view.files] as never, fieldIds: [...view.fieldIds] }) },
+			{ channel, repository }
+		);
+		await manager.loadWorkspace('/ws');
+		await manager.requestActiveViewSemanticCells();
+		const record = repository.recordById('w1')!;
+		const replace = vi.spyOn(record, 'replaceDemand');
+		const readsBefore = reads;
+		change(view, record, manager);
+		replace.mockClear();
+		await manager.requestActiveViewSemanticCells();
+		expect(replace.mock.calls.length > 0).toBe(placed);
+		if (refetched) {
+			expect(reads).toBe(readsBefore + 1);
+			expect(record.state('w1-a', 'n').status).toBe('ready');
+		}
+		// Asked again unchanged, it is not placed again.
+		replace.mockClear();
+		await manager.requestActiveViewSemanticCells();
+		expect(replace).not.toHaveBeenCalled();
+	});
 });
+
+type View = { files: { name: string; path: string }[]; fieldIds: string[]; boardsColumnProperty: null };
+type CellRecord = import('./workspace-repository.svelte').WorkspaceRepositoryRecord;

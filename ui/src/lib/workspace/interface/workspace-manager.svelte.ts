@@ -673,6 +673,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	#owner = (role: string) => `${this.#pane.id}:${role}`;
+	// The active view's demand as last placed.
+	#activeDemand: { record: WorkspaceRepositoryRecord; properties: string; fileIds: string[]; stamp: string; done: Promise<unknown> } | null = null;
 
 	#cells(fileIds: readonly string[], propertyIds: readonly string[]): WorkspaceCellKey[] {
 		const cells: WorkspaceCellKey[] = [];
@@ -699,7 +701,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		void this.#record?.replaceDemand(this.#owner(owner), [], 'semantic');
 	}
 
-	/** The cells the live view sorts, filters and groups by, for every listed member. */
+	/**
+	 * The cells the live view sorts, filters and groups by, for every listed member. The same cells
+	 * asked for again (a filter's value changed, a group over a property already read) are not placed
+	 * again: that walks every member's cells for nothing.
+	 */
 	requestActiveViewSemanticCells(): Promise<unknown> {
 		const record = this.#record;
 		const view = this.#pane.activeView?.();
@@ -714,7 +720,14 @@ export class WorkspaceManager implements WorkspaceFields {
 			const id = record.fileIdForPath(f.path);
 			if (id !== undefined) fileIds.push(id);
 		}
-		return record.replaceDemand(this.#owner('active-view'), this.#cells(fileIds, [...propertyIds]), 'semantic');
+		const owner = this.#owner('active-view');
+		const properties = [...propertyIds].sort().join('\n');
+		const placed = this.#activeDemand;
+		if (placed && placed.record === record && placed.properties === properties && placed.stamp === record.demandStamp(owner) && sameIds(placed.fileIds, fileIds))
+			return placed.done;
+		const done = record.replaceDemand(owner, this.#cells(fileIds, [...propertyIds]), 'semantic');
+		this.#activeDemand = { record, properties, fileIds, stamp: record.demandStamp(owner), done };
+		return done;
 	}
 
 	releaseActiveViewSemanticDemand(): void {
@@ -884,4 +897,10 @@ export function boardsColumnProperty(properties: readonly PropertyDef[], stored:
 /** A view that sorts, filters or groups by a property waits for the catalog before its listing. */
 export function paneDemandsPropertyArrange(keys: readonly (string | null | undefined)[]): boolean {
 	return keys.some((k) => isPropertyKey(k ?? undefined));
+}
+
+function sameIds(a: readonly string[], b: readonly string[]): boolean {
+	if (a.length !== b.length) return false;
+	for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+	return true;
 }

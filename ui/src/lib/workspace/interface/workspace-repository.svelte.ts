@@ -102,6 +102,11 @@ export class WorkspaceRepositoryRecord {
 	#idByPath = new Map<string, string>();
 	readonly #demanded = new Map<string, DemandedCell>();
 	readonly #ownerKeys = new Map<string, Set<string>>();
+	// What tells a demand placed again from the one in place: each owner's last change, and the last
+	// time a demanded cell lost its value (invalidated, failed, forgotten) and wants asking again.
+	#stamp = 0;
+	readonly #ownerStamps = new Map<string, number>();
+	#lostAt = 0;
 	readonly #generations = new Map<string, number>();
 	// Cells whose last owner let go, dropped at the end of the task unless an owner took them again.
 	readonly #released = new Set<string>();
@@ -334,6 +339,7 @@ export class WorkspaceRepositoryRecord {
 		}
 		const failed = waiting();
 		for (const key of failed) this.cells.set(key, { status: 'error', error: lastError });
+		if (failed.some((k) => this.#demanded.has(k))) this.#lostAt = ++this.#stamp;
 		this.#announce(failed.map((k) => this.#change(k)));
 	}
 
@@ -351,8 +357,17 @@ export class WorkspaceRepositoryRecord {
 		}
 		if (next.size > 0) this.#ownerKeys.set(ownerId, next);
 		else this.#ownerKeys.delete(ownerId);
+		this.#ownerStamps.set(ownerId, ++this.#stamp);
 		this.#scheduleClocks();
 		return this.#requestKeys(next, demand, true);
+	}
+
+	/**
+	 * Changes whenever the cells `ownerId` demands change or a demanded cell loses its value: while
+	 * it stays the same, placing the same demand again would change nothing.
+	 */
+	demandStamp(ownerId: string): string {
+		return `${this.#ownerStamps.get(ownerId) ?? 0}:${this.#lostAt}`;
 	}
 
 	releaseDemandOwners(prefix: string): void {
@@ -360,6 +375,7 @@ export class WorkspaceRepositoryRecord {
 			if (owner.startsWith(prefix)) {
 				this.#dropOwnerKeys(owner, new Set());
 				this.#ownerKeys.delete(owner);
+				this.#ownerStamps.set(owner, ++this.#stamp);
 			}
 		this.#scheduleClocks();
 	}
@@ -399,6 +415,7 @@ export class WorkspaceRepositoryRecord {
 
 	#forgetDemanded(key: string): void {
 		this.#demanded.delete(key);
+		this.#lostAt = ++this.#stamp;
 		for (const [owner, keys] of this.#ownerKeys) {
 			keys.delete(key);
 			if (keys.size === 0) this.#ownerKeys.delete(owner);
@@ -537,6 +554,7 @@ export class WorkspaceRepositoryRecord {
 	#restore(key: string, state: WorkspaceValueCellState): void {
 		if (state.status === 'unknown') this.cells.delete(key);
 		else this.cells.set(key, state);
+		if (state.status !== 'ready' && this.#demanded.has(key)) this.#lostAt = ++this.#stamp;
 	}
 
 	// Invalidation
@@ -546,6 +564,7 @@ export class WorkspaceRepositoryRecord {
 		if (this.#pending.has(key)) return;
 		this.#bump(key);
 		this.cells.delete(key);
+		if (this.#demanded.has(key)) this.#lostAt = ++this.#stamp;
 		this.#announce([this.#change(key)]);
 	}
 
@@ -554,6 +573,7 @@ export class WorkspaceRepositoryRecord {
 			if (parseCellKey(key).propertyId === propertyId && !this.#pending.has(key)) {
 				this.#bump(key);
 				this.cells.delete(key);
+				if (this.#demanded.has(key)) this.#lostAt = ++this.#stamp;
 			}
 		for (const key of this.#inFlight.keys()) if (parseCellKey(key).propertyId === propertyId) this.#bump(key);
 	}
