@@ -314,7 +314,8 @@ describe('start of the enabled plug-ins', () => {
 		];
 		const trust = {
 			approvedPermissions: { 'acme.hello': [] },
-			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } }
+			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } },
+			keptData: {}
 		};
 		let allow!: () => void;
 		const allowed = new Promise<void>((resolve) => (allow = resolve));

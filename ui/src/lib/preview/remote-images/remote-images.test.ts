@@ -32,7 +32,7 @@ describe('showRemoteImages', () => {
 			`<img src="${location.origin}/asset/own.png"><img src="x.png" srcset="http://127.0.0.2:9/b.png 2x">`;
 		expect(remoteImagesIn(root)).toHaveLength(3);
 		const created = vi.spyOn(URL, 'createObjectURL').mockImplementation(() => 'blob:made');
-		const fetchBytes = vi.fn(async () => new ArrayBuffer(3));
+		const fetchBytes = vi.fn(async (_url: string) => new ArrayBuffer(3));
 		await Promise.all(showRemoteImages(root, fetchBytes));
 		expect(fetchBytes.mock.calls.map(([url]) => url).sort()).toEqual(['http://127.0.0.2:9/a.png', 'http://127.0.0.2:9/b.png']);
 		const imgs = [...root.querySelectorAll('img')];
