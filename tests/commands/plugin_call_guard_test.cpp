@@ -294,7 +294,8 @@ TEST_F(PluginCallGuard, ARenameOrTrashNeverLandsInTheHomeWhileAnotherProgramSwap
   });
   int renamed = 0;
   int trashed = 0;
-  for (int round = 0; round < 300; ++round) {
+  // Until each call has also worked at least once between swaps (a loaded machine can take long).
+  for (int round = 0; round < 300 || ((renamed == 0 || trashed == 0) && round < 5000); ++round) {
     ensure("victim.txt");
     ensure("victim2.txt");
     const auto rename = call("acme.writer", "rename_path_cmd", {{"path", out_ + "/swap/victim.txt"}, {"newName", "renamed.txt"}});
