@@ -158,6 +158,12 @@ Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::u
   return media::crop_image_file(path, x, y, width, height, output_path);
 }
 
+Status transform_image_cmd(std::string path, std::vector<media::ImageEditStep> steps,
+                           std::optional<media::ImagePatch> patch, std::string output_path, std::string format,
+                           std::optional<std::uint8_t> quality) {
+  return media::transform_image_file(path, steps, patch, output_path, format, quality);
+}
+
 Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,
                                       std::string output_path) {
   return media::convert_image_file(path, format, quality, output_path);

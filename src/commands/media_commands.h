@@ -7,9 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "services/media/folder_thumbnail.h"
+#include "services/media/image_edit.h"
 #include "shell/app.h"
 #include "shell/request.h"
 
@@ -48,6 +50,9 @@ Result<std::string> decode_dds_cmd(std::reference_wrapper<shell::App> app, std::
 Status resize_image_cmd(std::string path, std::uint32_t width, std::uint32_t height, std::string output_path);
 Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                       std::string output_path);
+Status transform_image_cmd(std::string path, std::vector<media::ImageEditStep> steps,
+                           std::optional<media::ImagePatch> patch, std::string output_path, std::string format,
+                           std::optional<std::uint8_t> quality);
 Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,
                                       std::string output_path);
 // `sourcePath`, when given, names the picture the edit began from: its metadata and bit depth

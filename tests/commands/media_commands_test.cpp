@@ -218,6 +218,25 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
   // PNG output never asks ffmpeg.
   unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "-i.png", 256, "png", 80));
   EXPECT_EQ(recorded_runs().size(), 1u);
+
+  // A JPEG is decoded at the smallest reduced size that holds the thumbnail.
+  struct Case {
+    std::uint32_t width, height, size;
+    const char* lowres;
+  };
+  for (const auto& c : {Case{4000, 3000, 256, "3"}, Case{1000, 800, 256, "1"}, Case{1024, 200, 256, "2"},
+                        Case{300, 3000, 256, "3"}, Case{500, 400, 256, ""}}) {
+    const auto jpeg = dir.path() / fmt::format("p{}x{}.jpg", c.width, c.height);
+    testing::write_picture(jpeg, c.width, c.height);
+    unquoted(thumbnail_request("get_image_thumbnail_cmd", jpeg, c.size, "jpg", 80));
+    std::string run;
+    for (const auto& each : recorded_runs()) {
+      if (each.find(jpeg.string()) != std::string::npos) run = each;
+    }
+    const std::string expected = *c.lowres == 0 ? "-protocol_whitelist\nfile\n-i\n"
+                                                : std::string("-protocol_whitelist\nfile\n-lowres\n") + c.lowres + "\n-i\n";
+    EXPECT_NE(run.find(expected), std::string::npos) << c.width << "x" << c.height << ": " << run;
+  }
 }
 
 TEST_F(MediaCommands, AFailingOrHangingFfmpegFallsBackToTheDecoders) {
@@ -264,25 +283,26 @@ TEST_F(MediaCommands, VideoThumbnailsNeedFfmpegUnlessCached) {
   }
 }
 
-TEST_F(MediaCommands, AFourthFfmpegRunWaitsForAPass) {
+TEST_F(MediaCommands, AnFfmpegRunPastOneACoreWaitsForAPass) {
   const fs::path release = dir.path() / "release";
   testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg",
                              "while [ ! -e '" + release.string() + "' ]; do sleep 0.02; done");
+  const auto passes = std::size_t(media::ThumbnailGenerationGate::passes());
   std::vector<std::future<Result<std::string>>> runs;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i <= passes; ++i) {
     const auto video = dir.path() / fmt::format("v{}.mp4", i);
     std::ofstream(video) << i;
     runs.push_back(std::async(std::launch::async, [this, video] {
       return media::video_thumbnail(*cache, video.string(), 64, "jpg", 80, bin() / "ffmpeg");
     }));
   }
-  for (int i = 0; i < 200 && recorded_runs().size() < 3; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && recorded_runs().size() < passes; ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(recorded_runs().size(), 3u);
-  EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), 3);
+  EXPECT_EQ(recorded_runs().size(), passes);
+  EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), int(passes));
   std::ofstream(release) << "go";
   for (auto& run : runs) EXPECT_TRUE(run.get()) << "a run failed";
-  EXPECT_EQ(recorded_runs().size(), 4u);
+  EXPECT_EQ(recorded_runs().size(), passes + 1);
   EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), 0);
 }
 

@@ -84,6 +84,13 @@ void crop_image_cmd(shell::CommandRequest&& request) {
                PathArg<std::string, "outputPath">>(std::move(request));
 }
 
+void transform_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::transform_image_cmd, PathArg<std::string, "path">,
+               Arg<std::vector<media::ImageEditStep>, "steps">, Arg<std::optional<media::ImagePatch>, "patch">,
+               PathArg<std::string, "outputPath">, Arg<std::string, "format">,
+               Arg<std::optional<std::uint8_t>, "quality">>(std::move(request));
+}
+
 void convert_image_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Task join error: ", commands::convert_image_cmd, PathArg<std::string, "path">,
                Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">,

@@ -34,17 +34,19 @@ afterEach(() => {
 });
 
 describe('queueing', () => {
-	it('runs four commands at once and starts the fifth when one ends', async () => {
+	it('runs one command a core (at least four) at once, in the order asked, and starts the next when one ends', async () => {
+		expect(MAX_CONCURRENCY).toBe(Math.max(4, globalThis.navigator?.hardwareConcurrency ?? 4));
 		const { calls, service, find } = fakeBridge();
-		const answers = ['a', 'b', 'c', 'd', 'e'].map((n) => service.getImageThumbnailPath(img(`/p/${n}.jpg`)));
+		const names = Array.from({ length: MAX_CONCURRENCY + 1 }, (_, i) => `/p/${i}.jpg`);
+		const answers = names.map((name) => service.getImageThumbnailPath(img(name)));
 		await settle();
-		expect(calls.map((c) => c.args.path)).toEqual(['/p/a.jpg', '/p/b.jpg', '/p/c.jpg', '/p/d.jpg']);
-		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 1, inflightCount: 5 });
-		find('/p/b.jpg').resolve('/cache/b.webp');
+		expect(calls.map((c) => c.args.path)).toEqual(names.slice(0, MAX_CONCURRENCY));
+		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 1, inflightCount: MAX_CONCURRENCY + 1 });
+		find('/p/1.jpg').resolve('/cache/b.webp');
 		await expect(answers[1]).resolves.toBe('/cache/b.webp');
 		await settle();
-		expect(calls).toHaveLength(5);
-		expect(calls[4].args).toEqual({ path: '/p/e.jpg', size: 256, format: 'jpg', quality: 80 });
+		expect(calls).toHaveLength(MAX_CONCURRENCY + 1);
+		expect(calls[MAX_CONCURRENCY].args).toEqual({ path: names[MAX_CONCURRENCY], size: 256, format: 'jpg', quality: 80 });
 	});
 
 	it('serves queued image work before a folder request that was queued first', async () => {

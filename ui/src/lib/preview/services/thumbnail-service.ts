@@ -39,7 +39,8 @@ interface Task {
 	reject: (error: unknown) => void;
 }
 
-export const MAX_CONCURRENCY = 4;
+// Up to one request a core, at least four: the core runs as many at once.
+export const MAX_CONCURRENCY = Math.max(4, globalThis.navigator?.hardwareConcurrency ?? 4);
 export const DMG_THUMBNAIL_MISS = 'DMG_THUMBNAIL_MISS';
 
 export const thumbnailAbortError = () => new DOMException('Thumbnail generation aborted', 'AbortError');

@@ -37,10 +37,61 @@ export function rotatePixels(src: Pixels, direction: 'left' | 'right'): Pixels {
 	return { data: new Uint8ClampedArray(out.buffer), width: h, height: w };
 }
 
+/** A whole-image edit the core repeats on the file itself: a quarter turn or a cut. */
+export type GeometryStep = { rotate: 'left' | 'right' } | { crop: Rect };
+
+/** The rectangle a crop of `src` to `rect` keeps, as `cropPixels` cuts it. */
+export function clampedCrop(src: { width: number; height: number }, rect: Rect): Rect {
+	const r = roundRect(rect);
+	const x = Math.max(0, Math.min(src.width - 1, r.x));
+	const y = Math.max(0, Math.min(src.height - 1, r.y));
+	return { x, y, width: Math.max(1, Math.min(src.width - x, r.width)), height: Math.max(1, Math.min(src.height - y, r.height)) };
+}
+
+/** The smallest rectangle holding every pixel that differs between two pictures of one size; none when alike. */
+export function changedBox(before: Pixels, after: Pixels): Rect | undefined {
+	if (before.width !== after.width || before.height !== after.height) return { x: 0, y: 0, width: after.width, height: after.height };
+	const { width, height } = after;
+	const a = new Uint32Array(before.data.buffer, before.data.byteOffset, width * height);
+	const b = new Uint32Array(after.data.buffer, after.data.byteOffset, width * height);
+	let top = -1;
+	let bottom = -1;
+	let left = width;
+	let right = -1;
+	for (let y = 0; y < height; y++) {
+		const row = y * width;
+		let first = -1;
+		for (let x = 0; x < width; x++) {
+			if (a[row + x] !== b[row + x]) {
+				first = x;
+				break;
+			}
+		}
+		if (first < 0) continue;
+		let last = first;
+		for (let x = width - 1; x > first; x--) {
+			if (a[row + x] !== b[row + x]) {
+				last = x;
+				break;
+			}
+		}
+		if (top < 0) top = y;
+		bottom = y;
+		left = Math.min(left, first);
+		right = Math.max(right, last);
+	}
+	if (top < 0) return undefined;
+	return { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
+}
+
+function applyStep(src: Pixels, step: GeometryStep): Pixels {
+	return 'rotate' in step ? rotatePixels(src, step.rotate) : cropPixels(src, step.crop);
+}
+
 export class WorkingImage {
 	current: Pixels;
 	#history: Pixels[] = [];
-	#steps: (Rect | 'rotate' | 'paint')[] = [];
+	#steps: (GeometryStep | 'paint')[] = [];
 
 	constructor(seed: Pixels) {
 		this.current = seed;
@@ -48,6 +99,11 @@ export class WorkingImage {
 
 	get historyLength(): number {
 		return this.#history.length;
+	}
+
+	/** Annotations were drawn into the working pixels. */
+	get painted(): boolean {
+		return this.#steps.includes('paint');
 	}
 
 	reseed(seed: Pixels): void {
@@ -58,14 +114,13 @@ export class WorkingImage {
 
 	crop(rect: Rect): void {
 		this.#history.push(this.current);
-		const before = this.current;
-		this.current = cropPixels(before, rect);
-		this.#steps.push({ x: Math.max(0, Math.min(before.width - 1, Math.round(rect.x))), y: Math.max(0, Math.min(before.height - 1, Math.round(rect.y))), width: this.current.width, height: this.current.height });
+		this.#steps.push({ crop: clampedCrop(this.current, rect) });
+		this.current = cropPixels(this.current, rect);
 	}
 
 	rotate(direction: 'left' | 'right'): void {
 		this.#history.push(this.current);
-		this.#steps.push('rotate');
+		this.#steps.push({ rotate: direction });
 		this.current = rotatePixels(this.current, direction);
 	}
 
@@ -85,20 +140,15 @@ export class WorkingImage {
 		return true;
 	}
 
-	/**
-	 * When the history holds crops only, the one rectangle of the original they add up to,
-	 * with a further unapplied rectangle on top; none after a rotation or applied annotation.
-	 */
-	combinedCrop(extra?: Rect): Rect | undefined {
-		if (this.#steps.length === 0 || this.#steps.some((step) => typeof step === 'string')) return undefined;
-		const rects = [...(this.#steps as Rect[]), ...(extra ? [roundRect(extra)] : [])];
-		let x = 0;
-		let y = 0;
-		for (const r of rects) {
-			x += r.x;
-			y += r.y;
-		}
-		const last = rects[rects.length - 1];
-		return { x, y, width: last.width, height: last.height };
+	/** The turns and cuts of the history in order, with a further unapplied rectangle of the current pixels last. */
+	geometrySteps(extra?: Rect): GeometryStep[] {
+		const steps = this.#steps.filter((step): step is GeometryStep => step !== 'paint');
+		return extra ? [...steps, { crop: clampedCrop(this.current, extra) }] : steps;
+	}
+
+	/** The current pixels without what was painted: the seed through the turns and cuts alone. */
+	geometryOnly(): Pixels {
+		if (!this.painted) return this.current;
+		return this.geometrySteps().reduce(applyStep, this.#history[0] ?? this.current);
 	}
 }
