@@ -240,9 +240,13 @@ test('a stroke on a large photo sends only its own area; a focus box that dims t
 	assert.ok(calls[0][2] < 4 * 1024 * 1024, `only the stroke's area was sent, not ${calls[0][2]} bytes`);
 
 	// A focus box dims all around it: every pixel changed, so the whole picture goes, streamed.
-	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
-	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
-	await tab.getByRole('button', { name: 'Focus (dim around)' }).click();
+	// The saved picture is loaded again before it can be edited again.
+	await tab.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await tab.getByRole('button', { name: 'Edit', exact: true }).click();
+	await tab.getByRole('button', { name: 'Focus (dim around)' }).click().catch(async (error) => {
+		await page.screenshot({ path: path.join(SHOTS, 'quorex-image-focus-missing.png') });
+		throw error;
+	});
 	const layer = tab.locator('[data-testid="annotation-layer"]');
 	await layer.waitFor(TIMEOUT);
 	const box = await layer.boundingBox();
