@@ -208,10 +208,11 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
   EXPECT_TRUE(testing::file_bytes(path) == testing::file_bytes(dir.path() / "frame.jpg"));
   const auto runs = recorded_runs();
   ASSERT_EQ(runs.size(), 1u);
-  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n-i\nfile:" +
+  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n"
+                             "-filter_threads\n1\n-threads\n1\n-i\nfile:" +
                              (dir.path() / "-i.png").string() +
                              "\n-vf\nscale='min(iw,256)':'min(ih,256)':force_original_aspect_ratio=decrease\n-frames:v\n1\n"
-                             "-q:v\n8\n";
+                             "-q:v\n8\n-threads\n1\n";
   EXPECT_EQ(runs[0].substr(0, prefix.size()), prefix);
   EXPECT_NE(runs[0].find(".tmp."), std::string::npos);
 
@@ -233,8 +234,8 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
     for (const auto& each : recorded_runs()) {
       if (each.find(jpeg.string()) != std::string::npos) run = each;
     }
-    const std::string expected = *c.lowres == 0 ? "-protocol_whitelist\nfile\n-i\n"
-                                                : std::string("-protocol_whitelist\nfile\n-lowres\n") + c.lowres + "\n-i\n";
+    const std::string expected = *c.lowres == 0 ? "-threads\n1\n-i\n"
+                                                : std::string("-threads\n1\n-lowres\n") + c.lowres + "\n-i\n";
     EXPECT_NE(run.find(expected), std::string::npos) << c.width << "x" << c.height << ": " << run;
   }
 }

@@ -32,8 +32,10 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
                                                     std::uint8_t quality, int lowres) {
   std::error_code ignored;
   fs::path absolute = input.is_absolute() ? input : fs::absolute(input, ignored);
-  std::vector<std::string> arguments{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-protocol_whitelist",
-                                     "file"};
+  // One thread each for the decoder, the filters and the encoder: runs go up to one a core, and a
+  // thread pool per run costs more to start than one small picture takes.
+  std::vector<std::string> arguments{"-hide_banner", "-loglevel",  "error", "-nostdin", "-y", "-protocol_whitelist",
+                                     "file",         "-filter_threads", "1",   "-threads", "1"};
   if (lowres > 0) arguments.insert(arguments.end(), {"-lowres", std::to_string(lowres)});
   arguments.insert(arguments.end(), {
           "-i",
@@ -45,6 +47,8 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
           "1",
           "-q:v",
           std::to_string(ffmpeg_quality_scale(quality)),
+          "-threads",
+          "1",
           output.string()});
   return arguments;
 }
