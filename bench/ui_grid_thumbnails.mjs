@@ -83,9 +83,18 @@ async function gridMs(browser, folder, files) {
 		await openInExplorerTab(page, folder, { viewMode: 'thumbnails' });
 		const first = files.slice(0, TILES);
 		await page.waitForFunction((paths) => paths.every((p) => window.__gridProbe.drawn[p] !== undefined), first, TIMEOUT);
-		const ms = await page.evaluate((paths) => Math.max(...paths.map((p) => window.__gridProbe.drawn[p])) - window.__gridProbe.firstTile, first);
+		const times = await page.evaluate((paths) => {
+			const probe = window.__gridProbe;
+			const calls = performance.getEntriesByType('resource').filter((e) => e.name.includes('get_image_thumbnail_cmd'));
+			const last = Math.max(...paths.map((p) => probe.drawn[p]));
+			return {
+				total: last - probe.firstTile,
+				untilAsked: Math.min(...calls.map((c) => c.startTime)) - probe.firstTile,
+				answered: Math.max(...calls.slice(0, paths.length).map((c) => c.responseEnd)) - probe.firstTile
+			};
+		}, first);
 		await context.close();
-		return ms;
+		return times;
 	} finally {
 		await quorex.stop();
 	}
@@ -105,9 +114,11 @@ try {
 		peer.push(await vipsthumbnailMs(files.slice(0, TILES), path.join(work, 'peer')));
 		ours.push(await gridMs(browser, folder, files));
 	}
-	const ratio = median(ours) / median(peer);
+	const total = median(ours.map((o) => o.total));
+	const ratio = total / median(peer);
 	console.log(
-		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${median(ours).toFixed(0)} ms; ` +
+		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${total.toFixed(0)} ms ` +
+			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the ${TILES} first answers in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +
 			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}; ${before} before, ${load()} after`
 	);

@@ -1,6 +1,8 @@
 #include "commands/media_commands.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -93,6 +95,37 @@ class MediaCommands : public ::testing::Test {
   testing::TestApp app;
   std::shared_ptr<artifact_cache::ArtifactCache> cache;
 };
+
+TEST_F(MediaCommands, StartedThumbnailsAreMadeInTheBackgroundAndFoundByTheTilesCalls) {
+  // A slow ffmpeg: the call answers before any thumbnail is made.
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "sleep 0.3");
+  std::string requests;
+  for (int i = 0; i < 3; ++i) {
+    testing::write_picture(dir.path() / fmt::format("s{}.jpg", i), 64, 48);
+    requests += fmt::format(R"({}{{"path":{},"size":32,"format":"jpg","quality":80}})", i ? "," : "",
+                            json_text((dir.path() / fmt::format("s{}.jpg", i)).string()));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"), "null");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
+  auto made = [&] {
+    return std::ranges::all_of(std::vector{0, 1, 2}, [&](int i) {
+      return media::lookup_image_thumbnail(*cache, (dir.path() / fmt::format("s{}.jpg", i)).string(), 32, "jpg", 80)->has_value();
+    });
+  };
+  for (int i = 0; i < 300 && !made(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(made());
+  // Run at once, not one after another.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * 300ms + 500ms);
+
+  std::string many;
+  for (int i = 0; i < 65; ++i) many += std::string(i ? "," : "") + R"({"path":"/x.jpg","size":32,"format":"jpg","quality":80})";
+  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + many + "]}"),
+            "error: Too many thumbnail requests: 65 (at most 64)");
+  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[{"path":"x.jpg","size":32,"format":"jpg","quality":80}]})")
+                .rfind("error: ", 0),
+            0u);
+}
 
 TEST_F(MediaCommands, AnImageThumbnailIsMadeOnceAndThenAnsweredFromTheCache) {
   testing::write_picture(dir.path() / "a.png", 128, 64);

@@ -46,6 +46,11 @@ void get_video_thumbnail_cmd(shell::CommandRequest&& request) {
       std::move(request));
 }
 
+void start_image_thumbnails_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::start_image_thumbnails_cmd, AppHandle, Arg<std::vector<commands::ImageThumbnailRequest>, "requests">>(
+      std::move(request));
+}
+
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request) {
   task_cmd<commands::try_resolve_pdf_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
            Arg<std::uint32_t, "size">, Arg<std::uint8_t, "quality">>(std::move(request));

@@ -34,19 +34,22 @@ afterEach(() => {
 });
 
 describe('queueing', () => {
-	it('runs one command a core (at least four) at once, in the order asked, and starts the next when one ends', async () => {
-		expect(MAX_CONCURRENCY).toBe(Math.max(4, globalThis.navigator?.hardwareConcurrency ?? 4));
+	it('runs four commands at once and starts the fifth when one ends; the waiting ones are started in the core in one call', async () => {
 		const { calls, service, find } = fakeBridge();
-		const names = Array.from({ length: MAX_CONCURRENCY + 1 }, (_, i) => `/p/${i}.jpg`);
+		const names = ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => `/p/${n}.jpg`);
 		const answers = names.map((name) => service.getImageThumbnailPath(img(name)));
 		await settle();
-		expect(calls.map((c) => c.args.path)).toEqual(names.slice(0, MAX_CONCURRENCY));
-		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 1, inflightCount: MAX_CONCURRENCY + 1 });
-		find('/p/1.jpg').resolve('/cache/b.webp');
+		const thumbnailCalls = () => calls.filter((c) => c.name === 'get_image_thumbnail_cmd');
+		expect(thumbnailCalls().map((c) => c.args.path)).toEqual(names.slice(0, MAX_CONCURRENCY));
+		expect(calls.filter((c) => c.name === 'start_image_thumbnails_cmd').map((c) => c.args)).toEqual([
+			{ requests: [img('/p/e.jpg'), img('/p/f.jpg')] }
+		]);
+		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 2, inflightCount: 6 });
+		find('/p/b.jpg').resolve('/cache/b.webp');
 		await expect(answers[1]).resolves.toBe('/cache/b.webp');
 		await settle();
-		expect(calls).toHaveLength(MAX_CONCURRENCY + 1);
-		expect(calls[MAX_CONCURRENCY].args).toEqual({ path: names[MAX_CONCURRENCY], size: 256, format: 'jpg', quality: 80 });
+		expect(thumbnailCalls()).toHaveLength(5);
+		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/e.jpg', size: 256, format: 'jpg', quality: 80 });
 	});
 
 	it('serves queued image work before a folder request that was queued first', async () => {
