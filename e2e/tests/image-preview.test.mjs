@@ -114,9 +114,23 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 	await page.keyboard.type('160', { delay: 30 });
 	await page.keyboard.press('Tab');
 	await tab.getByLabel('H', { exact: true }).and(page.locator('[value="100"]')).waitFor(TIMEOUT).catch(() => {});
+	const panelSize = page.locator('[data-module="preview"] [data-metadata-panel="panel"] [data-page-property-id="sizeFormatted"] .metadata-block__value');
+	const sizeBefore = (await panelSize.textContent(TIMEOUT)).trim();
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
 	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
 	assert.deepEqual(vipsSize(file), [160, 100], why());
+
+	// The File panel reads the saved file's size without a reselect, and the Page tab keeps its Created row.
+	await page.waitForFunction(([selector, before]) => {
+		const text = document.querySelector(selector)?.textContent?.trim();
+		return text && text !== before;
+	}, ['[data-module="preview"] [data-metadata-panel="panel"] [data-page-property-id="sizeFormatted"] .metadata-block__value', sizeBefore], TIMEOUT)
+		.catch(() => assert.fail(`the File panel still says ${sizeBefore}; ${why()}`));
+	const bytes = (await stat(file)).size;
+	const sizeAfter = (await panelSize.textContent()).trim();
+	assert.ok(bytes < 1024 ? sizeAfter.includes(String(bytes)) : !sizeAfter.includes(sizeBefore), `the File panel says ${sizeAfter} for ${bytes} bytes`);
+	await tab.locator('[data-metadata-panel="tab"] [data-page-property-id="created"]').waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the Page tab shows no Created row after the save; ${why()}`));
 
 	await dimensions.filter({ hasText: '160 × 100' }).waitFor(TIMEOUT)
 		.catch(async () => assert.fail(`the Page tab still shows ${await dimensions.textContent().catch(() => '?')}; ${why()}`));
@@ -124,6 +138,10 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 		const img = document.querySelector('[data-module="preview"] [data-testid="image-preview-image"]');
 		return img?.complete && img.naturalWidth === 160;
 	}, undefined, TIMEOUT).catch(async () => assert.fail(`the File panel still shows ${await panelImage.evaluate((i) => i.naturalWidth).catch(() => '?')} pixels wide; ${why()}`));
+	// After a reload the Page tab still has its Created row.
+	await page.reload();
+	await page.locator('[data-module="page-tab"] [data-metadata-panel="tab"] [data-page-property-id="created"]').waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the Page tab shows no Created row after a reload; ${why()}`));
 });
 
 test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {
