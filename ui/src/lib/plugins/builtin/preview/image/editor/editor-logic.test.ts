@@ -10,9 +10,9 @@ import {
 	JSON_CALL_LIMIT_BYTES,
 	planImageSave,
 	sendEditedImage,
-	sendTransformedImage,
 	type SaveInputs
 } from './image-save.logic';
+import { sendTransformedImage } from './drawn-patch.logic';
 
 describe('resize lock', () => {
 	const image = { width: 4000, height: 3000 };

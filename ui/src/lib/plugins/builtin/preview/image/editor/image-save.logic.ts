@@ -1,6 +1,5 @@
 // Where an edit is written and which core command writes it.
 import type { Rect } from './crop-geometry.logic';
-import type { GeometryStep } from './working-image.logic';
 
 export type EditorTool = 'view' | 'annotate' | 'crop' | 'resize' | 'convert';
 export type ConvertFormat = 'png' | 'jpg' | 'webp' | 'bmp' | 'tiff';
@@ -187,39 +186,4 @@ export async function sendEditedImage(png: Blob, target: EditedImageTarget, chan
 		'X-Quorex-Quality': String(target.quality),
 		...(target.sourcePath === undefined ? {} : { 'X-Quorex-Source-Path': channel.encodePath(target.sourcePath) })
 	});
-}
-
-export interface TransformTarget {
-	/** The file the edit began from: the core turns and cuts its own pixels. */
-	path: string;
-	steps: GeometryStep[];
-	outputPath: string;
-	format: string;
-	quality: number;
-}
-
-/** What was drawn over the turned and cut picture: the changed rectangle's pixels as PNG. */
-export interface DrawnPatch {
-	x: number;
-	y: number;
-	png: Blob;
-}
-
-/**
- * Has the core repeat the turns and cuts on the file and write what was drawn over them; a drawn
- * area too large for one JSON call goes as the whole composite instead (`sendWhole`).
- */
-export async function sendTransformedImage(
-	target: TransformTarget,
-	patch: DrawnPatch | undefined,
-	invoke: (name: string, args?: Record<string, unknown>) => Promise<unknown>,
-	sendWhole: () => Promise<void>
-): Promise<void> {
-	if (!patch) {
-		await invoke('transform_image_cmd', { ...target });
-		return;
-	}
-	if (editedImageTransfer(patch.png.size) !== 'json') return sendWhole();
-	const imageData = base64Of(new Uint8Array(await patch.png.arrayBuffer()));
-	await invoke('transform_image_cmd', { ...target, patch: { x: patch.x, y: patch.y, imageData } });
 }

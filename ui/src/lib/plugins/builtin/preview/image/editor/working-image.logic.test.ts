@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { changedBox, cropPixels, rotatePixels, WorkingImage, type Pixels } from './working-image.logic';
+import { changedBox } from './drawn-patch.logic';
+import { cropPixels, rotatePixels, WorkingImage, type Pixels } from './working-image.logic';
 
 /** Each pixel's red channel holds its index, so a picture shows where each pixel went. */
 function numbered(width: number, height: number): Pixels {

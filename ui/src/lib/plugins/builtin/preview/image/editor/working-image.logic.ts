@@ -48,42 +48,6 @@ export function clampedCrop(src: { width: number; height: number }, rect: Rect):
 	return { x, y, width: Math.max(1, Math.min(src.width - x, r.width)), height: Math.max(1, Math.min(src.height - y, r.height)) };
 }
 
-/** The smallest rectangle holding every pixel that differs between two pictures of one size; none when alike. */
-export function changedBox(before: Pixels, after: Pixels): Rect | undefined {
-	if (before.width !== after.width || before.height !== after.height) return { x: 0, y: 0, width: after.width, height: after.height };
-	const { width, height } = after;
-	const a = new Uint32Array(before.data.buffer, before.data.byteOffset, width * height);
-	const b = new Uint32Array(after.data.buffer, after.data.byteOffset, width * height);
-	let top = -1;
-	let bottom = -1;
-	let left = width;
-	let right = -1;
-	for (let y = 0; y < height; y++) {
-		const row = y * width;
-		let first = -1;
-		for (let x = 0; x < width; x++) {
-			if (a[row + x] !== b[row + x]) {
-				first = x;
-				break;
-			}
-		}
-		if (first < 0) continue;
-		let last = first;
-		for (let x = width - 1; x > first; x--) {
-			if (a[row + x] !== b[row + x]) {
-				last = x;
-				break;
-			}
-		}
-		if (top < 0) top = y;
-		bottom = y;
-		left = Math.min(left, first);
-		right = Math.max(right, last);
-	}
-	if (top < 0) return undefined;
-	return { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
-}
-
 function applyStep(src: Pixels, step: GeometryStep): Pixels {
 	return 'rotate' in step ? rotatePixels(src, step.rotate) : cropPixels(src, step.crop);
 }
