@@ -52,6 +52,18 @@ describe('queueing', () => {
 		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/e.jpg', size: 256, format: 'jpg', quality: 80 });
 	});
 
+	it('a tile out of sight waits behind those in sight and is not started in the core ahead of them', async () => {
+		const { calls, service, find } = fakeBridge();
+		for (const n of ['a', 'b', 'c', 'd']) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));
+		void service.getImageThumbnailPath(img('/p/below.jpg'), 'low');
+		void service.getImageThumbnailPath(img('/p/seen.jpg'));
+		await settle();
+		expect(calls.filter((c) => c.name === 'start_image_thumbnails_cmd').map((c) => c.args)).toEqual([{ requests: [img('/p/seen.jpg')] }]);
+		find('/p/a.jpg').resolve('/cache/a.jpg');
+		await settle();
+		expect(calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.args.path).at(-1)).toBe('/p/seen.jpg');
+	});
+
 	it('serves queued image work before a folder request that was queued first', async () => {
 		const { calls, service, find } = fakeBridge();
 		for (const n of ['a', 'b', 'c', 'd']) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));

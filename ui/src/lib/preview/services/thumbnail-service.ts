@@ -110,9 +110,10 @@ export class ThumbnailService {
 		this.#invoke = invoke;
 	}
 
-	getImageThumbnailPath(request: ThumbnailRequest): Promise<string> {
-		return this.#request('image', request, 'high', () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String, undefined, () =>
-			this.#startInCore(request)
+	/** A tile out of sight asks with 'low': it waits for those in sight and is not started in the core ahead of them. */
+	getImageThumbnailPath(request: ThumbnailRequest, priority: Priority = 'high'): Promise<string> {
+		return this.#request('image', request, priority, () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String, undefined, () =>
+			priority === 'high' ? this.#startInCore(request) : undefined
 		);
 	}
 
@@ -331,7 +332,7 @@ export class ThumbnailService {
 // One service per window, on the page's command channel.
 const service = new ThumbnailService((name, args) => bridgeInvoke(name, args));
 
-export const getImageThumbnailPath = (request: ThumbnailRequest) => service.getImageThumbnailPath(request);
+export const getImageThumbnailPath = (request: ThumbnailRequest, priority: 'high' | 'low' = 'high') => service.getImageThumbnailPath(request, priority);
 export const getCachedImageThumbnailPath = (request: ThumbnailRequest) => service.getCachedImageThumbnailPath(request);
 export const getVideoThumbnailPath = (request: ThumbnailRequest) => service.getVideoThumbnailPath(request);
 export const getFolderThumbnailPath = (request: ThumbnailRequest) => service.getFolderThumbnailPath(request);
