@@ -114,9 +114,23 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 	await page.keyboard.type('160', { delay: 30 });
 	await page.keyboard.press('Tab');
 	await tab.getByLabel('H', { exact: true }).and(page.locator('[value="100"]')).waitFor(TIMEOUT).catch(() => {});
+	const panelSize = page.locator('[data-module="preview"] [data-metadata-panel="panel"] [data-page-property-id="sizeFormatted"] .metadata-block__value');
+	const sizeBefore = (await panelSize.textContent(TIMEOUT)).trim();
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
 	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
 	assert.deepEqual(vipsSize(file), [160, 100], why());
+
+	// The File panel reads the saved file's size without a reselect, and the Page tab keeps its Created row.
+	await page.waitForFunction(([selector, before]) => {
+		const text = document.querySelector(selector)?.textContent?.trim();
+		return text && text !== before;
+	}, ['[data-module="preview"] [data-metadata-panel="panel"] [data-page-property-id="sizeFormatted"] .metadata-block__value', sizeBefore], TIMEOUT)
+		.catch(() => assert.fail(`the File panel still says ${sizeBefore}; ${why()}`));
+	const bytes = (await stat(file)).size;
+	const sizeAfter = (await panelSize.textContent()).trim();
+	assert.ok(bytes < 1024 ? sizeAfter.includes(String(bytes)) : !sizeAfter.includes(sizeBefore), `the File panel says ${sizeAfter} for ${bytes} bytes`);
+	await tab.locator('[data-metadata-panel="tab"] [data-page-property-id="created"]').waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the Page tab shows no Created row after the save; ${why()}`));
 
 	await dimensions.filter({ hasText: '160 × 100' }).waitFor(TIMEOUT)
 		.catch(async () => assert.fail(`the Page tab still shows ${await dimensions.textContent().catch(() => '?')}; ${why()}`));
@@ -124,6 +138,10 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 		const img = document.querySelector('[data-module="preview"] [data-testid="image-preview-image"]');
 		return img?.complete && img.naturalWidth === 160;
 	}, undefined, TIMEOUT).catch(async () => assert.fail(`the File panel still shows ${await panelImage.evaluate((i) => i.naturalWidth).catch(() => '?')} pixels wide; ${why()}`));
+	// After a reload the Page tab still has its Created row.
+	await page.reload();
+	await page.locator('[data-module="page-tab"] [data-metadata-panel="tab"] [data-page-property-id="created"]').waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the Page tab shows no Created row after a reload; ${why()}`));
 });
 
 test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {
@@ -203,38 +221,97 @@ test('a pen stroke saved over small.png writes the composited pixels through the
 	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel is red, saw ${r} ${g} ${b}`);
 });
 
-test('a pen stroke on a photo whose pixels pass the JSON call limit saves through the streamed call', async (t) => {
+test('a stroke on a large photo sends only its own area; a focus box that dims the whole photo goes through the streamed call', async (t) => {
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-large-save-'));
 	t.after(() => rm(own, { recursive: true, force: true }));
 	const noise = path.join(own, 'noise.jpg');
 	// Noise does not compress: its PNG is about 20 MiB, past the 16 MiB of a JSON call once in base64.
 	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'nullsrc=s=2600x2000,geq=random(1)*255:random(1)*255:random(1)*255', '-frames:v', '1', '-q:v', '2', noise]);
-	const before = await stat(noise);
 	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
 	await openInExplorerTab(page, own, { viewMode: 'details' });
 	await waitForNames(page, ['noise.jpg'], why);
+	const calls = [];
+	page.on('request', (r) => /save_edited_image_cmd|transform_image_cmd/.test(r.url()) && calls.push([r.url().split('/').pop(), r.headers()['content-type'], r.postDataBuffer()?.length ?? 0]));
+	const panel = page.locator('[data-module="preview"]');
+	const tab = page.locator('[data-module="page-tab"]');
+	const saveAndWait = async () => {
+		const before = await stat(noise);
+		await tab.getByRole('button', { name: 'Save', exact: true }).click();
+		await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', timeout: 90_000 }).catch(async () => {
+			await page.screenshot({ path: path.join(SHOTS, 'quorex-image-large-save-failed.png') });
+			assert.fail(`the save did not finish: ${await tab.getByRole('alert').allTextContents()}; ${why()}`);
+		});
+		assert.equal(await tab.getByRole('alert').count(), 0, why());
+		assert.ok((await stat(noise)).mtimeMs > before.mtimeMs, 'noise.jpg was written');
+		assert.deepEqual(vipsSize(noise), [2600, 2000]);
+	};
+
 	await page.locator(`[role="row"][data-path="${noise}"] .details__name-text`).click();
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	await drawStroke(page, tab);
+	await saveAndWait();
+	const [r, g, b] = execFileSync('vips', ['getpoint', noise, '1300', '1000'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.ok(r > 180 && g < 90 && b < 90, `the middle pixel is red, saw ${r} ${g} ${b}`);
+	assert.equal(calls.length, 1, JSON.stringify(calls));
+	assert.deepEqual(calls[0].slice(0, 2), ['transform_image_cmd', 'application/json']);
+	assert.ok(calls[0][2] < 4 * 1024 * 1024, `only the stroke's area was sent, not ${calls[0][2]} bytes`);
+
+	// A focus box dims all around it: every pixel changed, so the whole picture goes, streamed.
+	// The saved picture is loaded again before it can be edited again.
+	await tab.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await tab.getByRole('button', { name: 'Edit', exact: true }).click();
+	await tab.getByRole('button', { name: 'Focus (dim around)' }).click().catch(async (error) => {
+		await page.screenshot({ path: path.join(SHOTS, 'quorex-image-focus-missing.png') });
+		throw error;
+	});
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.4, box.y + box.height * 0.4);
+	await page.mouse.down();
+	for (let i = 1; i <= 5; i++) await page.mouse.move(box.x + box.width * (0.4 + 0.04 * i), box.y + box.height * (0.4 + 0.04 * i));
+	await page.mouse.up();
+	await saveAndWait();
+	assert.deepEqual(calls.slice(1).map((c) => c.slice(0, 2)), [['save_edited_image_cmd', 'application/octet-stream']], 'the whole picture went as a raw body');
+	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
+});
+
+test('a camera photo turned right is saved by the core from the file itself: its size swapped, its camera facts and GPS kept, upright', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-turn-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const photo = path.join(own, 'turn.jpg');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=3000x2000', '-frames:v', '1', '-q:v', '3', photo]);
+	execFileSync('exiftool', ['-q', '-overwrite_original', '-Make=Canon', '-Model=Canon EOS R5', '-DateTimeOriginal=2024:05:06 07:08:09',
+		'-GPSLatitude=48.8584', '-GPSLatitudeRef=N', '-GPSLongitude=2.2945', '-GPSLongitudeRef=E', photo]);
+	const facts = () => execFileSync('exiftool', ['-s', '-s', '-Make', '-Model', '-DateTimeOriginal', '-GPSPosition', '-Orientation#', photo], { encoding: 'utf8' });
+	const camera = 'Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\nGPSPosition: 48 deg 51\' 30.24" N, 2 deg 17\' 40.20" E\n';
+	assert.equal(facts(), camera);
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	await openInExplorerTab(page, own, { viewMode: 'details' });
+	await waitForNames(page, ['turn.jpg'], why);
+	const calls = [];
+	page.on('request', (r) => r.url().includes('/ipc/') && /image_cmd/.test(r.url()) && calls.push(r.url().split('/').pop()));
+	await page.locator(`[role="row"][data-path="${photo}"] .details__name-text`).click();
 	const panel = page.locator('[data-module="preview"]');
 	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
 	const tab = page.locator('[data-module="page-tab"]');
-	await drawStroke(page, tab);
-	const calls = [];
-	page.on('request', (r) => r.url().includes('save_edited_image_cmd') && calls.push(r.headers()['content-type']));
+	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Crop' }).click();
+	await tab.getByRole('button', { name: 'Rotate right 90°' }).click();
+	await tab.locator('[data-testid="image-working-canvas"][data-width="2000"][data-height="3000"]').waitFor(TIMEOUT);
+	// The top-left corner of the turned picture is the bottom-left one of the photo.
+	const corner = (file, x, y) => execFileSync('vips', ['getpoint', file, String(x), String(y)], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	const bottomLeft = corner(photo, 5, 1994);
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
-	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', timeout: 90_000 }).catch(async () => {
-		await page.screenshot({ path: path.join(SHOTS, 'quorex-image-large-save-failed.png') });
-		assert.fail(`the save did not finish: ${await tab.getByRole('alert').allTextContents()}; ${why()}`);
-	});
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
 	assert.equal(await tab.getByRole('alert').count(), 0, why());
-	assert.deepEqual(calls, ['application/octet-stream'], 'the pixels went as a raw body');
-	assert.ok((await stat(noise)).mtimeMs > before.mtimeMs, 'noise.jpg was written');
-	assert.deepEqual(vipsSize(noise), [2600, 2000]);
-	const [r, g, b] = execFileSync('vips', ['getpoint', noise, '1300', '1000'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
-	assert.ok(r > 180 && g < 90 && b < 90, `the middle pixel is red, saw ${r} ${g} ${b}`);
-	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
+	assert.deepEqual(calls, ['transform_image_cmd'], 'the page sent no pixels');
+	assert.equal(execFileSync('identify', ['-format', '%wx%h', photo], { encoding: 'utf8' }), '2000x3000');
+	assert.equal(facts(), camera + 'Orientation: 1\n');
+	const turned = corner(photo, 5, 5);
+	assert.ok(turned.every((v, i) => Math.abs(v - bottomLeft[i]) < 40), `the turned corner ${turned} is the photo's bottom left ${bottomLeft}`);
 });
-
 
 test('a stroke survives a change of tool, the saved camera photo keeps its camera and date, and a 16-bit PNG stays 16-bit', async (t) => {
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-keep-'));

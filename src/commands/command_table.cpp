@@ -88,6 +88,8 @@ constexpr auto kCommands = [] {
       CommandEntry{"resize_image_cmd", &bindings::resize_image_cmd},
       CommandEntry{"save_edited_image_cmd", &bindings::save_edited_image_cmd},
       CommandEntry{"save_pdf_thumbnail_cmd", &bindings::save_pdf_thumbnail_cmd},
+      CommandEntry{"start_image_thumbnails_cmd", &bindings::start_image_thumbnails_cmd},
+      CommandEntry{"transform_image_cmd", &bindings::transform_image_cmd},
       CommandEntry{"try_resolve_pdf_thumbnail_cmd", &bindings::try_resolve_pdf_thumbnail_cmd},
       // Sidecar tool status, licence notices and the SQLite preview.
       CommandEntry{"exiftool_available_cmd", &bindings::exiftool_available_cmd},

@@ -2,13 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include "artifact_cache/artifact_cache.h"
 #include "commands/raw_body.h"
 #include "core/io_error.h"
 #include "services/filesystem/path_argument.h"
+#include "services/files/path_argument.h"
 #include "services/media/app_icon.h"
 #include "services/media/dds_preview.h"
 #include "services/media/image_codec.h"
@@ -106,6 +111,27 @@ Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::A
                                 raw ? find_exiftool_for_media() : std::nullopt);
 }
 
+Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests) {
+  if (requests.size() > kStartedThumbnailsPerCall) {
+    return fail(fmt::format("Too many thumbnail requests: {} (at most {})", requests.size(), kStartedThumbnailsPerCall));
+  }
+  for (const auto& request : requests) QX_TRY_VOID(files::check_absolute_path(request.path));
+  QX_TRY(cache_of(app));
+  static std::atomic<std::size_t> waiting{0};
+  for (auto& request : requests) {
+    if (waiting.fetch_add(1) >= kStartedThumbnailsWaiting) {
+      waiting.fetch_sub(1);
+      break;
+    }
+    app.get().lanes().post(shell::Lane::Bulk, [app, request = std::move(request)] {
+      waiting.fetch_sub(1);
+      // Its tile's call answers what this run makes, or its failure.
+      (void)generate_image_thumbnail_cmd(app, request.path, request.size, request.format, request.quality);
+    });
+  }
+  return {};
+}
+
 Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
                                                  std::uint32_t size, std::string format, std::uint8_t quality) {
   auto cache = QX_TRY(cache_of(app));
@@ -156,6 +182,12 @@ Status resize_image_cmd(std::string path, std::uint32_t width, std::uint32_t hei
 Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                       std::string output_path) {
   return media::crop_image_file(path, x, y, width, height, output_path);
+}
+
+Status transform_image_cmd(std::string path, std::vector<media::ImageEditStep> steps,
+                           std::optional<media::ImagePatch> patch, std::string output_path, std::string format,
+                           std::optional<std::uint8_t> quality) {
+  return media::transform_image_file(path, steps, patch, output_path, format, quality);
 }
 
 Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,

@@ -2,14 +2,18 @@
 
 // Thumbnails, DDS previews, program icons, image edits and clearing the Artifact Cache.
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
+#include "json/json.h"
 #include "services/media/folder_thumbnail.h"
+#include "services/media/image_edit.h"
 #include "shell/app.h"
 #include "shell/request.h"
 
@@ -29,6 +33,30 @@ Result<std::optional<std::string>> lookup_video_thumbnail_cmd(std::reference_wra
                                                               std::string path, std::uint32_t size,
                                                               std::string format, std::uint8_t quality);
 // The generation after a miss, on the blocking pool.
+// One thumbnail a tile will ask for.
+struct ImageThumbnailRequest {
+  std::string path;
+  std::uint32_t size = 0;
+  std::string format;
+  std::uint8_t quality = 0;
+};
+
+template <std::same_as<ImageThumbnailRequest> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("ImageThumbnailRequest", json::required("path", &T::path), json::required("size", &T::size),
+                         json::required("format", &T::format), json::required("quality", &T::quality));
+}
+
+// At most this many requests a call, and this many started and not yet run.
+inline constexpr std::size_t kStartedThumbnailsPerCall = 64;
+inline constexpr std::size_t kStartedThumbnailsWaiting = 256;
+
+// Starts making the thumbnails of `requests` in the bulk lane, in order and up to one a core at
+// once, and answers at once: the page keeps only a few calls in flight (its browser opens six
+// connections to the core), so the tiles' own calls then find their thumbnails made or under
+// way. A request past the waiting bound is left to its tile's call.
+Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests);
+
 Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
                                                  std::uint32_t size, std::string format, std::uint8_t quality);
 Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
@@ -48,6 +76,9 @@ Result<std::string> decode_dds_cmd(std::reference_wrapper<shell::App> app, std::
 Status resize_image_cmd(std::string path, std::uint32_t width, std::uint32_t height, std::string output_path);
 Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                       std::string output_path);
+Status transform_image_cmd(std::string path, std::vector<media::ImageEditStep> steps,
+                           std::optional<media::ImagePatch> patch, std::string output_path, std::string format,
+                           std::optional<std::uint8_t> quality);
 Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,
                                       std::string output_path);
 // `sourcePath`, when given, names the picture the edit began from: its metadata and bit depth

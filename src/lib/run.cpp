@@ -72,9 +72,10 @@ bool refuse_plugin_files(const std::string& path) {
 
 
 constexpr unsigned kIoThreads = 4;
-constexpr unsigned kBlockingThreads = 10;
-// Bulk work keeps the share of the pool it had alone; the two threads beyond it answer clicks.
-constexpr unsigned kBulkWorkers = 8;
+// Bulk work (thumbnails among it) runs up to one task a core, at least eight; the two threads
+// beyond it answer clicks.
+const unsigned kBulkWorkers = std::max(8u, std::thread::hardware_concurrency());
+const unsigned kBlockingThreads = kBulkWorkers + 2;
 // Freed memory goes back to the system after two quiet seconds.
 constexpr std::chrono::milliseconds kQuietTick{1000};
 constexpr int kQuietTicks = 2;

@@ -1,6 +1,8 @@
 #include "commands/media_commands.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -93,6 +95,37 @@ class MediaCommands : public ::testing::Test {
   testing::TestApp app;
   std::shared_ptr<artifact_cache::ArtifactCache> cache;
 };
+
+TEST_F(MediaCommands, StartedThumbnailsAreMadeInTheBackgroundAndFoundByTheTilesCalls) {
+  // A slow ffmpeg: the call answers before any thumbnail is made.
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "sleep 0.3");
+  std::string requests;
+  for (int i = 0; i < 3; ++i) {
+    testing::write_picture(dir.path() / fmt::format("s{}.jpg", i), 64, 48);
+    requests += fmt::format(R"({}{{"path":{},"size":32,"format":"jpg","quality":80}})", i ? "," : "",
+                            json_text((dir.path() / fmt::format("s{}.jpg", i)).string()));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"), "null");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
+  auto made = [&] {
+    return std::ranges::all_of(std::vector{0, 1, 2}, [&](int i) {
+      return media::lookup_image_thumbnail(*cache, (dir.path() / fmt::format("s{}.jpg", i)).string(), 32, "jpg", 80)->has_value();
+    });
+  };
+  for (int i = 0; i < 300 && !made(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(made());
+  // Run at once, not one after another.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * 300ms + 500ms);
+
+  std::string many;
+  for (int i = 0; i < 65; ++i) many += std::string(i ? "," : "") + R"({"path":"/x.jpg","size":32,"format":"jpg","quality":80})";
+  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + many + "]}"),
+            "error: Too many thumbnail requests: 65 (at most 64)");
+  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[{"path":"x.jpg","size":32,"format":"jpg","quality":80}]})")
+                .rfind("error: ", 0),
+            0u);
+}
 
 TEST_F(MediaCommands, AnImageThumbnailIsMadeOnceAndThenAnsweredFromTheCache) {
   testing::write_picture(dir.path() / "a.png", 128, 64);
@@ -208,16 +241,36 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
   EXPECT_TRUE(testing::file_bytes(path) == testing::file_bytes(dir.path() / "frame.jpg"));
   const auto runs = recorded_runs();
   ASSERT_EQ(runs.size(), 1u);
-  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n-i\nfile:" +
+  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n"
+                             "-filter_threads\n1\n-threads\n1\n-i\nfile:" +
                              (dir.path() / "-i.png").string() +
                              "\n-vf\nscale='min(iw,256)':'min(ih,256)':force_original_aspect_ratio=decrease\n-frames:v\n1\n"
-                             "-q:v\n8\n";
+                             "-q:v\n8\n-threads\n1\n";
   EXPECT_EQ(runs[0].substr(0, prefix.size()), prefix);
   EXPECT_NE(runs[0].find(".tmp."), std::string::npos);
 
   // PNG output never asks ffmpeg.
   unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "-i.png", 256, "png", 80));
   EXPECT_EQ(recorded_runs().size(), 1u);
+
+  // A JPEG is decoded at the smallest reduced size that holds the thumbnail.
+  struct Case {
+    std::uint32_t width, height, size;
+    const char* lowres;
+  };
+  for (const auto& c : {Case{4000, 3000, 256, "3"}, Case{1000, 800, 256, "1"}, Case{1024, 200, 256, "2"},
+                        Case{300, 3000, 256, "3"}, Case{500, 400, 256, ""}}) {
+    const auto jpeg = dir.path() / fmt::format("p{}x{}.jpg", c.width, c.height);
+    testing::write_picture(jpeg, c.width, c.height);
+    unquoted(thumbnail_request("get_image_thumbnail_cmd", jpeg, c.size, "jpg", 80));
+    std::string run;
+    for (const auto& each : recorded_runs()) {
+      if (each.find(jpeg.string()) != std::string::npos) run = each;
+    }
+    const std::string expected = *c.lowres == 0 ? "-threads\n1\n-i\n"
+                                                : std::string("-threads\n1\n-lowres\n") + c.lowres + "\n-i\n";
+    EXPECT_NE(run.find(expected), std::string::npos) << c.width << "x" << c.height << ": " << run;
+  }
 }
 
 TEST_F(MediaCommands, AFailingOrHangingFfmpegFallsBackToTheDecoders) {
@@ -264,25 +317,26 @@ TEST_F(MediaCommands, VideoThumbnailsNeedFfmpegUnlessCached) {
   }
 }
 
-TEST_F(MediaCommands, AFourthFfmpegRunWaitsForAPass) {
+TEST_F(MediaCommands, AnFfmpegRunPastOneACoreWaitsForAPass) {
   const fs::path release = dir.path() / "release";
   testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg",
                              "while [ ! -e '" + release.string() + "' ]; do sleep 0.02; done");
+  const auto passes = std::size_t(media::ThumbnailGenerationGate::passes());
   std::vector<std::future<Result<std::string>>> runs;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i <= passes; ++i) {
     const auto video = dir.path() / fmt::format("v{}.mp4", i);
     std::ofstream(video) << i;
     runs.push_back(std::async(std::launch::async, [this, video] {
       return media::video_thumbnail(*cache, video.string(), 64, "jpg", 80, bin() / "ffmpeg");
     }));
   }
-  for (int i = 0; i < 200 && recorded_runs().size() < 3; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && recorded_runs().size() < passes; ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(recorded_runs().size(), 3u);
-  EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), 3);
+  EXPECT_EQ(recorded_runs().size(), passes);
+  EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), int(passes));
   std::ofstream(release) << "go";
   for (auto& run : runs) EXPECT_TRUE(run.get()) << "a run failed";
-  EXPECT_EQ(recorded_runs().size(), 4u);
+  EXPECT_EQ(recorded_runs().size(), passes + 1);
   EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), 0);
 }
 

@@ -46,6 +46,11 @@ void get_video_thumbnail_cmd(shell::CommandRequest&& request) {
       std::move(request));
 }
 
+void start_image_thumbnails_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::start_image_thumbnails_cmd, AppHandle, Arg<std::vector<commands::ImageThumbnailRequest>, "requests">>(
+      std::move(request));
+}
+
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request) {
   task_cmd<commands::try_resolve_pdf_thumbnail_cmd, AppHandle, AbsolutePathArg<std::string, "path">,
            Arg<std::uint32_t, "size">, Arg<std::uint8_t, "quality">>(std::move(request));
@@ -82,6 +87,13 @@ void crop_image_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Task join error: ", commands::crop_image_cmd, AbsolutePathArg<std::string, "path">, Arg<std::uint32_t, "x">,
                Arg<std::uint32_t, "y">, Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">,
                AbsolutePathArg<std::string, "outputPath">>(std::move(request));
+}
+
+void transform_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::transform_image_cmd, PathArg<std::string, "path">,
+               Arg<std::vector<media::ImageEditStep>, "steps">, Arg<std::optional<media::ImagePatch>, "patch">,
+               PathArg<std::string, "outputPath">, Arg<std::string, "format">,
+               Arg<std::optional<std::uint8_t>, "quality">>(std::move(request));
 }
 
 void convert_image_cmd(shell::CommandRequest&& request) {

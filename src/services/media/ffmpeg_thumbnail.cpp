@@ -19,17 +19,25 @@ int ffmpeg_quality_scale(std::uint8_t quality) {
   return 31 - ((q - 1) * 29) / 99;
 }
 
+int jpeg_lowres_for(std::uint64_t width, std::uint64_t height, std::uint32_t size) {
+  int lowres = 0;
+  // Halving keeps full detail while both sides stay at least the fitted size: the longer side
+  // fits `size`, so each side shrinks by the same factor.
+  const std::uint64_t longer = std::max(width, height);
+  while (lowres < 3 && size > 0 && (longer >> (lowres + 1)) >= size) ++lowres;
+  return lowres;
+}
+
 std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const fs::path& output, std::uint32_t size,
-                                                    std::uint8_t quality) {
+                                                    std::uint8_t quality, int lowres) {
   std::error_code ignored;
   fs::path absolute = input.is_absolute() ? input : fs::absolute(input, ignored);
-  return {"-hide_banner",
-          "-loglevel",
-          "error",
-          "-nostdin",
-          "-y",
-          "-protocol_whitelist",
-          "file",
+  // One thread each for the decoder, the filters and the encoder: runs go up to one a core, and a
+  // thread pool per run costs more to start than one small picture takes.
+  std::vector<std::string> arguments{"-hide_banner", "-loglevel",  "error", "-nostdin", "-y", "-protocol_whitelist",
+                                     "file",         "-filter_threads", "1",   "-threads", "1"};
+  if (lowres > 0) arguments.insert(arguments.end(), {"-lowres", std::to_string(lowres)});
+  arguments.insert(arguments.end(), {
           "-i",
           "file:" + absolute.string(),
           "-vf",
@@ -39,7 +47,10 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
           "1",
           "-q:v",
           std::to_string(ffmpeg_quality_scale(quality)),
-          output.string()};
+          "-threads",
+          "1",
+          output.string()});
+  return arguments;
 }
 
 Status run_ffmpeg(const fs::path& ffmpeg, const fs::path& input, const std::vector<std::string>& arguments,
@@ -67,8 +78,8 @@ Status run_ffmpeg(const fs::path& ffmpeg, const fs::path& input, const std::vect
 }
 
 Status run_ffmpeg_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
-                            std::uint8_t quality, std::chrono::milliseconds limit) {
-  return run_ffmpeg(ffmpeg, input, ffmpeg_thumbnail_arguments(input, output, size, quality), limit,
+                            std::uint8_t quality, std::chrono::milliseconds limit, int lowres) {
+  return run_ffmpeg(ffmpeg, input, ffmpeg_thumbnail_arguments(input, output, size, quality, lowres), limit,
                     "ffmpeg thumbnail generation timed out");
 }
 

@@ -27,9 +27,14 @@ int ffmpeg_quality_scale(std::uint8_t quality);
 
 // The whole argument list. Only the file protocol is allowed, and the input is given as
 // "file:" and its absolute path, so no name reads as an option or reaches another protocol.
+// A `lowres` of 1 to 3 has the decoder read the picture at 1/2, 1/4 or 1/8 of its size.
 std::vector<std::string> ffmpeg_thumbnail_arguments(const std::filesystem::path& input,
                                                     const std::filesystem::path& output, std::uint32_t size,
-                                                    std::uint8_t quality);
+                                                    std::uint8_t quality, int lowres = 0);
+
+// The largest of ffmpeg's JPEG decoder's reduced sizes (0 to 3: 1/1 to 1/8) that still holds the
+// box-fitted picture of a width x height JPEG at full detail.
+int jpeg_lowres_for(std::uint64_t width, std::uint64_t height, std::uint32_t size);
 
 // Runs ffmpeg in a session of its own with both outputs discarded; the group is killed at
 // the limit. `input` is the file it reads, refused unless a regular file. Messages: "Failed to
@@ -42,6 +47,6 @@ Status run_ffmpeg(const std::filesystem::path& ffmpeg, const std::filesystem::pa
 // run_ffmpeg of the thumbnail arguments; at the limit "ffmpeg thumbnail generation timed out".
 Status run_ffmpeg_thumbnail(const std::filesystem::path& ffmpeg, const std::filesystem::path& input,
                             const std::filesystem::path& output, std::uint32_t size, std::uint8_t quality,
-                            std::chrono::milliseconds limit);
+                            std::chrono::milliseconds limit, int lowres = 0);
 
 }  // namespace quorex::media

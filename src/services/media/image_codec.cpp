@@ -403,6 +403,20 @@ Result<Image> apply_exif_orientation(const Image& image, std::uint32_t orientati
   }
 }
 
+Result<Image> upright(const Image& image) {
+  auto turned = QX_TRY(apply_exif_orientation(image, std::uint32_t(vips_image_get_orientation(image.get()))));
+  VipsImage* copied = nullptr;
+  auto out = QX_TRY(wrap(vips_copy(turned.get(), &copied, nullptr), copied));
+  vips_image_set_int(out.get(), VIPS_META_ORIENTATION, 1);
+  return out;
+}
+
+Result<Image> rotate_quarters(const Image& image, int quarter_turns) {
+  constexpr VipsAngle kAngles[] = {VIPS_ANGLE_D0, VIPS_ANGLE_D90, VIPS_ANGLE_D180, VIPS_ANGLE_D270};
+  VipsImage* out = nullptr;
+  return wrap(vips_rot(image.get(), &out, kAngles[((quarter_turns % 4) + 4) % 4], nullptr), out);
+}
+
 Result<Image> to_srgb8(const Image& image, bool drop_alpha) {
   VipsImage* current = image.get();
   g_object_ref(current);
@@ -466,6 +480,17 @@ constexpr const char* kMetadataBlobs[] = {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAM
 
 bool is_16_bit(const Image& image) { return vips_image_get_format(image.get()) == VIPS_FORMAT_USHORT; }
 
+Result<Image> wrap_ref(const Image& image) {
+  VipsImage* same = image.get();
+  g_object_ref(same);
+  return Image(same);
+}
+
+Result<Image> extract_bands(const Image& image, int first, int count) {
+  VipsImage* out = nullptr;
+  return wrap(vips_extract_band(image.get(), &out, first, "n", count, nullptr), out);
+}
+
 // sRGB (or grey) at 16 bits per sample, alpha kept.
 Result<Image> to_srgb16(const Image& image) {
   const auto interpretation = vips_image_get_interpretation(image.get());
@@ -508,6 +533,37 @@ Result<Image> with_source_bands(const Image& source, Image target) {
 }
 
 }  // namespace
+
+Result<Image> insert_patch(const Image& base, const Image& patch, std::uint32_t x, std::uint32_t y) {
+  if (std::uint64_t(x) + std::uint64_t(image_width(patch)) > std::uint64_t(image_width(base)) ||
+      std::uint64_t(y) + std::uint64_t(image_height(patch)) > std::uint64_t(image_height(base))) {
+    return fail(fmt::format("the changed area ({}, {}, {}x{}) lies outside the picture ({}x{})", x, y,
+                            image_width(patch), image_height(patch), image_width(base), image_height(base)));
+  }
+  const auto kind = vips_image_get_interpretation(base.get());
+  const bool grey = kind == VIPS_INTERPRETATION_B_W || kind == VIPS_INTERPRETATION_GREY16;
+  const bool known = grey || kind == VIPS_INTERPRETATION_sRGB || kind == VIPS_INTERPRETATION_RGB16;
+  Image under = known ? QX_TRY(wrap_ref(base)) : QX_TRY(to_srgb8(base, false));
+  const bool alpha = vips_image_hasalpha(under.get()) != 0;
+  auto over = QX_TRY(to_srgb8(patch, !alpha));
+  if (!alpha && image_bands(over) == 4) over = QX_TRY(extract_bands(over, 0, 3));
+  if (alpha && image_bands(over) == 3) {
+    VipsImage* opaque = nullptr;
+    over = QX_TRY(wrap(vips_bandjoin_const1(over.get(), &opaque, 255.0, nullptr), opaque));
+  }
+  if (grey || is_16_bit(under)) {
+    const auto target = !grey ? VIPS_INTERPRETATION_RGB16
+                              : (is_16_bit(under) ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
+    VipsImage* converted = nullptr;
+    over = QX_TRY(wrap(vips_colourspace(over.get(), &converted, target, nullptr), converted));
+  }
+  if (vips_image_get_format(over.get()) != vips_image_get_format(under.get())) {
+    VipsImage* cast = nullptr;
+    over = QX_TRY(wrap(vips_cast(over.get(), &cast, vips_image_get_format(under.get()), nullptr), cast));
+  }
+  VipsImage* out = nullptr;
+  return wrap(vips_insert(under.get(), over.get(), &out, static_cast<int>(x), static_cast<int>(y), nullptr), out);
+}
 
 Result<Image> with_source_metadata(const Image& source, const Image& target, bool widen) {
   VipsImage* copied = nullptr;

@@ -86,6 +86,14 @@ Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_
 Result<Image> crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
 // The picture turned upright by an EXIF orientation of 1..8 (values outside it leave it as it is).
 Result<Image> apply_exif_orientation(const Image& image, std::uint32_t orientation);
+// The picture as a viewer shows it: turned by its own EXIF orientation, then marked orientation 1.
+Result<Image> upright(const Image& image);
+// Turned by `quarter_turns` quarters clockwise (a negative count turns anticlockwise).
+Result<Image> rotate_quarters(const Image& image, int quarter_turns);
+// `patch` written over `base` at (x, y), its pixels replacing the base's: first brought to the
+// base's bands, colour space and depth. The base is made 8-bit sRGB first when it is in another
+// colour space (CMYK). Fails when the patch does not lie inside the base.
+Result<Image> insert_patch(const Image& base, const Image& patch, std::uint32_t x, std::uint32_t y);
 
 // 8-bit sRGB with its alpha band when it has one; `drop_alpha` keeps only the colour bands.
 Result<Image> to_srgb8(const Image& image, bool drop_alpha);

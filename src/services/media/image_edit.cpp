@@ -1,6 +1,7 @@
 #include "services/media/image_edit.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -53,6 +54,35 @@ Result<Image> open_for_edit(const std::string& path) {
   auto image = open_image_by_extension(path);
   if (!image) return fail("Failed to open image: " + image.error());
   return image;
+}
+
+// The picture as the editor shows it.
+Result<Image> open_upright_for_edit(const std::string& path) {
+  const auto image = QX_TRY(open_for_edit(path));
+  auto turned = upright(image);
+  if (!turned) return fail("Failed to open image: " + turned.error());
+  return turned;
+}
+
+Status check_crop(const Image& image, const EditRect& r) {
+  const std::uint64_t image_w = std::uint64_t(image_width(image)), image_h = std::uint64_t(image_height(image));
+  if (std::uint64_t(r.x) + r.width > image_w || std::uint64_t(r.y) + r.height > image_h) {
+    return fail(fmt::format("Crop rectangle ({}, {}, {}x{}) exceeds image bounds ({}x{})", r.x, r.y, r.width,
+                            r.height, image_w, image_h));
+  }
+  return {};
+}
+
+Status write_in_format(const Image& image, EncodeFormat target, std::optional<std::uint8_t> quality,
+                       const std::string& output_path) {
+  EncodeOptions options{.format = target,
+                        .jpeg_quality = quality ? int(*quality) : kEditorJpegQuality,
+                        .keep_metadata = true,
+                        .keep_depth = true};
+  if (target == EncodeFormat::Jpeg) {
+    return write_encoded(image, options, output_path, "Failed to encode JPEG: ", "Failed to create output file: ");
+  }
+  return write_encoded(image, options, output_path, "Failed to save image: ", "Failed to save image: ");
 }
 
 Status save_by_extension(const Image& image, const std::string& output_path, std::string_view prefix) {
@@ -130,12 +160,8 @@ Result<std::string> decode_base64_strict(std::string_view text) {
 
 Status crop_image_file(const std::string& path, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                        std::uint32_t height, const std::string& output_path) {
-  const auto image = QX_TRY(open_for_edit(path));
-  const std::uint64_t image_w = std::uint64_t(image_width(image)), image_h = std::uint64_t(image_height(image));
-  if (std::uint64_t(x) + width > image_w || std::uint64_t(y) + height > image_h) {
-    return fail(fmt::format("Crop rectangle ({}, {}, {}x{}) exceeds image bounds ({}x{})", x, y, width, height, image_w,
-                            image_h));
-  }
+  const auto image = QX_TRY(open_upright_for_edit(path));
+  QX_TRY_VOID(check_crop(image, EditRect{x, y, width, height}));
   auto cropped = crop(image, x, y, width, height);
   if (!cropped) return fail("Failed to save cropped image: " + cropped.error());
   return save_by_extension(*cropped, output_path, "Failed to save cropped image: ");
@@ -143,7 +169,7 @@ Status crop_image_file(const std::string& path, std::uint32_t x, std::uint32_t y
 
 Status resize_image_file(const std::string& path, std::uint32_t width, std::uint32_t height,
                          const std::string& output_path) {
-  const auto image = QX_TRY(open_for_edit(path));
+  const auto image = QX_TRY(open_upright_for_edit(path));
   auto resized = resize_exact(image, width, height);
   if (!resized) return fail("Failed to save resized image: " + resized.error());
   return save_by_extension(*resized, output_path, "Failed to save resized image: ");
@@ -165,6 +191,54 @@ Result<std::string> convert_image_file(const std::string& path, const std::strin
     QX_TRY_VOID(write_encoded(image, options, output_path, "Failed to save image: ", "Failed to save image: "));
   }
   return output_path;
+}
+
+Status transform_image_file(const std::string& path, const std::vector<ImageEditStep>& steps,
+                            const std::optional<ImagePatch>& patch, const std::string& output_path,
+                            const std::string& format, std::optional<std::uint8_t> quality) {
+  auto image = QX_TRY(open_upright_for_edit(path));
+  // Turns in a row are made one turn.
+  int turns = 0;
+  auto turn = [&]() -> Status {
+    const int pending = std::exchange(turns, 0);
+    if (pending % 4 == 0) return {};
+    auto turned = rotate_quarters(image, pending);
+    if (!turned) return fail("Failed to save image: " + turned.error());
+    image = std::move(*turned);
+    return {};
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto& step = steps[i];
+    if (step.rotate.has_value() == step.crop.has_value()) {
+      return fail(fmt::format("Invalid edit step {}: it names {}", i,
+                              step.crop ? "both a rotation and a crop" : "neither a rotation nor a crop"));
+    }
+    if (step.rotate) {
+      if (*step.rotate != "left" && *step.rotate != "right") {
+        return fail(fmt::format("Invalid edit step {}: unknown rotation {}", i, *step.rotate));
+      }
+      turns += *step.rotate == "right" ? 1 : -1;
+      continue;
+    }
+    QX_TRY_VOID(turn());
+    QX_TRY_VOID(check_crop(image, *step.crop));
+    auto cut = crop(image, step.crop->x, step.crop->y, step.crop->width, step.crop->height);
+    if (!cut) return fail("Failed to save image: " + cut.error());
+    image = std::move(*cut);
+  }
+  QX_TRY_VOID(turn());
+  if (patch) {
+    auto bytes = decode_base64_strict(patch->image_data);
+    if (!bytes) return fail("Failed to decode base64 image data: " + bytes.error());
+    const std::string_view png_only[] = {"pngload"};
+    auto drawn = open_image_from_bytes(*bytes, png_only);
+    if (!drawn) return fail("Failed to load image from data: " + drawn.error());
+    auto patched = insert_patch(image, *drawn, patch->x, patch->y);
+    if (!patched) return fail("Failed to load image from data: " + patched.error());
+    image = std::move(*patched);
+  }
+  const auto target = QX_TRY(parse_image_format(format));
+  return write_in_format(image, target, quality, output_path);
 }
 
 namespace {

@@ -89,6 +89,13 @@ Result<Image> decode_fitted(const std::string& path, std::uint32_t size) {
   return fitted;
 }
 
+int jpeg_lowres(const std::string& path, std::uint32_t size) {
+  if (loader_for_extension(lower_extension(path)) != "jpegload") return 0;
+  auto header = open_image_by_extension(path);
+  if (!header) return 0;
+  return jpeg_lowres_for(std::uint64_t(image_width(*header)), std::uint64_t(image_height(*header)), size);
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> lookup_image_thumbnail(ArtifactCache& cache, const std::string& path,
@@ -122,9 +129,11 @@ Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& pat
     if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
     const auto ext = thumbnail_format_from_name(format).extension;
     if (ffmpeg && ext == "jpg") {
+      // A JPEG is decoded at the smallest of its reduced sizes that holds the thumbnail.
+      const int lowres = jpeg_lowres(path, size);
       auto pass = thumbnail_generation_gate().acquire();
       const auto temporary = unique_temporary_path(dir, key, "jpg");
-      if (run_ffmpeg_thumbnail(*ffmpeg, path, temporary, size, quality, ffmpeg_time_limits().image)) {
+      if (run_ffmpeg_thumbnail(*ffmpeg, path, temporary, size, quality, ffmpeg_time_limits().image, lowres)) {
         return publish_thumbnail(cache, temporary, dir / (key + ".jpg"), "Failed to finalize thumbnail: ");
       }
       ::unlink(temporary.c_str());

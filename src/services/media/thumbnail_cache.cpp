@@ -1,5 +1,8 @@
 #include "services/media/thumbnail_cache.h"
 
+#include <algorithm>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -226,7 +229,7 @@ Result<std::string> publish_thumbnail(ArtifactCache& cache, const fs::path& temp
 
 ThumbnailGenerationGate::Pass ThumbnailGenerationGate::acquire() {
   std::unique_lock lock(mutex_);
-  freed_.wait(lock, [this] { return out_ < kPasses; });
+  freed_.wait(lock, [this] { return out_ < passes(); });
   ++out_;
   return Pass(*this);
 }
@@ -242,6 +245,11 @@ void ThumbnailGenerationGate::release() {
     if (out_ > 0) --out_;
   }
   freed_.notify_one();
+}
+
+int ThumbnailGenerationGate::passes() {
+  static const int count = std::max(3, static_cast<int>(std::thread::hardware_concurrency()));
+  return count;
 }
 
 ThumbnailGenerationGate& thumbnail_generation_gate() {

@@ -104,10 +104,10 @@ Result<std::string> publish_thumbnail(artifact_cache::ArtifactCache& cache, cons
 // The path as reply text, invalid UTF-8 replaced.
 std::string path_text(const std::filesystem::path& path);
 
-// At most three ffmpeg runs or icon renders at once in the whole process.
+// At most one ffmpeg run or icon render a core (and at least three) at once in the whole process.
 class ThumbnailGenerationGate {
  public:
-  static constexpr int kPasses = 3;
+  static int passes();
 
   class Pass {
    public:

@@ -214,11 +214,14 @@ TEST_F(ImageEdits, EditsKeepTheCameraFactsAndTheBitDepthOfTheSource) {
   const std::string camera = "Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\n";
   ASSERT_EQ(exif_of(photo), camera + "Orientation: 6\n");
 
-  // The core's own steps work on the pixels as stored: the orientation still applies.
-  ASSERT_TRUE(crop_image_file(photo, 0, 0, 40, 30, out("cropped.jpg")));
-  EXPECT_EQ(exif_of(out("cropped.jpg")), camera + "Orientation: 6\n");
-  ASSERT_TRUE(resize_image_file(photo, 20, 10, out("small.jpg")));
-  EXPECT_EQ(exif_of(out("small.jpg")), camera + "Orientation: 6\n");
+  // Crop and resize measure the picture as it is shown (50 x 100 upright) and write it upright;
+  // a conversion keeps the pixels as stored, so the orientation still applies.
+  ASSERT_TRUE(crop_image_file(photo, 0, 0, 40, 90, out("cropped.jpg")));
+  EXPECT_EQ(exif_of(out("cropped.jpg")), camera + "Orientation: 1\n");
+  EXPECT_EQ(picture_size(out("cropped.jpg")), (PixelSize{40, 90}));
+  ASSERT_TRUE(resize_image_file(photo, 20, 40, out("small.jpg")));
+  EXPECT_EQ(exif_of(out("small.jpg")), camera + "Orientation: 1\n");
+  EXPECT_EQ(picture_size(out("small.jpg")), (PixelSize{20, 40}));
   ASSERT_TRUE(convert_image_file(photo, "png", std::nullopt, out("converted.png")));
   EXPECT_EQ(exif_of(out("converted.png")), camera + "Orientation: 6\n");
 
@@ -271,6 +274,155 @@ TEST_F(ImageEdits, AnEditDrawnByThePageKeepsTheSourcesBandsAndDepth) {
     EXPECT_EQ(png_bit_depth(saved), c.depth) << c.name;
     EXPECT_EQ(png_colour_type(saved), c.colour_type) << c.name;
   }
+}
+
+// The page's quarter turn: (x, y) of a w x h picture goes to (h - 1 - y, x) clockwise.
+struct Grid {
+  std::uint32_t width, height;
+  std::vector<std::uint8_t> cells;  // one value a pixel
+  Grid turned(bool clockwise) const {
+    Grid out{height, width, std::vector<std::uint8_t>(cells.size())};
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const auto target = clockwise ? x * height + (height - 1 - y) : (width - 1 - x) * height + y;
+        out.cells[target] = cells[y * width + x];
+      }
+    }
+    return out;
+  }
+  Grid cut(EditRect r) const {
+    Grid out{r.width, r.height, {}};
+    for (std::uint32_t y = r.y; y < r.y + r.height; ++y) {
+      for (std::uint32_t x = r.x; x < r.x + r.width; ++x) out.cells.push_back(cells[y * width + x]);
+    }
+    return out;
+  }
+};
+
+Grid grid_of(const std::string& path) {
+  auto image = open_image_by_extension(path);
+  auto pixels = image_pixels(*image).value();
+  Grid grid{std::uint32_t(image_width(*image)), std::uint32_t(image_height(*image)), {}};
+  for (std::size_t i = 0; i < pixels.size(); i += std::size_t(image_bands(*image))) grid.cells.push_back(pixels[i]);
+  return grid;
+}
+
+ImageEditStep turn(const char* direction) { return {.rotate = direction}; }
+ImageEditStep cut(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+  return {.crop = EditRect{x, y, w, h}};
+}
+
+TEST_F(ImageEdits, TheTransformTurnsAndCutsAsThePageDoes) {
+  // A 5 x 3 grey picture whose every pixel holds its own number, so each one shows where it went.
+  Grid source{5, 3, {}};
+  for (std::uint8_t i = 0; i < 15; ++i) source.cells.push_back(std::uint8_t(i * 10));
+  std::vector<std::uint8_t> rgb;
+  for (auto v : source.cells) rgb.insert(rgb.end(), {v, v, v});
+  std::ofstream(out("n.png"), std::ios::binary)
+      << *encode_image(*image_from_rgb(rgb, 5, 3), {.format = EncodeFormat::Png});
+  struct Case {
+    const char* name;
+    std::vector<ImageEditStep> steps;
+    Grid expected;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"no step", {}, source},
+           {"right", {turn("right")}, source.turned(true)},
+           {"left", {turn("left")}, source.turned(false)},
+           {"a half turn", {turn("right"), turn("right")}, source.turned(true).turned(true)},
+           {"there and back", {turn("left"), turn("right")}, source},
+           {"cut", {cut(1, 1, 3, 2)}, source.cut({1, 1, 3, 2})},
+           {"right then cut", {turn("right"), cut(1, 2, 2, 3)}, source.turned(true).cut({1, 2, 2, 3})},
+           {"cut, left, cut", {cut(0, 0, 4, 3), turn("left"), cut(1, 1, 2, 3)},
+            source.cut({0, 0, 4, 3}).turned(false).cut({1, 1, 2, 3})},
+       }) {
+    ASSERT_TRUE(transform_image_file(out("n.png"), c.steps, std::nullopt, out("t.png"), "png", std::nullopt)) << c.name;
+    const auto got = grid_of(out("t.png"));
+    EXPECT_EQ(std::tuple(got.width, got.height, got.cells), std::tuple(c.expected.width, c.expected.height, c.expected.cells))
+        << c.name;
+  }
+  struct Refusal {
+    std::vector<ImageEditStep> steps;
+    const char* message;
+  };
+  for (const auto& r : std::vector<Refusal>{
+           {{turn("up")}, "Invalid edit step 0: unknown rotation up"},
+           {{turn("right"), ImageEditStep{}}, "Invalid edit step 1: it names neither a rotation nor a crop"},
+           {{ImageEditStep{.rotate = "left", .crop = EditRect{0, 0, 1, 1}}}, "Invalid edit step 0: it names both a rotation and a crop"},
+           // After the turn the picture is 3 x 5.
+           {{turn("right"), cut(0, 0, 4, 1)}, "Crop rectangle (0, 0, 4x1) exceeds image bounds (3x5)"},
+       }) {
+    EXPECT_EQ(transform_image_file(out("n.png"), r.steps, std::nullopt, out("r.png"), "png", std::nullopt).error(),
+              r.message);
+    EXPECT_FALSE(fs::exists(out("r.png")));
+  }
+}
+
+TEST_F(ImageEdits, TheTransformTurnsAPhotoAsShownAndKeepsItsCameraFacts) {
+  // Stored 100 x 50, red above blue; orientation 6 shows it 50 x 100, blue left of red.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) rgb.insert(rgb.end(), y < 25 ? std::initializer_list<std::uint8_t>{230, 20, 20}
+                                                                : std::initializer_list<std::uint8_t>{20, 20, 230});
+  }
+  const auto photo = out("photo.jpg");
+  std::ofstream(photo, std::ios::binary) << *encode_image(*image_from_rgb(rgb, 100, 50), {.format = EncodeFormat::Jpeg, .jpeg_quality = 95});
+  const std::string tag = "exiftool -q -overwrite_original -Make=Canon '-DateTimeOriginal=2024:05:06 07:08:09' "
+                          "-Orientation#=6 '" + photo + "'";
+  ASSERT_EQ(std::system(tag.c_str()), 0);
+  ASSERT_TRUE(transform_image_file(photo, {turn("right")}, std::nullopt, out("turned.jpg"), "jpg", 90));
+  EXPECT_EQ(exif_of(out("turned.jpg")), "Make: Canon\nDateTimeOriginal: 2024:05:06 07:08:09\nOrientation: 1\n");
+  // Turned right from upright: blue on top.
+  auto turned = open_image_by_extension(out("turned.jpg"));
+  ASSERT_EQ(std::pair(image_width(*turned), image_height(*turned)), std::pair(100, 50));
+  const auto pixels = image_pixels(*turned).value();
+  auto blue_at = [&](int x, int y) { return pixels[(y * 100 + x) * 3 + 2] > 150 && pixels[(y * 100 + x) * 3] < 100; };
+  EXPECT_TRUE(blue_at(50, 5));
+  EXPECT_FALSE(blue_at(50, 45));
+}
+
+TEST_F(ImageEdits, WhatThePageDrewReplacesOnlyItsRectangleInTheSourcesBandsAndDepth) {
+  std::vector<std::uint8_t> green(4 * 3 * 4);
+  for (std::size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+  const ImagePatch patch{.x = 2, .y = 1, .image_data = base64(*encode_image(*image_from_rgba(green, 4, 3), {.format = EncodeFormat::Png}))};
+  struct Case {
+    const char* name;
+    const char* pix_fmt;
+    int depth;
+    int colour_type;
+  };
+  for (const Case& c : {Case{"rgb16.png", "rgb48be", 16, 2}, Case{"rgb8.png", "rgb24", 8, 2},
+                        Case{"grey16.png", "gray16be", 16, 0}, Case{"rgba8.png", "rgba", 8, 6}}) {
+    const auto source = out(c.name);
+    const std::string make = std::string("ffmpeg -v error -y -f lavfi -i color=c=white:size=16x8:duration=0.04 -frames:v 1 -pix_fmt ") +
+                             c.pix_fmt + " '" + source + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << c.name;
+    const auto saved = out(std::string("drawn-") + c.name);
+    ASSERT_TRUE(transform_image_file(source, {turn("right")}, patch, saved, "png", std::nullopt)) << c.name;
+    EXPECT_EQ(png_bit_depth(saved), c.depth) << c.name;
+    EXPECT_EQ(png_colour_type(saved), c.colour_type) << c.name;
+    auto eight = to_srgb8(*open_image_by_extension(saved), true);
+    ASSERT_EQ(std::pair(image_width(*eight), image_height(*eight)), std::pair(8, 16)) << c.name;
+    const auto pixels = image_pixels(*eight).value();
+    // Green inside the rectangle (or its grey for a grey source), the source's white around it.
+    auto white = [&](int x, int y) {
+      const auto* px = &pixels[(y * 8 + x) * 3];
+      return px[0] > 240 && px[1] > 240 && px[2] > 240;
+    };
+    for (const auto& [x, y] : {std::pair(1, 1), std::pair(6, 4), std::pair(2, 0), std::pair(2, 4)}) {
+      EXPECT_TRUE(white(x, y)) << c.name << " " << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair(2, 1), std::pair(5, 3), std::pair(3, 2)}) {
+      EXPECT_FALSE(white(x, y)) << c.name << " " << x << "," << y;
+    }
+  }
+  const ImagePatch outside{.x = 6, .y = 0, .image_data = patch.image_data};
+  EXPECT_EQ(transform_image_file(out("rgb8.png"), {turn("right")}, outside, out("x.png"), "png", std::nullopt).error(),
+            "Failed to load image from data: the changed area (6, 0, 4x3) lies outside the picture (8x16)");
+  const ImagePatch garbled{.x = 0, .y = 0, .image_data = "not base64"};
+  EXPECT_EQ(transform_image_file(out("rgb8.png"), {}, garbled, out("x.png"), "png", std::nullopt).error().rfind(
+                "Failed to decode base64 image data: ", 0),
+            0u);
 }
 
 TEST_F(ImageEdits, JpegDropsAlphaAndKeepsTheColoursUnderIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -91,10 +92,11 @@ TEST(ThumbnailCache, TemporaryNamesAreUniqueAndSkippedByTheCache) {
   EXPECT_TRUE(fs::exists(dir.path() / "k.jpg"));
 }
 
-TEST(ThumbnailCache, TheGateLetsThreeThroughAndTheFourthWaits) {
+TEST(ThumbnailCache, TheGateLetsOneACoreThroughAndTheNextWaits) {
   ThumbnailGenerationGate gate;
+  EXPECT_EQ(ThumbnailGenerationGate::passes(), std::max(3, int(std::thread::hardware_concurrency())));
   std::vector<ThumbnailGenerationGate::Pass> passes;
-  for (int i = 0; i < 3; ++i) passes.push_back(gate.acquire());
+  for (int i = 0; i < ThumbnailGenerationGate::passes(); ++i) passes.push_back(gate.acquire());
   auto fourth = std::async(std::launch::async, [&] { auto pass = gate.acquire(); });
   EXPECT_EQ(fourth.wait_for(200ms), std::future_status::timeout);
   passes.pop_back();

@@ -8,11 +8,18 @@ import type { FileFacts, FileMetadata } from '$lib/plugins/types';
 import { AUDIO_PREVIEW_PROVIDER_ID } from '$lib/plugins/builtin/preview/audio/audio-ids';
 import { mediaStreamKinds } from '$lib/preview/media-streams.svelte';
 
-const statFile = (path: string) => invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
+// The entry a listing would give now: size, modified and created times.
+const readEntry = (path: string) => invoke<FileEntry>('get_path_entry_cmd', { path });
 
-export async function loadFileMetadata(file: FileFacts): Promise<FileMetadata | null> {
+/**
+ * An entry without size or time (a Page tab's) is completed from the file; with `reread` (after
+ * a save) the file's size and times are read anew whatever the entry holds.
+ */
+export async function loadFileMetadata(file: FileFacts, reread = false): Promise<FileMetadata | null> {
 	try {
-		const entry = await hydrateFileEntryForMetadata(file as unknown as FileEntry, statFile);
+		const given = file as unknown as FileEntry;
+		const bare = reread && given.is_file && given.path ? { ...given, size: 0, modified: null } : given;
+		const entry = await hydrateFileEntryForMetadata(bare, readEntry);
 		return await getProviderRegistries().metadata.extractMetadata(entry as unknown as FileFacts);
 	} catch {
 		return null;

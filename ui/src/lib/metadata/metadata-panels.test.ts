@@ -80,6 +80,9 @@ describe('metadata panel', () => {
 		getEventManager().emit('core.file.saved', { path: '/f/other.png' });
 		getEventManager().emit('core.file.saved', { path: entry.path });
 		await waitFor(() => expect(dimensions()).toContain('160 × 100'));
+		// The first load takes the entry as it is; the one after the save reads the file's size and times anew.
+		const { loadFileMetadata } = await import('./metadata-loading');
+		expect(vi.mocked(loadFileMetadata).mock.calls.slice(-2).map((call) => call[1])).toEqual([false, true]);
 	});
 
 	it.each([

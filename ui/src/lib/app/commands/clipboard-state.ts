@@ -24,3 +24,17 @@ export function readExplorerClipboard(): ExplorerClipboardState | null {
 		return null;
 	}
 }
+
+let desktopClipboard = false;
+
+/**
+ * Set where another program's file list can be on the clipboard (the desktop window): what it
+ * holds is known only by reading it, and a notice of a new list may come after the keys that paste it.
+ */
+export function setDesktopClipboardReadable(readable: boolean): void {
+	desktopClipboard = readable;
+}
+
+export function desktopClipboardReadable(): boolean {
+	return desktopClipboard;
+}

@@ -1,7 +1,7 @@
 // Context keys and the facts of an explorer pane that commands are judged by.
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PaneContext } from '$lib/layout';
-import { readExplorerClipboard } from './clipboard-state';
+import { desktopClipboardReadable, readExplorerClipboard } from './clipboard-state';
 import type { Command, CommandContext, CommandContextKey } from './types';
 
 interface PaneViewFacts {
@@ -84,6 +84,9 @@ export function contextKeysForPane(pane: PaneContext | undefined, selected?: rea
 		if (clipboard.operation === 'cut') keys.add('clipboardIsCut');
 		else if (clipboard.operation === 'copy') keys.add('clipboardIsCopy');
 		else if (clipboard.operation === 'copy-symlink') keys.add('clipboardIsCopySymlink');
+	} else if (desktopClipboardReadable()) {
+		// A paste reads the desktop clipboard itself; a list put there a moment ago may not be known yet.
+		keys.add('hasClipboard');
 	}
 	if (pane.navigation.canBack) keys.add('canGoBack');
 	if (pane.navigation.canForward) keys.add('canGoForward');

@@ -6,7 +6,7 @@ import { ModuleRegistry, MetadataRegistry, PluginManager, PreviewRegistry, ViewR
 import { ShortcutManager } from '../shortcuts/shortcut-manager';
 import { CommandManager } from './command-manager.svelte';
 import { contextKeysForPane } from './command-context.helpers';
-import { setExplorerClipboardSource } from './clipboard-state';
+import { setDesktopClipboardReadable, setExplorerClipboardSource } from './clipboard-state';
 import type { Command, CommandContextKey, CommandProvider } from './types';
 
 const file = (name: string) => makeFileEntry(name, `/d/${name}`);
@@ -74,6 +74,18 @@ describe('context keys of a pane', () => {
 		setExplorerClipboardSource(() => ({ paths: [], operation: 'cut' }));
 		expect(contextKeysForPane(makePane().pane).has('hasClipboard')).toBe(false);
 		expect([...contextKeysForPane(undefined)]).toEqual(['always']);
+	});
+
+	it('in the desktop window Paste stays available with nothing known, since another program may have just put a list there', () => {
+		setExplorerClipboardSource(() => null);
+		setDesktopClipboardReadable(true);
+		try {
+			const keys = contextKeysForPane(makePane().pane);
+			expect([keys.has('hasClipboard'), keys.has('clipboardIsCopy'), keys.has('clipboardIsCut')]).toEqual([true, false, false]);
+		} finally {
+			setDesktopClipboardReadable(false);
+		}
+		expect(contextKeysForPane(makePane().pane).has('hasClipboard')).toBe(false);
 	});
 });
 

@@ -54,12 +54,12 @@ export function getOpenInFileManagerPresentation(platform: string): { label: str
 /** Fills size and modified time of an entry built outside a listing, so its metadata key matches. */
 export async function hydrateFileEntryForMetadata(
 	entry: FileEntry,
-	stat: (path: string) => Promise<{ size: number; modified: number | null }>
+	stat: (path: string) => Promise<{ size: number; modified: number | null; created?: number | null }>
 ): Promise<FileEntry> {
 	if (!entry.is_file || !entry.path || entry.size > 0 || entry.modified != null) return entry;
 	try {
 		const s = await stat(entry.path);
-		return { ...entry, size: s.size, modified: s.modified };
+		return { ...entry, size: s.size, modified: s.modified, ...(s.created !== undefined ? { created: s.created } : {}) };
 	} catch {
 		return entry;
 	}

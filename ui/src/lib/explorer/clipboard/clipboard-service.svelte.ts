@@ -1,6 +1,6 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
-import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
+import { setDesktopClipboardReadable, setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
 import { progressMessage, transferFollowingPanes, type DropPane } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
@@ -108,6 +108,7 @@ export class ClipboardService {
 	/** Installs the command context's reader and follows the system clipboard. */
 	start(): () => void {
 		setExplorerClipboardSource(() => this.#state());
+		setDesktopClipboardReadable(this.#host.system !== undefined);
 		if (!this.#started && this.#host.system) {
 			this.#started = true;
 			const system = this.#host.system;
@@ -122,6 +123,7 @@ export class ClipboardService {
 
 	stop(): void {
 		setExplorerClipboardSource(null);
+		setDesktopClipboardReadable(false);
 		this.#stop?.();
 		this.#stop = null;
 		this.#started = false;

@@ -34,17 +34,34 @@ afterEach(() => {
 });
 
 describe('queueing', () => {
-	it('runs four commands at once and starts the fifth when one ends', async () => {
+	it('runs four commands at once and starts the fifth when one ends; the waiting ones are started in the core in one call', async () => {
 		const { calls, service, find } = fakeBridge();
-		const answers = ['a', 'b', 'c', 'd', 'e'].map((n) => service.getImageThumbnailPath(img(`/p/${n}.jpg`)));
+		const names = ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => `/p/${n}.jpg`);
+		const answers = names.map((name) => service.getImageThumbnailPath(img(name)));
 		await settle();
-		expect(calls.map((c) => c.args.path)).toEqual(['/p/a.jpg', '/p/b.jpg', '/p/c.jpg', '/p/d.jpg']);
-		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 1, inflightCount: 5 });
+		const thumbnailCalls = () => calls.filter((c) => c.name === 'get_image_thumbnail_cmd');
+		expect(thumbnailCalls().map((c) => c.args.path)).toEqual(names.slice(0, MAX_CONCURRENCY));
+		expect(calls.filter((c) => c.name === 'start_image_thumbnails_cmd').map((c) => c.args)).toEqual([
+			{ requests: [img('/p/e.jpg'), img('/p/f.jpg')] }
+		]);
+		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 2, inflightCount: 6 });
 		find('/p/b.jpg').resolve('/cache/b.webp');
 		await expect(answers[1]).resolves.toBe('/cache/b.webp');
 		await settle();
-		expect(calls).toHaveLength(5);
-		expect(calls[4].args).toEqual({ path: '/p/e.jpg', size: 256, format: 'jpg', quality: 80 });
+		expect(thumbnailCalls()).toHaveLength(5);
+		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/e.jpg', size: 256, format: 'jpg', quality: 80 });
+	});
+
+	it('a tile out of sight waits behind those in sight and is not started in the core ahead of them', async () => {
+		const { calls, service, find } = fakeBridge();
+		for (const n of ['a', 'b', 'c', 'd']) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));
+		void service.getImageThumbnailPath(img('/p/below.jpg'), 'low');
+		void service.getImageThumbnailPath(img('/p/seen.jpg'));
+		await settle();
+		expect(calls.filter((c) => c.name === 'start_image_thumbnails_cmd').map((c) => c.args)).toEqual([{ requests: [img('/p/seen.jpg')] }]);
+		find('/p/a.jpg').resolve('/cache/a.jpg');
+		await settle();
+		expect(calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.args.path).at(-1)).toBe('/p/seen.jpg');
 	});
 
 	it('serves queued image work before a folder request that was queued first', async () => {

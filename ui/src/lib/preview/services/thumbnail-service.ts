@@ -39,7 +39,11 @@ interface Task {
 	reject: (error: unknown) => void;
 }
 
+// The browser keeps six connections to the core: four calls in flight leave two for the pictures
+// they name. The requests that wait are started in the core at once (`start_image_thumbnails_cmd`),
+// which makes up to one a core, so a waiting call finds its thumbnail made or under way.
 export const MAX_CONCURRENCY = 4;
+export const STARTED_PER_CALL = 64;
 export const DMG_THUMBNAIL_MISS = 'DMG_THUMBNAIL_MISS';
 
 export const thumbnailAbortError = () => new DOMException('Thumbnail generation aborted', 'AbortError');
@@ -98,6 +102,7 @@ export class ThumbnailService {
 	#high: Task[] = [];
 	#low: Task[] = [];
 	#running = 0;
+	#toStart: ThumbnailRequest[] = [];
 	#idleWaiters: (() => void)[] = [];
 	#idleCheckPending = false;
 
@@ -105,8 +110,23 @@ export class ThumbnailService {
 		this.#invoke = invoke;
 	}
 
-	getImageThumbnailPath(request: ThumbnailRequest): Promise<string> {
-		return this.#request('image', request, 'high', () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String);
+	/** A tile out of sight asks with 'low': it waits for those in sight and is not started in the core ahead of them. */
+	getImageThumbnailPath(request: ThumbnailRequest, priority: Priority = 'high'): Promise<string> {
+		return this.#request('image', request, priority, () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String, undefined, () =>
+			priority === 'high' ? this.#startInCore(request) : undefined
+		);
+	}
+
+	/** Requests made in one turn (a screen of tiles) go to the core in one call, in the order asked. */
+	#startInCore(request: ThumbnailRequest): void {
+		this.#toStart.push({ ...request });
+		if (this.#toStart.length > 1) return;
+		queueMicrotask(() => {
+			const batch = this.#toStart.splice(0);
+			for (let i = 0; i < batch.length; i += STARTED_PER_CALL) {
+				void Promise.resolve(this.#invoke('start_image_thumbnails_cmd', { requests: batch.slice(i, i + STARTED_PER_CALL) })).catch(() => {});
+			}
+		});
 	}
 
 	getCachedImageThumbnailPath(request: ThumbnailRequest): string | undefined {
@@ -202,7 +222,8 @@ export class ThumbnailService {
 		priority: Priority,
 		call: () => Promise<unknown>,
 		parse: (value: unknown) => T,
-		toMemo: (value: T) => string | null = (value) => String(value)
+		toMemo: (value: T) => string | null = (value) => String(value),
+		onQueued?: () => void
 	): Promise<T> {
 		const key = requestKey(kind, request);
 		const remembered = this.#memo.get(key);
@@ -213,7 +234,7 @@ export class ThumbnailService {
 		const directoryKey = directoryKeyOf(request.path);
 		let controller = this.#controllers.get(directoryKey);
 		if (!controller || controller.signal.aborted) this.#controllers.set(directoryKey, (controller = new AbortController()));
-		const promise: Promise<T> = this.#enqueue(priority, directoryKey, controller.signal, call)
+		const promise: Promise<T> = this.#enqueue(priority, directoryKey, controller.signal, call, onQueued)
 			.then((answer) => {
 				const value = parse(answer);
 				// An invalidation or a clear while it ran leaves its answer unshared.
@@ -241,7 +262,7 @@ export class ThumbnailService {
 		if (meta) removeFrom(this.#inflightKeysByPath, meta.path, key);
 	}
 
-	#enqueue<T>(priority: Priority, directoryKey: string, signal: AbortSignal, work: () => Promise<T>): Promise<T> {
+	#enqueue<T>(priority: Priority, directoryKey: string, signal: AbortSignal, work: () => Promise<T>, onQueued?: () => void): Promise<T> {
 		if (signal.aborted) return Promise.reject(thumbnailAbortError());
 		// Cancelling a folder, or clearing, takes its waiting tasks out of the queues and fails them.
 		return new Promise<T>((resolve, reject) => {
@@ -277,6 +298,7 @@ export class ThumbnailService {
 				return;
 			}
 			(priority === 'high' ? this.#high : this.#low).push(task);
+			onQueued?.();
 			this.#pump();
 		});
 	}
@@ -310,7 +332,7 @@ export class ThumbnailService {
 // One service per window, on the page's command channel.
 const service = new ThumbnailService((name, args) => bridgeInvoke(name, args));
 
-export const getImageThumbnailPath = (request: ThumbnailRequest) => service.getImageThumbnailPath(request);
+export const getImageThumbnailPath = (request: ThumbnailRequest, priority: 'high' | 'low' = 'high') => service.getImageThumbnailPath(request, priority);
 export const getCachedImageThumbnailPath = (request: ThumbnailRequest) => service.getCachedImageThumbnailPath(request);
 export const getVideoThumbnailPath = (request: ThumbnailRequest) => service.getVideoThumbnailPath(request);
 export const getFolderThumbnailPath = (request: ThumbnailRequest) => service.getFolderThumbnailPath(request);

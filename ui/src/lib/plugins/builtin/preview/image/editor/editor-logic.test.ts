@@ -12,6 +12,7 @@ import {
 	sendEditedImage,
 	type SaveInputs
 } from './image-save.logic';
+import { sendTransformedImage } from './drawn-patch.logic';
 
 describe('resize lock', () => {
 	const image = { width: 4000, height: 3000 };
@@ -171,5 +172,21 @@ describe('sending an edited picture', () => {
 		const huge = { size: 5 * 1024 * MiB, arrayBuffer: vi.fn() } as unknown as Blob;
 		await expect(sendEditedImage(huge, target, io)).rejects.toThrow('The edited image is too large to save (5120.0 MiB of PNG data; at most 4096.0 MiB)');
 		expect([io.invoke.mock.calls.length, io.invokeRaw.mock.calls.length, (huge.arrayBuffer as ReturnType<typeof vi.fn>).mock.calls.length]).toEqual([0, 0, 0]);
+	});
+});
+
+describe('saving turns, cuts and drawing', () => {
+	const MiB = 1024 * 1024;
+	const target = { path: '/p/a.jpg', steps: [{ rotate: 'right' as const }, { crop: { x: 1, y: 2, width: 30, height: 40 } }], outputPath: '/p/a.jpg', format: 'jpg', quality: 90 };
+	it.each([
+		['nothing drawn: the core repeats the steps on the file, no pixels sent', undefined, { ...target }, 0],
+		['a drawn area: its pixels go beside the steps', { x: 5, y: 6, png: new Blob([new Uint8Array([137, 80, 78, 71])]) }, { ...target, patch: { x: 5, y: 6, imageData: 'iVBORw==' } }, 0],
+		['a drawn area too large for JSON: the whole composite instead', { x: 0, y: 0, png: new Blob([new Uint8Array(12 * MiB)]) }, undefined, 1]
+	])('%s', async (_, patch, sent, whole) => {
+		const invoke = vi.fn(async () => undefined);
+		const sendWhole = vi.fn(async () => undefined);
+		await sendTransformedImage(target, patch, invoke, sendWhole);
+		expect(invoke.mock.calls).toEqual(sent ? [['transform_image_cmd', sent]] : []);
+		expect(sendWhole).toHaveBeenCalledTimes(whole);
 	});
 });

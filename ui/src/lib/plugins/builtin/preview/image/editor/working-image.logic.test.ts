@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
+import { changedBox } from './drawn-patch.logic';
 import { cropPixels, rotatePixels, WorkingImage, type Pixels } from './working-image.logic';
 
 /** Each pixel's red channel holds its index, so a picture shows where each pixel went. */
@@ -39,24 +40,42 @@ describe('working image', () => {
 		expect(w.revert()).toBe(false);
 	});
 
-	it('crops alone add up to one rectangle of the original; a rotation rules that out', () => {
+	it('the history as the core repeats it: turns and cuts in order, paints left out, an unapplied rectangle last', () => {
 		const w = new WorkingImage(numbered(100, 80));
-		w.crop({ x: 10, y: 5, width: 60, height: 60 });
-		w.crop({ x: 4, y: 6, width: 20, height: 30 });
-		expect(w.combinedCrop()).toEqual({ x: 14, y: 11, width: 20, height: 30 });
-		expect(w.combinedCrop({ x: 1, y: 1, width: 5, height: 5 })).toEqual({ x: 15, y: 12, width: 5, height: 5 });
+		w.crop({ x: 10.4, y: 5, width: 60, height: 60 });
 		w.rotate('left');
-		expect(w.combinedCrop()).toBeUndefined();
+		w.crop({ x: 50, y: 50, width: 40, height: 40 }); // cut to the pixels there are
+		expect(w.geometrySteps({ x: 1, y: 1, width: 5, height: 5 })).toEqual([
+			{ crop: { x: 10, y: 5, width: 60, height: 60 } },
+			{ rotate: 'left' },
+			{ crop: { x: 50, y: 50, width: 10, height: 10 } },
+			{ crop: { x: 1, y: 1, width: 5, height: 5 } }
+		]);
+		expect(w.painted).toBe(false);
+		expect(w.geometryOnly()).toBe(w.current);
 	});
 
-	it('applied annotations are a step of their own: no crop stands for them, and revert takes them back', () => {
+	it('applied annotations are a step of their own: the geometry alone leaves them out, and revert takes them back', () => {
 		const w = new WorkingImage(numbered(10, 8));
 		w.crop({ x: 1, y: 1, width: 5, height: 5 });
 		const cropped = w.current;
-		const drawn = { ...cropped, data: cropped.data.slice().fill(255) };
-		w.paint(drawn);
-		expect([w.current, w.historyLength, w.combinedCrop()]).toEqual([drawn, 2, undefined]);
-		expect(w.revert()).toBe(true);
-		expect([w.current, w.combinedCrop()]).toEqual([cropped, { x: 1, y: 1, width: 5, height: 5 }]);
+		w.paint({ ...cropped, data: cropped.data.slice().fill(255) });
+		w.rotate('right');
+		expect([w.historyLength, w.painted, w.geometrySteps()]).toEqual([3, true, [{ crop: { x: 1, y: 1, width: 5, height: 5 } }, { rotate: 'right' }]]);
+		expect(reds(w.geometryOnly())).toEqual(reds(rotatePixels(cropped, 'right')));
+		expect(w.revert() && w.revert()).toBe(true);
+		expect([w.current, w.painted]).toEqual([cropped, false]);
+	});
+
+	it.each([
+		['alike', [], undefined],
+		['one pixel', [[2, 1]], { x: 2, y: 1, width: 1, height: 1 }],
+		['pixels far apart', [[0, 2], [3, 0]], { x: 0, y: 0, width: 4, height: 3 }],
+		['a row', [[1, 1], [2, 1], [3, 1]], { x: 1, y: 1, width: 3, height: 1 }]
+	] as [string, [number, number][], unknown][])('the changed box of %s', (_, changed, box) => {
+		const before = numbered(4, 3);
+		const after = { ...before, data: before.data.slice() };
+		for (const [x, y] of changed) after.data[(y * 4 + x) * 4 + 1] = 200;
+		expect(changedBox(before, after)).toEqual(box);
 	});
 });

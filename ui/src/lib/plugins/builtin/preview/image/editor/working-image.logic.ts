@@ -37,10 +37,25 @@ export function rotatePixels(src: Pixels, direction: 'left' | 'right'): Pixels {
 	return { data: new Uint8ClampedArray(out.buffer), width: h, height: w };
 }
 
+/** A whole-image edit the core repeats on the file itself: a quarter turn or a cut. */
+export type GeometryStep = { rotate: 'left' | 'right' } | { crop: Rect };
+
+/** The rectangle a crop of `src` to `rect` keeps, as `cropPixels` cuts it. */
+export function clampedCrop(src: { width: number; height: number }, rect: Rect): Rect {
+	const r = roundRect(rect);
+	const x = Math.max(0, Math.min(src.width - 1, r.x));
+	const y = Math.max(0, Math.min(src.height - 1, r.y));
+	return { x, y, width: Math.max(1, Math.min(src.width - x, r.width)), height: Math.max(1, Math.min(src.height - y, r.height)) };
+}
+
+function applyStep(src: Pixels, step: GeometryStep): Pixels {
+	return 'rotate' in step ? rotatePixels(src, step.rotate) : cropPixels(src, step.crop);
+}
+
 export class WorkingImage {
 	current: Pixels;
 	#history: Pixels[] = [];
-	#steps: (Rect | 'rotate' | 'paint')[] = [];
+	#steps: (GeometryStep | 'paint')[] = [];
 
 	constructor(seed: Pixels) {
 		this.current = seed;
@@ -48,6 +63,11 @@ export class WorkingImage {
 
 	get historyLength(): number {
 		return this.#history.length;
+	}
+
+	/** Annotations were drawn into the working pixels. */
+	get painted(): boolean {
+		return this.#steps.includes('paint');
 	}
 
 	reseed(seed: Pixels): void {
@@ -58,14 +78,13 @@ export class WorkingImage {
 
 	crop(rect: Rect): void {
 		this.#history.push(this.current);
-		const before = this.current;
-		this.current = cropPixels(before, rect);
-		this.#steps.push({ x: Math.max(0, Math.min(before.width - 1, Math.round(rect.x))), y: Math.max(0, Math.min(before.height - 1, Math.round(rect.y))), width: this.current.width, height: this.current.height });
+		this.#steps.push({ crop: clampedCrop(this.current, rect) });
+		this.current = cropPixels(this.current, rect);
 	}
 
 	rotate(direction: 'left' | 'right'): void {
 		this.#history.push(this.current);
-		this.#steps.push('rotate');
+		this.#steps.push({ rotate: direction });
 		this.current = rotatePixels(this.current, direction);
 	}
 
@@ -85,20 +104,15 @@ export class WorkingImage {
 		return true;
 	}
 
-	/**
-	 * When the history holds crops only, the one rectangle of the original they add up to,
-	 * with a further unapplied rectangle on top; none after a rotation or applied annotation.
-	 */
-	combinedCrop(extra?: Rect): Rect | undefined {
-		if (this.#steps.length === 0 || this.#steps.some((step) => typeof step === 'string')) return undefined;
-		const rects = [...(this.#steps as Rect[]), ...(extra ? [roundRect(extra)] : [])];
-		let x = 0;
-		let y = 0;
-		for (const r of rects) {
-			x += r.x;
-			y += r.y;
-		}
-		const last = rects[rects.length - 1];
-		return { x, y, width: last.width, height: last.height };
+	/** The turns and cuts of the history in order, with a further unapplied rectangle of the current pixels last. */
+	geometrySteps(extra?: Rect): GeometryStep[] {
+		const steps = this.#steps.filter((step): step is GeometryStep => step !== 'paint');
+		return extra ? [...steps, { crop: clampedCrop(this.current, extra) }] : steps;
+	}
+
+	/** The current pixels without what was painted: the seed through the turns and cuts alone. */
+	geometryOnly(): Pixels {
+		if (!this.painted) return this.current;
+		return this.geometrySteps().reduce(applyStep, this.#history[0] ?? this.current);
 	}
 }
