@@ -340,6 +340,15 @@ bool changes_files(std::string_view command) {
 
 }  // namespace
 
+Result<platform::UniqueFd> open_plugin_asset(const std::string& path, const std::string& plugin) {
+  const auto granted = QX_TRY(granted_permissions(plugin));
+  if (!satisfied(Need::Read, granted)) return fail("Permission denied: asset addresses need filesystem.read");
+  const auto home = QX_TRY(home::resolve_quorex_home());
+  const auto root = QX_TRY(plugins::protected_root(home.string()));
+  const auto confined = QX_TRY(plugins::confine_path(path, root, plugins::ResolveMode::Target));
+  return plugins::open_confined(confined, root);
+}
+
 void guard_plugin_call(shell::CommandRequest&& request, Binding binding) {
   auto& app = *request.sender.app;
   const bool changing = changes_files(request.name);

@@ -4,10 +4,13 @@
 // Such a call runs only when the person approved that plug-in, the command is one its approved
 // permissions allow, and every path it names resolves outside Quorex Home.
 
+#include <string>
 #include <string_view>
 
 #include "commands/command_table.h"
 #include "commands/plugin_header.h"
+#include "core/result.h"
+#include "platform/linux/unique_fd.h"
 #include "shell/request.h"
 
 namespace quorex::commands {
@@ -15,5 +18,10 @@ namespace quorex::commands {
 // Checks the call on the blocking pool, then hands it to `binding` with its paths resolved,
 // or answers with the refusal.
 void guard_plugin_call(shell::CommandRequest&& request, Binding binding);
+
+// The file a plug-in's asset address names, asked of the guard on each request: the plug-in's
+// approval still allows reads, the path resolves outside Quorex Home now, and the file is opened
+// from its held folder following no link. Blocks: call it on the blocking pool.
+Result<platform::UniqueFd> open_plugin_asset(const std::string& path, const std::string& plugin);
 
 }  // namespace quorex::commands

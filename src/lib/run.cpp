@@ -20,6 +20,7 @@
 
 #include "commands/command_table.h"
 #include "commands/directory_runtime_commands.h"
+#include "commands/plugin_call_guard.h"
 #include "commands/plugin_database_commands.h"
 #include "commands/raw_body.h"
 #include "commands/terminal_commands.h"
@@ -208,7 +209,8 @@ int run(std::vector<std::string> args) {
                                              [&plugins](shell::CommandRequest&& request) {
                                                plugins.dispatch(std::move(request));
                                              },
-                                             commands::raw_body_spool_path, refuse_plugin_files});
+                                             commands::raw_body_spool_path, refuse_plugin_files,
+                                             commands::open_plugin_asset});
   auto port = server.listen(line.port);
   if (!port) {
     std::fprintf(stderr, "quorex: building the application failed: %s\n", port.error().c_str());

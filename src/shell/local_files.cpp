@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace quorex::shell {
 
 OpenedFile open_local_file(const std::string& path) {
+  return served_file(platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)), path);
+}
+
+OpenedFile served_file(platform::UniqueFd fd, const std::string& path) {
   OpenedFile opened;
-  opened.fd = platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  opened.fd = std::move(fd);
   struct stat info {};
   if (!opened.fd || ::fstat(opened.fd.get(), &info) != 0) {
     opened.error = "Failed to open " + path + ": " + std::strerror(errno);

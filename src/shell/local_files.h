@@ -17,11 +17,15 @@ struct OpenedFile {
   platform::UniqueFd fd;
   std::uint64_t size = 0;
   std::string error;  // "Failed to open <path>: <reason>"
+  bool refused = false;  // a guard refused it, rather than the file being unreadable
 };
 
 // Opens without blocking (a FIFO or a device never holds the caller) and serves regular
 // files only. Blocks on a slow disk: call it on the blocking pool.
 OpenedFile open_local_file(const std::string& path);
+
+// A descriptor opened elsewhere, served when it is a regular file.
+OpenedFile served_file(platform::UniqueFd fd, const std::string& path);
 
 // What a request answers with: the whole file, one part of it, or 416.
 struct ServedRange {

@@ -221,7 +221,9 @@ void HttpSession::handle(const Header& request) {
     return write_whole(request, text_response(request, http::status::method_not_allowed, "Method not allowed",
                                               "text/plain; charset=utf-8"));
   }
-  if (path.starts_with(kLocalFileRoute)) return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)));
+  if (path.starts_with(kLocalFileRoute)) {
+    return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)), query_value(target, "plugin"));
+  }
   asset(request);
 }
 

@@ -10,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "core/result.h"
+#include "platform/linux/unique_fd.h"
 #include "shell/request.h"
 
 namespace quorex::shell {
@@ -55,6 +56,9 @@ class Server {
     std::function<std::optional<SpoolPlace>(const std::string& name, const Headers& headers)> spool_path;
     // A local file the local-file route must not serve (plug-in files); runs on the blocking pool.
     std::function<bool(const std::string& path)> local_file_refused;
+    // The file a plug-in's address names ("<route><path>?plugin=<id>"), opened through the
+    // plug-in guard on every request; runs on the blocking pool. Unset, such addresses are refused.
+    std::function<Result<platform::UniqueFd>(const std::string& path, const std::string& plugin)> plugin_file;
   };
 
   Server(boost::asio::io_context& io, App& app, AccessControl& access, const AssetTable& assets, EventHub& events,

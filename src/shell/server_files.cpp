@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,12 +16,23 @@
 
 namespace quorex::shell::server_detail {
 
-void HttpSession::local_file(std::string file_path) {
+void HttpSession::local_file(std::string file_path, std::optional<std::string> plugin) {
   if (file_path.empty() || file_path[0] != '/') return local_file_error(http::status::not_found, "Asset paths are absolute");
-  asio::post(server_->app.blocking_pool(), [self = shared_from_this(), file_path = std::move(file_path)] {
-    const auto& refused = self->server_->routes.local_file_refused;
+  asio::post(server_->app.blocking_pool(), [self = shared_from_this(), file_path = std::move(file_path),
+                                            plugin = std::move(plugin)] {
+    const auto& routes = self->server_->routes;
     auto opened = std::make_shared<OpenedFile>();
-    if (refused && refused(file_path)) {
+    if (plugin) {
+      // A plug-in's address: the guard resolves and opens it again, whatever it was when given.
+      auto fd = routes.plugin_file ? routes.plugin_file(file_path, *plugin)
+                                   : Result<platform::UniqueFd>(fail("Plugin asset addresses are not served here"));
+      if (fd) {
+        *opened = served_file(std::move(*fd), file_path);
+      } else {
+        opened->error = std::move(fd).error();
+        opened->refused = true;
+      }
+    } else if (routes.local_file_refused && routes.local_file_refused(file_path)) {
       opened->error = "Plugin files are not served as local files: " + file_path;
     } else {
       *opened = open_local_file(file_path);
@@ -37,7 +49,9 @@ void HttpSession::local_file_error(http::status status, const std::string& why) 
 }
 
 void HttpSession::serve_file(OpenedFile opened, const std::string& file_path) {
-  if (!opened.error.empty()) return local_file_error(http::status::not_found, opened.error);
+  if (!opened.error.empty()) {
+    return local_file_error(opened.refused ? http::status::forbidden : http::status::not_found, opened.error);
+  }
   const Header& request = header_->get();
   const std::uint64_t size = opened.size;
   // Every range is answered in parts of at most one chunk.

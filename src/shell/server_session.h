@@ -210,7 +210,7 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
 
   // Serves a local file the user can read, whole or one byte range of it. The file is opened
   // and read on the blocking pool and sent piece by piece.
-  void local_file(std::string file_path);
+  void local_file(std::string file_path, std::optional<std::string> plugin);
   void local_file_error(http::status status, const std::string& why);
   void serve_file(OpenedFile opened, const std::string& file_path);
   void send_file_chunk(bool keep_alive);

@@ -429,7 +429,6 @@ export class Core {
 			.catch(() => null);
 		let started = false;
 		const look = async () => {
-			let frames: Promise<void> | undefined;
 			let reads: FirstReads | undefined;
 			if (!this.#communityLoaderStarted) {
 				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
@@ -438,16 +437,19 @@ export class Core {
 				const enabled = state?.enabled?.length ?? 0;
 				if (!enabled) return;
 				this.#communityLoaderStarted = true;
-				// The loader's first reads go out before its code and the frames load; then a frame for
-				// each enabled plug-in loads, and the plug-ins' call handler, while those are read.
-				reads = beginFirstReads(this.bridge.invoke);
-				frames = import('$lib/plugins/realm/plugin-realm').then((realm) => realm.prewarmRealmFrames(enabled));
+				// The loader's first reads go out before its code and the frames load (the state just read
+				// is its first answer, not read again); then a frame for each enabled plug-in loads, and the
+				// plug-ins' call handler, while those are read.
+				reads = beginFirstReads(this.bridge.invoke, undefined, { get_plugins_state_cmd: Promise.resolve(state) });
+				// The loader starts while the frames are still being made, one a task: its reads go out between them.
+				void import('$lib/plugins/realm/plugin-realm')
+					.then((realm) => realm.prewarmRealmFrames(enabled))
+					.catch(() => {});
 				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
 			const { getPluginLoader } = await import('$lib/plugins/loader');
-			await frames?.catch(() => {});
 			await getPluginLoader(this, reads).resync();
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has

@@ -12,6 +12,17 @@ export function localFileUrl(path: string): string {
 	return LOCAL_FILE_ROUTE + encodeHeaderPath(path.startsWith('/') ? path.slice(1) : path);
 }
 
+/**
+ * The address of a file a community plug-in was given: the route asks the core's plug-in guard
+ * for it again on every request, so a path swapped for a link afterwards is refused.
+ */
+export function pluginFileUrl(path: string, pluginId: string): string {
+	return `${localFileUrl(path)}?plugin=${encodeURIComponent(pluginId)}`;
+}
+
+/** The address the window hands out: a community plug-in's carries its id for the route's guard. */
+export const assetAddress = (path: string, plugin?: string): string => (plugin ? pluginFileUrl(path, plugin) : localFileUrl(path));
+
 /** Makes the kit's images and file links ask the local-file route. */
 export function configureLocalFiles(): void {
 	configureKitPlatform({ convertFileSrc: localFileUrl });

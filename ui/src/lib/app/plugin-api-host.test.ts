@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { windowPluginApiHost } from './plugin-api-host';
+import { assetAddress } from './local-files';
 import { createExternalPluginAPI, createPluginCallHandler } from '$lib/plugins/api/plugin-api';
 import { cloneable } from '$lib/plugins/realm/realm-protocol';
 
@@ -57,7 +58,8 @@ function windowWith(permissions: string[], options: { confirm?: boolean; openedI
 		openPageTab,
 		openPageForFile: openPageForFile as never,
 		confirm,
-		modules: { provider: (id) => providers[id], openCenter: (id, state, o) => openModuleTab(id, state, o) as never }
+		modules: { provider: (id) => providers[id], openCenter: (id, state, o) => openModuleTab(id, state, o) as never },
+		files: { assetUrl: assetAddress }
 	});
 	const api = createExternalPluginAPI('acme.tool', permissions, {
 		...host,
@@ -158,5 +160,15 @@ describe('the explorer panes as a plug-in sees them', () => {
 		expect(w.panes.first.view.selectedPaths).toEqual(['/home/u/Notes/a.md']);
 		await expect(calls.call('explorer.pane.navigation.navigateTo', ['pane-9', '/x'])).rejects.toThrow('Explorer pane is not open: pane-9');
 		await expect(calls.call('explorer.pane.listing.entries', ['pane-1'])).rejects.toThrow('Unknown plugin API member');
+	});
+});
+
+describe('asset addresses', () => {
+	it("a plug-in's address names the path the guard resolved and carries its id, so the route asks the guard again", async () => {
+		const w = windowWith(['filesystem.read']);
+		await expect(w.api.files.toAssetUrl('/home/u/Loose/a#b.png')).resolves.toBe('/__quorex/asset/home%2Fu%2FLoose%2Fa%23b.png?plugin=acme.tool');
+		expect(w.invoke).toHaveBeenCalledWith('check_plugin_path_cmd', { path: '/home/u/Loose/a#b.png' }, { plugin: 'acme.tool' });
+		// The window's own addresses stay as they were.
+		expect(assetAddress('/home/u/Loose/a#b.png')).toBe('/__quorex/asset/home%2Fu%2FLoose%2Fa%23b.png');
 	});
 });

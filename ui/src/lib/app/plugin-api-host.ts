@@ -7,7 +7,7 @@ import type { WorkspaceFoldersHost } from '$lib/plugins/api/workspace-folders-ap
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import { fileIcon, getFolderIcon } from 'brenmoor-ui/icons/file-icons';
-import { localFileUrl } from './local-files';
+import { assetAddress } from './local-files';
 
 interface PaneExplorerParts {
 	fileSystem?: { files: FileEntry[]; isLoading: boolean; loadError: string | null };
@@ -253,7 +253,7 @@ function windowFileServices(core: CoreForPlugins): NonNullable<PluginApiHost['fi
 				message: `A plugin asks to show ${path} in the system file manager.`,
 				confirmLabel: 'Show'
 			}),
-		assetUrl: localFileUrl,
+		assetUrl: assetAddress,
 		pickDirectory: async ({ title, initialPath }) => (await import('$lib/explorer/dialogs/open-dialogs')).openFolderPicker(initialPath, title),
 		defaultPickerFolder: () => core.activePane?.currentPath || (core.config as { defaultNewTabDirectory?: string }).defaultNewTabDirectory || undefined,
 		folderIcon: () => getFolderIcon(),

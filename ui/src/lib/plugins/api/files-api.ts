@@ -172,7 +172,8 @@ export interface FilesHost {
 	) => Promise<PluginBinaryWriteResult>;
 	listen?: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
 	reveal?: (path: string) => Promise<unknown>;
-	assetUrl?: (path: string) => string;
+	/** A community plug-in's address (`plugin` set) is checked by the core's guard on every load. */
+	assetUrl?: (path: string, plugin?: string) => string;
 	pickDirectory?: (options: { title: string; initialPath?: string }) => Promise<string | null | undefined>;
 	/** The active explorer pane's folder, else the folder new tabs open in. */
 	defaultPickerFolder?: () => string | undefined;
@@ -331,7 +332,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost): FileUtilsA
 			if (entry?.is_dir) throw new PluginFileError('is-directory', 'Asset URLs require a file', p);
 			if (!host.assetUrl) throw new PluginFileError('unsupported', 'Asset URLs are not available in this window', p);
 			// The address names the file the guard resolved, never a link the route would follow again.
-			return host.assetUrl(host.guard && typeof entry?.path === 'string' ? entry.path : p);
+			return host.assetUrl(host.guard && typeof entry?.path === 'string' ? entry.path : p, host.relayFor);
 		},
 		async watchDirectory(path: string, handler: (event: { path: string }) => void) {
 			needRead();

@@ -27,4 +27,12 @@ describe('first reads', () => {
 		await expect(reads.invoke('a_cmd')).rejects.toThrow('busy');
 		expect(await reads.invoke('a_cmd')).toBe('a_cmd');
 	});
+
+	it('hands on a read already made instead of asking again', async () => {
+		const core = vi.fn(async (name: string) => name);
+		const reads = beginFirstReads(core as never, ['a_cmd', 'b_cmd'], { b_cmd: Promise.resolve('made') });
+		expect(core.mock.calls.map((c) => c[0])).toEqual(['a_cmd']);
+		expect(await reads.invoke('b_cmd')).toBe('made');
+		expect(await reads.invoke('b_cmd')).toBe('b_cmd');
+	});
 });

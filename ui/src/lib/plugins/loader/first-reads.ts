@@ -20,11 +20,15 @@ export interface FirstReads {
 	end(): void;
 }
 
-/** Begins `commands` now. */
-export function beginFirstReads(invoke: Invoke, commands: readonly string[] = LOADER_FIRST_READS): FirstReads {
+/** Begins `commands` now; one in `made` is not asked again, its read there is handed on. */
+export function beginFirstReads(
+	invoke: Invoke,
+	commands: readonly string[] = LOADER_FIRST_READS,
+	made: Readonly<Record<string, Promise<unknown>>> = {}
+): FirstReads {
 	const pending = new Map<string, Promise<unknown>>();
 	for (const command of commands) {
-		const read = invoke(command);
+		const read = made[command] ?? invoke(command);
 		read.catch(() => {});
 		pending.set(command, read);
 	}

@@ -44,12 +44,11 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 	}
 	const invoke = first?.invoke ?? core.bridge.invoke;
 	const builtins = new Set(core.plugins.getAllPlugins().map((p) => p.id));
-	// Asked once; until it answers a plug-in's paths wait for it, and an unknown home refuses them.
-	const home = invoke<string>('get_plugins_dir_cmd').then(
-		(dir) => (typeof dir === 'string' && dir ? parentOf(dir) : undefined),
-		() => undefined
-	);
-	const created = new PluginLoader({
+	// The loader's own ask of the plug-ins folder; until it answers a plug-in's paths wait for it,
+	// and an unknown home refuses them.
+	let home: Promise<string | undefined> | undefined;
+	const quorexHome = () => (home ??= created.pluginsDir().then((dir) => (typeof dir === 'string' && dir ? parentOf(dir) : undefined)));
+	const created: PluginLoader = new PluginLoader({
 		invoke,
 		endFirstReads: first?.end,
 		manager: core.plugins,
@@ -60,7 +59,7 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 			readText: () => navigator.clipboard.readText()
 		},
 		origin: window.location.origin,
-		quorexHome: () => home,
+		quorexHome,
 		isBuiltin: (id) => builtins.has(id),
 		invokePlugin: core.bridge.invokePlugin,
 		settings: (id) => core.pluginSettings?.getAPI(id),

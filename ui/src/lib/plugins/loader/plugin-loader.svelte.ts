@@ -147,6 +147,8 @@ export class PluginLoader {
 	 */
 	#prefetched = new Map<string, { code: Promise<string>; themes: Promise<string[]> }>();
 	#pluginsDirAsked: Promise<string | undefined> | null = null;
+	/** The start's walk of the plug-ins folder (null when it failed: each plug-in's folder is then listed on its own). */
+	#themeCarriers: Promise<{ walked: Set<string>; carriers: Set<string> } | null> | null = null;
 	/** Plug-ins whose files changed since their approval: they wait for a new one. */
 	#changed = new Set<string>();
 	/** The checked text of each file of the plug-ins activated, as read when checked. */
@@ -175,7 +177,7 @@ export class PluginLoader {
 				Promise.all((ids ?? []).map((id) => invoke<string>('read_plugin_manifest_cmd', { pluginId: id }).then((text) => [id, text] as const, () => [id, null] as const)))
 			);
 			const trusted = this.#readTrust();
-			void this.#pluginsDir();
+			this.#themeCarriers = this.#listThemeCarriers();
 			const runtime = cachePluginRuntimeFromNative(invoke);
 			const safeMode = this.refreshCommunitySafeModeFromConfig();
 			for (const later of [texts, runtime, safeMode]) later.catch(() => {});
@@ -197,6 +199,7 @@ export class PluginLoader {
 		} finally {
 			this.#host.endFirstReads?.();
 			this.#prefetched.clear();
+			this.#themeCarriers = null;
 			releaseWarmRealmFrames();
 			this.isLoading = false;
 		}
@@ -517,7 +520,7 @@ export class PluginLoader {
 	}
 
 	/** The folder of the installed plug-ins: asked once (a failed ask is asked again). */
-	#pluginsDir(): Promise<string | undefined> {
+	pluginsDir(): Promise<string | undefined> {
 		const asked = (this.#pluginsDirAsked ??= this.#host.invoke<string>('get_plugins_dir_cmd').then(
 			(dir) => dir,
 			() => ((this.#pluginsDirAsked = null), undefined)
@@ -525,10 +528,38 @@ export class PluginLoader {
 		return asked;
 	}
 
+	/**
+	 * One walk of the plug-ins folder's real folders (links are not walked) stands for a listing of
+	 * each plug-in's own: `walked` holds the plug-in folders it went through, `carriers` those of them
+	 * holding a "themes" folder.
+	 */
+	async #listThemeCarriers(): Promise<{ walked: Set<string>; carriers: Set<string> } | null> {
+		const dir = await this.pluginsDir();
+		if (typeof dir !== 'string' || !dir) return null;
+		const sep = dir.includes('\\') ? '\\' : '/';
+		try {
+			const folders = await this.#host.invoke<{ path: string }[]>('list_directories_recursive_cmd', { path: dir, stopPaths: [] });
+			if (!Array.isArray(folders)) return null;
+			const walked = new Set<string>();
+			const carriers = new Set<string>();
+			for (const { path } of folders) {
+				const parts = typeof path === 'string' && path.startsWith(dir + sep) ? path.slice(dir.length + 1).split(sep) : [];
+				if (parts.length === 1) walked.add(parts[0]);
+				if (parts.length === 2 && parts[1] === 'themes') carriers.add(parts[0]);
+			}
+			return { walked, carriers };
+		} catch {
+			return null;
+		}
+	}
+
 	/** "themes/<slug>/theme.json" and "theme.css" of each theme folder the plug-in holds. */
 	async #themeFileNames(id: string): Promise<string[]> {
-		const dir = await this.#pluginsDir();
+		const dir = await this.pluginsDir();
 		if (typeof dir !== 'string' || !dir) return [];
+		// A plug-in folder the start's walk went through without a themes folder needs no listing of its own.
+		const walk = await this.#themeCarriers;
+		if (walk?.walked.has(id) && !walk.carriers.has(id)) return [];
 		const sep = dir.includes('\\') ? '\\' : '/';
 		const listing = async (path: string) => {
 			const entries = await this.#host.invoke<{ name: string; is_dir: boolean }[]>('read_directory', { path, activeWorkspaceRoot: null }).catch(() => []);

@@ -9,8 +9,9 @@ const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[]
 vi.mock('../realm/plugin-realm', () => ({
 	realmHost: () => document.body,
 	releaseWarmRealmFrames: () => {},
-	openRealmFrame: async (_parent: unknown, code: PromiseLike<string>, _onCall: unknown, options: { title?: string }) => {
+	openRealmFrame: async (_parent: unknown, code: PromiseLike<string>, _onCall: unknown, options: { title?: string; styles?: PromiseLike<string> }) => {
 		frames.opened.push(options.title ?? '');
+		Promise.resolve(options.styles).catch(() => {});
 		await code;
 		frames.coded.push(options.title ?? '');
 		throw new Error('no frames here');
@@ -52,6 +53,9 @@ async function setup(
 		deleteUserData?: (id: string) => Promise<void>;
 		/** Leaves the loader unstarted. */
 		unstarted?: boolean;
+		/** The real folders below the plug-ins folder "/p", and the listings of folders there. */
+		folders?: string[];
+		listings?: Record<string, { name: string; is_dir: boolean }[]>;
 	} = {}
 ) {
 	const pinned = options.pinned ?? [
@@ -88,6 +92,16 @@ async function setup(
 				return { enabled: options.enabled ? ['acme.hello'] : [] };
 			case 'get_config_cmd':
 				return { plugins: { community_plugins_safe_mode: false } };
+			case 'get_plugins_dir_cmd':
+				return options.folders ? '/p' : null;
+			case 'list_directories_recursive_cmd':
+				return (options.folders ?? []).map((path) => ({ path, name: path.split('/').pop() }));
+			case 'read_directory': {
+				calls.push(`read_directory ${String(args!.path)}`);
+				const entries = options.listings?.[String(args!.path)];
+				if (!entries) throw new Error('Directory does not exist');
+				return entries;
+			}
 			default:
 				return null;
 		}
@@ -330,5 +344,52 @@ describe('start of the enabled plug-ins', () => {
 		allow();
 		await started;
 		expect(frames.coded).toEqual(['acme.hello']);
+	});
+});
+
+describe('the theme folders a start looks at', () => {
+	beforeEach(resetPluginRuntime);
+
+	const files = [
+		{ filename: 'manifest.json', content: MANIFEST },
+		{ filename: 'main.js', content: MAIN }
+	];
+	const dusk = {
+		'/p/acme.hello/themes': [{ name: 'dusk', is_dir: true }],
+		'/p/acme.hello/themes/dusk': [
+			{ name: 'theme.json', is_dir: false },
+			{ name: 'theme.css', is_dir: false }
+		]
+	};
+	it.each([
+		{ what: 'a walked folder without themes is not listed', folders: ['/p/acme.hello'], listings: {}, listed: [], review: false },
+		{
+			what: 'a walked folder with a theme the approval did not cover is listed and waits for review',
+			folders: ['/p/acme.hello', '/p/acme.hello/themes', '/p/acme.hello/themes/dusk'],
+			listings: dusk,
+			listed: ['/p/acme.hello/themes', '/p/acme.hello/themes/dusk'],
+			review: true
+		},
+		{
+			what: 'a folder the walk did not go through (a link) is listed on its own',
+			folders: ['/p/other.tool'],
+			listings: dusk,
+			listed: ['/p/acme.hello/themes', '/p/acme.hello/themes/dusk'],
+			review: true
+		}
+	])('$what', async ({ folders, listings, listed, review }) => {
+		const trust = {
+			approvedPermissions: { 'acme.hello': [] },
+			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } },
+			keptData: {}
+		};
+		frames.opened = [];
+		frames.coded = [];
+		const { loader, calls } = await setup({ installed: true, enabled: true, trust, folders, listings, unstarted: true });
+		await loader.initialize();
+		expect(calls.filter((c) => c === 'list_directories_recursive_cmd')).toHaveLength(1);
+		expect(calls.filter((c) => c.startsWith('read_directory ')).map((c) => c.slice('read_directory '.length))).toEqual(listed);
+		expect(loader.getInstalledPlugin('acme.hello')?.needsPermissionReview).toBe(review);
+		expect(frames.coded).toEqual(review ? [] : ['acme.hello']);
 	});
 });

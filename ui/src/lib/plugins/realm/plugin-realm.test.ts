@@ -10,9 +10,11 @@ afterEach(() => {
 });
 
 describe('frames loaded ahead of the plug-ins', () => {
-	it('are sandboxed and hidden, taken by hidden frames before any new one, and the rest removed', () => {
-		prewarmRealmFrames(2);
-		prewarmRealmFrames(2);
+	it('are sandboxed and hidden, taken by hidden frames before any new one, and the rest removed', async () => {
+		const first = prewarmRealmFrames(2);
+		// One a task: the first at once, the next after what waits.
+		expect(frames()).toHaveLength(1);
+		await Promise.all([first, prewarmRealmFrames(2)]);
 		const warm = frames();
 		expect(warm).toHaveLength(2);
 		for (const frame of warm) {
@@ -40,5 +42,18 @@ describe('frames loaded ahead of the plug-ins', () => {
 		expect(place.querySelector('iframe')?.hidden).toBe(false);
 		expect(frames()[0].title).toBe('');
 		place.remove();
+	});
+
+	it('count a frame opened before they reached it as made, and stop once released', async () => {
+		const three = prewarmRealmFrames(3);
+		void openRealmFrame(realmHost(), never, async () => null, { hidden: true, title: 'acme.one' }).catch(() => {});
+		void openRealmFrame(realmHost(), never, async () => null, { hidden: true, title: 'acme.two' }).catch(() => {});
+		await three;
+		expect(frames().map((f) => f.title)).toEqual(['acme.one', 'acme.two', '']);
+		releaseWarmRealmFrames();
+		const five = prewarmRealmFrames(5);
+		releaseWarmRealmFrames();
+		await five;
+		expect(frames().map((f) => f.title)).toEqual(['acme.one', 'acme.two']);
 	});
 });

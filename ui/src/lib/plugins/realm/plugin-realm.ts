@@ -73,10 +73,42 @@ function hide(frame: HTMLIFrameElement): HTMLIFrameElement {
 /** Hidden frames whose page loads before a plug-in is read: each process starts beside the reads. */
 const warm: LoadingFrame[] = [];
 
-/** Starts loading hidden frames until `count` wait unused; each holds no code until one is opened in it. */
-export function prewarmRealmFrames(count: number): void {
+/** The prewarm under way: a release ends it. */
+let prewarm: { target: number; made: number; done: Promise<void> } | null = null;
+
+/** Settles in a later task, after what is queued now (answers, input, drawing) has run. */
+const nextTask = () =>
+	new Promise<void>((resolve) => {
+		const { port1, port2 } = new MessageChannel();
+		port1.onmessage = () => {
+			port1.close();
+			resolve();
+		};
+		port2.postMessage(null);
+	});
+
+/**
+ * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
+ * it. One frame is made a task, so the reads begun beside them go out, and their answers are taken
+ * up, between frames; settles once the last is made.
+ */
+export function prewarmRealmFrames(count: number): Promise<void> {
+	if (prewarm) {
+		prewarm.target = Math.max(prewarm.target, count);
+		return prewarm.done;
+	}
+	const run = { target: count, made: warm.length, done: Promise.resolve() };
+	prewarm = run;
 	const host = realmHost();
-	while (warm.length < count) warm.push(loadFrame(host, hide(sandboxedFrame())));
+	run.done = (async () => {
+		while (prewarm === run && run.made < run.target) {
+			warm.push(loadFrame(host, hide(sandboxedFrame())));
+			run.made++;
+			if (run.made < run.target) await nextTask();
+		}
+		if (prewarm === run) prewarm = null;
+	})();
+	return run.done;
 }
 
 function warmFrame(): LoadingFrame | undefined {
@@ -87,6 +119,7 @@ function warmFrame(): LoadingFrame | undefined {
 
 /** Removes the hidden frames no plug-in took. */
 export function releaseWarmRealmFrames(): void {
+	prewarm = null;
 	for (const { frame } of warm.splice(0)) frame.remove();
 }
 
@@ -101,7 +134,10 @@ export async function openRealmFrame(
 	onCall: RealmCallHandler,
 	options: { styles?: string | PromiseLike<string>; hidden?: boolean; title?: string; appSettings?: () => object | undefined } = {}
 ): Promise<RealmFrame> {
-	const taken = options.hidden && parent === hiddenHost ? warmFrame() : undefined;
+	const hiddenHere = options.hidden && parent === hiddenHost;
+	const taken = hiddenHere ? warmFrame() : undefined;
+	// A frame made here before the prewarm reached it is one the prewarm need not make.
+	if (hiddenHere && !taken && prewarm) prewarm.made++;
 	const { frame, loaded } = taken ?? loadFrame(parent, options.hidden ? hide(sandboxedFrame()) : sandboxedFrame());
 	frame.title = options.title ?? 'Plugin';
 	const { port1, port2 } = new MessageChannel();
