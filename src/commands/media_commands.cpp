@@ -115,7 +115,6 @@ Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::v
   if (requests.size() > kStartedThumbnailsPerCall) {
     return fail(fmt::format("Too many thumbnail requests: {} (at most {})", requests.size(), kStartedThumbnailsPerCall));
   }
-  for (const auto& request : requests) QX_TRY_VOID(files::check_absolute_path(request.path));
   QX_TRY(cache_of(app));
   static std::atomic<std::size_t> waiting{0};
   for (auto& request : requests) {

@@ -12,6 +12,7 @@
 
 #include "core/result.h"
 #include "json/json.h"
+#include "services/files/path_argument.h"
 #include "services/media/folder_thumbnail.h"
 #include "services/media/image_edit.h"
 #include "shell/app.h"
@@ -40,6 +41,8 @@ struct ImageThumbnailRequest {
   std::string format;
   std::uint8_t quality = 0;
 };
+
+inline Status check_absolute_paths(const ImageThumbnailRequest& request) { return files::check_absolute_path(request.path); }
 
 template <std::same_as<ImageThumbnailRequest> T>
 auto json_description(json::Tag<T>) {

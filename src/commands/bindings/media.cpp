@@ -47,7 +47,7 @@ void get_video_thumbnail_cmd(shell::CommandRequest&& request) {
 }
 
 void start_image_thumbnails_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::start_image_thumbnails_cmd, AppHandle, Arg<std::vector<commands::ImageThumbnailRequest>, "requests">>(
+  inline_cmd<commands::start_image_thumbnails_cmd, AppHandle, AbsolutePathArg<std::vector<commands::ImageThumbnailRequest>, "requests">>(
       std::move(request));
 }
 
@@ -90,9 +90,9 @@ void crop_image_cmd(shell::CommandRequest&& request) {
 }
 
 void transform_image_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::transform_image_cmd, PathArg<std::string, "path">,
+  blocking_cmd<"Task join error: ", commands::transform_image_cmd, AbsolutePathArg<std::string, "path">,
                Arg<std::vector<media::ImageEditStep>, "steps">, Arg<std::optional<media::ImagePatch>, "patch">,
-               PathArg<std::string, "outputPath">, Arg<std::string, "format">,
+               AbsolutePathArg<std::string, "outputPath">, Arg<std::string, "format">,
                Arg<std::optional<std::uint8_t>, "quality">>(std::move(request));
 }
 
