@@ -190,9 +190,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.#record?.snapshot.properties ?? this.#propertyList;
 	}
 
+	/** Whether the properties are those of the folder the pane shows: until its Workspace is bound, those of the one it left are not. */
 	get propertyDefsKnown(): boolean {
 		const record = this.#record;
-		return !!record && !!this.currentWorkspace && samePath(record.rootPath, this.currentWorkspace.path);
+		const context = this.currentWorkspace;
+		return !!record && !!context && samePath(record.rootPath, context.path) && pathWithin(this.#pane.currentPath(), context.path);
 	}
 
 	get workspacePath(): string | null {
