@@ -136,6 +136,27 @@ describe('workspace manager: binding', () => {
 		expect(manager.properties.map((p) => p.name)).toEqual(['Stars', 'Price']);
 	});
 
+	it.each([
+		['absent from the known list', [], true],
+		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],
+		['listed', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1 }], false]
+	])('a Workspace Folder %s is listed again when its catalog opens: %s', async (_, entries: KnownWorkspaceFolderEntry[], registered) => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'ws', savedViews: [] };
+		const set = vi.fn(async () => {});
+		const { manager } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws'), get_workspace_id_cmd: () => 'w1' },
+			{
+				folderPresentation: { getByPath: () => presentation, discover: async () => undefined },
+				known: { list: () => entries, set, refreshSummaries: async () => {} }
+			}
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await manager.demandCatalog();
+		await new Promise((r) => setTimeout(r, 20));
+		expect(set.mock.calls.length > 0).toBe(registered);
+		if (registered) expect(set.mock.calls[0]).toEqual([[expect.objectContaining({ workspaceId: 'w1', path: '/ws', name: 'Shelf' })]]);
+	});
+
 	it('a saved view of the next Workspace Folder, restored before it binds, keeps its property columns', async () => {
 		// The navigation restores the folder's saved view while the pane still holds the one it left.
 		const at = { path: '/a' };
