@@ -35,6 +35,8 @@ const FORMULAS = [
 	// Cost is empty: beside numbers it counts as 0.
 	['prop("Cost") + prop("Price") + 1', num(13.5)],
 	['prop("Cost") + prop("Price") * 6.4 + 1', num(81)],
+	// a.md's Sources are b.md and c.md, of 30 and 50 Pages.
+	['prop("Cost") + prop("Sum of Pages") + 1', num(81)],
 	['prop("TITLE").length()', num(5)],
 	['prop("{priceId}") * 10', num(125)],
 	['"a".upper().lower().length()', num(1)],
@@ -71,7 +73,7 @@ const FORMULAS = [
 
 async function workspace(page, root) {
 	const { workspaceId } = await callCore(page, 'init_workspace_cmd', { path: root, name: 'Formulas' });
-	const ids = { price: randomUUID(), title: randomUUID(), tags: randomUUID(), due: randomUUID(), cost: randomUUID() };
+	const ids = { price: randomUUID(), title: randomUUID(), tags: randomUUID(), due: randomUUID(), cost: randomUUID(), pages: randomUUID(), sumOfPages: randomUUID() };
 	const make = async (key, displayName, propertyType, config = {}) => {
 		const made = await callCore(page, 'create_property_cmd', { workspacePath: root, name: key, displayName, propertyType, config, propertyId: ids[key] });
 		ids[key] = made.id;
@@ -104,6 +106,26 @@ async function workspace(page, root) {
 		if (tags.length > 0) await set(ids.tags, { selectedOptions: tags });
 		await set(ids.due, { valueDate: due, valueDateIncludeTime: false });
 	}
+	// A Rollup summing the Pages of the files a Relation names.
+	await make('pages', 'Pages', 'number');
+	for (const [name, pages] of [['b.md', 30], ['c.md', 50]])
+		await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, name), filename: name, propertyId: ids.pages, value: { valueNumber: pages } });
+	const { property: sources } = await callCore(page, 'create_relation_property_cmd', {
+		workspacePath: root,
+		targetWorkspacePath: root,
+		displayName: 'Sources',
+		counterpartDisplayName: null,
+		direction: 'one-way'
+	});
+	const target = (name, index) => ({ workspacePath: root, targetWorkspaceId: workspaceId, fileId: fileIds[index], filePath: path.join(root, name), filename: name, isDir: false });
+	await callCore(page, 'set_file_relations_cmd', {
+		workspacePath: root,
+		filePath: path.join(root, 'a.md'),
+		filename: 'a.md',
+		propertyId: sources.id,
+		targets: [target('b.md', 1), target('c.md', 2)]
+	});
+	await make('sumOfPages', 'Sum of Pages', 'rollup', { rollupRelationPropertyId: sources.id, rollupSourcePropertyId: ids.pages, rollupCalculation: 'sum', rollupOutputType: 'number' });
 	return { workspaceId, ids, fileIds };
 }
 

@@ -437,6 +437,22 @@ for (const place of PLACES) {
 		await waitForFile(file, 'Notes\n\none\n\ntwo\n\nthree!\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
 	});
 
+	test(`"/bookmark" Enter in the ${place} asks for the address; Enter makes the card and the words after it are kept`, async () => {
+		const { editor, file } = await openNote(place, 'bookmark', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await type40('/bookmark');
+		await page.getByRole('option', { name: /Bookmark/ }).first().waitFor(TIMEOUT);
+		await key('Enter');
+		await editor.getByRole('textbox', { name: 'Bookmark address' }).waitFor(TIMEOUT);
+		// An address on this machine: the card's preview reaches nothing outside it.
+		await type40('http://127.0.0.1:9/page');
+		await press('Enter');
+		await type40('next');
+		await waitForFile(file, 'Notes\n\n<bookmark url="http://127.0.0.1:9/page" />\n\nnext\n');
+		await editor.locator('[data-block-kind="bookmark"]').waitFor(TIMEOUT);
+	});
+
 	test(`tags typed in an HTML block in the ${place} are saved as typed`, async () => {
 		const { editor, file } = await openNote(place, 'html', 'Notes\n');
 		await clickEndOf(editor, 'Notes');
@@ -451,6 +467,19 @@ for (const place of PLACES) {
 		await waitForFile(file, 'Notes\n\n<div><span>x</span>\n</div>\n');
 	});
 }
+
+test('"[[" typed in a note of a plain folder offers the file beside it, and Enter inserts the link', async () => {
+	await writeFile(path.join(folder, 'Project plan.md'), 'plan\n');
+	const { editor, file } = await openNote('tab', 'wiki', 'Notes\n');
+	await clickEndOf(editor, 'Notes');
+	await press('Enter');
+	await type40('see [[Proj');
+	const option = page.getByRole('listbox', { name: 'Wiki link autocomplete' }).getByRole('option', { name: /Project plan\.md/ });
+	await option.waitFor(TIMEOUT).catch(() => assert.fail(`no candidate for [[Proj; ${why()}`));
+	await key('Enter');
+	await type40('next');
+	await waitForFile(file, 'Notes\n\nsee [[./Project plan.md]] next\n');
+});
 
 test('a note typed in its tab while the File panel shows it, then in the panel, is saved with every key in order', async () => {
 	const { editor, file } = await openNote('tab', 'both', 'Notes\n\nlast\n');

@@ -306,20 +306,14 @@ test('a Relation to another Workspace Folder is set on the Page and by Edit Prop
 	await waitForCell(page, 'b.txt', `prop_${relationId}`, 'x.md (Not found)', why);
 	await waitForCell(page, 'b.txt', `prop_${rollupId}`, 'Unavailable', why);
 
-	// Put back from the Trash where its info file says, Library is its Workspace Folder again, with its
-	// values, from the next start on; and it is counted again.
+	// Put back from the Trash where its info file says, Library is its Workspace Folder again at the next
+	// open, with its view's columns and values, without a reload; and it is counted again.
 	await restoreFromTrash(quorex.dirs.XDG_DATA_HOME);
-	await page.reload();
-	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	await typePath(page, other);
-	await waitForNames(page, ['x.md', 'y.md'], why);
-	await page.reload();
 	await waitForNames(page, ['x.md', 'y.md'], why);
 	await waitForCell(page, 'x.md', note, 'x.md', why);
 	await waitForCell(page, 'y.md', note, 'y.md', why);
 	await typePath(page, root);
-	await waitForNames(page, ['a.txt', 'b.txt'], why);
-	await page.reload();
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	for (const file of ['a.txt', 'b.txt']) await waitForCell(page, file, `prop_${relationId}`, 'x.md', why);
 	await waitForCell(page, 'b.txt', `prop_${rollupId}`, '1', why);

@@ -67,6 +67,10 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_switch(ProfileStore& pro
 ProfileResult<bool> rebind_restored_workspace_data(ProfileStore& profile, std::string_view normalized_path,
                                                    std::uint64_t now);
 
+// The folder whose Workspace Data, of Folder ID `folder_id` (lower-case text), was removed and
+// may be put back there; none when no removal of that workspace left a binding to undo.
+ProfileResult<std::optional<std::string>> removed_workspace_folder(ProfileStore& profile, std::string_view folder_id);
+
 // The folder presentation a demoted Structured Folder keeps: version 1, the bundle
 // presentation's header flags and its revision (1 when missing, negative or 0).
 workspace::FolderPresentationDocument demoted_folder_presentation(const json::Value& presentation);

@@ -235,20 +235,37 @@ ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profi
 
 }  // namespace transitions
 
+namespace {
+
+// A folder binding a removal replaced and left to be undone, with its current location.
+constexpr const char* kRemovedBinding =
+    "SELECT b.folder_id, b.transition_operation_id, l.normalized_path FROM folder_bindings b"
+    " JOIN folder_locations l ON l.folder_id = b.folder_id JOIN folders f ON f.folder_id = b.folder_id"
+    " WHERE l.location_state = 'current' AND f.lifecycle = 'active'"
+    " AND b.authority_kind = 'profile-configured' AND b.transition_operation_id IS NOT NULL";
+
+}  // namespace
+
+ProfileResult<std::optional<std::string>> removed_workspace_folder(ProfileStore& profile, std::string_view folder_id) {
+  auto bound = profile.connection.query_row<std::string, std::string, std::string>(
+      std::string(kRemovedBinding) + " AND b.folder_id = ?1", std::string(folder_id));
+  if (!bound) {
+    if (bound.error().is_no_rows()) return std::nullopt;
+    return tl::unexpected(ProfileStoreError::sqlite("failed to read a removed Workspace's binding", std::move(bound).error()));
+  }
+  return std::get<2>(*bound);
+}
+
 ProfileResult<bool> rebind_restored_workspace_data(ProfileStore& profile, std::string_view normalized_path,
                                                    std::uint64_t now) {
   sqlite::Database& db = profile.connection;
-  auto bound = db.query_row<std::string, std::string>(
-      "SELECT b.folder_id, b.transition_operation_id FROM folder_bindings b"
-      " JOIN folder_locations l ON l.folder_id = b.folder_id JOIN folders f ON f.folder_id = b.folder_id"
-      " WHERE l.normalized_path = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'"
-      " AND b.authority_kind = 'profile-configured' AND b.transition_operation_id IS NOT NULL",
-      std::string(normalized_path));
+  auto bound = db.query_row<std::string, std::string, std::string>(std::string(kRemovedBinding) + " AND l.normalized_path = ?1",
+                                                                   std::string(normalized_path));
   if (!bound) {
     if (bound.error().is_no_rows()) return false;
     return tl::unexpected(ProfileStoreError::sqlite("failed to read a removed Workspace's binding", std::move(bound).error()));
   }
-  const auto& [folder_text, operation_text] = *bound;
+  const auto& [folder_text, operation_text, location] = *bound;
   auto journal = db.query_row<std::string>(
       "SELECT payload_json FROM folder_operations WHERE operation_id = ?1 AND kind = 'remove-workspace-data'"
       " AND terminal_state = 'completed'",

@@ -76,7 +76,14 @@ Result<MaybeDescriptor> resolve_workspace_id(const FolderStore& store, std::stri
       return resolve_workspace_path(store, root.root_path);
     }
   }
-  return std::nullopt;
+  // Workspace Data removed and put back from the Trash is bound again at its folder, also when
+  // it is first asked for by its id.
+  auto removed = with_profile_store(store, [&](ProfileStore& held) { return removed_workspace_folder(held, workspace_id); });
+  if (!removed) return fail(removed.error().message());
+  if (!*removed) return std::nullopt;
+  auto found = QX_TRY(resolve_workspace_path(store, **removed));
+  if (found && found->workspaceId != workspace_id) return std::nullopt;
+  return found;
 }
 
 }  // namespace quorex::folder_store

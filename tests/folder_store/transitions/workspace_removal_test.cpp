@@ -52,45 +52,63 @@ TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeade
   EXPECT_FALSE(snapshot_structured_root_index(store).contains(folder.native()));
 }
 
-// Workspace Data kept in the folder or in the home, put back from the Trash where it was.
-class RestoredWorkspaceData : public WorkspaceRemovalTest, public ::testing::WithParamInterface<StorageMode> {
+// Workspace Data kept in the folder or in the home, put back from the Trash where it was, and
+// asked for first by its folder's path or by its id alone (as a Rollup of another folder does).
+enum class Lookup { ByPath, ById };
+
+class RestoredWorkspaceData : public WorkspaceRemovalTest,
+                              public ::testing::WithParamInterface<std::tuple<StorageMode, Lookup>> {
  protected:
   // Moves the bundle back out of the Trash as a restore does, its info file removed.
   static void put_back(const fs::path& trash, const fs::path& bundle) {
     fs::rename(trash / "files" / bundle.filename(), bundle);
     fs::remove(trash / "info" / (bundle.filename().native() + ".trashinfo"));
   }
+
+  Result<std::optional<workspace::WorkspaceDescriptor>> look_up(const fs::path& folder, const Uuid& id) {
+    if (std::get<1>(GetParam()) == Lookup::ById) return resolve_workspace_id(store, id.to_string());
+    return resolve_workspace_path(store, folder.native());
+  }
 };
 
 TEST_P(RestoredWorkspaceData, IsFoundAgainAtTheNextOpenWithItsBindingAndRootIndex) {
   const Uuid id = bound_portable(data / "ws");
   const fs::path folder = fs::canonical(data / "ws");
-  if (GetParam() == StorageMode::Local) ASSERT_TRUE(run(folder, ConvertStorageRequest{false}, 1500));
+  if (std::get<0>(GetParam()) == StorageMode::Local) ASSERT_TRUE(run(folder, ConvertStorageRequest{false}, 1500));
   const auto before = resolve_workspace_path(store, folder.native());
   ASSERT_TRUE(before && *before) << (before ? "none" : before.error());
   const auto bound = binding(id);
   ASSERT_TRUE(run(folder, RemoveWorkspaceDataRequest{}, 2000));
-  ASSERT_EQ(resolve_workspace_path(store, folder.native()).value(), std::nullopt);
+  ASSERT_EQ(look_up(folder, id).value(), std::nullopt);
 
   put_back(env.data() / "Trash", (*before)->storageRoot);
-  const auto again = resolve_workspace_path(store, folder.native());
+  const auto again = look_up(folder, id);
   ASSERT_TRUE(again && *again) << (again ? "none" : again.error());
   EXPECT_EQ(**again, **before);
   EXPECT_EQ(std::get<0>(binding(id).at(0)), std::get<0>(bound.at(0)));
   EXPECT_EQ(std::get<1>(binding(id).at(0)), std::get<1>(bound.at(0)));
   EXPECT_TRUE(rows<std::int64_t>("SELECT 1 FROM folder_presentations WHERE folder_id = ?1", id.to_string()).empty());
   EXPECT_TRUE(snapshot_structured_root_index(store).contains(folder.native()));
+  // Found by the other way too.
+  EXPECT_EQ(resolve_workspace_id(store, id.to_string()).value(), *before);
+  EXPECT_EQ(resolve_workspace_path(store, folder.native()).value(), *before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, RestoredWorkspaceData, ::testing::Values(StorageMode::Portable, StorageMode::Local),
-                         [](const auto& info) { return info.param == StorageMode::Local ? "Local" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Storage, RestoredWorkspaceData,
+                         ::testing::Combine(::testing::Values(StorageMode::Portable, StorageMode::Local),
+                                            ::testing::Values(Lookup::ByPath, Lookup::ById)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == StorageMode::Local ? "Local" : "Portable") +
+                                  (std::get<1>(info.param) == Lookup::ById ? "ById" : "ByPath");
+                         });
 
 TEST_F(WorkspaceRemovalTest, AnotherBundleWhereTheRemovedOneWasIsNotTakenForIt) {
-  bound_portable(data / "ws");
+  const Uuid id = bound_portable(data / "ws");
   const fs::path folder = fs::canonical(data / "ws");
   ASSERT_TRUE(run(folder, RemoveWorkspaceDataRequest{}));
   make_portable(folder);
   EXPECT_EQ(resolve_workspace_path(store, folder.native()).value(), std::nullopt);
+  EXPECT_EQ(resolve_workspace_id(store, id.to_string()).value(), std::nullopt);
 }
 
 TEST_F(WorkspaceRemovalTest, TheDemotedPresentationTakesOnlyBooleanFlagsAndAPositiveRevision) {

@@ -27,6 +27,10 @@ export function handleBlockKey(e: MarkdownEditor, id: string, key: RowKey, text:
 	const b = loc.block;
 	const mod = key.ctrlKey || key.metaKey || key.altKey;
 	if (mod) return false;
+	if (e.bookmarkPrompt?.blockId === id) {
+		if (key.key === 'Enter' && !key.shiftKey) return e.answerBookmarkPrompt(id, text);
+		if (key.key === 'Escape') return e.cancelBookmarkPrompt(id);
+	}
 	if ((key.key === ' ' || key.key === 'Enter') && !key.shiftKey) {
 		if (b.type === 'listItem' && !b.data.task && TASK_BOX.test(text)) {
 			return e.applyListStructMutationById(id, (t) => listPromoteToTaskFromBodyShortcut(t, id, text), { blockId: id });

@@ -101,6 +101,14 @@ export interface InlineMenuHook {
 /** How long the keys pause before the text with the typing in it is told to the listeners. */
 export const DRAFT_PAUSE_MS = 300;
 
+export interface BookmarkPrompt {
+	blockId: string;
+	/** Enter was pressed on a text that is no web address. */
+	invalid: boolean;
+	/** The row it was opened from, the caret's place there, and the text before and after the prompt's row came. */
+	returnTo: { blockId: string; offset: number; before: string; after: string } | null;
+}
+
 type Built = BuiltTransaction | { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndex: number } | { ok: false; error: string };
 
 export class MarkdownEditor {
@@ -118,6 +126,8 @@ export class MarkdownEditor {
 	/** The caret menus' hook, set by the menu coordinator: surfaces report their caret to it. */
 	inlineMenus: InlineMenuHook | null = null;
 	linkPreviewPending = $state.raw<PendingLinkPreview[]>([]);
+	/** The empty paragraph that asks for a bookmark's address; `returnTo` is the row it was opened from. */
+	bookmarkPrompt = $state.raw<BookmarkPrompt | null>(null);
 	sourceLineCount = $state(1);
 	sourceCharacterCount = $state(1);
 	spellcheckEnabled = $state(true);
@@ -1047,6 +1057,81 @@ export class MarkdownEditor {
 			return this.commitSourceEdit(routes.root(i), [i]);
 		}
 		return false;
+	}
+
+	// ---- the bookmark address prompt ----
+
+	/**
+	 * An empty paragraph asking for a bookmark's address, with the caret in it: the row itself when
+	 * it is empty, else a new paragraph after it.
+	 */
+	askBookmarkAddress(blockId: string): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc || loc.block.type !== 'paragraph') return false;
+		const text = blockDisplayPlain(loc.block, this.source);
+		if (text.trim() === '') {
+			this.bookmarkPrompt = { blockId, invalid: false, returnTo: null };
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId, plain: { start: 0, end: 0 } }, this.document.blocks);
+			return true;
+		}
+		const before = this.source;
+		if (!this.insertParagraphAfterById(blockId)) return false;
+		const next = findBlockLocation(this.document.blocks, blockId);
+		const row = next?.siblings[next.index + 1];
+		if (!row) return false;
+		this.bookmarkPrompt = { blockId: row.id, invalid: false, returnTo: { blockId, offset: text.length, before, after: this.source } };
+		return true;
+	}
+
+	/** Enter in the prompt: an address makes the bookmark card, with an empty paragraph after it for the caret; other text stays, marked. */
+	answerBookmarkPrompt(blockId: string, text: string): boolean {
+		const prompt = this.bookmarkPrompt;
+		if (!prompt || prompt.blockId !== blockId) return false;
+		const url = parseBareUrlPaste(text);
+		if (!url) {
+			this.bookmarkPrompt = { ...prompt, invalid: true };
+			return true;
+		}
+		this.bookmarkPrompt = null;
+		return this.bookmarkFromAddress(blockId, url);
+	}
+
+	/** A paragraph becomes the card of a web address, with an empty paragraph after it holding the caret. */
+	bookmarkFromAddress(blockId: string, url: string): boolean {
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc || !this.pasteBareUrlAsBookmark(blockId, url)) return false;
+		// The card is the block now in the paragraph's place.
+		const siblings = loc.parent ? findBlockLocation(this.document.blocks, loc.parent.id)?.block.children : this.document.blocks;
+		const card = siblings?.[loc.index];
+		return !!card && card.type === 'bookmark' && this.insertParagraphAfterById(card.id);
+	}
+
+	/** Escape in the prompt: the row as it was before the prompt, the caret where it was. */
+	cancelBookmarkPrompt(blockId: string): boolean {
+		const prompt = this.bookmarkPrompt;
+		if (!prompt || prompt.blockId !== blockId) return false;
+		this.bookmarkPrompt = null;
+		if (!prompt.returnTo) {
+			// The typing is dropped: the row draws the text it holds, and the host hears that text again.
+			this.#applySourceAndSelection(this.source, this.selection, { focus: { mode: 'blockId', blockId, plain: { start: 0, end: 0 } } });
+			return true;
+		}
+		const back = prompt.returnTo;
+		// Nothing committed since the row came: the text before it, byte for byte.
+		const restored =
+			this.source === back.after
+				? this.commitSourceEdit({ ok: true, source: back.before, selection: this.selection })
+				: this.deleteBlockById(blockId);
+		if (!restored) return false;
+		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: back.blockId, plain: { start: back.offset, end: back.offset } }, this.document.blocks);
+		return true;
+	}
+
+	/** The prompt ends when its row loses the caret; what was typed stays as the paragraph's text. */
+	endBookmarkPromptFor(blockId: string): void {
+		if (this.bookmarkPrompt?.blockId === blockId) this.bookmarkPrompt = null;
 	}
 
 	pasteBareUrlAsBookmark(blockId: string, url: string): boolean {

@@ -11,6 +11,7 @@ import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } fro
 import { RatingsAndTags, createProperty, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
+import { ColumnService } from '$lib/explorer/view-model/column-service.svelte';
 
 // A development build, whose runtime metrics the tests read.
 vi.mock('$lib/app/build-flags', async (original) => ({ ...(await original<object>()), isDevelopmentBuild: true }));
@@ -133,6 +134,77 @@ describe('workspace manager: binding', () => {
 		await manager.demandCatalog();
 		expect(manager.propertyDefsKnown).toBe(true);
 		expect(manager.properties.map((p) => p.name)).toEqual(['Stars', 'Price']);
+	});
+
+	it.each([
+		['absent from the known list', [], true],
+		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],
+		['listed', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1 }], false]
+	])('a Workspace Folder %s is listed again when its catalog opens: %s', async (_, entries: KnownWorkspaceFolderEntry[], registered) => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'ws', savedViews: [] };
+		const set = vi.fn(async () => {});
+		const { manager } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws'), get_workspace_id_cmd: () => 'w1' },
+			{
+				folderPresentation: { getByPath: () => presentation, discover: async () => undefined },
+				known: { list: () => entries, set, refreshSummaries: async () => {} }
+			}
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await manager.demandCatalog();
+		await new Promise((r) => setTimeout(r, 20));
+		expect(set.mock.calls.length > 0).toBe(registered);
+		if (registered) expect(set.mock.calls[0]).toEqual([[expect.objectContaining({ workspaceId: 'w1', path: '/ws', name: 'Shelf' })]]);
+	});
+
+	it('a saved view of the next Workspace Folder, restored before it binds, keeps its property columns', async () => {
+		// The navigation restores the folder's saved view while the pane still holds the one it left.
+		const at = { path: '/a' };
+		const presentations: Record<string, { folderId: string; rootPath: string; name: string; savedViews: unknown[] }> = {
+			'/a': { folderId: 'wa', rootPath: '/a', name: 'A', savedViews: [] },
+			'/b': { folderId: 'wb', rootPath: '/b', name: 'B', savedViews: [] }
+		};
+		const { channel } = channelOf({
+			inspect_portable_workspace_cmd: noPortable,
+			get_workspace_open_snapshot_cmd: (args) => {
+				const root = (args.selector as { path: string }).path;
+				const s = snapshot(root === '/a' ? 'wa' : 'wb', root);
+				return { ...s, properties: [{ id: `note-${root.slice(1)}`, name: 'n', displayName: 'Note', type: 'text' }] };
+			}
+		});
+		const manager = new WorkspaceManager(
+			{ id: 'pane-1', currentPath: () => at.path, viewMode: () => 'details', propertiesChanged: () => columns.syncPropertyColumns() },
+			{ channel, repository: new WorkspaceRepository(channel), folderPresentation: { getByPath: (p) => presentations[p], discover: async () => undefined } }
+		);
+		const columns = new ColumnService({
+			viewMode: () => 'details',
+			pickerMode: () => false,
+			workspace: () => manager,
+			metadataProviders: () => [],
+			folderHasSavedViews: () => true,
+			persist: vi.fn(),
+			refreshWorkspaceDemand: vi.fn()
+		});
+		manager.init();
+		columns.init();
+		await manager.checkAndLoadWorkspace('/a', { reconcile: 'skip' });
+		await manager.demandCatalog();
+		expect(manager.propertyDefsKnown).toBe(true);
+		for (const [path, known] of [['/a/sub', true], ['/b', false], ['/', false], ['/ab', false]] as const) {
+			at.path = path;
+			expect(manager.propertyDefsKnown, path).toBe(known);
+		}
+		at.path = '/b';
+		columns.restoreConfig([
+			{ id: 'name', visible: true, width: 200, order: 0, frozen: false },
+			{ id: 'prop_note-b', visible: true, width: 160, order: 1, frozen: false }
+		]);
+		await manager.checkAndLoadWorkspace('/b', { reconcile: 'skip' });
+		await manager.demandCatalog();
+		expect(columns.visibleColumns.map((c) => [c.id, c.width])).toEqual([
+			['name', 200],
+			['prop_note-b', 160]
+		]);
 	});
 
 	it('updates a known entry matched by id in place and drops another matched by path', () => {

@@ -190,9 +190,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.#record?.snapshot.properties ?? this.#propertyList;
 	}
 
+	/** Whether the properties are those of the folder the pane shows: until its Workspace is bound, those of the one it left are not. */
 	get propertyDefsKnown(): boolean {
 		const record = this.#record;
-		return !!record && !!this.currentWorkspace && samePath(record.rootPath, this.currentWorkspace.path);
+		const context = this.currentWorkspace;
+		return !!record && !!context && samePath(record.rootPath, context.path) && pathWithin(this.#pane.currentPath(), context.path);
 	}
 
 	get workspacePath(): string | null {
@@ -370,7 +372,9 @@ export class WorkspaceManager implements WorkspaceFields {
 			const noted = new Set(snapshot.notedFileIds ?? []);
 			this.#notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
 			this.setPropertyList(snapshot.properties);
-			if (!options.catalogOnly) void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
+			// A Workspace Folder the known list lacks (its data put back from the Trash, say) is listed again.
+			if (!options.catalogOnly || !this.#listedKnown(record.workspaceId))
+				void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
 			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
 			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
 			this.env.pagesNear?.();
@@ -578,6 +582,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		} catch {
 			return undefined;
 		}
+	}
+
+	#listedKnown(workspaceId: string): boolean {
+		const known = this.env.known;
+		return !known || known.list().some((e) => e.workspaceId === workspaceId && e.status !== 'missing');
 	}
 
 	async #register(path: string, schema: WorkspaceSchema | null | undefined): Promise<void> {

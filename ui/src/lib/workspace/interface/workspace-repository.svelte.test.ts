@@ -373,6 +373,32 @@ describe('workspace repository: clocks and derived cells', () => {
 		expect(source.state('w1-a', 'rel').status).toBe('unknown');
 	});
 
+	it('reads the Relation and Rollup cells naming a workspace again when it is opened anew, as its data put back from the Trash is', async () => {
+		let gone = true;
+		const relation = prop('rel', 'relation', { targetWorkspaceId: 'w2' });
+		const rollup = prop('count', 'rollup', { rollupRelationPropertyId: 'rel', rollupSourcePropertyId: 'name' });
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: (args) =>
+				(args.selector as { path?: string }).path === '/target' ? snapshot('w2', '/target', [prop('n')], ['t']) : snapshot('w1', '/ws', [prop('p'), relation, rollup]),
+			get_workspace_cells_cmd: (args) => {
+				const { cells } = args.request as { cells: { fileId: string; propertyId: string }[] };
+				return { cells: cells.map((c) => ({ ...c, value: { valueText: gone ? 'Unavailable' : 'found' } })) };
+			}
+		});
+		const repo = new WorkspaceRepository(channel);
+		const source = await repo.acquireByPath('/ws');
+		await source.replaceDemand('pane:1', ['rel', 'count', 'p'].map((propertyId) => ({ fileId: 'w1-a', propertyId })), 'semantic');
+		gone = false;
+		const target = await repo.acquireByPath('/target');
+		await vi.waitFor(() => expect(['rel', 'count'].map((id) => source.value('w1-a', id)?.valueText)).toEqual(['found', 'found']));
+		expect(source.value('w1-a', 'p')?.valueText).toBe('Unavailable');
+		// Acquired again while held: nothing is read again.
+		gone = true;
+		await repo.acquireByPath('/target');
+		repo.release(target);
+		expect(source.value('w1-a', 'rel')?.valueText).toBe('found');
+	});
+
 	it('drops the dependents of a changed cell for that file only', async () => {
 		const formula = prop('f', 'formula', { formula: { dependencies: ['p'] } });
 		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p'), formula]), get_workspace_cells_cmd: echoCells });

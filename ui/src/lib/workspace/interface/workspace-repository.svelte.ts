@@ -750,10 +750,14 @@ export class WorkspaceRepository {
 				const snapshot = await this.#channel.invoke<WorkspaceOpenSnapshot>('get_workspace_open_snapshot_cmd', { selector: { path } });
 				const id = snapshot.descriptor.workspaceId;
 				let record = this.#records.get(id);
+				const opened = !record;
 				if (record) record.updateSnapshot(snapshot);
 				else this.#records.set(id, (record = new WorkspaceRepositoryRecord(snapshot, this.#channel, this.#timers)));
 				this.#idByPath.set(cp, id);
 				this.#idByPath.set(comparisonPath(snapshot.descriptor.rootPath), id);
+				// Opened again, perhaps with its data put back: the Relation and Rollup cells read
+				// while it was closed or gone are read again.
+				if (opened) this.invalidateRelationsTo(id);
 				return record;
 			})();
 		this.#openings.set(cp, opening);

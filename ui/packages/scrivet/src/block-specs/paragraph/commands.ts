@@ -1,5 +1,7 @@
 import { turnIntoCommand, type EditorCommand, type SlashSection } from '../../editor/commands';
-import { isSingleWebLinkParagraph } from './single-link';
+import { findBlockLocation } from '../../model/tree';
+import { blockDisplayPlain } from '../../model/display-plain';
+import { extractBookmarkTurnIntoFromParagraph, parseBareUrlPaste } from '../bookmark/bookmark-edits';
 import { insertImageFromDialog } from '../../editor/chrome/inline-chrome.svelte';
 
 export const SHARED_CONVERSIONS: [string, string, string, SlashSection][] = [
@@ -28,16 +30,27 @@ const insertImage: EditorCommand = {
 	run: (c) => void insertImageFromDialog(c.editor, c.blockId)
 };
 
+/** "Bookmark": a paragraph that is one web link becomes its card; any other asks for the address. */
+const bookmarkCommand: EditorCommand = {
+	...turnIntoCommand('turnIntoBookmarkFromParagraph', 'Bookmark', 'bookmark', { ...P, slashSection: 'other' }),
+	run: (c) => {
+		const b = findBlockLocation(c.editor.document.blocks, c.blockId)?.block;
+		if (!b) return;
+		if (extractBookmarkTurnIntoFromParagraph(b)) c.editor.turnBlockIntoById(c.blockId, 'bookmark');
+		else {
+			const url = parseBareUrlPaste(blockDisplayPlain(b, c.editor.source));
+			if (url) c.editor.bookmarkFromAddress(c.blockId, url);
+			else c.editor.askBookmarkAddress(c.blockId);
+		}
+	}
+};
+
 export const paragraphCommands: EditorCommand[] = [
 	turnIntoCommand('turnIntoParagraphFromParagraph', 'Paragraph', 'paragraph', { ...P, slashSection: 'text' }),
 	...[1, 2, 3].map((n) => turnIntoCommand(`convertParagraphToHeading${n}`, `Heading ${n}`, `heading${n}`, { ...P, slashSection: 'text' })),
 	turnIntoCommand('bulletList', 'Bullet list', 'bulletList', { ...P, slashSection: 'lists' }),
 	...SHARED_CONVERSIONS.map(([k, label, target, section]) => turnIntoCommand(`turnInto${k}FromParagraph`, label, target, { ...P, slashSection: section })),
-	turnIntoCommand('turnIntoBookmarkFromParagraph', 'Bookmark', 'bookmark', {
-		...P,
-		slashSection: 'other',
-		isEnabled: (c) => isSingleWebLinkParagraph(c.editor.document.blocks, c.blockId)
-	}),
+	bookmarkCommand,
 	turnIntoCommand('turnIntoTableFromParagraph', 'Table', 'table', { ...P, slashSection: 'blocks' }),
 	insertImage
 ];

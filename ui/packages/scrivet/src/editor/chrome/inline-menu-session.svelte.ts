@@ -206,6 +206,8 @@ export interface WikiLinkCandidate {
 	target: string;
 	subtitle?: string;
 	icon?: string;
+	/** A line of the list that is no target. */
+	disabled?: boolean;
 }
 
 export interface WikiLinkHooks {
@@ -348,7 +350,7 @@ export function checkInlineMenus(editor: MarkdownEditor, surface: InlineMenuSurf
 					surface: surface.element,
 					owner: editor,
 					onSelect: (value) => {
-						const chosen = candidates.find((c) => c.id === value);
+						const chosen = candidates.find((c) => c.id === value && !c.disabled);
 						const at = wikiLinkInsertion(surface.text, surface.caret, chosen?.target ?? '');
 						session.close();
 						if (!chosen || !at) return;
@@ -356,7 +358,8 @@ export function checkInlineMenus(editor: MarkdownEditor, surface: InlineMenuSurf
 						surface.replace(at.start, at.end, at.insert, (merged) => merged - tail);
 					}
 				});
-			const asOptions = (cs: WikiLinkCandidate[]) => cs.map((c) => ({ value: c.id, label: c.label, ...(c.subtitle ? { description: c.subtitle } : {}), ...(c.icon ? { icon: c.icon } : {}) }));
+			const asOptions = (cs: WikiLinkCandidate[]) =>
+				cs.map((c) => ({ value: c.id, label: c.label, ...(c.subtitle ? { description: c.subtitle } : {}), ...(c.icon ? { icon: c.icon } : {}), ...(c.disabled ? { disabled: true } : {}) }));
 			const found = wiki.searchWikiLinkTargets(run.query, editor.fileName ?? null);
 			if (found instanceof Promise) {
 				open(session.key === `${blockId}:wikiLink:${run.queryStart}` ? session.options : [], []);

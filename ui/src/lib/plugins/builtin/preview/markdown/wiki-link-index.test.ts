@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { MAX_SEARCH_CACHE_ENTRIES, WikiLinkIndex, type WikiLinkIndexHost } from './wiki-link-index';
+import { BESIDE_FOLDER_LIMIT, LIMITED_NOTICE_ID, MAX_SEARCH_CACHE_ENTRIES, WikiLinkIndex, type WikiLinkIndexHost } from './wiki-link-index';
+import { makeFileEntry } from '$lib/explorer/file-entry';
 import { resolveFileEmbedContentHeight, resolveFileEmbedTargetPath } from './file-embed.logic';
 import { FileEmbedOwnership } from './file-embed-ownership.svelte';
 
@@ -95,6 +96,52 @@ describe('WikiLinkIndex', () => {
 			}).h
 		);
 		expect(await resolveFileEmbedTargetPath(index, 'Plan', '/w/a.md', async () => void (ready = true))).toBe('/w/Plan.md');
+	});
+});
+
+describe('the files beside a note in a plain folder', () => {
+	// A folder the core knows nothing of: its search answers no candidate.
+	function plainFolder(tree: Record<string, [string, boolean][]>, globs: string[] = []) {
+		const invoke = vi.fn(async (name: string, args?: Record<string, unknown>) => {
+			if (name === 'search_wiki_links_cmd') return { state: 'notFound', candidates: [] };
+			if (name === 'read_directory') {
+				const dir = args!.path as string;
+				return (tree[dir] ?? []).map(([n, isDir]) => makeFileEntry(n, `${dir}/${n}`, { is_dir: isDir, is_file: !isDir }));
+			}
+			throw new Error(`unexpected ${name}`);
+		});
+		return { index: new WikiLinkIndex({ invoke: invoke as WikiLinkIndexHost['invoke'], storageReady: async () => {}, hiddenGlobs: () => globs }), invoke };
+	}
+
+	it.each([
+		['a file beside the note', 'Proj', [['/n/Project plan.md', './Project plan.md', 'Beside this note']]],
+		['a file in a folder below', 'draft', [['/n/sub/Draft.md', './sub/Draft.md', 'Beside this note · sub']]],
+		['the empty query: all but the note itself and hidden files', '', [
+			['/n/Project plan.md', './Project plan.md', 'Beside this note'],
+			['/n/sub/Draft.md', './sub/Draft.md', 'Beside this note · sub']
+		]],
+		['no match', 'zzz', []]
+	])('%s', async (_name, query, want) => {
+		const { index } = plainFolder(
+			{ '/n': [['note.md', false], ['Project plan.md', false], ['.secret.md', false], ['x.tmp', false], ['sub', true]], '/n/sub': [['Draft.md', false]] },
+			['*.tmp']
+		);
+		const found = await index.searchAsync(query, '/n/note.md');
+		expect(found.map((c) => [c.id, c.target, c.subtitle])).toEqual(want);
+		// A chosen target resolves against the note's folder without the core.
+		for (const [path, target] of want) expect(index.resolve(target, '/n/note.md')).toBe(path);
+	});
+
+	it('reads the folder once for many queries, and says when folders were left unread', async () => {
+		const folders: [string, boolean][] = Array.from({ length: BESIDE_FOLDER_LIMIT + 1 }, (_, i) => [`f${String(i).padStart(2, '0')}`, true]);
+		const tree: Record<string, [string, boolean][]> = { '/n': [['Plan a.md', false], ...folders] };
+		for (const [f] of folders) tree[`/n/${f}`] = [[`Plan ${f}.md`, false]];
+		const { index, invoke } = plainFolder(tree);
+		const found = await index.searchAsync('plan', '/n/note.md');
+		await index.searchAsync('pla', '/n/note.md');
+		expect(invoke.mock.calls.filter(([n]) => n === 'read_directory')).toHaveLength(1 + BESIDE_FOLDER_LIMIT);
+		expect(found).toHaveLength(1 + BESIDE_FOLDER_LIMIT + 1);
+		expect(found.at(-1)).toMatchObject({ id: LIMITED_NOTICE_ID, disabled: true });
 	});
 });
 

@@ -1,6 +1,8 @@
 // A synchronous index over the core's wiki-link search: the editor's hooks answer from caches
 // at once and the caches fill in the background.
 import { parentDir, resolveRelativePath } from 'brenmoor-ui';
+import type { FileEntry } from '$lib/explorer/file-entry';
+import { compileHiddenGlobMatchers, matchesHiddenGlobMatchers } from '$lib/explorer/visibility';
 
 export const MAX_SEARCH_CACHE_ENTRIES = 64;
 export const DEFAULT_SEARCH_LIMIT = 100;
@@ -13,6 +15,19 @@ export interface WikiLinkCandidate {
 	label: string;
 	subtitle: string;
 	icon: string;
+	/** A line of the list that is no target (what the list leaves out). */
+	disabled?: boolean;
+}
+
+/** The folders below the note's folder that are read for candidates, and the entries taken from each folder. */
+export const BESIDE_FOLDER_LIMIT = 20;
+export const BESIDE_ENTRY_LIMIT = 500;
+export const BESIDE_FRESH_MS = 5000;
+export const LIMITED_NOTICE_ID = 'wiki-link-list-limited';
+
+interface BesideFiles {
+	files: { path: string; relative: string; name: string }[];
+	limited: boolean;
 }
 
 export interface WikiLinkSearchResult {
@@ -46,11 +61,14 @@ export const isExplicitTarget = (target: string) => /^\.\.?\//.test(target.trim(
 
 const copyCandidate = ({ id, target, label, subtitle, icon }: WikiLinkCandidate): WikiLinkCandidate => ({ id, target, label, subtitle, icon });
 
+const joinPath = (dir: string, name: string) => (dir.endsWith('/') ? dir + name : `${dir}/${name}`);
+
 export class WikiLinkIndex {
 	readonly #search = new Map<string, WikiLinkCandidate[]>();
 	readonly #inFlight = new Map<string, Promise<WikiLinkCandidate[]>>();
 	readonly #resolution = new Map<string, string | null>();
 	readonly #display = new Map<string, WikiLinkDisplay | null>();
+	readonly #beside = new Map<string, { at: number; read: Promise<BesideFiles> }>();
 	#refreshing: Promise<void> | null = null;
 	#host: WikiLinkIndexHost | null;
 
@@ -73,6 +91,7 @@ export class WikiLinkIndex {
 			this.#inFlight.clear();
 			this.#resolution.clear();
 			this.#display.clear();
+			this.#beside.clear();
 			await this.searchAsync('', undefined);
 		})().finally(() => (this.#refreshing = null));
 		return this.#refreshing;
@@ -118,12 +137,79 @@ export class WikiLinkIndex {
 				this.#display.set(resolution, { tooltip: row.tooltip ?? '', icon: row.icon || DEFAULT_FILE_ICON });
 			}
 			const list = rows.map(copyCandidate);
+			if (currentFilePath) list.push(...(await this.#besideCandidates(query, currentFilePath, list)));
 			this.#store(key, list);
 			this.#nudgeFocusedSurface();
 			return list;
 		} catch {
 			return this.#search.get(key) ?? [];
 		}
+	}
+
+	/**
+	 * The files beside the note and in the folders just below it that the core did not offer, as
+	 * targets relative to the note; a last line says when the folders read or the list were cut.
+	 */
+	async #besideCandidates(query: string, currentFilePath: string, offered: WikiLinkCandidate[]): Promise<WikiLinkCandidate[]> {
+		const folder = parentDir(currentFilePath);
+		if (!folder) return [];
+		// A folder is read again once its listing is a few seconds old: a file made meanwhile is offered.
+		let held = this.#beside.get(folder);
+		if (!held || Date.now() - held.at > BESIDE_FRESH_MS) {
+			held = { at: Date.now(), read: this.#readBeside(folder) };
+			this.#beside.set(folder, held);
+			while (this.#beside.size > MAX_SEARCH_CACHE_ENTRIES) this.#beside.delete(this.#beside.keys().next().value as string);
+		}
+		const beside = await held.read;
+		const hidden = compileHiddenGlobMatchers(this.#host?.hiddenGlobs() ?? []);
+		const q = query.trim().toLowerCase();
+		const taken = new Set(offered.map((c) => c.id));
+		const out: WikiLinkCandidate[] = [];
+		let limited = beside.limited;
+		for (const f of beside.files) {
+			if (f.path === currentFilePath || taken.has(f.path) || matchesHiddenGlobMatchers(f.name, f.path, hidden)) continue;
+			if (q && !f.relative.toLowerCase().includes(q)) continue;
+			if (offered.length + out.length >= DEFAULT_SEARCH_LIMIT) {
+				limited = true;
+				break;
+			}
+			const target = `./${f.relative}`;
+			const sub = f.relative.includes('/') ? f.relative.slice(0, f.relative.lastIndexOf('/')) : '';
+			out.push({ id: f.path, target, label: f.name, subtitle: sub ? `Beside this note · ${sub}` : 'Beside this note', icon: DEFAULT_FILE_ICON });
+			this.#resolution.set(this.#resolutionKey(target, currentFilePath), f.path);
+		}
+		if (limited && out.length > 0) {
+			out.push({ id: LIMITED_NOTICE_ID, target: '', label: 'Not every file beside this note is listed: type more of the name', subtitle: '', icon: '', disabled: true });
+		}
+		return out;
+	}
+
+	/** The note's folder and up to `BESIDE_FOLDER_LIMIT` folders in it, up to `BESIDE_ENTRY_LIMIT` entries each; dot-files left out. */
+	async #readBeside(folder: string): Promise<BesideFiles> {
+		const list = async (dir: string) => {
+			try {
+				const entries = await this.#host!.invoke<FileEntry[]>('read_directory', { path: dir });
+				return Array.isArray(entries) ? entries : [];
+			} catch {
+				return [];
+			}
+		};
+		const visible = (e: FileEntry) => !e.name.startsWith('.');
+		const byName = (a: FileEntry, b: FileEntry) => a.name.localeCompare(b.name);
+		const top = (await list(folder)).filter(visible).sort(byName);
+		let limited = top.length > BESIDE_ENTRY_LIMIT;
+		const shown = top.slice(0, BESIDE_ENTRY_LIMIT);
+		const files: BesideFiles['files'] = shown.filter((e) => e.is_file).map((e) => ({ path: e.path, relative: e.name, name: e.name }));
+		const folders = shown.filter((e) => e.is_dir && !e.is_symlink);
+		if (folders.length > BESIDE_FOLDER_LIMIT) limited = true;
+		for (const sub of folders.slice(0, BESIDE_FOLDER_LIMIT)) {
+			const inner = (await list(sub.path)).filter(visible).sort(byName);
+			if (inner.length > BESIDE_ENTRY_LIMIT) limited = true;
+			for (const e of inner.slice(0, BESIDE_ENTRY_LIMIT)) {
+				if (e.is_file) files.push({ path: e.path || joinPath(sub.path, e.name), relative: `${sub.name}/${e.name}`, name: e.name });
+			}
+		}
+		return { files, limited };
 	}
 
 	#store(key: string, list: WikiLinkCandidate[]): void {
