@@ -175,5 +175,44 @@ TEST_F(ConcurrentWorkspaceWriters, QuickCheckRunsOncePerOpenOutsideTheFolderStor
   EXPECT_EQ(locked.load(), 0);
 }
 
+// The small reads a folder's opening sends together (its saved views, its id, the summaries) all
+// find its bundle changed: one of them reads the whole file and the others wait for that check
+// instead of reading it beside it.
+TEST_F(ConcurrentWorkspaceWriters, SmallReadsOfAChangedBundleShareOnePageCheck) {
+  Made ws = workspace("Shared");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  const std::string path = quoted(ws.root.native());
+  ASSERT_TRUE(call("save_workspace_view_cmd", R"({"path":)" + path + R"(,"view":{"id":"v","name":"V","viewMode":"list"}})")
+                  .starts_with("{"));
+  std::atomic<int> checks = 0, running = 0, overlapping = 0;
+  folder_store::structured::set_structured_quick_check_hook([&] {
+    ++checks;
+    if (++running > 1) ++overlapping;
+    // Long enough for every other read to arrive while this check runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    --running;
+  });
+  const std::vector<std::pair<std::string, std::string>> reads = {
+      {"get_saved_views_cmd", R"({"path":)" + path + "}"},
+      {"get_workspace_id_cmd", R"({"path":)" + path + "}"},
+      {"list_workspace_folder_summaries_cmd", "{}"},
+      {"get_saved_views_cmd", R"({"path":)" + path + "}"},
+  };
+  std::vector<std::string> answers(reads.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    threads.emplace_back([&, i] { answers[i] = call(reads[i].first, reads[i].second); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    EXPECT_FALSE(answers[i].starts_with("error")) << reads[i].first << ": " << answers[i];
+  }
+  EXPECT_NE(answers[0].find(R"("name":"V")"), std::string::npos) << answers[0];
+  EXPECT_NE(answers[1].find(ws.id), std::string::npos) << answers[1];
+  EXPECT_GE(checks.load(), 1);
+  EXPECT_EQ(overlapping.load(), 0);
+}
+
 }  // namespace
 }  // namespace quorex::commands

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/sqlite/transaction.h"
@@ -33,6 +35,10 @@ bool is_nil(const Uuid& id) { return id == Uuid{}; }
 constexpr std::size_t kMaxCheckedPages = 1024;
 std::mutex pages_mutex;
 std::unordered_map<std::string, BundleStamp> checked_pages;
+// The bundles whose page checks run now: a second caller waits for that check to end instead of
+// reading the whole file again beside it.
+std::unordered_set<std::string> checking_pages;
+std::condition_variable pages_checked;
 
 std::string trimmed(std::string_view text) {
   const char* space = " \t\n\r\f\v";
@@ -97,7 +103,9 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
     return invalid_message_error("Structured Folder metadata.db must be a regular file inside its bundle");
   }
   if (!S_ISREG(st.st_mode)) return not_found_error(file);
-  // Before this connection opens: the stamp reads the files as a closed bundle leaves them.
+  // Before this connection opens: the stamp reads the files as a closed bundle leaves them. A check
+  // another caller runs now is waited for, not repeated.
+  preverify_structured_folder_pages(root);
   const bool pages_checked = structured_folder_pages_hold(root);
   auto db = sqlite::Database::open(file, {.threading = sqlite::Threading::MultiThread});
   if (!db) return sqlite_failure("failed to open Structured Folder database", std::move(db).error());
@@ -130,6 +138,25 @@ bool structured_folder_pages_hold(const fs::path& root) {
 
 void preverify_structured_folder_pages(const fs::path& root) {
   if (structured_folder_pages_hold(root) || !check_structured_folder_identity(root)) return;
+  {
+    std::unique_lock lock(pages_mutex);
+    if (checking_pages.contains(root.native())) {
+      // The open that follows checks the pages itself should that check have failed.
+      pages_checked.wait(lock, [&] { return !checking_pages.contains(root.native()); });
+      return;
+    }
+    checking_pages.insert(root.native());
+  }
+  struct EndOfCheck {
+    const std::string& key;
+    ~EndOfCheck() {
+      {
+        std::scoped_lock lock(pages_mutex);
+        checking_pages.erase(key);
+      }
+      pages_checked.notify_all();
+    }
+  } end{root.native()};
   {
     auto db = sqlite::Database::open(root / "metadata.db",
                                      {.read_only = true, .threading = sqlite::Threading::MultiThread});

@@ -44,7 +44,9 @@ Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profil
         structured::invalid_message_error("Structured Folder metadata.db must be a regular file inside its bundle")
             .value());
   }
-  // Taken before the connection opens, which may leave an empty log behind.
+  // Taken before the connection opens, which may leave an empty log behind; a check another caller
+  // runs now is waited for, not repeated.
+  structured::preverify_structured_folder_pages(root);
   const bool pages_checked = structured::structured_folder_pages_hold(root);
   sqlite::Database db = QX_TRY(open_configured_sqlite_connection(database, JournalModeChoice::Unchanged));
   // The page checks read the whole file: once for this connection, and outside the Folder Store lock.
