@@ -154,13 +154,18 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
     // alternated; every round is printed and the worst round is the figure held to the goal.
     double links = 0, peer_b = 0, worst = 0;
     for (int round = 1; round <= kBacklinkRounds; ++round) {
-      double ours = 1e9, peer = 1e9;
+      double ours = 1e9, ours_cpu = 1e9, peer = 1e9;
+      std::size_t reply_bytes = 0;
       for (int run = 0; run < 3; ++run) {
-        ours = std::min(ours, seconds_of([&] { call("get_backlinks_cmd", backlinks); }));
+        const bench::Times t = bench::times_of([&] { reply_bytes = call("get_backlinks_cmd", backlinks); });
+        ours = std::min(ours, t.wall);
+        ours_cpu = std::min(ours_cpu, t.cpu);
         peer = std::min(peer, shell("backlinks.sql", peer_backlinks));
       }
-      std::printf("backlinks of %d members, round %d: %.2f ms, sqlite3 shell %.2f ms, ratio %.2fx (goal <= %.1fx, %s)\n",
-                  kMembers, round, ours * 1e3, peer * 1e3, ours / peer, kBacklinkGoal, bench::load_text().c_str());
+      std::printf("backlinks of %d members, round %d: %.2f ms (CPU %.2f ms, reply %.2f MB), sqlite3 shell %.2f ms, "
+                  "ratio %.2fx (goal <= %.1fx, %s)\n",
+                  kMembers, round, ours * 1e3, ours_cpu * 1e3, static_cast<double>(reply_bytes) / 1e6, peer * 1e3,
+                  ours / peer, kBacklinkGoal, bench::load_text().c_str());
       if (ours / peer >= worst) {
         worst = ours / peer;
         links = ours;

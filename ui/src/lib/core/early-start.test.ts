@@ -54,6 +54,7 @@ function runEarlyStart(pathname: string, answers: Record<string, (args: Record<s
 		})
 	} as unknown as Window & { __quorexEarlyStart?: Window['__quorexEarlyStart'] };
 	FakeSocket.last = null;
+	answers = { run_startup_updates_cmd: () => ({ completedJobIds: [] }), ...answers };
 	new Function('win', script)(win);
 	return { win, sent, socket: FakeSocket.last as FakeSocket | null };
 }
@@ -109,6 +110,13 @@ describe('the early start', () => {
 		const opens = sent.filter((s) => s.name === 'open_directory_cmd');
 		expect(opens.map((s) => JSON.parse(s.body))).toEqual(opened.map((path) => ({ path, activeWorkspaceRoot: null, force: false })));
 		for (const s of opens) expect(s.accept).toBe(PACKED);
+	});
+
+	it('asks for nothing else when the start-up updates fail', async () => {
+		const { sent, socket } = runEarlyStart('/', { run_startup_updates_cmd: () => null, take_pending_os_open_cmd: () => ['/f'] });
+		socket!.open();
+		await settle();
+		expect(sent.map((s) => s.name)).toEqual(['run_startup_updates_cmd']);
 	});
 
 	it.each([['/settings'], ['/author'], ['/kit']])('asks nothing on %s', async (pathname) => {
