@@ -49,6 +49,8 @@ function runEarlyStart(pathname: string, answers: Record<string, (args: Record<s
 			const name = decodeURIComponent(url.slice('/ipc/'.length));
 			const headers = init.headers as Record<string, string>;
 			sent.push({ name, body: init.body as string, accept: headers.Accept, at: clock++ });
+			// The listing comes in its packed form, which is no JSON.
+			if (name === 'open_directory_cmd') return new Response(new Uint8Array([0x51, 0x58, 0x4c, 0x50]), { headers: { 'Content-Type': 'application/octet-stream' } });
 			const answer = answers[name]?.(JSON.parse(init.body as string));
 			return new Response(JSON.stringify(answer ?? null), { headers: { 'Content-Type': 'application/json' } });
 		})
