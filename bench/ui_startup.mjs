@@ -6,7 +6,9 @@
 // the long tasks run before that row. Then the window mode: `quorex FOLDER` under xvfb-run, from
 // process start to the first row drawn in WebKitGTK, found by polling Xvfb's screen file for the
 // first row's box (taken from the Chromium run) holding what it holds once the window has settled.
-// Each figure is the median of BENCH_RUNS (5) fresh starts. Run from the repository root:
+// Each figure is the median of BENCH_RUNS (5) fresh starts; the large folder's first row is also set
+// against the bare listing and against the small folder's first row of the same run (the goal for the
+// first row of 10 files: 300 ms at load 8 or less). Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_startup.mjs
 // BENCH_TRACE=1 also prints, per size, the requests of the last run up to its first row.
 // BENCH_PROFILE=DIR writes a Chromium CPU profile of each run, page request to first row, as
@@ -222,6 +224,7 @@ async function windowRun(folder, rowBox) {
 const browser = await mainWindowBrowser();
 let rowBox = null;
 let smallFolder = null;
+let smallFirstRow = null;
 try {
 	for (const count of SIZES) {
 		const made = await makeFolder(count, 'startup');
@@ -244,9 +247,18 @@ try {
 				`${count.toLocaleString('en')} files, median of ${runs.length}: DOMContentLoaded ${ms(m('dcl'))}, first row ${ms(m('firstRow'))}, ` +
 					`bare read_directory ${ms(m((r) => r.bare.call))}, ratio ${m((r) => r.firstRow / r.bare.call).toFixed(2)}x, ` +
 					`plain client's ${ms(m((r) => r.plain.call))}, ratio ${m((r) => r.firstRow / r.plain.call).toFixed(2)}x, ` +
-					`script before the row ${mb(m('scriptBytes'))}, long tasks ${m('longTasks')} of ${ms(m('longTaskMs'))} (${load()})`
+					`script before the row ${mb(m('scriptBytes'))}, long tasks ${m('longTasks')} of ${ms(m('longTaskMs'))} (${load()})` +
+					(count === 10 ? `; goal <= 300 ms at load <= 8: ${m('firstRow') <= 300 ? 'met' : 'not met'}` : '')
 			);
 			console.log(`${count.toLocaleString('en')} files, ${channelSplit(runs)}`);
+			if (count === 10) smallFirstRow = m('firstRow');
+			else if (smallFirstRow !== null) {
+				const bare = m((r) => r.bare.call);
+				console.log(
+					`${count.toLocaleString('en')} files, first row against the bare listing ${(m('firstRow') / bare).toFixed(2)}x (goal <= 1.5x), ` +
+						`against the 10-file folder's first row of this run ${(m('firstRow') / smallFirstRow).toFixed(2)}x (${load()})`
+				);
+			}
 			if (TRACE) printTrace(runs.at(-1).trace);
 			if (count === 10) {
 				rowBox = runs.at(-1).rowBox;

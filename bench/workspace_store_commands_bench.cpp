@@ -4,11 +4,13 @@
 // set_file_property_values_atomic_cmd (one Text value each). Beside each, the sqlite3 shell on
 // a copy of the same bundle: the same value rows selected with their members, the relation
 // rows naming member 0, and 1,000 single-row updates in their own transactions. Prints
-// milliseconds and the ratios (ours over sqlite3). Needs sqlite3.
+// milliseconds and the ratios (ours over sqlite3); the backlinks over five alternated rounds, each
+// printed with the load. Needs sqlite3.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,8 @@ using bench::seconds_of;
 
 constexpr int kMembers = 10'000;
 constexpr int kWrites = 1'000;
+constexpr int kBacklinkRounds = 5;
+constexpr double kBacklinkGoal = 1.5;
 
 struct Workspace {
   std::string root;
@@ -141,13 +145,35 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
     call("get_all_property_values_cmd", all_values);  // the runtime, connection and snapshot warmed
     // Each read and its peer alternate, seven times, so that both meet the same load; the best
     // of each is kept.
-    double values = 1e9, peer_v = 1e9, links = 1e9, peer_b = 1e9;
+    double values = 1e9, peer_v = 1e9;
     for (int run = 0; run < 7; ++run) {
       values = std::min(values, seconds_of([&] { call("get_all_property_values_cmd", all_values); }));
       peer_v = std::min(peer_v, shell("values.sql", peer_values));
-      links = std::min(links, seconds_of([&] { call("get_backlinks_cmd", backlinks); }));
-      peer_b = std::min(peer_b, shell("backlinks.sql", peer_backlinks));
     }
+    // Backlinks in five rounds, each the best of three calls beside the best of three shell runs,
+    // alternated; every round is printed and the worst round is the figure held to the goal.
+    double links = 0, peer_b = 0, worst = 0;
+    for (int round = 1; round <= kBacklinkRounds; ++round) {
+      double ours = 1e9, ours_cpu = 1e9, peer = 1e9;
+      std::size_t reply_bytes = 0;
+      for (int run = 0; run < 3; ++run) {
+        const bench::Times t = bench::times_of([&] { reply_bytes = call("get_backlinks_cmd", backlinks); });
+        ours = std::min(ours, t.wall);
+        ours_cpu = std::min(ours_cpu, t.cpu);
+        peer = std::min(peer, shell("backlinks.sql", peer_backlinks));
+      }
+      std::printf("backlinks of %d members, round %d: %.2f ms (CPU %.2f ms, reply %.2f MB), sqlite3 shell %.2f ms, "
+                  "ratio %.2fx (goal <= %.1fx, %s)\n",
+                  kMembers, round, ours * 1e3, ours_cpu * 1e3, static_cast<double>(reply_bytes) / 1e6, peer * 1e3,
+                  ours / peer, kBacklinkGoal, bench::load_text().c_str());
+      if (ours / peer >= worst) {
+        worst = ours / peer;
+        links = ours;
+        peer_b = peer;
+      }
+    }
+    std::printf("backlinks, worst of %d rounds: ratio %.2fx, goal <= %.1fx: %s\n", kBacklinkRounds, worst,
+                kBacklinkGoal, worst <= kBacklinkGoal ? "met" : "not met");
     const double writes = seconds_of([&] {
       for (int i = 0; i < kWrites; ++i) call("set_file_property_values_atomic_cmd", write_body(i));
     });
@@ -157,7 +183,7 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
     state.counters["ratio_all_values"] = values / peer_v;
     state.counters["backlinks_ms"] = links * 1e3;
     state.counters["sqlite3_backlinks_ms"] = peer_b * 1e3;
-    state.counters["ratio_backlinks"] = links / peer_b;
+    state.counters["ratio_backlinks"] = worst;
     state.counters["writes_1000_ms"] = writes * 1e3;
     state.counters["sqlite3_writes_1000_ms"] = peer_w * 1e3;
     state.counters["ratio_writes"] = writes / peer_w;

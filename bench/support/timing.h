@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace quorex::bench {
@@ -51,6 +54,15 @@ inline Times median_times(std::vector<Times> runs) {
     return values[values.size() / 2];
   };
   return {middle(&Times::wall), middle(&Times::cpu)};
+}
+
+// The machine's one-minute load beside its CPU count, as a figure is printed with it.
+inline std::string load_text() {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) != 1) return "load unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "load %.1f on %ld CPUs", load[0], ::sysconf(_SC_NPROCESSORS_ONLN));
+  return text;
 }
 
 // Before a read is timed: the writes of the steps before reach the disk, so that their write-back

@@ -78,9 +78,6 @@ Result<std::string> encode_repo_languages_reply(repository::RepoLanguages value)
 Result<std::string> encode_folder_presentation_inspection_reply(workspace::FolderStoreSnapshot value) {
   return encoded(std::move(value));
 }
-Result<std::string> encode_backlinks_reply(std::vector<workspace::Backlink> value) {
-  return encoded(std::move(value));
-}
 Result<std::string> encode_workspace_files_reply(std::vector<workspace::WorkspaceFile> value) {
   return encoded(std::move(value));
 }

@@ -55,7 +55,6 @@ Result<std::string> encode_git_info_reply(repository::GitInfo value);
 Result<std::string> encode_exiftool_status_reply(metadata::MediaToolStatus value);
 Result<std::string> encode_repo_languages_reply(repository::RepoLanguages value);
 Result<std::string> encode_folder_presentation_inspection_reply(workspace::FolderStoreSnapshot value);
-Result<std::string> encode_backlinks_reply(std::vector<workspace::Backlink> value);
 Result<std::string> encode_workspace_files_reply(std::vector<workspace::WorkspaceFile> value);
 Result<std::string> encode_workspace_files_brief_reply(std::vector<workspace::FileBrief> value);
 Result<std::string> encode_open_with_handlers_reply(std::vector<open_with::OpenWithHandler> value);

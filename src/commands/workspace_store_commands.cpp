@@ -269,17 +269,16 @@ Result<std::vector<std::string>> get_noted_file_ids_cmd(StorePtr, std::string wo
   return folder_store::read_noted_file_ids(*access, workspace_path);
 }
 
-Result<std::vector<workspace::Backlink>> get_backlinks_cmd(StorePtr, std::string workspace_path,
-                                                           std::string target_collection,
-                                                           std::string target_file_id, AccessPtr access) {
+Result<JsonText> get_backlinks_cmd(StorePtr, std::string workspace_path, std::string target_collection,
+                                   std::string target_file_id, AccessPtr access) {
   // An unknown target only changes how targets are matched; its registered id is enough, so a
   // read after a write does not wait for the target's open snapshot to be built again.
   std::optional<std::string> target_workspace_id;
   if (auto target = runtime_descriptor(*access, target_collection)) {
     target_workspace_id = target->workspaceId;
   }
-  return folder_store::backlinks_reader(*access, workspace_path, target_collection, target_workspace_id,
-                                        target_file_id);
+  return JsonText{QX_TRY(folder_store::backlinks_reader(*access, workspace_path, target_collection,
+                                                       target_workspace_id, target_file_id))};
 }
 
 // --- listings and membership

@@ -94,9 +94,8 @@ Status set_file_note_cmd(StorePtr store, std::string workspace_path, std::string
                          AccessPtr access);
 Result<std::vector<std::string>> get_noted_file_ids_cmd(StorePtr store, std::string workspace_path,
                                                         AccessPtr access);
-Result<std::vector<workspace::Backlink>> get_backlinks_cmd(StorePtr store, std::string workspace_path,
-                                                           std::string target_collection,
-                                                           std::string target_file_id, AccessPtr access);
+Result<JsonText> get_backlinks_cmd(StorePtr store, std::string workspace_path, std::string target_collection,
+                                   std::string target_file_id, AccessPtr access);
 
 // --- listings and membership
 

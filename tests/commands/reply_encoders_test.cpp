@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "json/write.h"
 #include "support/temp_dir.h"
 
 namespace quorex::commands {
@@ -92,9 +93,10 @@ TEST(ReplyEncoders, ListsAreWrittenByTheirRecordsOwnWriters) {
   entry.path = "/n";
   EXPECT_EQ(*encode_directory_tree_result({entry, entry}), "[" + *files::file_entry_to_json(entry) + "," +
                                                                *files::file_entry_to_json(entry) + "]");
-  EXPECT_EQ(*encode_backlinks_reply({}), "[]");
-  EXPECT_EQ(*encode_backlinks_reply({{"/r", "m", "/r/a \"b\".md", "a \"b\".md", "p", "Links"},
-                                     {"/r", "n", "/r/c.md", "c.md", "q", "Refs"}}),
+  // The backlinks' reply is written row by row through the same record writer.
+  EXPECT_EQ(*json::to_json(std::vector<workspace::Backlink>{}), "[]");
+  EXPECT_EQ(*json::to_json(std::vector<workspace::Backlink>{{"/r", "m", "/r/a \"b\".md", "a \"b\".md", "p", "Links"},
+                                                            {"/r", "n", "/r/c.md", "c.md", "q", "Refs"}}),
             R"([{"sourceCollection":"/r","sourceFileId":"m","sourceFilePath":"/r/a \"b\".md",)"
             R"("sourceFilename":"a \"b\".md","propertyId":"p","propertyName":"Links"},)"
             R"({"sourceCollection":"/r","sourceFileId":"n","sourceFilePath":"/r/c.md","sourceFilename":"c.md",)"

@@ -69,7 +69,7 @@ void get_noted_file_ids_cmd(shell::CommandRequest&& request) {
 }
 
 void get_backlinks_cmd(shell::CommandRequest&& request) {
-  inline_cmd<encoded_reply<commands::get_backlinks_cmd, commands::encode_backlinks_reply>, FolderStoreState,
+  inline_cmd<commands::get_backlinks_cmd, FolderStoreState,
              WorkspacePath, AbsolutePathArg<std::string, "targetCollection">,
              Arg<std::string, "targetFileId">, WorkspaceAccessReady>(std::move(request));
 }

@@ -21,6 +21,7 @@
 #include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/stored_values.h"
 #include "folder_store/workspace_data/value_writes.h"
+#include "json/write.h"
 #include "workspace/model/stored_forms.h"
 
 namespace quorex::folder_store {
@@ -316,6 +317,23 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
   return backlinks;
 }
 
+Result<std::string> write_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                    std::string_view target_collection,
+                                    const std::optional<std::string>& target_workspace_id,
+                                    std::string_view target_file_id) {
+  const BacklinkCells found =
+      QX_TRY(find_backlink_cells(db, target_collection, target_workspace_id, target_file_id));
+  json::Writer w;
+  w.begin_array();
+  Status written;
+  each_backlink(found, descriptor, [&](const Backlink& backlink) {
+    if (written) written = json::write_with(w, backlink);
+  });
+  QX_TRY_VOID(written);
+  w.end_array();
+  return std::move(w).take();
+}
+
 Result<RelationTarget> describe_relation_source(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                                 std::string_view file_path, std::string_view file_name) {
   auto member = QX_TRY(workspace::find_active_member_id(db, descriptor, file_path));
@@ -386,12 +404,12 @@ Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::
   }));
 }
 
-Result<std::vector<Backlink>> backlinks_reader(WorkspaceAccess& access, std::string_view path,
-                                               std::string_view target_collection,
-                                               const std::optional<std::string>& target_workspace_id,
-                                               std::string_view target_file_id) {
+Result<std::string> backlinks_reader(WorkspaceAccess& access, std::string_view path,
+                                     std::string_view target_collection,
+                                     const std::optional<std::string>& target_workspace_id,
+                                     std::string_view target_file_id) {
   return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return collect_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
+    return write_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
   });
 }
 

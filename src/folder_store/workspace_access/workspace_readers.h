@@ -51,6 +51,12 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
                                                 std::string_view target_collection,
                                                 const std::optional<std::string>& target_workspace_id,
                                                 std::string_view target_file_id);
+// The same backlinks as the JSON array `get_backlinks_cmd` answers, written in one pass from the
+// rows: no record per backlink is kept.
+Result<std::string> write_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                    std::string_view target_collection,
+                                    const std::optional<std::string>& target_workspace_id,
+                                    std::string_view target_file_id);
 
 // The edited file as a target of the counterpart side. Failure: "Relation source Member was
 // not found" for a file that is no member.
@@ -77,10 +83,10 @@ Result<std::string> all_property_values_reader(WorkspaceAccess& access, std::str
 Result<std::vector<RelationTarget>> file_relations_reader(WorkspaceAccess& access, std::string_view path,
                                                           std::string_view file_path, std::string_view property_id);
 Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::string_view path);
-Result<std::vector<Backlink>> backlinks_reader(WorkspaceAccess& access, std::string_view path,
-                                               std::string_view target_collection,
-                                               const std::optional<std::string>& target_workspace_id,
-                                               std::string_view target_file_id);
+Result<std::string> backlinks_reader(WorkspaceAccess& access, std::string_view path,
+                                     std::string_view target_collection,
+                                     const std::optional<std::string>& target_workspace_id,
+                                     std::string_view target_file_id);
 Result<RelationTarget> relation_source_target_reader(WorkspaceAccess& access, std::string_view path,
                                                      std::string_view file_path, std::string_view file_name);
 // The cell as stored, labelled "set" unless it holds nothing; no dependent deltas.

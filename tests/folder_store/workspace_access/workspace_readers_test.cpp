@@ -11,6 +11,9 @@
 #include "folder_store/workspace_access/reader_access.h"
 #include "folder_store/workspace_data/file_notes.h"
 #include "folder_store/workspace_data/workspace_fixture.h"
+#include <nlohmann/json.hpp>
+
+#include "json/write.h"
 #include "json/writer.h"
 
 namespace quorex::folder_store {
@@ -104,6 +107,10 @@ TEST_F(WorkspaceReaders, BacklinksMatchByWorkspaceIdOrElseByExactPathAndSortByFi
     auto found = collect_backlinks(db, descriptor, target_root, c.workspace_id, kTarget.to_string());
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(shown(*found), c.expected) << c.workspace_id.value_or("by path");
+    // The reply written in one pass holds the same backlinks, in the same order.
+    auto text = write_backlinks(db, descriptor, target_root, c.workspace_id, kTarget.to_string());
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, *json::to_json(*found)) << c.workspace_id.value_or("by path");
   }
 
   auto found = collect_backlinks(db, descriptor, target_root, kHome.to_string(), kTarget.to_string());
@@ -298,8 +305,9 @@ TEST_F(FramedReaders, ReadersRunTheirBodiesOnTheRuntimeConnectionAndPassFrameFai
 
   auto backlinks = backlinks_reader(*access, descriptor.rootPath, "/t", kHome.to_string(), kTarget.to_string());
   ASSERT_TRUE(backlinks) << backlinks.error();
-  ASSERT_EQ(backlinks->size(), 1u);
-  EXPECT_EQ(backlinks->front().sourceFilePath, a_path);
+  auto rows = nlohmann::json::parse(*backlinks);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["sourceFilePath"], a_path);
 
   auto targets = file_relations_reader(*access, descriptor.rootPath, a_path, kLinks.to_string());
   ASSERT_TRUE(targets) << targets.error();

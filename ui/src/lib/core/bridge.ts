@@ -18,6 +18,9 @@ const LABEL_KEY = 'quorex-label';
 const RETRY_FIRST_MS = 250;
 const KEEPALIVE_BODY_LIMIT = 60 * 1024;
 const RETRY_MAX_MS = 10_000;
+// WebSocket ready states.
+const SOCKET_CONNECTING = 0;
+const SOCKET_OPEN = 1;
 
 function injected(): Window['__QUOREX__'] {
 	return typeof window === 'undefined' ? undefined : window.__QUOREX__;
@@ -26,6 +29,46 @@ function injected(): Window['__QUOREX__'] {
 /** Whether this page is the desktop window's, whose shell injects its boot record; a browser tab has none. */
 export function inDesktopWindow(): boolean {
 	return injected() !== undefined;
+}
+
+/** What the page's early start (index.html) asked before this script ran: replies, and the event socket. */
+interface EarlyStart {
+	replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response> }>;
+	frames: unknown[];
+	socket: WebSocket | null;
+}
+
+function earlyStart(): EarlyStart | undefined {
+	return typeof window === 'undefined' ? undefined : window.__quorexEarlyStart;
+}
+
+const earlyKey = (name: string, accept: string | undefined, body: string) => `${name}\n${accept ?? ''}\n${body}`;
+
+/** The early start's reply to this very call, taken once; later calls go to the core. */
+function takeEarlyReply(name: string, body: BodyInit, headers: Record<string, string>): Promise<Response> | undefined {
+	const early = earlyStart();
+	if (!early || typeof body !== 'string' || headers[PLUGIN_HEADER]) return undefined;
+	const key = earlyKey(name, headers.Accept, body);
+	const entry = early.replies.get(key);
+	if (!entry) return undefined;
+	early.replies.delete(key);
+	return entry.reply;
+}
+
+/**
+ * Ends the early start once the first rows are drawn: a folder it opened that start-up did not
+ * ask for is released, and the frames held since are handed on.
+ */
+export function settleEarlyStart(release: (path: string) => Promise<unknown>): void {
+	const early = earlyStart();
+	if (!early) return;
+	for (const { name, args, reply } of early.replies.values()) {
+		if (name !== 'open_directory_cmd' || typeof args.path !== 'string') continue;
+		const path = args.path;
+		void reply.then((res) => (res.ok ? release(path) : undefined)).catch(() => {});
+	}
+	early.replies.clear();
+	bridge.releaseEarlyFrames();
 }
 
 function secretHeader(): Record<string, string> {
@@ -255,6 +298,9 @@ export class Bridge {
 	// was open drops, the next one to open tells these handlers so they can take them up again.
 	private reconnectedHandlers = new Set<() => void>();
 	private wasOpen = false;
+	// Frames of the early start's socket, held until its folder's reply is taken (or start-up ends).
+	private heldFrames: unknown[] | null = null;
+	private earlyReleased = false;
 
 	async invoke<T>(name: string, args?: Record<string, unknown>, options: InvokeOptions = {}): Promise<T> {
 		const headers: Record<string, string> = { 'Content-Type': 'application/json' };
@@ -283,16 +329,21 @@ export class Bridge {
 
 	private async send<T>(name: string, body: BodyInit, headers: Record<string, string>, keepalive = false): Promise<T> {
 		let res: Response;
+		const early = takeEarlyReply(name, body, headers);
 		try {
-			res = await fetch('/ipc/' + encodeURIComponent(name), {
+			res = await (early ??
+				fetch('/ipc/' + encodeURIComponent(name), {
 				method: 'POST',
 				headers: { ...headers, ...secretHeader() },
 				body,
-				credentials: 'same-origin',
-				...(keepalive ? { keepalive: true } : {})
-			});
+					credentials: 'same-origin',
+					...(keepalive ? { keepalive: true } : {})
+				}));
 		} catch (err) {
 			throw messageOf(err);
+		} finally {
+			// Changes of the folder opened early reach its listing once the caller holds the reply.
+			if (early && name === 'open_directory_cmd') this.releaseEarlyFrames();
 		}
 		return readReply<T>(res);
 	}
@@ -391,23 +442,59 @@ export class Bridge {
 		return next;
 	}
 
+	/**
+	 * Hands on the frames held since the early start: a frame about the folder it opened waits for
+	 * that folder's reply to be taken, so the listing it changes is there to take it. Afterwards
+	 * frames go to their handlers as they come.
+	 */
+	releaseEarlyFrames(): void {
+		this.earlyReleased = true;
+		const held = this.heldFrames;
+		this.heldFrames = null;
+		for (const data of held ?? []) this.dispatch(data);
+	}
+
+	/** The early start's socket, when it is open or opening: taken over with the frames it heard. */
+	private adoptEarlySocket(): boolean {
+		const early = earlyStart();
+		const socket = early?.socket;
+		if (!early || !socket) return false;
+		early.socket = null;
+		if (socket.readyState !== SOCKET_OPEN && socket.readyState !== SOCKET_CONNECTING) return false;
+		this.heldFrames = early.frames;
+		early.frames = [];
+		this.watch(socket, socket.readyState === SOCKET_OPEN);
+		if (this.earlyReleased) this.releaseEarlyFrames();
+		return true;
+	}
+
 	private connect(): void {
 		if (this.socket || this.closed || typeof WebSocket === 'undefined') return;
+		if (this.adoptEarlySocket()) return;
 		const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
 		const secret = injected()?.secret;
 		const url = `${scheme}://${location.host}${EVENTS_PATH}`;
-		const socket = secret ? new WebSocket(url, [`quorex.${secret}`]) : new WebSocket(url);
+		this.watch(secret ? new WebSocket(url, [`quorex.${secret}`]) : new WebSocket(url), false);
+	}
+
+	private watch(socket: WebSocket, isOpen: boolean): void {
 		this.socket = socket;
 		let settle!: () => void;
 		this.opening = new Promise<void>((resolve) => (settle = resolve));
-		socket.onopen = () => {
+		const onOpen = () => {
 			settle();
 			this.retryMs = RETRY_FIRST_MS;
 			const again = this.wasOpen;
 			this.wasOpen = true;
 			if (again) this.notifyReconnected();
 		};
-		socket.onmessage = (msg) => this.dispatch(msg.data);
+		socket.onopen = onOpen;
+		if (isOpen) onOpen();
+		socket.onerror = null;
+		socket.onmessage = (msg) => {
+			if (this.heldFrames && this.socket === socket) this.heldFrames.push(msg.data);
+			else this.dispatch(msg.data);
+		};
 		socket.onclose = () => {
 			settle();
 			if (this.socket !== socket) return;
