@@ -71,7 +71,7 @@ std::optional<shell::SpoolPlace> raw_body_spool_path(const std::string& name, co
   if (!path || services::unusable_path_reason(*path)) return shell::SpoolPlace{};
   auto place = services::staging_place(*path);
   if (!place) return shell::SpoolPlace{};
-  return shell::SpoolPlace{std::move(place->folder), std::move(place->prefix), std::move(place->suffix)};
+  return shell::SpoolPlace{std::move(place->folder), std::move(place->target_name), std::move(place->kind)};
 }
 
 services::StagedContent staged_content(shell::SpooledBody& body) {

@@ -20,6 +20,7 @@
 #include <random>
 
 #include "core/durable_file.h"
+#include "core/staged_name.h"
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
@@ -202,10 +203,8 @@ TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
 // The hidden names a killed compress left (this one's, and the earlier mkstemp ones) go at the
 // next compress there; a name a live writer holds stays.
 TEST_F(Compress, TheNextCompressThereRemovesStaleHiddenOutputs) {
-  const std::string prefix = compress_staging_prefix("out.zip");
-  const std::vector<std::string> stale = {prefix + "0b7e3c1a-1111-4222-8333-944445555666" + std::string(kCompressStagingSuffix),
-                                          ".out.zip.quorex-Ab12Cd"};
-  const std::string held = prefix + "0b7e3c1a-1111-4222-8333-944445555777" + std::string(kCompressStagingSuffix);
+  const std::vector<std::string> stale = {staged_name("out.zip", staged_kind::compress), ".out.zip.quorex-Ab12Cd"};
+  const std::string held = staged_name("out.zip", staged_kind::compress);
   const std::vector<std::string> kept = {".other.zip.quorex-Ab12Cd", ".out.zip.quorex-toolong", "out.zip.quorex-Ab12Cd"};
   for (const auto& name : stale) testing::write_text(dir.path() / name, "partial");
   for (const auto& name : kept) testing::write_text(dir.path() / name, "not ours");
