@@ -35,7 +35,6 @@ std::optional<StagedSettling> staged_settling(std::string_view kind) {
   }
   if (kind == k::replaced) return StagedSettling::put_back;
   if (kind == k::write) return StagedSettling::by_journal;
-  if (kind == k::install || kind == k::backup || kind == k::uninstall) return StagedSettling::by_plugins;
   return std::nullopt;
 }
 

@@ -23,17 +23,15 @@ inline constexpr std::string_view extract = "extract";    // an extraction's sta
 inline constexpr std::string_view replace = "replace";    // the new item of a copy that replaces
 inline constexpr std::string_view replaced = "replaced";  // the old item a replace set aside
 inline constexpr std::string_view write = "write";        // a stage a folder bundle's journal names
-inline constexpr std::string_view install = "install";    // a plug-in release being written
-inline constexpr std::string_view backup = "backup";      // the plug-in release an install replaced
-inline constexpr std::string_view uninstall = "uninstall";  // a plug-in release whose uninstall is prepared
 }  // namespace staged_kind
+// (A plug-in's staging and backup folders keep the names its install and its commands know,
+// "<id>.install_staging", "<id>.bak" and "<id>.uninstall_staging"; the install settle takes them.)
 
 // How what a killed writer left under a kind is settled.
 enum class StagedSettling {
   remove,       // never whole or no longer needed: removed
   put_back,     // an old item set aside: back under its name when that is free, else to the trash
   by_journal,   // named by a durable journal, whose recovery publishes or removes it
-  by_plugins,   // the plug-in install's settle: a whole staging promoted, else the backup put back
 };
 
 // The settling of a kind; none for a kind no writer uses.
