@@ -159,7 +159,7 @@ TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
       {"save", "saved.bin", [&](const fs::path& target) { (void)services::replace_file_contents(target.string(), bytes); },
        bytes.size()},
       {"state file", "state.json",
-       [&](const fs::path& target) { (void)write_file_durably(target, bytes, temporary_name(".state.json.")); },
+       [&](const fs::path& target) { (void)write_file_durably(target, bytes, staged_name("state.json", staged_kind::save)); },
        bytes.size()},
       {"copy", "copied.bin",
        [&](const fs::path& target) { (void)platform::copy_file(big, target, platform::Sync::yes); }, bytes.size()},
