@@ -49,15 +49,6 @@ std::optional<std::string> final_name(const std::vector<std::string>& parts) {
   return last;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& part : parts) {
-    if (!out.empty() && !out.ends_with('/')) out += '/';
-    out += part;
-  }
-  return out;
-}
-
 bool is_link_entry(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -108,11 +99,9 @@ Result<std::vector<BulkRenamePlanEntry>> plan_bulk_rename(const std::vector<Bulk
   if (paths.empty()) return fail("Bulk Rename plan is empty");
 
   std::vector<BulkRenamePlanEntry> entries;
-  std::vector<std::vector<std::string>> source_parts;
   std::unordered_set<std::string> source_keys;
   std::unordered_set<std::string> destination_keys;
   entries.reserve(paths.size());
-  source_parts.reserve(paths.size());
 
   for (const auto& item : paths) {
     const fs::path source(item.source);
@@ -140,19 +129,19 @@ Result<std::vector<BulkRenamePlanEntry>> plan_bulk_rename(const std::vector<Bulk
     auto destination_path = from_components(to);
     entries.push_back(BulkRenamePlanEntry{item.source, item.destination, original_path, std::move(destination_path),
                                           original_path, BulkRenameItemState::in_place});
-    source_parts.push_back(std::move(from));
   }
 
   // A source lies inside another when its text starts with the other's text and a separator;
-  // sorted texts find that without comparing every pair.
-  std::vector<std::pair<std::string, std::size_t>> sorted_sources;
+  // sorted texts find that without comparing every pair. (The texts are the entries' own.)
+  std::vector<std::pair<std::string_view, std::size_t>> sorted_sources;
   sorted_sources.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) sorted_sources.emplace_back(joined(source_parts[i]), i);
+  for (std::size_t i = 0; i < entries.size(); ++i) sorted_sources.emplace_back(entries[i].original_path.native(), i);
   std::sort(sorted_sources.begin(), sorted_sources.end());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string prefix = joined(source_parts[i]);
+    std::string prefix = entries[i].original_path.native();
     if (!prefix.ends_with('/')) prefix += '/';
-    auto it = std::lower_bound(sorted_sources.begin(), sorted_sources.end(), std::make_pair(prefix, std::size_t{0}));
+    auto it = std::lower_bound(sorted_sources.begin(), sorted_sources.end(),
+                               std::make_pair(std::string_view(prefix), std::size_t{0}));
     std::optional<std::size_t> first_inside;
     for (; it != sorted_sources.end() && it->first.starts_with(prefix); ++it) {
       if (it->second != i && (!first_inside || it->second < *first_inside)) first_inside = it->second;
