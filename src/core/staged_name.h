@@ -17,7 +17,7 @@ namespace quorex {
 namespace staged_kind {
 inline constexpr std::string_view save = "save";          // a durable save of one of the home's files
 inline constexpr std::string_view autosave = "autosave";  // a text save, an autosave, an image edit
-inline constexpr std::string_view copy = "copy";          // a file copied to a new name
+inline constexpr std::string_view copy = "copy";          // a new file: a copy, an imported image
 inline constexpr std::string_view compress = "compress";  // an archive being written
 inline constexpr std::string_view extract = "extract";    // an extraction's staging folder
 inline constexpr std::string_view replace = "replace";    // the new item of a copy that replaces

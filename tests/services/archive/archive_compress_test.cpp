@@ -27,6 +27,7 @@
 #include "services/archive/archive_walk.h"
 #include "services/archive/libarchive_handle.h"
 #include "services/filesystem/atomic_write.h"
+#include "services/filesystem/external_image.h"
 #include "platform/file_ops.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -163,6 +164,11 @@ TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
        bytes.size()},
       {"copy", "copied.bin",
        [&](const fs::path& target) { (void)platform::copy_file(big, target, platform::Sync::yes); }, bytes.size()},
+      {"image import", "imported.png",
+       [&](const fs::path& target) {
+         (void)services::save_external_image_bytes(target.parent_path(), "imported.png", bytes, "clipboard");
+       },
+       bytes.size()},
   };
   for (const auto& writer : writers) {
     const fs::path target = dir.path() / writer.target;
