@@ -242,7 +242,6 @@ Result<void> copy_to_placement(Placement& placement, ConflictResolution resoluti
   return {};
 }
 
-
 void reach(const TransferSteps& steps, std::string_view step) {
   if (steps.reached) steps.reached(step);
 }
