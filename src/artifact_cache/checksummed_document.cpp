@@ -2,6 +2,7 @@
 
 #include "core/blake3_hash.h"
 #include "core/durable_file.h"
+#include "core/staged_name.h"
 #include "core/file_bytes.h"
 #include "json/indent.h"
 
@@ -38,8 +39,7 @@ CacheResult<void> write_new_checksummed_document(const std::filesystem::path& pa
 }
 
 CacheResult<void> replace_checksummed_document(const std::filesystem::path& path, std::string_view bytes) {
-  const std::string temp = temporary_name("." + path.filename().string() + ".quorex-autosave-", ".tmp");
-  auto written = write_file_durably(path, bytes, temp);
+  auto written = write_file_durably(path, bytes, staged_name(path.filename().native(), staged_kind::save));
   if (!written) return invalid("failed to publish artifact generation pointer: " + write_error_text(written));
   return {};
 }

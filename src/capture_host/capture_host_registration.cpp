@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/durable_file.h"
+#include "core/staged_name.h"
 #include "core/io_error.h"
 #include "core/quorex_home.h"
 #include "json/json.h"
@@ -18,10 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTempPrefix = ".capture-host-";
-
 Status write_registration_file(const fs::path& path, std::string_view bytes, unsigned mode = 0644) {
-  return write_file_durably(path, bytes, temporary_name(kTempPrefix), mode);
+  return write_file_durably(path, bytes, staged_name(path.filename().native(), staged_kind::save), mode);
 }
 
 std::string manifest(const fs::path& launcher, std::string_view list_key, const std::vector<std::string>& list) {

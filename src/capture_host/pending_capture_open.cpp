@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/durable_file.h"
+#include "core/staged_name.h"
 #include "core/io_error.h"
 #include "core/quorex_home.h"
 #include "core/read_file.h"
@@ -41,7 +42,7 @@ Status write_pending_capture_open(const OpenPayload& payload) {
   const auto path = QX_TRY(pending_capture_open_path());
   auto bytes = encode_open_payload_indented(payload);
   if (!bytes) return fail("failed to serialize pending capture open: " + bytes.error());
-  auto written = write_file_durably_in_steps(path, *bytes, temporary_name(kTempPrefix));
+  auto written = write_file_durably_in_steps(path, *bytes, staged_name(path.filename().native(), staged_kind::save));
   if (!written) return fail("failed to write pending capture open: " + written.error().cause);
   return {};
 }

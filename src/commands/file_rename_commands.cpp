@@ -21,23 +21,27 @@ Result<JsonText> respond_bulk_rename_result(const services::file_ops::BulkRename
 // The Workspace member records follow a committed rename through temporary keys, so that a
 // swap never has two records on one path. Failures are dropped: the rename itself stands, and
 // every workspace at, above or below a renamed path is marked changed so it is read afresh.
+// With no Workspace Folder open nothing follows, and no list of changes is built.
 void follow_renamed_workspace_members(const folder_store::FolderStore& store,
                                       const std::vector<services::file_ops::BulkRenamePath>& renamed) {
   auto access = folder_store::require_workspace_access(store);
   if (!access) return;
   (void)folder_store::refresh_workspace_runtimes(**access);
-  auto staging = services::file_ops::bulk_rename_staging_paths(renamed);
-  if (staging) {
+  if (auto runtimes = (**access).registered_runtimes(); runtimes && runtimes->empty()) return;
+  if (auto staging = services::file_ops::bulk_rename_staging_paths(renamed)) {
     // Each workspace takes every step as one writer: first to the temporary keys, then on.
     std::vector<workspace::PathChange> changes;
     changes.reserve(staging->size() * 2);
-    for (const auto& [from, temporary] : *staging) changes.push_back({from, temporary});
+    for (auto& [from, temporary] : *staging) changes.push_back({std::move(from), temporary});
     for (std::size_t i = 0; i < staging->size(); ++i) {
-      changes.push_back({(*staging)[i].second, renamed[i].destination});
+      changes.push_back({std::move((*staging)[i].second), renamed[i].destination});
     }
+    staging.value().clear();
+    staging.value().shrink_to_fit();
     if (workspace::apply_path_changes_to_workspaces(**access, changes)) return;
   }
   std::vector<std::string> paths;
+  paths.reserve(renamed.size() * 2);
   for (const auto& rename : renamed) {
     paths.push_back(rename.source);
     paths.push_back(rename.destination);

@@ -88,7 +88,7 @@ std::optional<shell::SpoolPlace> raw_body_spool_path(const std::string& name, co
   }
   auto place = services::staging_place(*path);
   if (!place) return shell::SpoolPlace{};
-  return shell::SpoolPlace{std::move(place->folder), std::move(place->prefix), std::move(place->suffix), std::move(folder)};
+  return shell::SpoolPlace{std::move(place->folder), std::move(place->target_name), std::move(place->kind), std::move(folder)};
 }
 
 services::StagedContent staged_content(shell::SpooledBody& body) {

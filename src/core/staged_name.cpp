@@ -1,6 +1,8 @@
 #include "core/staged_name.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "core/uuid.h"
 
@@ -21,7 +23,20 @@ bool is_uuid_text(std::string_view text) {
   }
   return true;
 }
+
+std::mutex live_mutex;
+std::unordered_set<std::string> live_paths;
 }  // namespace
+
+std::optional<StagedSettling> staged_settling(std::string_view kind) {
+  namespace k = staged_kind;
+  for (std::string_view removed : {k::save, k::autosave, k::copy, k::compress, k::extract, k::replace}) {
+    if (kind == removed) return StagedSettling::remove;
+  }
+  if (kind == k::replaced) return StagedSettling::put_back;
+  if (kind == k::write) return StagedSettling::by_journal;
+  return std::nullopt;
+}
 
 std::string staged_name(std::string_view target_name, std::string_view kind) {
   std::string name = ".";
@@ -48,6 +63,21 @@ std::optional<StagedName> parse_staged_name(std::string_view name) {
     return std::nullopt;
   }
   return StagedName{std::string(rest.substr(0, mark)), std::string(kind)};
+}
+
+LiveStagedNames::LiveStagedNames(std::vector<std::filesystem::path> paths) : paths_(std::move(paths)) {
+  std::lock_guard lock(live_mutex);
+  for (const auto& path : paths_) live_paths.insert(path.native());
+}
+
+LiveStagedNames::~LiveStagedNames() {
+  std::lock_guard lock(live_mutex);
+  for (const auto& path : paths_) live_paths.erase(path.native());
+}
+
+bool is_live_staged(const std::filesystem::path& path) {
+  std::lock_guard lock(live_mutex);
+  return live_paths.contains(path.native());
 }
 
 }  // namespace quorex

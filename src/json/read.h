@@ -156,7 +156,8 @@ template <>
 struct Reader<Value> : ReaderBase<Value> {
   template <class S>
   static Result<Value, ReadError> read_from(S source) {
-    return source.with_value([](const Value& v) -> Result<Value, ReadError> { return v; });
+    // Moved out when the source's value is its own (text just read), else copied.
+    return source.with_value([](auto& v) -> Result<Value, ReadError> { return std::move(v); });
   }
 };
 

@@ -71,7 +71,8 @@ class TextSource {
   }
 
   template <class F>
-  auto with_value(F&& f) const -> std::invoke_result_t<F&, const Value&> {
+  // The value is the reader's own: `f` may take it (the tree is never copied).
+  auto with_value(F&& f) const -> std::invoke_result_t<F&, Value&> {
     Value value = QX_TRY(c_->value());
     return f(value);
   }

@@ -5,8 +5,8 @@
 
 #include "core/io_error.h"
 #include "core/quorex_home.h"
-#include "core/staged_name.h"
 #include "lib/rename_recovery.h"
+#include "services/filesystem/staged_settle.h"
 #include "services/plugins/plugin_install.h"
 
 namespace quorex::lib {
@@ -16,19 +16,17 @@ namespace {
 constexpr int kSweepDepth = 4;
 
 void sweep_below(const std::filesystem::path& folder, int depth) {
+  services::settle_staged_names(folder);
+  if (depth == 0) return;
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error), end;
   for (; !error && it != end; it.increment(error)) {
-    const auto& entry = *it;
     std::error_code kind_error;
-    const auto status = entry.symlink_status(kind_error);
-    if (kind_error) continue;
-    const std::string name = entry.path().filename().native();
-    if (std::filesystem::is_regular_file(status) && parse_staged_name(name)) {
-      std::filesystem::remove(entry.path(), kind_error);
-    } else if (std::filesystem::is_directory(status) && depth > 0 && !(depth == kSweepDepth && name == "plugins")) {
-      sweep_below(entry.path(), depth - 1);
-    }
+    const auto status = it->symlink_status(kind_error);
+    if (kind_error || !std::filesystem::is_directory(status)) continue;
+    // The plug-ins folder is settled by the install settle above.
+    if (depth == kSweepDepth && it->path().filename() == "plugins") continue;
+    sweep_below(it->path(), depth - 1);
   }
 }
 

@@ -32,9 +32,10 @@ struct HomeClaim {
 HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::string> args,
                             shell::SingleInstance::Handler on_second_instance);
 
-// Removes the staged files (see core/staged_name.h) a killed writer left in the home's own
-// folders; run by the owner at its claim, when no writer of its own has started. Links are
-// never followed, and the plug-in folders are left to the plug-in install settle.
+// Settles the staged names (see core/staged_name.h) killed writers left in the home's own
+// folders, as the next write there would; run by the owner at its claim, when no writer of its
+// own has started. Links are never followed, and the plug-in folders are left to the plug-in
+// install settle.
 void sweep_home_staged_names(const std::filesystem::path& home);
 
 }  // namespace quorex::lib

@@ -36,7 +36,7 @@ Status bootstrap_profile(const fs::path& quorex_home, const fs::path& cache_root
   if (!is_regular(profile)) {
     // Written through a synced temporary like every other file the core owns, so a crash
     // cannot leave a half-written epoch document that would later trigger a reset.
-    auto written = write_file_durably_in_steps(profile, kProfileDocument, staged_name(profile.filename().native(), "write"));
+    auto written = write_file_durably_in_steps(profile, kProfileDocument, staged_name(profile.filename().native(), staged_kind::save));
     if (!written) return fail("Failed to write profile epoch: " + written.error().cause);
   }
   if (const auto path = folder_store::profile_database_path(quorex_home); !is_regular(path)) {

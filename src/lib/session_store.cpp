@@ -161,7 +161,7 @@ Status write_session_json(const fs::path& path, const json::Value& object) {
   bytes += '\n';
   if (!path.has_parent_path()) return fail("session.json has no parent");
   // Synced before it replaces the old file, so a crash cannot leave an empty session.
-  auto written = write_file_durably_in_steps(path, bytes, staged_name(path.filename().native(), "write"));
+  auto written = write_file_durably_in_steps(path, bytes, staged_name(path.filename().native(), staged_kind::save));
   if (!written) {
     using Step = DurableWriteError::Step;
     const auto step = written.error().step;

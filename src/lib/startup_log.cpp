@@ -72,7 +72,7 @@ Result<StartupLog> write_startup_log(const fs::path& path, const std::vector<std
   } else {
     return fail("Startup log has no parent: " + path.string());
   }
-  auto written = write_file_durably_in_steps(path, encode_startup_log(log), staged_name(path.filename().native(), "write"));
+  auto written = write_file_durably_in_steps(path, encode_startup_log(log), staged_name(path.filename().native(), staged_kind::save));
   if (!written) {
     using Step = DurableWriteError::Step;
     switch (written.error().step) {

@@ -24,10 +24,6 @@ FsStatus rename_replacing(const std::filesystem::path& from, const std::filesyst
 
 enum class Sync { no, yes };
 
-// The start of the hidden name a copy is written under (on file systems without unnamed
-// files) before it takes its own name.
-inline constexpr std::string_view kCopyStagingPrefix = ".quorex-copy-";
-
 // Copies a regular file's contents, its permission bits and its access and modification
 // times into a new file; an existing entry at `to` fails with EEXIST, and a link at `from`
 // with ELOOP. With Sync::yes the copy is on disk before the call answers. The copy takes

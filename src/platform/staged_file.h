@@ -20,10 +20,10 @@ namespace quorex::platform {
 // a dead process left (see `remove_stale_staged_files`).
 class StagedFile {
  public:
-  // A staged file in `folder`; the hidden name, when one is needed, is `prefix` + a random
-  // UUID + `suffix`. `mode` as for open(2).
-  static Result<StagedFile, int> create(const std::filesystem::path& folder, std::string_view prefix,
-                                        std::string_view suffix, mode_t mode);
+  // A staged file in `folder` for the target named `target_name`; the hidden name, when one is
+  // needed, is a staged name of `kind` (see core/staged_name.h). `mode` as for open(2).
+  static Result<StagedFile, int> create(const std::filesystem::path& folder, std::string_view target_name,
+                                        std::string_view kind, mode_t mode);
 
   StagedFile() = default;
   StagedFile(StagedFile&& other) noexcept;
@@ -50,7 +50,7 @@ class StagedFile {
 
   UniqueFd fd_;
   std::filesystem::path folder_;
-  std::string prefix_, suffix_;
+  std::string target_name_, kind_;
   std::filesystem::path named_;  // the hidden name while it exists; empty for an unnamed file
 };
 

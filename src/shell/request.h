@@ -17,12 +17,12 @@ namespace quorex::shell {
 class App;
 class SpooledBody;
 
-// Where a streamed body is staged: a folder, and the parts of the hidden name used when the
-// file needs one (see platform::StagedFile).
+// Where a streamed body is staged: a folder, and the target name and kind of the staged name
+// used when the file needs one (see platform::StagedFile).
 struct SpoolPlace {
   std::string folder;
-  std::string prefix;
-  std::string suffix;
+  std::string target_name;
+  std::string kind;
   // What `folder` names while the staged file is made (a descriptor it is reached through).
   std::shared_ptr<const void> holds;
 };

@@ -75,6 +75,8 @@ void HttpSession::read_body(std::string label, std::string name, Headers headers
         }
         body = std::move(*parsed);
       }
+      // Read: the text goes before the command runs, which holds only the parsed values.
+      { auto released = std::move(message.body()); }
     }
     self->command(message, std::move(label), std::move(name), std::move(headers), std::move(body));
   };

@@ -15,7 +15,7 @@ SpooledBody::SpooledBody(SpoolPlace place, boost::asio::thread_pool& cleanup) : 
     failure_ = Failure{Failure::Step::Create, EINVAL};
     return;
   }
-  auto created = platform::StagedFile::create(place.folder, place.prefix, place.suffix, 0666);
+  auto created = platform::StagedFile::create(place.folder, place.target_name, place.kind, 0666);
   if (!created) {
     failure_ = Failure{Failure::Step::Create, created.error()};
     return;

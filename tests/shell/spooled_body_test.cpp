@@ -19,7 +19,7 @@ TEST(SpooledBody, ABodyBeingStreamedIsNotNamedInTheTargetFolder) {
   testing::TempDir dir;
   boost::asio::thread_pool pool(1);
   {
-    SpooledBody body(SpoolPlace{dir.path().string(), ".big.bin.quorex-autosave-", ".tmp"}, pool);
+    SpooledBody body(SpoolPlace{dir.path().string(), "big.bin", "autosave"}, pool);
     body.append(std::string(1 << 20, 'a'));
     ASSERT_FALSE(body.failure());
     // A process killed now leaves nothing beside the target.

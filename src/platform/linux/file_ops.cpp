@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/staged_name.h"
 #include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/staged_file.h"
@@ -76,7 +77,7 @@ FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::pat
   // A taken name is refused before any byte is copied; the link below settles a race.
   if (struct stat there {}; ::lstat(to.c_str(), &there) == 0) return tl::unexpected<int>(EEXIST);
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
-  auto staged = StagedFile::create(folder, kCopyStagingPrefix, "", info.st_mode & 07777);
+  auto staged = StagedFile::create(folder, to.filename().native(), staged_kind::copy, info.st_mode & 07777);
   if (!staged) return tl::unexpected<int>(staged.error());
   QX_TRY_VOID(copy_contents(in.get(), staged->fd()));
   if (::fchmod(staged->fd(), info.st_mode & 07777) != 0) return last_error();

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "core/durable_file.h"
+#include "core/staged_name.h"
 
 namespace quorex::platform {
 
@@ -40,12 +40,12 @@ int link_unnamed(int fd, const fs::path& name) {
 
 }  // namespace
 
-Result<StagedFile, int> StagedFile::create(const fs::path& folder, std::string_view prefix, std::string_view suffix,
-                                           mode_t mode) {
+Result<StagedFile, int> StagedFile::create(const fs::path& folder, std::string_view target_name,
+                                           std::string_view kind, mode_t mode) {
   StagedFile staged;
   staged.folder_ = folder;
-  staged.prefix_ = prefix;
-  staged.suffix_ = suffix;
+  staged.target_name_ = target_name;
+  staged.kind_ = kind;
   staged.fd_ = UniqueFd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (staged.fd_) {
     // Held while it bears a hidden name on its way into place (Replace::yes).
@@ -53,7 +53,7 @@ Result<StagedFile, int> StagedFile::create(const fs::path& folder, std::string_v
     return staged;
   }
   for (int tries = 0; tries < 8; ++tries) {
-    const fs::path named = folder / temporary_name(prefix, suffix);
+    const fs::path named = folder / staged_name(target_name, kind);
     UniqueFd fd(::open(named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (!fd) return tl::unexpected<int>(errno);
     if (int error = lock_exclusive(fd.get(), 0); error != 0) {
@@ -74,8 +74,8 @@ Result<StagedFile, int> StagedFile::create(const fs::path& folder, std::string_v
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : fd_(std::move(other.fd_)),
       folder_(std::move(other.folder_)),
-      prefix_(std::move(other.prefix_)),
-      suffix_(std::move(other.suffix_)),
+      target_name_(std::move(other.target_name_)),
+      kind_(std::move(other.kind_)),
       named_(std::exchange(other.named_, std::filesystem::path())) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
@@ -83,8 +83,8 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     discard();
     fd_ = std::move(other.fd_);
     folder_ = std::move(other.folder_);
-    prefix_ = std::move(other.prefix_);
-    suffix_ = std::move(other.suffix_);
+    target_name_ = std::move(other.target_name_);
+    kind_ = std::move(other.kind_);
     named_ = std::exchange(other.named_, std::filesystem::path());
   }
   return *this;
@@ -115,7 +115,7 @@ FsStatus StagedFile::publish(const fs::path& target, Replace replace) {
   if (named_.empty()) {
     // A link cannot replace: a hidden name first, then one rename over the target.
     for (int tries = 0; tries < 8 && named_.empty(); ++tries) {
-      const fs::path named = folder_ / temporary_name(prefix_, suffix_);
+      const fs::path named = folder_ / staged_name(target_name_, kind_);
       const int error = link_unnamed(fd_.get(), named);
       if (error == 0) {
         named_ = named;

@@ -13,12 +13,14 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "core/staged_name.h"
 #include "core/utf8.h"
 #include "services/archive/archive_walk.h"
 #include "services/archive/libarchive_handle.h"
 #include "services/archive/seven_zip_writer.h"
 #include "platform/file_ops.h"
 #include "platform/staged_file.h"
+#include "services/filesystem/staged_settle.h"
 
 namespace quorex::services::archive {
 
@@ -148,19 +150,10 @@ std::optional<CompressFormat> parse_compress_format(std::string_view text) {
   return std::nullopt;
 }
 
-std::string compress_staging_prefix(std::string_view output_name) {
-  return "." + std::string(output_name) + std::string(kCompressStagingMark);
-}
-
 void remove_stale_compress_outputs(const fs::path& folder, std::string_view output_name) {
-  const std::string prefix = compress_staging_prefix(output_name);
-  // Earlier versions named theirs "." + name + ".quorex-" + six characters from mkstemp.
+  settle_staged_names(folder);
   const std::string earlier = "." + std::string(output_name) + ".quorex-";
   platform::remove_stale_staged_files(folder, [&](std::string_view name) {
-    if (name.starts_with(prefix) && name.ends_with(kCompressStagingSuffix) &&
-        name.size() == prefix.size() + 36 + kCompressStagingSuffix.size()) {
-      return true;
-    }
     return name.size() == earlier.size() + 6 && name.starts_with(earlier) &&
            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(earlier.size()), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
@@ -188,8 +181,7 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
     if (error) return fail(create_failure + io_error_text(error));
   }
   remove_stale_compress_outputs(parent, output.filename().native());
-  auto created = platform::StagedFile::create(parent, compress_staging_prefix(output.filename().native()),
-                                              kCompressStagingSuffix, 0644);
+  auto created = platform::StagedFile::create(parent, output.filename().native(), staged_kind::compress, 0644);
   if (!created) return fail(create_failure + io_error_text(created.error()));
   platform::StagedFile temporary = std::move(*created);
   const int fd = temporary.fd();

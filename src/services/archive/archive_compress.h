@@ -19,14 +19,12 @@ enum class CompressFormat { Zip, TarGz, SevenZip };
 std::optional<CompressFormat> parse_compress_format(std::string_view text);
 
 // While an archive is written it has no name (O_TMPFILE), or where the file system cannot do
-// that "." + output name + ".quorex-compress-" + UUID + ".tmp" in the output's folder, locked for
-// as long as its writer lives.
-inline constexpr std::string_view kCompressStagingMark = ".quorex-compress-";
-inline constexpr std::string_view kCompressStagingSuffix = ".tmp";
-std::string compress_staging_prefix(std::string_view output_name);
+// that a staged name of kind "compress" in the output's folder, locked for as long as its
+// writer lives.
 
-// Removes the hidden names of `output_name` that a killed compress left in `folder` (no live
-// writer holds them); each compress runs it before it writes there.
+// Settles the staged names killed writers left in `folder`, and removes the hidden names of
+// `output_name` earlier versions left ("." + name + ".quorex-" + six characters); each
+// compress runs it before it writes there.
 void remove_stale_compress_outputs(const std::filesystem::path& folder, std::string_view output_name);
 
 // Each input under its own name; a folder with everything below it. A link is stored as a link,

@@ -24,6 +24,7 @@
 #include "services/archive/libarchive_handle.h"
 #include "services/archive/seven_zip_tool.h"
 #include "services/archive/zip_directory.h"
+#include "services/filesystem/staged_settle.h"
 
 namespace quorex::services::archive {
 
@@ -239,7 +240,7 @@ Result<std::uint64_t> extract_encrypted_seven_zip(const fs::path& archive, int r
   QX_TRY_VOID(limits.budget.check_declared(declared, items.size()));
   if (limits.stopped()) return fail(std::string(kExtractionCancelled));
   // Inside the extraction's own folder, so its journal covers this one too.
-  Staging staging = QX_TRY(make_staging_folder(root));
+  Staging staging = QX_TRY(make_staging_folder(root, "7z"));
   QX_TRY_VOID(extract_with_seven_zip(*tool, archive, staging.path(), *password));
   if (limits.stopped()) return fail(std::string(kExtractionCancelled));
   return move_staged_items(staging, root_fd, allowed, [&](const std::string& link, const std::string& target) {
@@ -279,7 +280,8 @@ Result<ExtractResult> archive_extract(const fs::path& archive, const std::option
     if (error) return fail("Failed to create destination: " + io_error_text(error));
   }
   const platform::UniqueFd home = QX_TRY(open_folder(merge ? target : parent));
-  Staging staging = QX_TRY(make_extraction_staging(merge ? target : parent, options.journal_folder)
+  settle_staged_names(merge ? target : parent);
+  Staging staging = QX_TRY(make_extraction_staging(merge ? target : parent, target.filename().native(), options.journal_folder)
                                .map_error([](std::string why) { return "Failed to create destination: " + why; }));
   const fs::path root = fs::canonical(staging.path(), error);
   if (error) return fail("Failed to create destination: " + io_error_text(error));

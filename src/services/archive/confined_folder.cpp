@@ -19,6 +19,7 @@
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/owned_dir.h"
+#include "core/staged_name.h"
 #include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
@@ -76,6 +77,13 @@ Result<UniqueFd> enter_parent(int root_fd, const std::vector<std::string>& parts
   return current;
 }
 
+// An extraction's private folder: a staged name of kind "extract", or the name earlier
+// versions gave it (".quorex-extract-" + a UUID).
+bool is_extraction_staging(std::string_view name) {
+  if (auto staged = parse_staged_name(name)) return staged->kind == staged_kind::extract;
+  return name.starts_with(".quorex-extract-");
+}
+
 // True when no folder on the way to `path` inside the staging folder is a link.
 bool staged_without_links(const fs::path& staging, const std::vector<std::string>& parts) {
   fs::path at = staging;
@@ -104,15 +112,16 @@ Result<fs::path> write_record(const fs::path& folder, const std::string& text) {
   if (error) return fail(failure("Failed to create", folder.string(), error.value()));
   // The temporary sibling never ends in ".extract", so recovery never takes a half-written one.
   const fs::path record = folder / temporary_name("", ".extract");
-  QX_TRY_VOID(write_file_durably(record, text, temporary_name(".", ".tmp"), 0600));
+  QX_TRY_VOID(write_file_durably(record, text, staged_name(record.filename().native(), staged_kind::save), 0600));
   return record;
 }
 
 }  // namespace
 
-Result<Staging> make_extraction_staging(const fs::path& parent, const fs::path& journal_folder) {
+Result<Staging> make_extraction_staging(const fs::path& parent, std::string_view target_name,
+                                        const fs::path& journal_folder) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path path = parent / temporary_name(kExtractionStagingPrefix, "");
+    const fs::path path = parent / staged_name(target_name, staged_kind::extract);
     fs::path record;
     if (!journal_folder.empty()) record = QX_TRY(write_record(journal_folder, fs::absolute(path).string()));
     if (::mkdir(path.c_str(), 0700) == 0) return Staging(path, record);
@@ -140,7 +149,7 @@ std::vector<std::string> recover_extractions(const fs::path& journal_folder) {
     const fs::path staging(text);
     struct stat info {};
     // Only ever a private folder of ours: a record that names anything else removes nothing.
-    if (staging.is_absolute() && staging.filename().string().starts_with(kExtractionStagingPrefix) &&
+    if (staging.is_absolute() && is_extraction_staging(staging.filename().native()) &&
         ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       std::error_code removed;
       fs::remove_all(staging, removed);
@@ -154,12 +163,10 @@ std::vector<std::string> recover_extractions(const fs::path& journal_folder) {
   return problems;
 }
 
-Result<Staging> make_staging_folder(const fs::path& parent, const std::string& prefix) {
-  std::string pattern = (parent / (prefix + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    return fail(failure("Failed to create staging folder in", parent.string(), errno));
-  }
-  return Staging(fs::path(pattern));
+Result<Staging> make_staging_folder(const fs::path& parent, std::string_view target_name) {
+  const fs::path path = parent / staged_name(target_name, staged_kind::extract);
+  if (::mkdir(path.c_str(), 0700) != 0) return fail(failure("Failed to create staging folder in", parent.string(), errno));
+  return Staging(path);
 }
 
 Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const std::set<std::string>& allowed,

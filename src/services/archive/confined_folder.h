@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,17 +15,19 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/staged_name.h"
 
 namespace quorex::services::archive {
 
 // A 0700 folder, removed with what is left in it when dropped unless it was published; then
-// its journal record (when it has one) goes too.
+// its journal record (when it has one) goes too. While it lives a sweep leaves it alone.
 class Staging {
  public:
   explicit Staging(std::filesystem::path path, std::filesystem::path record = {})
-      : path_(std::move(path)), record_(std::move(record)) {}
+      : path_(std::move(path)), record_(std::move(record)),
+        live_(std::make_unique<LiveStagedNames>(std::vector<std::filesystem::path>{path_})) {}
   Staging(Staging&& other) noexcept
-      : path_(std::exchange(other.path_, {})), record_(std::exchange(other.record_, {})) {}
+      : path_(std::exchange(other.path_, {})), record_(std::exchange(other.record_, {})), live_(std::move(other.live_)) {}
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
   ~Staging();
@@ -35,19 +38,20 @@ class Staging {
  private:
   std::filesystem::path path_;
   std::filesystem::path record_;
+  std::unique_ptr<LiveStagedNames> live_;
 };
 
-// A new staging folder inside `parent`, named `prefix` and six random characters.
-Result<Staging> make_staging_folder(const std::filesystem::path& parent, const std::string& prefix = ".quorex-7z-");
+// A new staging folder inside `parent` for the item `target_name`, under a staged name of kind
+// "extract" (see core/staged_name.h).
+Result<Staging> make_staging_folder(const std::filesystem::path& parent, std::string_view target_name);
 
-// The name every extraction's private folder begins with.
-inline constexpr std::string_view kExtractionStagingPrefix = ".quorex-extract-";
-
-// An extraction's private folder inside `parent`, journalled: a record of its path is durable in
-// `journal_folder` before the folder is made, and goes when the folder is published or removed,
-// so that a crash leaves nothing behind once `recover_extractions` has run. An empty
-// `journal_folder` keeps no record.
-Result<Staging> make_extraction_staging(const std::filesystem::path& parent, const std::filesystem::path& journal_folder);
+// An extraction's private folder inside `parent`, for the item `target_name`, under a staged
+// name of kind "extract" and journalled: a record of its path is durable in `journal_folder`
+// before the folder is made, and goes when the folder is published or removed, so that a crash
+// leaves nothing behind once `recover_extractions` has run (or the next write there has settled
+// its staged names). An empty `journal_folder` keeps no record.
+Result<Staging> make_extraction_staging(const std::filesystem::path& parent, std::string_view target_name,
+                                        const std::filesystem::path& journal_folder);
 
 // Removes the private folders that the records in `journal_folder` name, and the records.
 // Answers one text per record that could not be settled (it stays).

@@ -152,7 +152,7 @@ Status write_bulk_rename_journal(const fs::path& file, const BulkRenameJournal& 
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   if (error) return fail("Failed to create " + path_text(file.parent_path()) + ": " + io_error_text(error));
-  return write_file_durably(file, text, staged_name(file.filename().native(), "write"));
+  return write_file_durably(file, text, staged_name(file.filename().native(), staged_kind::save));
 }
 
 Result<BulkRenameJournal> read_bulk_rename_journal(const fs::path& file) {

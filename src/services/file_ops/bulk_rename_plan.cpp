@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <functional>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -47,15 +48,6 @@ std::optional<std::string> final_name(const std::vector<std::string>& parts) {
   const std::string& last = parts.back();
   if (last == "/" || last == "..") return std::nullopt;
   return last;
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& part : parts) {
-    if (!out.empty() && !out.ends_with('/')) out += '/';
-    out += part;
-  }
-  return out;
 }
 
 bool is_link_entry(const fs::path& path) {
@@ -104,17 +96,46 @@ std::optional<std::string> destination_name_error(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The comparison keys of the plan's paths, held by their hashes alone (a key is a whole path):
+// a match of hashes is confirmed on the keys, made again from the paths.
+class KeyIndex {
+ public:
+  explicit KeyIndex(std::function<std::string(std::size_t)> key_at) : key_at_(std::move(key_at)) {}
+
+  bool contains(const std::string& key) const {
+    auto [first, last] = positions_.equal_range(std::hash<std::string>{}(key));
+    for (auto it = first; it != last; ++it) {
+      if (key_at_(it->second) == key) return true;
+    }
+    return false;
+  }
+
+  // False when the key is there already.
+  bool insert(const std::string& key, std::size_t position) {
+    if (contains(key)) return false;
+    positions_.emplace(std::hash<std::string>{}(key), position);
+    return true;
+  }
+
+ private:
+  std::function<std::string(std::size_t)> key_at_;
+  std::unordered_multimap<std::size_t, std::size_t> positions_;
+};
+
+}  // namespace
+
 Result<std::vector<BulkRenamePlanEntry>> plan_bulk_rename(const std::vector<BulkRenamePath>& paths) {
   if (paths.empty()) return fail("Bulk Rename plan is empty");
 
   std::vector<BulkRenamePlanEntry> entries;
-  std::vector<std::vector<std::string>> source_parts;
-  std::unordered_set<std::string> source_keys;
-  std::unordered_set<std::string> destination_keys;
+  KeyIndex source_keys([&](std::size_t i) { return path_comparison_key(fs::path(paths[i].source)); });
+  KeyIndex destination_keys([&](std::size_t i) { return path_comparison_key(fs::path(paths[i].destination)); });
   entries.reserve(paths.size());
-  source_parts.reserve(paths.size());
 
   for (const auto& item : paths) {
+    const std::size_t position = entries.size();
     const fs::path source(item.source);
     const fs::path destination(item.destination);
     if (!source.is_absolute() || !destination.is_absolute()) return fail("Bulk Rename paths must be absolute");
@@ -130,29 +151,29 @@ Result<std::vector<BulkRenamePlanEntry>> plan_bulk_rename(const std::vector<Bulk
     }
     if (auto broken = destination_name_error(*name)) return fail(fmt::format("{}: {}", *broken, item.destination));
     if (!path_entry_exists(source)) return fail(fmt::format("Source path no longer exists: {}", item.source));
-    if (!source_keys.insert(path_comparison_key(source)).second) {
+    if (!source_keys.insert(path_comparison_key(source), position)) {
       return fail(fmt::format("Duplicate source path: {}", item.source));
     }
-    if (!destination_keys.insert(path_comparison_key(destination)).second) {
+    if (!destination_keys.insert(path_comparison_key(destination), position)) {
       return fail(fmt::format("Duplicate destination path: {}", item.destination));
     }
     auto original_path = from_components(from);
     auto destination_path = from_components(to);
     entries.push_back(BulkRenamePlanEntry{item.source, item.destination, original_path, std::move(destination_path),
                                           original_path, BulkRenameItemState::in_place});
-    source_parts.push_back(std::move(from));
   }
 
   // A source lies inside another when its text starts with the other's text and a separator;
-  // sorted texts find that without comparing every pair.
-  std::vector<std::pair<std::string, std::size_t>> sorted_sources;
+  // sorted texts find that without comparing every pair. (The texts are the entries' own.)
+  std::vector<std::pair<std::string_view, std::size_t>> sorted_sources;
   sorted_sources.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) sorted_sources.emplace_back(joined(source_parts[i]), i);
+  for (std::size_t i = 0; i < entries.size(); ++i) sorted_sources.emplace_back(entries[i].original_path.native(), i);
   std::sort(sorted_sources.begin(), sorted_sources.end());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string prefix = joined(source_parts[i]);
+    std::string prefix = entries[i].original_path.native();
     if (!prefix.ends_with('/')) prefix += '/';
-    auto it = std::lower_bound(sorted_sources.begin(), sorted_sources.end(), std::make_pair(prefix, std::size_t{0}));
+    auto it = std::lower_bound(sorted_sources.begin(), sorted_sources.end(),
+                               std::make_pair(std::string_view(prefix), std::size_t{0}));
     std::optional<std::size_t> first_inside;
     for (; it != sorted_sources.end() && it->first.starts_with(prefix); ++it) {
       if (it->second != i && (!first_inside || it->second < *first_inside)) first_inside = it->second;

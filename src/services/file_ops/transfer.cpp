@@ -22,6 +22,7 @@
 #include "platform/trash.h"
 #include "services/file_ops/path_text.h"
 #include "services/filesystem/atomic_write.h"
+#include "services/filesystem/staged_settle.h"
 
 namespace quorex::services::file_ops {
 
@@ -241,36 +242,6 @@ Result<void> copy_to_placement(Placement& placement, ConflictResolution resoluti
   return {};
 }
 
-// The staged names a replace in this process is using now; a sweep leaves them alone.
-std::mutex live_staged_mutex;
-std::unordered_set<std::string> live_staged;
-
-bool is_live_staged(const fs::path& path) {
-  std::lock_guard lock(live_staged_mutex);
-  return live_staged.contains(path.native());
-}
-
-// Marks staged names as in use for as long as it lives.
-class LiveStaged {
- public:
-  explicit LiveStaged(std::vector<fs::path> paths) : paths_(std::move(paths)) {
-    std::lock_guard lock(live_staged_mutex);
-    for (const auto& path : paths_) live_staged.insert(path.native());
-  }
-  ~LiveStaged() {
-    std::lock_guard lock(live_staged_mutex);
-    for (const auto& path : paths_) live_staged.erase(path.native());
-  }
-  LiveStaged(const LiveStaged&) = delete;
-  LiveStaged& operator=(const LiveStaged&) = delete;
-
- private:
-  std::vector<fs::path> paths_;
-};
-
-constexpr std::string_view kReplaceCopy = "replace";   // the new item, until it takes the name
-constexpr std::string_view kReplacedItem = "replaced";  // the old item, until it is in the trash
-
 void reach(const TransferSteps& steps, std::string_view step) {
   if (steps.reached) steps.reached(step);
 }
@@ -286,9 +257,9 @@ std::optional<FileOperation> replace_by_copy(const Placement& placement, const T
     return row(source, shown, false, "Copy failed: " + io_error_text(EISDIR));
   }
   const std::string name = placement.target.filename().native();
-  const fs::path staged = placement.folder / staged_name(name, kReplaceCopy);
-  const fs::path aside = placement.folder / staged_name(name, kReplacedItem);
-  LiveStaged live({staged, aside});
+  const fs::path staged = placement.folder / staged_name(name, staged_kind::replace);
+  const fs::path aside = placement.folder / staged_name(name, staged_kind::replaced);
+  LiveStagedNames live({staged, aside});
   int code = 0;
   if (auto copied = copy_new_item(placement.source, staged, true, steps, code); !copied) {
     return row(source, shown, false, "Copy failed: " + copied.error());
@@ -340,8 +311,6 @@ Result<std::vector<std::string>, int> list_folder_on_disk(const fs::path& folder
   }
 }
 
-void remove_stale_staged(const fs::path& folder) { settle_staged_names(folder); }
-
 FileOperation merge(const fs::path& source, const fs::path& target, bool moving, const TransferSteps& steps) {
   const std::string source_text = path_text(source);
   const std::string target_text = path_text(target);
@@ -351,7 +320,7 @@ FileOperation merge(const fs::path& source, const fs::path& target, bool moving,
   if (!names) {
     return row(source_text, target_text, false, "Failed to read source directory: " + io_error_text(names.error()));
   }
-  remove_stale_staged(target);
+  settle_staged_names(target);
   bool success = true;
   std::vector<std::string> errors;
   for (const std::string& name : *names) {
@@ -402,40 +371,6 @@ std::size_t copy_thread_count(const std::vector<std::string>& sources, const fs:
 const char* kIntoItself = "cannot place a folder into itself or one of its own subfolders";
 
 }  // namespace
-
-// A replace cut short: an old item set aside takes its name back when the name is free (the
-// copy never took it), else it goes to the trash (the copy is in place); a staged copy that
-// never took the name is removed. Then the staged files a killed copy or save left.
-void settle_staged_names(const fs::path& folder) {
-  auto names = list_folder_on_disk(folder);
-  if (names) {
-    std::vector<fs::path> copies;
-    for (const std::string& entry : *names) {
-      auto staged = parse_staged_name(entry);
-      if (!staged || staged->target_name.empty() || staged->target_name.find('/') != std::string::npos) continue;
-      const fs::path path = folder / entry;
-      if (is_live_staged(path)) continue;
-      if (staged->kind == kReplaceCopy) {
-        copies.push_back(path);
-      } else if (staged->kind == kReplacedItem) {
-        const fs::path target = folder / staged->target_name;
-        if (!stat_itself(target)) {
-          (void)platform::rename_no_replace(path, target);
-        } else {
-          (void)platform::move_to_trash_as(path, target);
-        }
-      }
-    }
-    for (const fs::path& copy : copies) remove_created(copy);
-    if (!copies.empty()) (void)platform::sync_path(folder);
-  }
-  platform::remove_stale_staged_files(folder, [](std::string_view name) {
-    constexpr std::size_t kUuidLength = 36;
-    return (name.size() == platform::kCopyStagingPrefix.size() + kUuidLength &&
-            name.starts_with(platform::kCopyStagingPrefix)) ||
-           is_autosave_temporary(name);
-  });
-}
 
 std::optional<std::string> canonical_text(const fs::path& path) {
   std::error_code error;
@@ -594,7 +529,7 @@ FileOperation link_item(const std::string& source, const fs::path& destination, 
 Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& sources, const std::string& destination,
                                               ConflictResolution resolution) {
   QX_TRY_VOID(check_destination(destination));
-  remove_stale_staged(destination);
+  settle_staged_names(destination);
   std::vector<FileOperation> rows(sources.size());
   const std::size_t threads = copy_thread_count(sources, destination, resolution);
   const std::size_t per_thread = (sources.size() + threads - 1) / threads;
@@ -627,7 +562,7 @@ Result<std::vector<FileOperation>> symlink_files(const std::vector<std::string>&
 Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& sources, const std::string& destination,
                                               ConflictResolution resolution, const AfterMove& after_move) {
   QX_TRY_VOID(check_destination(destination));
-  remove_stale_staged(destination);
+  settle_staged_names(destination);
   std::vector<FileOperation> rows;
   rows.reserve(sources.size());
   // Most moves are a rename of a name in one open folder to the same name in another: the

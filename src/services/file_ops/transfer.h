@@ -27,12 +27,6 @@ struct TransferSteps {
 
 const TransferSteps& disk_transfer_steps();
 
-// Settles what a writer killed in `folder` left under staged names (see core/staged_name.h):
-// an old item a replace set aside takes its name back, or goes to the trash once the new one
-// holds the name; staged copies and files no live writer holds are removed. Run at the next
-// write there.
-void settle_staged_names(const std::filesystem::path& folder);
-
 // Links are single items throughout: what they point at is never copied, merged, moved or
 // trashed in their place.
 

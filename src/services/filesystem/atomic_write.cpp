@@ -14,9 +14,11 @@
 
 #include "core/blake3_hash.h"
 #include "core/io_error.h"
+#include "core/staged_name.h"
 #include "core/utf8.h"
 #include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
+#include "services/filesystem/staged_settle.h"
 
 namespace quorex::services {
 
@@ -93,29 +95,19 @@ std::string resolve_write_target(const std::string& path) {
 
 namespace {
 
-constexpr std::string_view kAutosaveMark = ".quorex-autosave-";
-constexpr std::string_view kAutosaveSuffix = ".tmp";
-constexpr std::size_t kUuidLength = 36;
 constexpr std::size_t kSweptTargetsCap = 4096;
 
-std::string autosave_prefix(const std::string& name) { return "." + name + std::string(kAutosaveMark); }
-
-// Stale temporaries come from a process that died, so one sweep per target and run is enough.
-bool first_write_this_run(const std::string& target) {
+// Stale staged names come from a process that died, so one sweep per folder and run is enough.
+bool first_write_this_run(const std::string& folder) {
   static std::mutex mutex;
   static std::set<std::string> swept;
   std::lock_guard guard(mutex);
   if (swept.size() >= kSweptTargetsCap) swept.clear();
-  return swept.insert(target).second;
+  return swept.insert(folder).second;
 }
 
 void remove_stale_temporaries(const SplitPath& split) {
-  if (!first_write_this_run(join(split.parent, split.name))) return;
-  const std::string prefix = autosave_prefix(split.name);
-  platform::remove_stale_staged_files(split.parent, [&](std::string_view name) {
-    return name.size() == prefix.size() + kUuidLength + kAutosaveSuffix.size() && name.starts_with(prefix) &&
-           name.ends_with(kAutosaveSuffix);
-  });
+  if (first_write_this_run(split.parent)) settle_staged_names(split.parent);
 }
 
 // The mode a new version takes: that of the file it replaces, when there is one (never that of
@@ -190,20 +182,13 @@ std::string not_regular_cause(const ReplaceFailure& failure) {
   }
 }
 
-bool is_autosave_temporary(std::string_view name) {
-  if (!name.starts_with('.') || !name.ends_with(kAutosaveSuffix)) return false;
-  const auto mark = name.rfind(kAutosaveMark);
-  return mark != std::string_view::npos && mark > 1 &&
-         name.size() == mark + kAutosaveMark.size() + kUuidLength + kAutosaveSuffix.size();
-}
-
 Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
                                                    LastLink links) {
   using Step = ReplaceFailure::Step;
   auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
   remove_stale_temporaries(*split);
-  auto created = platform::StagedFile::create(split->parent, autosave_prefix(split->name), kAutosaveSuffix, 0666);
+  auto created = platform::StagedFile::create(split->parent, split->name, staged_kind::autosave, 0666);
   if (!created) return failure(Step::Create, created.error());
   if (int error = write_all(created->fd(), bytes); error != 0) return failure(Step::Write, error);
   return finish_replacement(*split, *created);
@@ -212,7 +197,7 @@ Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std:
 std::optional<StagingPlace> staging_place(const std::string& path) {
   auto split = write_target(path, LastLink::Follow);
   if (!split) return std::nullopt;
-  return StagingPlace{split->parent, autosave_prefix(split->name), std::string(kAutosaveSuffix)};
+  return StagingPlace{split->parent, split->name, std::string(staged_kind::autosave)};
 }
 
 Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,

@@ -33,24 +33,21 @@ enum class LastLink { Follow, Refuse };
 // the file it points at, and stays a link), syncs it, gives it the mode of the file it
 // replaces, moves it over that file and syncs the folder. A target that exists and is not a
 // regular file (a named pipe, a device, a folder, a link loop) is NotRegular and stays as it is. The new file is unnamed until it
-// takes its place where the file system allows it, else ".<name>.quorex-autosave-<uuid>.tmp";
-// stale such names of that target, left by a process that died, are removed. On failure the
+// takes its place where the file system allows it, else a staged name of kind "autosave"; the
+// staged names a killed writer left in that folder are settled first. On failure the
 // target is left as it was and nothing is left beside it.
 Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
                                                    LastLink links = LastLink::Follow);
 
 // Where the new version of the file a write to `path` lands on is staged: that file's
-// folder, and the parts of its hidden name, "." + its name + ".quorex-autosave-" and ".tmp".
+// folder, its name, and the kind of its staged name ("autosave").
 struct StagingPlace {
   std::string folder;
-  std::string prefix;
-  std::string suffix;
+  std::string target_name;
+  std::string kind;
 };
 // Nothing when `path` has no parent or no usable name.
 std::optional<StagingPlace> staging_place(const std::string& path);
-
-// Whether `name` is one the atomic writer stages a new version under.
-bool is_autosave_temporary(std::string_view name);
 
 // Content already written to a staged file in its target's folder (see `staging_place`).
 struct StagedContent {

@@ -9,8 +9,10 @@
 
 #include "core/file_name_characters.h"
 #include "core/io_error.h"
+#include "core/staged_name.h"
 #include "core/unicode.h"
 #include "core/write_all.h"
+#include "platform/staged_file.h"
 #include "services/file_ops/path_text.h"
 
 namespace quorex::services {
@@ -80,30 +82,23 @@ Result<file_ops::FileOperation> save_external_image_bytes(const fs::path& dest_d
   if (!S_ISDIR(info.st_mode)) return fail("Destination is not a directory");
 
   const std::string name = sanitize_external_image_name(suggested_name);
-  // Created new, never over an existing entry (a link included): a taken name moves on to
-  // the next number, so two imports at once cannot replace each other's file.
+  // Written whole before it takes a name, then created new, never over an existing entry (a
+  // link included): a taken name moves on to the next number, so two imports at once cannot
+  // replace each other's file, and a process killed part-way leaves no half image.
   fs::path destination = dest_dir / name;
+  auto staged = platform::StagedFile::create(dest_dir, name, staged_kind::copy, 0666);
+  if (!staged) return failed(std::move(source), destination, io_error_text(staged.error()));
+  if (int error = write_all(staged->fd(), content); error != 0) {
+    return failed(std::move(source), destination, io_error_text(error));
+  }
   std::optional<std::string> renamed;
-  int fd = -1;
   for (int number = 1;; ++number) {
-    fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    if (errno == EINTR) {
-      --number;
-      continue;
-    }
-    if (errno != EEXIST) return failed(std::move(source), destination, io_error_text(errno));
+    auto placed = staged->publish(destination, platform::StagedFile::Replace::no);
+    if (placed) break;
+    if (placed.error() != EEXIST) return failed(std::move(source), destination, io_error_text(placed.error()));
     if (number > kMaxNameNumber) return failed(std::move(source), destination, "no free file name is left");
     renamed = numbered_name(name, number);
     destination = dest_dir / *renamed;
-  }
-
-  Status written;
-  if (int error = write_all(fd, content); error != 0) written = fail(io_error_text(error));
-  if (::close(fd) != 0 && errno != EINTR && written) written = fail(io_error_text(errno));
-  if (!written) {
-    ::unlink(destination.c_str());
-    return failed(std::move(source), destination, written.error());
   }
   return file_ops::FileOperation{std::move(source), file_ops::path_text(destination), true, std::nullopt,
                                  std::move(renamed)};

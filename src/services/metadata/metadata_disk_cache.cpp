@@ -9,6 +9,7 @@
 
 #include "core/blake3_hash.h"
 #include "core/descriptor_name.h"
+#include "core/staged_name.h"
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/file_bytes.h"
@@ -122,7 +123,7 @@ Status write_metadata_disk_cache(artifact_cache::ArtifactCache& cache, const std
   fs::create_directories(target.parent_path(), error);
   if (error) return fail("Failed to create metadata cache dir: " + io_error_text(error));
   const auto document = metadata_cache_document(fields);
-  const auto temporary = target.parent_path() / temporary_name(key + ".tmp.", ".json");
+  const auto temporary = target.parent_path() / staged_name(target.filename().native(), staged_kind::save);
   if (auto wrote = write_file(temporary, document); !wrote) {
     ::unlink(temporary.c_str());
     return fail("Failed to write metadata cache: " + wrote.error());

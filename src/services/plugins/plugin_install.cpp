@@ -51,6 +51,28 @@ Result<PluginsFolder> open_existing_plugins_folder() {
   return std::move(*folder);
 }
 
+// An install of one id a killed process left half done: without a live release, a staging
+// folder beside a backup was whole (the backup is made only once the staging is written and
+// flushed) and is promoted, else the backup is put back; a staging folder alone may be half
+// written. Then the staging folder and the backup are removed.
+Status settle_install(const PluginsFolder& folder, const Names& names) {
+  const bool live = folder.present(names.live);
+  const bool staged = folder.present(names.staging);
+  const bool backup = folder.present(names.backup);
+  if (!live && staged && backup) {
+    if (folder.rename(names.staging, names.live, {}) != 0) return {};
+  } else if (!live && backup) {
+    if (folder.rename(names.backup, names.live, {}) != 0) return {};
+  }
+  std::string failures;
+  for (const auto* leftover : {&names.staging, &names.backup}) {
+    if (auto removed = folder.remove(*leftover, {}); !removed) failures += (failures.empty() ? "" : "; ") + removed.error();
+  }
+  folder.sync();
+  if (!failures.empty()) return fail(failures);
+  return {};
+}
+
 }  // namespace
 
 Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& files, const FaultHook& fault) {
@@ -62,6 +84,8 @@ Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& 
   if (!opened) return fail("Failed to create plugins dir: " + io_error_text(opened.error()));
   const PluginsFolder& folder = *opened;
 
+  // What a killed install of this id left is settled first, so that a live release is whole.
+  if (!folder.present(names.live)) (void)settle_install(folder, names);
   QX_TRY_VOID(folder.remove(names.staging, fault));
   auto staging = StagingFolder::create(folder.entry(names.staging), fault);
   if (!staging) return fail("Failed to create staging dir: " + io_error_text(staging.error()));
@@ -112,7 +136,6 @@ Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& 
 Status settle_plugin_installs(const std::filesystem::path& root) {
   auto opened = PluginsFolder::open(root);
   if (!opened) return {};  // no plugins folder: nothing was installed
-  const PluginsFolder& folder = *opened;
   std::set<std::string> ids;
   std::error_code error;
   for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
@@ -125,21 +148,9 @@ Status settle_plugin_installs(const std::filesystem::path& root) {
   std::string failures;
   for (const auto& id : ids) {
     if (!validate_plugin_id(id)) continue;
-    const Names names(id);
-    const bool live = folder.present(names.live);
-    const bool staged = folder.present(names.staging);
-    const bool backup = folder.present(names.backup);
-    // Without a live release, a staging folder beside a backup was whole: the backup is made only
-    // once the staging is written and flushed. A staging folder alone may be half written.
-    if (!live && staged && backup) {
-      if (folder.rename(names.staging, names.live, {}) != 0) continue;
-    } else if (!live && backup) {
-      if (folder.rename(names.backup, names.live, {}) != 0) continue;
+    if (auto settled = settle_install(*opened, Names(id)); !settled) {
+      failures += (failures.empty() ? "" : "; ") + settled.error();
     }
-    for (const auto* leftover : {&names.staging, &names.backup}) {
-      if (auto removed = folder.remove(*leftover, {}); !removed) failures += (failures.empty() ? "" : "; ") + removed.error();
-    }
-    folder.sync();
   }
   if (!failures.empty()) return fail(failures);
   return {};

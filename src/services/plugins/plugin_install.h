@@ -17,8 +17,9 @@
 namespace quorex::services::plugins {
 
 // Checks the id, every file name and size, and a manifest.json among the files, before
-// anything on disk changes; then writes the files into X.install_staging, moves a live
-// release to X.bak and promotes the staging folder to X.
+// anything on disk changes; then settles what a killed install of X left (as at start), writes
+// the files into X.install_staging, moves a live release to X.bak and promotes the staging
+// folder to X.
 Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& files, const FaultHook& fault = {});
 Status finalize_plugin_install(std::string_view id, const FaultHook& fault = {});
 // At start, before anything reads the plug-ins: each install a killed process left half done in

@@ -72,7 +72,7 @@ Status write_state_file(const std::filesystem::path& path, const std::string& te
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return fail(std::string(create_prefix) + io_error_text(error));
-  auto written = write_file_durably_in_steps(path, text, staged_name(path.filename().native(), "write"));
+  auto written = write_file_durably_in_steps(path, text, staged_name(path.filename().native(), staged_kind::save));
   if (!written) return fail(std::string(write_prefix) + written.error().cause);
   return {};
 }

@@ -130,7 +130,7 @@ Status save_app_config(const AppConfig& config) {
     return fail("Serialize: the edited config.toml does not read back as the preferences being saved");
   }
 
-  auto written = write_file_durably_in_steps(path, *edited, staged_name(path.filename().native(), "write"));
+  auto written = write_file_durably_in_steps(path, *edited, staged_name(path.filename().native(), staged_kind::save));
   if (!written) {
     using Step = DurableWriteError::Step;
     bool finalizing = written.error().step == Step::Replace || written.error().step == Step::SyncFolder;

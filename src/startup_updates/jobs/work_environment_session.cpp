@@ -64,7 +64,7 @@ Result<fs::path> back_up_unparseable_session(const fs::path& session_path, std::
   do {
     backup = folder / temporary_name("session-unparseable-", ".json");
   } while (fs::exists(backup, error));
-  auto written = write_file_durably(backup, bytes, staged_name(backup.filename().native(), "write"));
+  auto written = write_file_durably(backup, bytes, staged_name(backup.filename().native(), staged_kind::save));
   if (!written) return fail("Failed to back up unparseable session.json: " + written.error());
   return backup;
 }

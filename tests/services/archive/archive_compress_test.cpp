@@ -20,12 +20,14 @@
 #include <random>
 
 #include "core/durable_file.h"
+#include "core/staged_name.h"
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
 #include "services/archive/archive_walk.h"
 #include "services/archive/libarchive_handle.h"
 #include "services/filesystem/atomic_write.h"
+#include "services/filesystem/external_image.h"
 #include "platform/file_ops.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -158,10 +160,15 @@ TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
       {"save", "saved.bin", [&](const fs::path& target) { (void)services::replace_file_contents(target.string(), bytes); },
        bytes.size()},
       {"state file", "state.json",
-       [&](const fs::path& target) { (void)write_file_durably(target, bytes, temporary_name(".state.json.")); },
+       [&](const fs::path& target) { (void)write_file_durably(target, bytes, staged_name("state.json", staged_kind::save)); },
        bytes.size()},
       {"copy", "copied.bin",
        [&](const fs::path& target) { (void)platform::copy_file(big, target, platform::Sync::yes); }, bytes.size()},
+      {"image import", "imported.png",
+       [&](const fs::path& target) {
+         (void)services::save_external_image_bytes(target.parent_path(), "imported.png", bytes, "clipboard");
+       },
+       bytes.size()},
   };
   for (const auto& writer : writers) {
     const fs::path target = dir.path() / writer.target;
@@ -202,10 +209,8 @@ TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
 // The hidden names a killed compress left (this one's, and the earlier mkstemp ones) go at the
 // next compress there; a name a live writer holds stays.
 TEST_F(Compress, TheNextCompressThereRemovesStaleHiddenOutputs) {
-  const std::string prefix = compress_staging_prefix("out.zip");
-  const std::vector<std::string> stale = {prefix + "0b7e3c1a-1111-4222-8333-944445555666" + std::string(kCompressStagingSuffix),
-                                          ".out.zip.quorex-Ab12Cd"};
-  const std::string held = prefix + "0b7e3c1a-1111-4222-8333-944445555777" + std::string(kCompressStagingSuffix);
+  const std::vector<std::string> stale = {staged_name("out.zip", staged_kind::compress), ".out.zip.quorex-Ab12Cd"};
+  const std::string held = staged_name("out.zip", staged_kind::compress);
   const std::vector<std::string> kept = {".other.zip.quorex-Ab12Cd", ".out.zip.quorex-toolong", "out.zip.quorex-Ab12Cd"};
   for (const auto& name : stale) testing::write_text(dir.path() / name, "partial");
   for (const auto& name : kept) testing::write_text(dir.path() / name, "not ours");

@@ -362,7 +362,7 @@ TEST(ExtractionJournal, ACrashLeavesARecordThatTheNextStartSettles) {
   const fs::path journal = dir.path() / "journal";
   fs::create_directories(parent);
   {
-    auto staging = make_extraction_staging(parent, journal);
+    auto staging = make_extraction_staging(parent, "out", journal);
     ASSERT_TRUE(staging) << staging.error();
     testing::write_text(staging->path() / "half.bin", "x");
     ASSERT_EQ(names_in(journal).size(), 1u);

@@ -14,6 +14,7 @@
 
 #include "platform/trash.h"
 #include "services/file_ops/file_tree.h"
+#include "services/filesystem/staged_settle.h"
 #include "support/kill_mid_write.h"
 
 namespace quorex::services::file_ops {

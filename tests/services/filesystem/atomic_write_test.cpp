@@ -191,7 +191,9 @@ TEST(WriteFileAtomically, ASaveKilledMidWriteLeavesOneWholeVersionAndNothingBesi
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"note.md"});
 }
 
-TEST(WriteFileAtomically, TheNextSaveRemovesStaleTemporariesOfItsTargetOnly) {
+// Stale ones of any target in the folder go (their writers died); a live writer's and names
+// the rule did not make stay.
+TEST(WriteFileAtomically, TheNextSaveRemovesTheFoldersStaleTemporaries) {
   TempDir dir;
   const auto note = dir.path() / "note.md";
   put(note, "old");
@@ -208,7 +210,7 @@ TEST(WriteFileAtomically, TheNextSaveRemovesStaleTemporariesOfItsTargetOnly) {
   ASSERT_TRUE(write_file_atomically(note.string(), "new"));
   ::close(live);
   EXPECT_EQ(slurp(note), "new");
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"note.md", held, other, person}));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"note.md", held, person}));
 }
 
 }  // namespace

@@ -345,9 +345,11 @@ TEST_F(PluginInstall, AStartSettlesEveryHalfDoneInstall) {
   EXPECT_TRUE(settle_plugin_installs(env_.home() / "absent"));
 }
 
-// An update killed at each of its renames in turn: the next start leaves one whole release live.
+// An update killed at each of its renames in turn: the next start leaves one whole release live,
+// and so does the next install of that plug-in, its backup a whole release.
 TEST_F(PluginInstall, AnUpdateKilledAtAnyRenameLeavesOneWholeReleaseAfterTheNextStart) {
-  for (const int killed_at : {1, 2, 3}) {
+  for (const bool next_install : {false, true}) for (const int killed_at : {1, 2, 3}) {
+    SCOPED_TRACE(next_install ? "then the next install" : "then a start");
     fs::remove_all(plugins());
     fs::create_directories(plugins());
     lay_out({{"live", "old"}});
@@ -363,6 +365,14 @@ TEST_F(PluginInstall, AnUpdateKilledAtAnyRenameLeavesOneWholeReleaseAfterTheNext
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (next_install) {
+      ASSERT_TRUE(install_plugin_files("acme.tool", release("newer"))) << killed_at;
+      const auto left = state();
+      ASSERT_EQ(left.size(), 2u) << killed_at;
+      EXPECT_EQ(left.at("live"), "newer") << killed_at;
+      EXPECT_TRUE(left.at("bak") == "new" || left.at("bak") == "old") << killed_at;
+      continue;
+    }
     ASSERT_TRUE(settle_plugin_installs(plugins())) << killed_at;
     const auto left = state();
     ASSERT_EQ(left.size(), 1u) << killed_at;
