@@ -358,12 +358,30 @@ constexpr std::string_view key_of_arg(State<S, K>*) { return K.view(); }
 template <class P>
 constexpr std::string_view key_of_arg(P*) { return key_of<P>(); }
 
+// A gate that reads a managed state (its `needs_state`) has that state looked up before any
+// argument is read, as a state parameter placed first would be.
+template <class... P>
+Status check_needed_states(const shell::CommandRequest& request) {
+  Status status;
+  [[maybe_unused]] auto check = [&]<class Param>() {
+    if constexpr (requires { typename Param::needs_state; }) {
+      using S = typename Param::needs_state;
+      if (!status) return;
+      ArgumentItem item{request.name, key_of_arg(static_cast<S*>(nullptr)), request};
+      if (auto state = S::read(item); !state) status = fail(std::move(state).error());
+    }
+  };
+  (check.template operator()<P>(), ...);
+  return status;
+}
+
 // Reads every parameter in order; the first failure ends the reading.
 template <class... P>
 Result<std::tuple<typename P::type...>> read_parameters(const shell::CommandRequest& request) {
   static_assert((path_type_checked<P>::value && ...),
                 "an argument whose key names a path takes AbsolutePathArg, a file name FileNameArg, and a "
                 "relative path RelativePathArg on the allow-list");
+  QX_TRY_VOID(check_needed_states<P...>(request));
   std::tuple<std::optional<typename P::type>...> slots;
   std::string error;
   bool failed = false;

@@ -6,7 +6,7 @@ namespace quorex::commands {
 
 namespace detail {
 Result<std::shared_ptr<folder_store::FolderStore>> managed_folder_store(const ArgumentItem& item) {
-  return State<folder_store::FolderStore, "folderStore">::read(item);
+  return FolderStoreState::read({item.command, "folderStore", item.request});
 }
 }  // namespace detail
 

@@ -25,14 +25,17 @@ Result<std::shared_ptr<folder_store::FolderStore>> managed_folder_store(const Ar
 }
 
 // The workspace access service when it is Ready; placed after the arguments, so a missing
-// argument is reported first. "Workspace access is unavailable until Ready" otherwise.
+// argument is reported first. "Workspace access is unavailable until Ready" otherwise. A Folder
+// Store that is not managed at all is reported before any argument, under "folderStore".
 struct WorkspaceAccessReady {
+  using needs_state = FolderStoreState;
   using type = std::shared_ptr<folder_store::WorkspaceAccess>;
   static Result<type> read(const ArgumentItem& item);
 };
 
 // The member catalog reconciler when it is Ready, read the same way.
 struct ReconcilerReady {
+  using needs_state = FolderStoreState;
   using type = std::shared_ptr<folder_store::MemberCatalogReconciler>;
   static Result<type> read(const ArgumentItem& item);
 };

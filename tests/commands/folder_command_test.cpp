@@ -19,6 +19,18 @@ void gated_cmd(shell::CommandRequest&& request) {
       std::move(request));
 }
 
+// Bindings whose only hold on the Folder Store is a readiness gate after their argument.
+Result<std::string> access_only(std::string path, std::shared_ptr<folder_store::WorkspaceAccess>) { return path; }
+Result<std::string> reconciler_only(std::string path, std::shared_ptr<folder_store::MemberCatalogReconciler>) {
+  return path;
+}
+void access_only_cmd(shell::CommandRequest&& request) {
+  inline_cmd<access_only, AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+}
+void reconciler_only_cmd(shell::CommandRequest&& request) {
+  inline_cmd<reconciler_only, AbsolutePathArg<std::string, "path">, ReconcilerReady>(std::move(request));
+}
+
 Result<std::string> failing(std::shared_ptr<folder_store::FolderStore>) { throw std::runtime_error("boom"); }
 
 void failing_cmd(shell::CommandRequest&& request) {
@@ -50,6 +62,19 @@ TEST(FolderCommandLayerState, AStoreThatIsNotManagedIsReportedByItsKey) {
   EXPECT_EQ(testing::shown(app.call("test_cmd", *json::parse(R"({"path":"/a"})"), gated_cmd)),
             "error: state not managed for field `folderStore` on command `test_cmd`. You must call `.manage()` "
             "before using this command");
+}
+
+// Before the Folder Store is managed a gate reports it by its key, whatever the arguments.
+TEST(FolderCommandLayerState, AGateReportsAnUnmanagedStoreBeforeAnyArgument) {
+  testing::TestApp app;
+  for (commands::Binding binding : {&access_only_cmd, &reconciler_only_cmd}) {
+    for (const char* body : {"{}", R"({"path":"/a"})"}) {
+      SCOPED_TRACE(body);
+      EXPECT_EQ(testing::shown(app.call("test_cmd", *json::parse(body), binding)),
+                "error: state not managed for field `folderStore` on command `test_cmd`. You must call "
+                "`.manage()` before using this command");
+    }
+  }
 }
 
 }  // namespace

@@ -27,10 +27,42 @@ std::string schema_trigger(std::string_view name) {
   return std::string(schema.substr(start, end + 4 - start));
 }
 
-// The identity fork and the rewrite of the Relations that target the bundle itself, in one
-// transaction of the bundle connection: a failure anywhere leaves the bundle as it was.
-ProfileResult<void> fork_structured_folder_identity(sqlite::Database& bundle, const Uuid& from_id, const Uuid& to_id,
-                                                    const Uuid& to_generation) {
+// Who a bundle is: the Folder ID it holds and the folder path its definitions name it by.
+struct BundleSelf {
+  Uuid folder_id;
+  std::string root_path;
+};
+
+// The Relation definitions that target the bundle itself follow it to `to`: the target and
+// counterpart Folder IDs, and the target path where the definition names the bundle by ID, or
+// by path alone. Definitions naming other folders keep theirs.
+ProfileResult<void> rewrite_self_targeting_definitions(sqlite::Database& bundle, const BundleSelf& from,
+                                                       const BundleSelf& to) {
+  constexpr const char* kContext = "failed to rewrite self-targeting Relation definitions after fork";
+  QX_TRY(with_context(
+      bundle.run("UPDATE properties SET definition_json = json_set(definition_json, '$.targetCollection', ?1)"
+                 " WHERE json_type(definition_json, '$.targetCollection') = 'text'"
+                 " AND (json_extract(definition_json, '$.targetWorkspaceId') = ?2"
+                 " OR (json_type(definition_json, '$.targetWorkspaceId') IS NOT 'text'"
+                 " AND json_extract(definition_json, '$.targetCollection') = ?3))",
+                 to.root_path, from.folder_id.to_string(), from.root_path),
+      kContext));
+  for (const std::string key : {"$.targetWorkspaceId", "$.relationCounterpartWorkspaceId"}) {
+    QX_TRY(with_context(bundle.run("UPDATE properties SET definition_json = json_set(definition_json, ?1, ?2)"
+                                   " WHERE json_extract(definition_json, ?1) = ?3",
+                                   key, to.folder_id.to_string(), from.folder_id.to_string()),
+                        kContext));
+  }
+  return {};
+}
+
+// The identity fork and the rewrite of the Relations that target the bundle itself, values and
+// definitions, in one transaction of the bundle connection: a failure anywhere leaves the bundle
+// as it was.
+ProfileResult<void> fork_structured_folder_identity(sqlite::Database& bundle, const BundleSelf& from,
+                                                    const BundleSelf& to, const Uuid& to_generation) {
+  const Uuid& from_id = from.folder_id;
+  const Uuid& to_id = to.folder_id;
   auto tx = QX_TRY(with_context(sqlite::Transaction::begin(bundle), "failed to fork Structured Folder identity"));
   QX_TRY_VOID(with_context(bundle.execute("DROP TRIGGER IF EXISTS workspace_folder_id_is_immutable;"
                                           " DROP TRIGGER IF EXISTS workspace_generation_is_immutable;"),
@@ -45,6 +77,7 @@ ProfileResult<void> fork_structured_folder_identity(sqlite::Database& bundle, co
   QX_TRY(with_context(bundle.run("UPDATE relations SET target_folder_id = ?1 WHERE target_folder_id = ?2",
                                  to_id.to_string(), from_id.to_string()),
                       "failed to rewrite self-targeting Relations after fork"));
+  QX_TRY_VOID(rewrite_self_targeting_definitions(bundle, from, to));
   return with_context(tx.commit(), "failed to fork Structured Folder identity");
 }
 
@@ -122,7 +155,10 @@ ProfileResult<FolderTransitionOutcome> open_as_copy(ProfileStore& profile, std::
   json::Value payload = {{"newFolderId", new_id.to_string()}, {"oldFolderId", old_id.to_string()}};
   QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "staged", payload, new_id, now));
   QX_TRY_VOID(checkpoint(kKind, "begun"));
-  QX_TRY_VOID(fork_structured_folder_identity(opened.bundle.connection, old_id, new_id, new_generation));
+  // The original's path names the bundle in its definitions; the copy's own path names it now.
+  const BundleSelf original{old_id, std::get<0>(*holder)};
+  const BundleSelf copy{new_id, resolved.normalized_path};
+  QX_TRY_VOID(fork_structured_folder_identity(opened.bundle.connection, original, copy, new_generation));
   QX_TRY_VOID(checkpoint(kKind, "forked"));
   auto conflicts = QX_TRY(prepare_bundle_adoption(profile, bundle_root, now));
   const std::int64_t at = QX_TRY(check_transition_timestamp(now));
@@ -130,7 +166,7 @@ ProfileResult<FolderTransitionOutcome> open_as_copy(ProfileStore& profile, std::
           db, {resolved.normalized_path, resolved.display_path, new_id, new_generation, operation_id, at});
       !registered) {
     // The fork is undone whole: identity and self-relations go back together.
-    fork_structured_folder_identity(opened.bundle.connection, new_id, old_id, old_generation);
+    fork_structured_folder_identity(opened.bundle.connection, copy, original, old_generation);
     return tl::unexpected(finalize_failed(db, operation_id, now, std::move(registered).error()));
   }
   QX_TRY_VOID(checkpoint(kKind, "switched"));

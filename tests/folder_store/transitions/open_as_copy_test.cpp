@@ -2,6 +2,7 @@
 #include "folder_store/structured_location.h"
 #include "folder_store/transitions/transition_fixture.h"
 #include "support/tree_snapshot.h"
+#include "workspace/model/stored_forms.h"
 
 namespace quorex::folder_store {
 namespace {
@@ -52,6 +53,30 @@ class OpenAsCopyTest : public testing::TransitionTest {
                             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN"
                             " ('workspace_folder_id_is_immutable', 'workspace_generation_is_immutable')").value();
     return {id, generation, targets, static_cast<std::size_t>(triggers)};
+  }
+
+  // A Relation property whose stored definition is `config`.
+  void add_relation_property(const fs::path& folder, const std::string& id, const workspace::PropertyConfig& config) {
+    sqlite::Database db = bundle_db(folder);
+    auto done = db.run(
+        "INSERT INTO properties (property_id, name, display_name, property_kind, definition_json, display_order,"
+        " definition_revision, created_at_unix_ms, updated_at_unix_ms) VALUES (?1, ?1, ?1, 'relation', ?2, 0, 1, 0, 0)",
+        id, workspace::encode_property_definition(config));
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  workspace::PropertyConfig stored_config(const fs::path& folder, const std::string& id) {
+    sqlite::Database db = bundle_db(folder);
+    auto [text] = db.query_row<std::string>("SELECT definition_json FROM properties WHERE property_id = ?1", id).value();
+    auto config = workspace::read_property_config_text(text);
+    EXPECT_TRUE(config) << config.error();
+    return config.value_or(workspace::PropertyConfig{});
+  }
+
+  // What a Relation definition targets: folder path, Folder ID, counterpart Folder ID.
+  using Targets = std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>;
+  static Targets targets_of(const workspace::PropertyConfig& c) {
+    return {c.targetCollection, c.targetWorkspaceId, c.relationCounterpartWorkspaceId};
   }
 
   static std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -105,11 +130,70 @@ TEST_F(OpenAsCopyTest, ACopyOfARegisteredFolderIsForkedWithItsSelfRelations) {
                               false}));
 }
 
+// The Relation picker opens the definition's target and a Rollup reads through its target
+// Folder ID: a copy's self-targeting definitions name the copy, others keep their folder.
+TEST_F(OpenAsCopyTest, ACopysSelfTargetingRelationDefinitionsNameTheCopy) {
+  const Uuid id = make_portable(data / "source");
+  ASSERT_TRUE(run(data / "source", OpenAsCopyRequest{}));
+  const std::string source = fs::canonical(data / "source").native();
+  const std::string copy_path = (fs::canonical(data) / "copy").native();
+  const std::string other = (fs::canonical(data) / "other").native();
+  auto relation = [](std::optional<std::string> collection, std::optional<std::string> workspace,
+                     std::optional<std::string> counterpart) {
+    workspace::PropertyConfig config;
+    config.targetCollection = std::move(collection);
+    config.targetWorkspaceId = std::move(workspace);
+    config.relationCounterpartWorkspaceId = std::move(counterpart);
+    config.relationDirection = workspace::RelationDirection::OneWay;
+    return config;
+  };
+  struct Case {
+    std::string property_id;
+    workspace::PropertyConfig before;
+    workspace::PropertyConfig after;
+  };
+  const std::string self = id.to_string();
+  // The new Folder ID is known only after the fork; "NEW" stands for it below.
+  const std::vector<Case> cases = {
+      {"20000000-0000-4000-8000-000000000001", relation(source, self, std::nullopt),
+       relation(copy_path, "NEW", std::nullopt)},
+      {"20000000-0000-4000-8000-000000000002", relation(source, self, self), relation(copy_path, "NEW", "NEW")},
+      {"20000000-0000-4000-8000-000000000003", relation(source, std::nullopt, std::nullopt),
+       relation(copy_path, std::nullopt, std::nullopt)},
+      {"20000000-0000-4000-8000-000000000004", relation(other, kElsewhere, kElsewhere),
+       relation(other, kElsewhere, kElsewhere)},
+      {"20000000-0000-4000-8000-000000000005", relation(other, std::nullopt, std::nullopt),
+       relation(other, std::nullopt, std::nullopt)},
+  };
+  for (const Case& c : cases) add_relation_property(data / "source", c.property_id, c.before);
+  ASSERT_EQ(::system(("cp -a '" + (data / "source").string() + "' '" + (data / "copy").string() + "'").c_str()), 0);
+
+  auto forked = run(data / "copy", OpenAsCopyRequest{});
+  ASSERT_TRUE(forked) << forked.error().message();
+  const std::string fresh = forked->folder_id.to_string();
+  auto named = [&](std::optional<std::string> value) {
+    return value == "NEW" ? std::optional<std::string>(fresh) : value;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property_id);
+    workspace::PropertyConfig expected = c.after;
+    expected.targetWorkspaceId = named(expected.targetWorkspaceId);
+    expected.relationCounterpartWorkspaceId = named(expected.relationCounterpartWorkspaceId);
+    EXPECT_EQ(targets_of(stored_config(data / "copy", c.property_id)), targets_of(expected));
+    EXPECT_EQ(targets_of(stored_config(data / "source", c.property_id)), targets_of(c.before));
+  }
+  EXPECT_TRUE(structured::open_structured_folder_database(data / "copy" / ".quorex"));
+}
+
 TEST_F(OpenAsCopyTest, AFailedRegistrationAfterTheForkPutsIdentityAndRelationsBack) {
   const Uuid id = make_portable(data / "source");
   add_relations(data / "source", id);
   ASSERT_TRUE(run(data / "source", OpenAsCopyRequest{}));
   ASSERT_EQ(::system(("cp -a '" + (data / "source").string() + "' '" + (data / "copy").string() + "'").c_str()), 0);
+  workspace::PropertyConfig self_target;
+  self_target.targetCollection = fs::canonical(data / "source").native();
+  self_target.targetWorkspaceId = id.to_string();
+  add_relation_property(data / "copy", "20000000-0000-4000-8000-000000000001", self_target);
   const auto before = identity(data / "copy");
   exec("CREATE TEMP TRIGGER refuse_folder BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'no folder'); END");
 
@@ -117,6 +201,7 @@ TEST_F(OpenAsCopyTest, AFailedRegistrationAfterTheForkPutsIdentityAndRelationsBa
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "failed to register Structured Folder binding: no folder");
   EXPECT_EQ(identity(data / "copy"), before);
+  EXPECT_EQ(targets_of(stored_config(data / "copy", "20000000-0000-4000-8000-000000000001")), targets_of(self_target));
   EXPECT_TRUE(structured::open_structured_folder_database(data / "copy" / ".quorex"));
   const auto last = journal().back();
   EXPECT_EQ(last.kind, "open-as-copy");
