@@ -5,32 +5,13 @@ import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { MarkdownEditor } from './markdown-editor.svelte';
-import { clipboard, typeKeys } from './typed-keys';
-import { setCaretPlainOffset, setPlainSelectionRange } from './plain-offsets';
+import { runSteps, stubTextMeasuring, typeKeys, type Step } from './typed-keys';
+import { setCaretPlainOffset } from './plain-offsets';
 
 afterEach(cleanup);
 
-beforeAll(() => {
-	// The code editor measures its text; the test page draws none.
-	const empty = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
-	Range.prototype.getClientRects ??= empty;
-	Range.prototype.getBoundingClientRect ??= () => new DOMRect();
-});
+beforeAll(stubTextMeasuring);
 
-/** One step: keys (see `typeKeys`), or "paste:<text>", "cut", "select:<start>-<end>" on the focused row. */
-type Step = string;
-
-async function run(steps: Step[]): Promise<void> {
-	for (const s of steps) {
-		if (s.startsWith('paste:')) await clipboard('paste', s.slice(6));
-		else if (s === 'cut') await clipboard('cut');
-		else if (s.startsWith('select:')) {
-			const [a, z] = s.slice(7).split('-').map(Number);
-			setPlainSelectionRange(document.activeElement as HTMLElement, a, z);
-			await fireEvent.keyUp(document.activeElement as HTMLElement);
-		} else await typeKeys([s]);
-	}
-}
 
 type Case = [name: string, start: string, row: string, index: number, caret: number | 'end', steps: Step[], saved: string];
 
@@ -81,7 +62,7 @@ it.each(cases)('%s', async (_name, start, row, index, caret, steps, saved) => {
 	at.focus();
 	await fireEvent.focus(at);
 	setCaretPlainOffset(at, caret === 'end' ? at.textContent!.length : caret);
-	await run(steps);
+	await runSteps(steps);
 	(document.activeElement as HTMLElement).blur();
 	await waitFor(() => expect(changes.at(-1) ?? `${start}\n`).toBe(`${saved}\n`));
 });

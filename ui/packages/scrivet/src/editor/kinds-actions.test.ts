@@ -6,36 +6,13 @@ import { afterEach, beforeAll, expect, it } from 'vitest';
 import { EditorSelection } from '@codemirror/state';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import FakeFileEmbed from '../test-support/FakeFileEmbed.svelte';
-import { clipboard, focusedCode, typeKeys } from './typed-keys';
-import { plainTextOf, setCaretPlainOffset, setPlainSelectionRange } from './plain-offsets';
+import { focusedCode, runSteps, stubTextMeasuring, type Step } from './typed-keys';
+import { plainTextOf, setCaretPlainOffset } from './plain-offsets';
 
 afterEach(cleanup);
 
-beforeAll(() => {
-	// The code editor measures its text; the test page draws none.
-	const empty = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
-	Range.prototype.getClientRects ??= empty;
-	Range.prototype.getBoundingClientRect ??= () => new DOMRect();
-});
+beforeAll(stubTextMeasuring);
 
-/** Keys (see `typeKeys`), or "paste:<text>", "cut", "select:<start>-<end>" in the focused row. */
-type Step = string;
-
-async function run(steps: Step[]): Promise<void> {
-	for (const s of steps) {
-		if (s.startsWith('paste:')) await clipboard('paste', s.slice(6));
-		else if (s === 'cut') await clipboard('cut');
-		else if (s.startsWith('select:')) {
-			const [a, z] = s.slice(7).split('-').map(Number);
-			const code = focusedCode();
-			if (code) code.dispatch({ selection: EditorSelection.range(a, z) });
-			else {
-				setPlainSelectionRange(document.activeElement as HTMLElement, a, z);
-				await fireEvent.keyUp(document.activeElement as HTMLElement);
-			}
-		} else await typeKeys([s]);
-	}
-}
 
 /** Where the caret starts: a row's aria label, which of those rows (negative from the end), the plain offset. */
 type At = [label: string, index: number, caret: number | 'end'];
@@ -156,7 +133,7 @@ it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], st
 	const end = code ? code.state.doc.length : plainTextOf(at).length;
 	if (code) code.dispatch({ selection: EditorSelection.cursor(caret === 'end' ? end : caret) });
 	else setCaretPlainOffset(at, caret === 'end' ? end : caret);
-	await run(steps);
+	await runSteps(steps);
 	const active = document.activeElement as HTMLElement | null;
 	const row = active?.getAttribute('aria-label') ?? null;
 	active?.blur();

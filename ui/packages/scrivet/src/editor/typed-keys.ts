@@ -1,7 +1,10 @@
 // Keys typed into the focused row as a person types them, for the editor's tests: each key's
 // events, then two frames before the next. In the code editor a key it leaves to the page lands as the
 // browser would put it there (the test page edits no text of its own).
+import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { fireEvent } from '@testing-library/svelte';
+import { setPlainSelectionRange } from './plain-offsets';
 
 const frame = () => new Promise((r) => requestAnimationFrame(r));
 
@@ -61,4 +64,30 @@ export async function typeKeys(keys: string[]): Promise<void> {
 		else if (/^(Shift|Ctrl)\+./.test(part)) await chord(part);
 		else for (const k of part) await key(k);
 	}
+}
+
+/** Keys (see `typeKeys`), or "paste:<text>", "cut", "select:<start>-<end>" in the focused row. */
+export type Step = string;
+
+export async function runSteps(steps: Step[]): Promise<void> {
+	for (const s of steps) {
+		if (s.startsWith('paste:')) await clipboard('paste', s.slice(6));
+		else if (s === 'cut') await clipboard('cut');
+		else if (s.startsWith('select:')) {
+			const [a, z] = s.slice(7).split('-').map(Number);
+			const code = focusedCode();
+			if (code) code.dispatch({ selection: EditorSelection.range(a, z) });
+			else {
+				setPlainSelectionRange(document.activeElement as HTMLElement, a, z);
+				await fireEvent.keyUp(document.activeElement as HTMLElement);
+			}
+		} else await typeKeys([s]);
+	}
+}
+
+/** The code editor measures its text; the test page draws none. */
+export function stubTextMeasuring(): void {
+	const empty = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
+	Range.prototype.getClientRects ??= empty;
+	Range.prototype.getBoundingClientRect ??= () => new DOMRect();
 }
