@@ -228,10 +228,19 @@ struct RelativePathArg {
 
 namespace detail {
 
+// Whether `part` occurs in `text`. By position, not `find`: GCC's sanitizers keep a pointer's
+// comparison with null out of constant evaluation, and `find` makes one.
+consteval bool key_contains(std::string_view text, std::string_view part) {
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+    if (text.substr(at, part.size()) == part) return true;
+  }
+  return false;
+}
+
 // Whether a key names a path or a file name.
 consteval bool names_path(std::string_view key) {
   for (std::string_view part : {"path", "Path"}) {
-    if (key.find(part) != std::string_view::npos) return true;
+    if (key_contains(key, part)) return true;
   }
   for (std::string_view end : {"Dir", "dir", "Root", "root", "ilename", "ileName", "newName"}) {
     if (key.ends_with(end)) return true;
@@ -275,7 +284,7 @@ template <class T, Key K>
 struct path_type_checked<Arg<T, K>> : std::bool_constant<!names_path(K.view())> {};
 template <class T, Key K, Key Refusal>
 struct path_type_checked<FileNameArg<T, K, Refusal>>
-    : std::bool_constant<K.view().ends_with("ame") && K.view().find("ath") == std::string_view::npos> {};
+    : std::bool_constant<K.view().ends_with("ame") && !key_contains(K.view(), "ath")> {};
 template <class T, Key K, RelativeBecause Why>
 struct path_type_checked<RelativePathArg<T, K, Why>> : std::bool_constant<relative_allowed(K.view(), Why)> {};
 
