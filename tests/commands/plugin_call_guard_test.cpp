@@ -246,19 +246,34 @@ TEST_F(PluginCallGuard, AWriteThroughADanglingLinkLandsOnlyWhereItWasChecked) {
   EXPECT_TRUE(fs::is_symlink(notes + "/fresh-link.txt"));
 }
 
+// Another program swapping `folder` for a link to `target` and back, until stopped.
+class SwappedFolder {
+ public:
+  SwappedFolder(std::string folder, std::string target)
+      : thread_([this, folder = std::move(folder), target = std::move(target)] {
+          while (!stop_) {
+            std::error_code ignored;
+            fs::rename(folder, folder + "-real", ignored);
+            fs::create_symlink(target, folder, ignored);
+            fs::remove(folder, ignored);
+            fs::rename(folder + "-real", folder, ignored);
+          }
+        }) {}
+  ~SwappedFolder() { stop(); }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST_F(PluginCallGuard, AListingNeverShowsTheHomeWhileAnotherProgramSwapsTheFolder) {
   fs::create_directories(out_ + "/swap");
   put_guarded(out_ + "/swap/mine.txt", "mine");
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop) {
-      std::error_code ignored;
-      fs::rename(out_ + "/swap", out_ + "/swap-real", ignored);
-      fs::create_symlink(home_ + "/state", out_ + "/swap", ignored);
-      fs::remove(out_ + "/swap", ignored);
-      fs::rename(out_ + "/swap-real", out_ + "/swap", ignored);
-    }
-  });
+  SwappedFolder swapper(out_ + "/swap", home_ + "/state");
   int listed = 0;
   for (int round = 0; round < 400; ++round) {
     for (const char* command : {"read_plugin_directory_cmd", "read_directory"}) {
@@ -268,8 +283,7 @@ TEST_F(PluginCallGuard, AListingNeverShowsTheHomeWhileAnotherProgramSwapsTheFold
       if (answer.find("\"path\":\"" + out_ + "/swap/mine.txt\"") != std::string::npos) ++listed;
     }
   }
-  stop = true;
-  swapper.join();
+  swapper.stop();
   EXPECT_GT(listed, 0);
 }
 
@@ -282,16 +296,7 @@ TEST_F(PluginCallGuard, ARenameOrTrashNeverLandsInTheHomeWhileAnotherProgramSwap
   const int real = ::open((out_ + "/swap").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(real, 0);
   const auto ensure = [&](const char* name) { ::close(::openat(real, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); };
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop) {
-      std::error_code ignored;
-      fs::rename(out_ + "/swap", out_ + "/swap-real", ignored);
-      fs::create_symlink(home_ + "/state", out_ + "/swap", ignored);
-      fs::remove(out_ + "/swap", ignored);
-      fs::rename(out_ + "/swap-real", out_ + "/swap", ignored);
-    }
-  });
+  SwappedFolder swapper(out_ + "/swap", home_ + "/state");
   int renamed = 0;
   int trashed = 0;
   // Until each call has also worked at least once between swaps (a loaded machine can take long).
@@ -306,8 +311,7 @@ TEST_F(PluginCallGuard, ARenameOrTrashNeverLandsInTheHomeWhileAnotherProgramSwap
     ASSERT_TRUE(fs::exists(home_ + "/state/victim2.txt")) << "round " << round;
     ASSERT_FALSE(fs::exists(home_ + "/state/renamed.txt")) << "round " << round;
   }
-  stop = true;
-  swapper.join();
+  swapper.stop();
   ::close(real);
   EXPECT_GT(renamed, 0);
   EXPECT_GT(trashed, 0);
