@@ -210,7 +210,8 @@ enum class RelativeBecause {
   TypedAddress,    // what a person typed: a relative text is answered as no folder, never opened
   AnsweredPerPath,  // answered path by path: a relative one is no link or no conflict, never opened
   AnsweredByCheck,  // the plug-in path check answers a relative path in its own words
-  NeverRead         // the command answers the same for every path and opens none
+  NeverRead,        // the command answers the same for every path and opens none
+  AuthorRoot        // only the development program reads it, and refuses any but its project root
 };
 
 // A path text that is legitimately relative: read as a path argument and refused with "Path
@@ -257,6 +258,7 @@ struct RelativeAllowed {
   RelativeBecause why;
 };
 inline constexpr RelativeAllowed kRelativeAllowList[] = {
+    {"root", RelativeBecause::AuthorRoot},                  // resolve_author_path_cmd
     {"relative", RelativeBecause::BeneathRoot},             // resolve_author_path_cmd, beneath "root"
     {"filename", RelativeBecause::PluginAsset},             // read_plugin_file_cmd
     {"suggestedFilename", RelativeBecause::SuggestedName},  // the external image saves

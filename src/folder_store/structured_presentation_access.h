@@ -4,7 +4,6 @@
 // the presentation revision it was read at. Each takes the Folder Store lock once.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +24,5 @@ ProfileResult<StructuredFolderPresentation> inspect_structured_folder(const Fold
 ProfileResult<void> commit_structured_presentation(const FolderStore& store, std::string_view path,
                                                    std::uint64_t expected_revision, const json::Value& document,
                                                    std::uint64_t now_ms);
-
-// The `folderDisplay` name of a Structured Folder's presentation, as stored; none for a folder
-// that is no Structured Folder or whose name is blank. An isolated presentation is an error.
-ProfileResult<std::optional<std::string>> read_structured_display_name(const FolderStore& store,
-                                                                       std::string_view path);
 
 }  // namespace quorex::folder_store

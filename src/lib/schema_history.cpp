@@ -43,10 +43,6 @@ Status with_phase(const sqlite::Result<T>& result, std::string_view phase) {
 
 }  // namespace
 
-Status bootstrap_schema_history(sqlite::Database& db) {
-  return with_phase(db.execute(kHistoryBatch), "Failed to bootstrap SQLite schema history");
-}
-
 Status apply_schema_snapshot(sqlite::Database& db, std::string_view schema_sql, std::uint32_t version) {
   auto began = sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Deferred);
   QX_TRY_VOID(with_phase(began, "Failed to begin schema snapshot transaction"));

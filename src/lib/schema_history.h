@@ -8,14 +8,10 @@
 
 namespace quorex::lib {
 
-// The three bookkeeping tables (__quorex_schema_state, __quorex_migration_history,
-// __quorex_maintenance_progress), each created only when missing. Runs in whatever
-// transaction the caller has open.
-// Error: "Failed to bootstrap SQLite schema history: <sqlite error>".
-Status bootstrap_schema_history(sqlite::Database& db);
-
 // Builds a fresh schema in one deferred transaction: the caller's whole schema text, the
-// history tables, then the version row (1, version). The connection must not be inside a
+// bookkeeping tables (__quorex_schema_state, __quorex_migration_history,
+// __quorex_maintenance_progress, each created only when missing), then the version row
+// (1, version). The connection must not be inside a
 // transaction. Any failure rolls back, leaving the database as it was.
 Status apply_schema_snapshot(sqlite::Database& db, std::string_view schema_sql, std::uint32_t version);
 

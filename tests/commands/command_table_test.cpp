@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "error: Author project root is only available in debug builds"},
         CommandCase{"resolve_author_path_cmd", R"({"root":"/","relative":""})",
                     "error: Author path resolution is only available in debug builds"},
+        CommandCase{"resolve_author_path_cmd", R"({"root":"","relative":"../x"})",
+                    "error: Author path resolution is only available in debug builds"},
         CommandCase{"resolve_author_path_cmd", R"({"relative":"x"})",
                     "error: invalid args `root` for command `resolve_author_path_cmd`: command "
                     "resolve_author_path_cmd missing required key root"},

@@ -21,9 +21,6 @@ std::vector<std::string> table_names(sqlite::Database& db) {
   return names;
 }
 
-const std::vector<std::string> kHistoryTables = {"__quorex_maintenance_progress", "__quorex_migration_history",
-                                                 "__quorex_schema_state"};
-
 TEST(SchemaHistory, SnapshotBuildsSchemaHistoryAndVersionRow) {
   auto db = memory_db();
   ASSERT_TRUE(apply_schema_snapshot(db, "CREATE TABLE a (x INTEGER); CREATE TABLE b (y TEXT);", 1));
@@ -68,22 +65,6 @@ TEST(SchemaHistory, SnapshotInsideATransactionFailsAndLeavesItOpen) {
   EXPECT_TRUE(db.in_transaction());
   EXPECT_EQ(table_names(db), (std::vector<std::string>{"outer_work"}));
   EXPECT_TRUE(db.execute("COMMIT"));
-}
-
-TEST(SchemaHistory, BootstrapIsRepeatableAndKeepsRows) {
-  auto db = memory_db();
-  ASSERT_TRUE(bootstrap_schema_history(db));
-  EXPECT_EQ(table_names(db), kHistoryTables);
-  auto missing_row = read_schema_checkpoint(db);
-  ASSERT_FALSE(missing_row);
-  EXPECT_TRUE(missing_row.error().is_no_rows());
-
-  ASSERT_TRUE(db.execute("INSERT INTO __quorex_schema_state VALUES (1, 4)"));
-  ASSERT_TRUE(bootstrap_schema_history(db));
-  EXPECT_EQ(read_schema_checkpoint(db).value(), 4u);
-
-  auto no_tables = memory_db();
-  EXPECT_FALSE(read_schema_checkpoint(no_tables));
 }
 
 }  // namespace

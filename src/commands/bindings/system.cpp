@@ -54,7 +54,8 @@ void reload_main_window_cmd(shell::CommandRequest&& request) {
 }
 
 void resolve_author_path_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::resolve_author_path_cmd, AbsolutePathArg<std::string, "root">, RelativePathArg<std::string, "relative", RelativeBecause::BeneathRoot>>(
+  inline_cmd<commands::resolve_author_path_cmd, RelativePathArg<std::string, "root", RelativeBecause::AuthorRoot>,
+             RelativePathArg<std::string, "relative", RelativeBecause::BeneathRoot>>(
       std::move(request));
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "folder_store/folder_registry.h"
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured_presentation_access.h"
@@ -49,32 +50,31 @@ class WorkspaceSchemaTest : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(WorkspaceSchemaTest, DisplayNameIsTheStoredNameUnlessBlankAndNoneOutsideStructuredFolders) {
+TEST_F(WorkspaceSchemaTest, SummaryNameIsTheStoredNameUnlessBlankAndElseTheFolderName) {
+  auto summary = [&] {
+    auto roots = folder_store::list_structured_folder_roots(store);
+    EXPECT_TRUE(roots && roots->size() == 1u);
+    return roots->front().summary;
+  };
   struct Case {
     const char* display;
-    std::optional<std::string> expected;
+    std::string expected;
   };
-  const Case cases[] = {
-      {R"({"name":" Docs "})", " Docs "}, {R"({"name":" \u3000\t"})", std::nullopt}, {R"({})", std::nullopt}};
+  const Case cases[] = {{R"({"name":" Docs "})", " Docs "}, {R"({"name":" \u3000\t"})", "ws"}, {R"({})", "ws"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
     json::Value doc = document();
     doc["folderDisplay"] = parsed(c.display);
     ASSERT_TRUE(folder_store::commit_structured_presentation(store, root.string(), revision(), doc, 5));
-    auto name = folder_store::read_structured_display_name(store, root.string());
-    ASSERT_TRUE(name) << name.error().message();
-    EXPECT_EQ(*name, c.expected);
+    auto read = summary();
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(read->name, c.expected);
   }
 
-  fs::create_directories(env.root() / "plain");
-  auto plain = folder_store::read_structured_display_name(store, (env.root() / "plain").string());
-  ASSERT_TRUE(plain) << plain.error().message();
-  EXPECT_EQ(*plain, std::nullopt);
-
   std::ofstream(root / ".quorex" / "presentation.json", std::ios::trunc) << "{";
-  auto isolated = folder_store::read_structured_display_name(store, root.string());
+  auto isolated = summary();
   ASSERT_FALSE(isolated);
-  EXPECT_TRUE(isolated.error().message().starts_with("invalid profile store: ")) << isolated.error().message();
+  EXPECT_EQ(isolated.error().message(), "invalid profile store: presentation.json is invalid");
 }
 
 TEST_F(WorkspaceSchemaTest, SaveKeepsTheColumnLayoutAndMembersTheSchemaDoesNotModel) {
