@@ -1,5 +1,7 @@
 #include "artifact_cache/checksummed_document.h"
 
+#include <type_traits>
+
 #include "core/blake3_hash.h"
 #include "core/durable_file.h"
 #include "core/staged_name.h"
@@ -55,7 +57,10 @@ CacheResult<T> read_checksummed_document(const std::filesystem::path& path) {
   }
   auto bytes = read_file_bytes(path);
   if (!bytes) return io_failure("failed to read checksummed Artifact Cache document", bytes.error());
-  auto envelope = json::from_text<Checksummed<T>>(*bytes);
+  auto envelope = [&] {
+    if constexpr (std::is_same_v<T, CurrentGenerationPointer>) return parse_checksummed_pointer(*bytes);
+    else return parse_checksummed_manifest(*bytes);
+  }();
   if (!envelope) return invalid("failed to decode " + path.string() + ": " + envelope.error().display());
   auto canonical = json::to_json(envelope->payload);
   if (!canonical) return invalid("failed to verify Artifact Cache document: " + canonical.error());

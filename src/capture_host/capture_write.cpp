@@ -171,10 +171,7 @@ std::string capture_title_to_file_stem(std::string_view title) {
   return std::string(cleaned.empty() ? std::string_view("Untitled") : cleaned) + ".md";
 }
 
-namespace {
-
-// The first free name, passing over the names found taken while creating.
-std::string free_note_name(const fs::path& folder, std::string_view name, const std::set<std::string>& taken) {
+std::string unique_capture_note_path(const fs::path& folder, std::string_view name, const std::set<std::string>& taken) {
   auto free = [&](const std::string& candidate) { return !taken.contains(candidate) && !entry_exists(folder / candidate); };
   if (free(std::string(name))) return std::string(name);
   std::string_view base = name;
@@ -186,16 +183,10 @@ std::string free_note_name(const fs::path& folder, std::string_view name, const 
   return fmt::format("{}-{}.md", base, Uuid::random_v4().to_string());
 }
 
-}  // namespace
-
-std::string unique_capture_note_path(const fs::path& folder, std::string_view name) {
-  return free_note_name(folder, name, {});
-}
-
 Result<std::string> create_capture_note(const fs::path& folder, std::string_view wanted, std::string_view markdown) {
   std::set<std::string> taken;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string name = free_note_name(folder, wanted, taken);
+    std::string name = unique_capture_note_path(folder, wanted, taken);
     bool exists = false;
     auto created = create_exclusive(folder / name, markdown, exists);
     if (created) {

@@ -4,6 +4,7 @@
 // Folder, made a member, and given the property values the extension chose.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ std::vector<std::string> select_capture_option_ids(const std::vector<std::string
                                                    const workspace::PropertyDef& property);
 
 // `name` when nothing is found at folder/name, else "<base> (n).md" for the first free n from
-// 2 to 9999, else "<base>-<uuid>.md" untested. Names compare as the file system does.
-std::string unique_capture_note_path(const std::filesystem::path& folder, std::string_view name);
+// 2 to 9999, else "<base>-<uuid>.md" untested; names in `taken` count as found. Names compare
+// as the file system does.
+std::string unique_capture_note_path(const std::filesystem::path& folder, std::string_view name,
+                                     const std::set<std::string>& taken = {});
 
 // Creates the note under a free name, never replacing an entry: a name taken between the test
 // and the creation moves on to the next free one. The content is synced with its folder.

@@ -89,8 +89,9 @@ std::optional<std::string> first_group(const RE2& re, std::string_view text, con
   return result;
 }
 
-std::optional<std::string> meta_with(const Expressions& e, std::string_view html,
-                                     const std::vector<std::string_view>& keys) {
+// The first usable meta value for any of the lower-case `keys`.
+std::optional<std::string> extract_html_meta(const Expressions& e, std::string_view html,
+                                             const std::vector<std::string_view>& keys) {
   for (const RE2* re : {&e.key_first, &e.content_first}) {
     std::optional<std::string> result;
     for_each_match(*re, html, {"key", "content"}, [&](const std::vector<std::string_view>& values) {
@@ -140,23 +141,18 @@ std::string unescape_html_entities(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> extract_html_meta(std::string_view html, const std::vector<std::string_view>& keys) {
-  Expressions expressions;
-  return meta_with(expressions, html, keys);
-}
-
 LinkPreview parse_link_preview(std::string_view page_url, std::string_view html) {
   Expressions e;
   LinkPreview preview;
-  preview.title = meta_with(e, html, {"og:title", "twitter:title", "twitter:image:alt"});
+  preview.title = extract_html_meta(e, html, {"og:title", "twitter:title", "twitter:image:alt"});
   if (!preview.title) {
     if (auto title = first_group(e.title, html, "title")) {
       auto trimmed = trim_unicode_space(*title);
       if (!trimmed.empty()) preview.title = unescape_html_entities(trimmed);
     }
   }
-  preview.description = meta_with(e, html, {"og:description", "twitter:description", "description"});
-  if (auto image = meta_with(e, html, {"og:image", "og:image:url", "twitter:image", "twitter:image:src"})) {
+  preview.description = extract_html_meta(e, html, {"og:description", "twitter:description", "description"});
+  if (auto image = extract_html_meta(e, html, {"og:image", "og:image:url", "twitter:image", "twitter:image:src"})) {
     preview.image = resolve_link_preview_url(page_url, *image);
   }
   auto outcome = icon_from(e.rel_first, page_url, html, preview.favicon);

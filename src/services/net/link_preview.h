@@ -41,9 +41,6 @@ struct LinkPreviewLimits {
 // The five entity replacements, one pass after another.
 std::string unescape_html_entities(std::string_view text);
 
-// The first usable meta value for any of the lower-case `keys`.
-std::optional<std::string> extract_html_meta(std::string_view html, const std::vector<std::string_view>& keys);
-
 // The whole extraction from a page's decoded text; never fails.
 LinkPreview parse_link_preview(std::string_view page_url, std::string_view html);
 
