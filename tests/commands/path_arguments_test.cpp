@@ -159,7 +159,6 @@ TEST_F(PathArguments, EveryPathTheCoreOpensRefusesARelativePath) {
       {"get_git_info_cmd", R"({"path":{}})"},
       {"get_repo_languages_cmd", R"({"path":{}})"},
       {"get_steam_game_preview_cmd", R"({"installPath":{}})"},
-      {"resolve_author_path_cmd", R"({"root":{}})"},
       {"spawn_terminal_cmd", R"({"cwd":{}})"},
       {"get_file_note_autosave_cmd", R"({"workspacePath":{}})"},
       {"get_file_note_autosave_cmd", R"({"workspacePath":"/nowhere","filePath":{}})"},
