@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (1.54 MB now, the plug-in API's path guard for the pane's navigation and the fetch's own-address check, the File panel's choice of preview by an Ogg file's streams, the session's changes kept for the next page of the tab, the file clipboard kept in step with other programs, the tours' step actions and the Recents panel's recording and the metadata panel following providers that start later, the built-in plug-ins' settings read in one call, the first rows mounted before the chrome around them, the image editor's turns and cuts kept for the core to repeat, the waiting thumbnails started in the core in one call and the desktop clipboard read at each paste included): the pane's panels, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views and the Details calculation row load when first used. */
-const FIRST_PAINT_SCRIPT_BUDGET = 1_545_000;
+/** Decoded bytes of the script before the first rows (1.47 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views and the Details calculation row load when first used or after the first rows. */
+const FIRST_PAINT_SCRIPT_BUDGET = 1_465_000;
 
 interface ManifestChunk {
 	file: string;

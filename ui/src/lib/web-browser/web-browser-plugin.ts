@@ -5,7 +5,10 @@ import type { ModulePosition, ModuleProvider, QuorexPlugin } from '$lib/plugins/
 import { WEB_BROWSER_COMMAND_ID, WEB_BROWSER_COMMANDS_PROVIDER_ID, WEB_BROWSER_MODULE_ID } from './web-browser.constants';
 import { defaultWebBrowserState, webBrowserCenterTabIdentity, webBrowserTabTitle } from './web-browser.logic';
 import { bindWebBrowserToCore, openEmptyWebBrowser } from './web-browser-open';
-import WebBrowserModule from './WebBrowserModule.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+// The browser view loads when a Web Browser tab or panel is first drawn.
+const WebBrowserModule = lazyComponent(() => import('./WebBrowserModule.svelte'));
 
 const POSITIONS: ModulePosition[] = ['left', 'right', 'bottom', 'center'];
 

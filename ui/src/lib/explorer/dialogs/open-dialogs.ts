@@ -5,15 +5,19 @@ import type { ExplorerDialogs, ExplorerRuntime } from '../pane/explorer-pane.sve
 import type { FolderPickerHost } from './folder-picker-session';
 import type { PickerFavorite } from './folder-picker';
 import type { NewItemBridge } from './new-item-dialog.svelte';
-import FolderPickerModal from './FolderPickerModal.svelte';
-import NewFileModal from './NewFileModal.svelte';
-import NewFolderModal from './NewFolderModal.svelte';
 
 export function modalExplorerDialogs(bridge: NewItemBridge): ExplorerDialogs {
 	const modal = () => ({ closeOnBackdrop: false, closeOnEscape: true });
+	// Each dialog's code loads when it first opens.
 	return {
-		newFolder: (folder) => getModalManager().open<string>(NewFolderModal, { bridge, folder }, modal()),
-		newFile: (folder, extension, content) => getModalManager().open<string>(NewFileModal, { bridge, folder, extension, content }, modal())
+		newFolder: async (folder) => {
+			const { default: NewFolderModal } = await import('./NewFolderModal.svelte');
+			return getModalManager().open<string>(NewFolderModal, { bridge, folder }, modal());
+		},
+		newFile: async (folder, extension, content) => {
+			const { default: NewFileModal } = await import('./NewFileModal.svelte');
+			return getModalManager().open<string>(NewFileModal, { bridge, folder, extension, content }, modal());
+		}
 	};
 }
 
@@ -49,11 +53,13 @@ export function provideFolderPickerHost(host: FolderPickerHost | null): void {
 }
 
 /** Lets the user choose a folder; answers its path, or nothing when cancelled. */
-export function openFolderPicker(initialPath?: string, title?: string): Promise<string | undefined> {
-	if (!pickerHost) return Promise.reject(new Error('The folder picker is not set up'));
+export async function openFolderPicker(initialPath?: string, title?: string): Promise<string | undefined> {
+	if (!pickerHost) throw new Error('The folder picker is not set up');
+	const host = pickerHost;
+	const { default: FolderPickerModal } = await import('./FolderPickerModal.svelte');
 	return getModalManager().open<string>(
 		FolderPickerModal,
-		{ host: pickerHost, initialPath, title },
+		{ host, initialPath, title },
 		{ closeOnBackdrop: false, closeOnEscape: true }
 	);
 }

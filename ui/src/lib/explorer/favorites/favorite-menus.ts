@@ -3,8 +3,11 @@ import { createRawSnippet, mount, unmount } from 'svelte';
 import type { MenuItem } from 'brenmoor-ui';
 import { buildMoveToGroupSubmenu, buildNavigatorPathContextMenu, syntheticPathFileEntry } from '../navigator/navigator-menus';
 import type { NavigatorServices } from '../navigator/navigator-services';
-import FavoriteIdentityEditor from './FavoriteIdentityEditor.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { kindOf, type FavoriteItem, type FavoritesManager } from './favorites-manager.svelte';
+
+// The editor and its icon and colour pickers load when the submenu first opens.
+const FavoriteIdentityEditor = lazyComponent(() => import('./FavoriteIdentityEditor.svelte'));
 
 /** "Edit Favorite" or "Edit Favorite Group": a submenu holding the identity editor. */
 export function buildFavoriteIdentityMenuItem(nav: NavigatorServices, item: FavoriteItem, closeMenu: () => void): MenuItem {

@@ -1,12 +1,10 @@
 import { getCore } from '$lib/app/core.svelte';
 import type { Component } from 'svelte';
-import PreviewModule from '$lib/preview/PreviewModule.svelte';
 import { confirmClosePageTab, isPageTabDirty, isPageTabReplaceable } from '$lib/preview/page-tab-close.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { buildPagePanelMenu, buildPageTabMenu } from './page-tab/page-tab-provider-menu';
 import { loadPageTabModule } from './page-tab/page-code';
 import { defaultPageTabState, pageTabStateKey, pageTabTitle, withoutLegacyPageTabHeaderState } from './page-tab/page-tab-state';
-import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 import type { WorkspaceTagIndexService } from '$lib/workspace/tags/workspace-tag-index.svelte';
 
@@ -21,7 +19,9 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.page-tab', 'Page', ['center'], 'center', true]
 ];
 
-// The Page and its editors load when a Page tab or panel is first drawn.
+// The File and Raw Metadata panels, the Page and its editors load when first drawn.
+const PreviewModule = lazyComponent(() => import('$lib/preview/PreviewModule.svelte'));
+const RawMetadataModule = lazyComponent(() => import('$lib/metadata/RawMetadataModule.svelte'));
 const PageTabModule = lazyComponent(loadPageTabModule);
 const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelte'));
 const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
