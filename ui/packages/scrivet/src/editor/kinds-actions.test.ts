@@ -56,11 +56,13 @@ const cells: Cell[] = [
 	['callout', 'a cut in a line', '> [!note] Tip\n> one two', P(0, 3), ['select:3-7', 'cut', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
 	['callout', 'Tab keeps the text', '> [!note] Tip\n> one', P(0), ['Tab', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
 	['callout', 'Backspace at the start of the paragraph after it', '> [!note] Tip\n> one\n\ntwo', P(1, 0), ['Backspace', '!'], '> [!note] Tip\n> one!\n\ntwo', 'Paragraph'],
+	['callout', 'Delete at the end of the line before it goes into its title', 'one\n\n> [!note] Tip\n> body', P(0), ['Delete'], 'one\n\n> [!note] Tip\n> body', 'Callout title'],
 	// toggle
 	['toggle', 'Enter in the middle of a line', '+++ More\nonetwo\n+++', P(0, 3), ['Enter', 'x'], '+++ More\none\n\nxtwo\n+++', 'Paragraph'],
 	['toggle', 'Backspace at the start of a line joins it', '+++ More\none\n\ntwo\n+++', P(1, 0), ['Backspace', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'Delete at the end of a line takes the next', '+++ More\none\n\ntwo\n+++', P(0), ['Delete', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'a paste of lines into a line', '+++ More\none\n+++', P(0), ['paste:two\nthree', '!'], '+++ More\nonetwo\n\nthree!\n+++', 'Paragraph'],
+	['toggle', 'Delete at the end of the line before it goes into its title', 'one\n\n+++ More\nbody\n+++', P(0), ['Delete'], 'one\n\n+++ More\nbody\n+++', 'Toggle title'],
 	// divider
 	['divider', 'Backspace at the start of the line after it removes it', 'one\n\n---\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
 	['divider', 'Delete at the end of the line before it removes it', 'one\n\n---\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
@@ -78,8 +80,15 @@ const cells: Cell[] = [
 	['code fence', 'a paste of lines keeps them as code', '```\nab\n```', CODE(1), ['paste:x\n\n# y\n- z'], '```\nax\n\n# y\n- zb\n```', 'Code block content'],
 	['code fence', 'undo and redo', '```\none\n```', CODE(), [' two', 'Ctrl+z', 'Ctrl+y', '!'], '```\none two!\n```', 'Code block content'],
 	['code fence', 'Backspace at the start of the line after it', '```\none\n```\n\ntwo', P(0, 0), ['Backspace', '!'], '```\none!\n```\n\ntwo', 'Code block content'],
+	['code fence', 'Delete at the end of the line before it goes into the code', 'one\n\n```\ncode\n```', P(0), ['Delete', '!'], 'one\n\n```\n!code\n```', 'Code block content'],
+	['code fence', 'ArrowDown from the line before it takes the column into the first line', 'abcdef\n\n```\nab\ncdefgh\n```', P(0), ['ArrowDown', '!'], 'abcdef\n\n```\nab!\ncdefgh\n```', 'Code block content'],
+	['code fence', 'ArrowUp from the line after it lands on the last line', '```\nabcdef\ncd\n```\n\nxy', P(0, 0), ['ArrowUp', '!'], '```\nabcdef\n!cd\n```\n\nxy', 'Code block content'],
 	// HTML block
-	['HTML block', 'Backspace at the start of the line after it keeps both', '<div>\n</div>\n\ntwo', P(0, 0), ['Backspace', '!'], '<div>\n</div>\n\n!two', 'Paragraph'],
+	['HTML block', 'Backspace at the start of the line after it goes into its source', '<div>\n</div>\n\ntwo', P(0, 0), ['Backspace', '!'], '<div>\n</div>!\n\ntwo', 'HTML block source'],
+	['HTML block', 'Delete at the end of the line before it goes into its source', 'one\n\n<div>\n</div>', P(0), ['Delete', '!'], 'one\n\n!<div>\n</div>', 'HTML block source'],
+	['HTML block', 'ArrowDown from the line before it enters its source', 'one\n\n<div>\n</div>', P(0), ['ArrowDown', '!'], 'one\n\n<di!v>\n</div>', 'HTML block source'],
+	['HTML block', 'ArrowUp from the line after it enters its last line', '<div>\n</div>\n\ntwo', P(0, 0), ['ArrowUp', '!'], '<div>\n!</div>\n\ntwo', 'HTML block source'],
+	['HTML block', 'ArrowDown into it and out of its one line', 'one\n\n<div>x</div>\n\ntwo', P(0), ['ArrowDown', 'ArrowDown', '!'], 'one\n\n<div>x</div>\n\ntwo!', 'Paragraph'],
 	// table
 	['table', 'Enter in a cell goes to the cell below', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Enter'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table cell row 1 column 1'],
 	['table', 'Tab goes to the next cell', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Tab'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 2'],
@@ -87,6 +96,7 @@ const cells: Cell[] = [
 	['table', 'a paste of lines into a cell drops the line breaks', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['paste:x\ny', '!'], '| axy! | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
 	['table', 'a cut in a cell', '| abc | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 0], ['select:1-3', 'cut', '!'], '| a! | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
 	['table', 'Backspace at the start of the line after it', '| a | b |\n| --- | --- |\n| 1 | 2 |\n\ntwo', P(0, 0), ['Backspace', '!'], '| a | b |\n| --- | --- |\n| 1 | 2! |\n\ntwo', 'Table cell row 1 column 2'],
+	['table', 'Delete at the end of the line before it goes into the first cell', 'one\n\n' + '| a | b |\n| --- | --- |\n| 1 | 2 |', P(0), ['Delete', '!'], 'one\n\n| !a | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
 	// table of contents
 	['table of contents', 'Backspace at the start of the line after it removes it', 'one\n\n::toc\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
 	['table of contents', 'Delete at the end of the line before it removes it', 'one\n\n::toc\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],

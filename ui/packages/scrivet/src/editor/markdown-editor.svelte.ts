@@ -18,6 +18,7 @@ import {
 	mergeWithPreviousBlock,
 	ATOM_BLOCK_KINDS,
 	backspacePastUnmergeable,
+	firstCaretStop,
 	moveBlockSiblingByIdTransaction,
 	mutateBlockChildrenByIdTransaction,
 	newEmptyParagraph,
@@ -749,8 +750,9 @@ export class MarkdownEditor {
 
 	/**
 	 * Delete at the end of a row: an atom right after it goes; a text row right after it (in the same
-	 * block, or the next top-level block) is joined as Backspace at its start joins it. The row to
-	 * join, or null when the key did all there was to do or nothing applies.
+	 * block, or the next top-level block) is joined as Backspace at its start joins it; a block that
+	 * joins with nothing (a callout, a toggle, a code or HTML block, a table) takes the caret at its
+	 * start. The row to join, or null when the key did all there was to do or nothing applies.
 	 */
 	deleteAtRowEnd(blockId: string, plain: number): { joinRowId: string; text: string } | null {
 		this.#flushDraft();
@@ -768,6 +770,8 @@ export class MarkdownEditor {
 			return null;
 		}
 		if (nextLoc && nextLoc.block.id === after.id) return { joinRowId: after.id, text: blockDisplayPlain(after, this.source) };
+		const enter = firstCaretStop(after);
+		if (enter) this.focus.applyFocusOutcome(enter, this.document.blocks);
 		return null;
 	}
 

@@ -3,7 +3,7 @@
 import type { EditorBlock, EditorDocument, InlineNode } from '../model/types';
 import { findBlockLocation } from '../model/tree';
 import { inlineNodesToPlainText } from '../inline/plain';
-import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
+import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
 
 type Bias = 'start' | 'end';
 
@@ -36,7 +36,7 @@ export const LINE_LEAD = /^[ \t]*(?:>[ \t]?)*(?:#{1,6}[ \t]+|(?:[-*+]|\d+[.)])[ 
 
 function addressSource(source: string, block: EditorBlock, addr: CaretAddress, bias: Bias): number {
 	const { start, end } = block.sourceRange;
-	if (block.type === 'table' || block.type === 'codeFence' || addr.cell) return bias === 'start' ? start : end;
+	if (block.type === 'table' || CODE_KINDS.has(block.type) || addr.cell) return bias === 'start' ? start : end;
 	const fromNodes = block.inlines?.length ? plainToSource(block.inlines, addr.plain, bias) : null;
 	if (fromNodes !== null) return fromNodes;
 	const textStart = start + (LINE_LEAD.exec(source.slice(start, end))?.[0].length ?? 0);
