@@ -533,6 +533,18 @@ export class MarkdownEditor {
 
 	// ---- undo and redo ----
 
+	/** Runs edits that one key or one choice makes as one undo step. */
+	asOneStep(run: () => boolean): boolean {
+		const before = this.history.pushed;
+		const ok = run();
+		const steps = this.history.pushed - before;
+		if (steps > 1) {
+			this.history.foldNewest(steps - 1);
+			this.#historyVersion++;
+		}
+		return ok;
+	}
+
 	undo(): boolean {
 		this.#flushDraft();
 		return this.#travel((cur) => this.history.undo(cur));
@@ -1104,12 +1116,17 @@ export class MarkdownEditor {
 
 	/** A paragraph becomes the card of a web address, with an empty paragraph after it holding the caret. */
 	bookmarkFromAddress(blockId: string, url: string): boolean {
+		// What was typed is a step of its own: undo takes the card back to that text.
+		this.#flushDraft();
 		const loc = findBlockLocation(this.document.blocks, blockId);
-		if (!loc || !this.pasteBareUrlAsBookmark(blockId, url)) return false;
-		// The card is the block now in the paragraph's place.
-		const siblings = loc.parent ? findBlockLocation(this.document.blocks, loc.parent.id)?.block.children : this.document.blocks;
-		const card = siblings?.[loc.index];
-		return !!card && card.type === 'bookmark' && this.insertParagraphAfterById(card.id);
+		if (!loc) return false;
+		return this.asOneStep(() => {
+			if (!this.pasteBareUrlAsBookmark(blockId, url)) return false;
+			// The card is the block now in the paragraph's place.
+			const siblings = loc.parent ? findBlockLocation(this.document.blocks, loc.parent.id)?.block.children : this.document.blocks;
+			const card = siblings?.[loc.index];
+			return !!card && card.type === 'bookmark' && this.insertParagraphAfterById(card.id);
+		});
 	}
 
 	/** Escape in the prompt: the row as it was before the prompt, the caret where it was. */
