@@ -83,6 +83,11 @@ const cells: Cell[] = [
 	['code fence', 'Delete at the end of the line before it goes into the code', 'one\n\n```\ncode\n```', P(0), ['Delete', '!'], 'one\n\n```\n!code\n```', 'Code block content'],
 	['code fence', 'ArrowDown from the line before it takes the column into the first line', 'abcdef\n\n```\nab\ncdefgh\n```', P(0), ['ArrowDown', '!'], 'abcdef\n\n```\nab!\ncdefgh\n```', 'Code block content'],
 	['code fence', 'ArrowUp from the line after it lands on the last line', '```\nabcdef\ncd\n```\n\nxy', P(0, 0), ['ArrowUp', '!'], '```\nabcdef\n!cd\n```\n\nxy', 'Code block content'],
+	['code fence', 'Shift+ArrowDown into it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
+	['code fence', 'Shift+ArrowDown into it, then typing', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX\n\n```\ne\n```\n\ntwo', 'Paragraph'],
+	['code fence', 'Shift+ArrowDown into it, then a cut', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
+	['code fence', 'Shift+ArrowDown twice across it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
+	['code fence', 'Shift+ArrowDown out of it, then Delete', '```\ncode\n```\n\ntwo', CODE(2), ['Shift+ArrowDown', 'Delete'], '```\nco\n```\n\no', 'Code block content'],
 	// HTML block
 	['HTML block', 'Backspace at the start of the line after it goes into its source', '<div>\n</div>\n\ntwo', P(0, 0), ['Backspace', '!'], '<div>\n</div>!\n\ntwo', 'HTML block source'],
 	['HTML block', 'Delete at the end of the line before it goes into its source', 'one\n\n<div>\n</div>', P(0), ['Delete', '!'], 'one\n\n!<div>\n</div>', 'HTML block source'],

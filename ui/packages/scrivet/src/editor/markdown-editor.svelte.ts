@@ -65,7 +65,7 @@ import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
 import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
-import { replaceSourceSpan, selectionAcrossSource } from './selection-across';
+import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
 export interface LinkPreviewHooks {
@@ -877,6 +877,13 @@ export class MarkdownEditor {
 	replaceSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, text: string): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
+		const clean = text.replace(/\r\n?/g, '\n');
+		const coded = replaceAcrossCodeEnds(this.source, this.document, anchor, focus, clean);
+		if (coded) {
+			this.separatePlainEditSessionForDiscreteEdit();
+			const at = coded.caretPlain;
+			return this.commitSourceEdit({ ok: true, source: coded.source, selection: { anchor: coded.caretSource, focus: coded.caretSource } }, [], { mode: 'sourceOffset', offset: coded.caretSource, plain: { start: at, end: at } });
+		}
 		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
 		if (!span) return false;
 		const r = replaceSourceSpan(this.source, span, text.replace(/\r\n?/g, '\n'));
