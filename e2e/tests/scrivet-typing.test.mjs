@@ -399,6 +399,24 @@ for (const place of PLACES) {
 		await press('Enter');
 		await type40('last');
 		await waitForFile(file, 'Notes\n\nbefore\n\n---\n\nafter\n\n::toc\n\nnext\n\n```\none\ntwo\n```\n\nlast\n');
+		// The code shows what the note holds: the typed closing line is the fence's, not a line of code.
+		assert.deepEqual(await editor.locator('[data-block-kind="codeFence"] .cm-line').allTextContents(), ['one', 'two'], why());
+	});
+
+	test(`ArrowDown from a line above a table in the ${place} lands in the header cell under the caret`, async () => {
+		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n');
+		const second = editor.getByRole('textbox', { name: 'Table header column 2' });
+		await second.waitFor(TIMEOUT);
+		const cell = await second.locator('xpath=ancestor::th').boundingBox();
+		const line = await editor.getByRole('textbox', { name: 'Paragraph' }).first().boundingBox();
+		// On the line's last row, over the second column, right of its text.
+		await page.mouse.click(cell.x + cell.width - 6, line.y + line.height - 8);
+		await frames();
+		await press('ArrowDown');
+		assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Table header column 2', why());
+		await type40('!');
+		await press('ArrowDown');
+		await waitForFile(file, 'Notes long enough to pass over the table\n\n| a | b! | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n');
 	});
 
 	test(`a cut in the ${place} removes what it copied, and undo brings it back`, async () => {

@@ -93,7 +93,7 @@ const cells: Cell[] = [
 	['HTML block', 'Delete at the end of the line before it goes into its source', 'one\n\n<div>\n</div>', P(0), ['Delete', '!'], 'one\n\n!<div>\n</div>', 'HTML block source'],
 	['HTML block', 'ArrowDown from the line before it enters its source', 'one\n\n<div>\n</div>', P(0), ['ArrowDown', '!'], 'one\n\n<di!v>\n</div>', 'HTML block source'],
 	['HTML block', 'ArrowUp from the line after it enters its last line', '<div>\n</div>\n\ntwo', P(0, 0), ['ArrowUp', '!'], '<div>\n!</div>\n\ntwo', 'HTML block source'],
-	['HTML block', 'ArrowDown into it and out of its one line', 'one\n\n<div>x</div>\n\ntwo', P(0), ['ArrowDown', 'ArrowDown', '!'], 'one\n\n<div>x</div>\n\ntwo!', 'Paragraph'],
+	['HTML block', 'ArrowDown into it, typing, and ArrowDown out of its one line', 'hello\n\n<div>x</div>\n\ntwo', P(0), ['ArrowDown', 'y', 'ArrowDown', '!'], 'hello\n\n<div>yx</div>\n\ntwo!', 'Paragraph'],
 	// table
 	['table', 'Enter in a cell goes to the cell below', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Enter'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table cell row 1 column 1'],
 	['table', 'Tab goes to the next cell', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Tab'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 2'],
