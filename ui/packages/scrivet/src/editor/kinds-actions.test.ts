@@ -87,6 +87,7 @@ const cells: Cell[] = [
 	['code fence', 'Shift+ArrowDown into it, then typing', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX\n\n```\ne\n```\n\ntwo', 'Paragraph'],
 	['code fence', 'Shift+ArrowDown into it, then a cut', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
 	['code fence', 'Shift+ArrowDown twice across it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
+	['code fence', 'Shift+ArrowUp into it from below, then Delete', '```\ncode\n```\n\ntwo', P(0, 0), ['Shift+ArrowUp', 'Delete'], '```\n\n```\n\ntwo', 'Code block content'],
 	['code fence', 'Shift+ArrowDown out of it, then Delete', '```\ncode\n```\n\ntwo', CODE(2), ['Shift+ArrowDown', 'Delete'], '```\nco\n```\n\no', 'Code block content'],
 	// HTML block
 	['HTML block', 'Backspace at the start of the line after it goes into its source', '<div>\n</div>\n\ntwo', P(0, 0), ['Backspace', '!'], '<div>\n</div>!\n\ntwo', 'HTML block source'],
