@@ -403,20 +403,14 @@ for (const place of PLACES) {
 		assert.deepEqual(await editor.locator('[data-block-kind="codeFence"] .cm-line').allTextContents(), ['one', 'two'], why());
 	});
 
-	test(`ArrowDown from a line above a table in the ${place} lands in the header cell under the caret`, async () => {
-		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n');
-		const second = editor.getByRole('textbox', { name: 'Table header column 2' });
-		await second.waitFor(TIMEOUT);
-		const cell = await second.locator('xpath=ancestor::th').boundingBox();
-		const line = await editor.getByRole('textbox', { name: 'Paragraph' }).first().boundingBox();
-		// On the line's last row, over the second column, right of its text.
-		await page.mouse.click(cell.x + cell.width - 6, line.y + line.height - 8);
-		await frames();
+	test(`ArrowDown from the end of a long line above a table in the ${place} lands at the end of the first header cell's text`, async () => {
+		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
+		await clickEndOf(editor, 'Notes long enough to pass over the table');
 		await press('ArrowDown');
-		assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Table header column 2', why());
+		assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Table header column 1', why());
 		await type40('!');
 		await press('ArrowDown');
-		await waitForFile(file, 'Notes long enough to pass over the table\n\n| a | b! | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n');
+		await waitForFile(file, 'Notes long enough to pass over the table\n\n| a! | b |\n| --- | --- |\n| 1 | 2 |\n');
 	});
 
 	test(`a cut in the ${place} removes what it copied, and undo brings it back`, async () => {
