@@ -56,7 +56,11 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 	await page.keyboard.type('```');
 	await page.keyboard.press('Enter');
 	await page.keyboard.type('after');
-	// Down leaves "after" for the next text block (the HTML blocks hold no caret).
+	// Down goes through each HTML block's source, one line each, to the next text block.
+	for (const source of ['<div><img', '<script>']) {
+		await page.keyboard.press('ArrowDown');
+		await page.waitForFunction((s) => document.activeElement?.getAttribute('aria-label') === 'HTML block source' && document.activeElement.textContent.startsWith(s), source);
+	}
 	await page.keyboard.press('ArrowDown');
 	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph' && document.activeElement.textContent.startsWith('Last'));
 

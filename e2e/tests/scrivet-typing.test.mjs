@@ -399,6 +399,18 @@ for (const place of PLACES) {
 		await press('Enter');
 		await type40('last');
 		await waitForFile(file, 'Notes\n\nbefore\n\n---\n\nafter\n\n::toc\n\nnext\n\n```\none\ntwo\n```\n\nlast\n');
+		// The code shows what the note holds: the typed closing line is the fence's, not a line of code.
+		assert.deepEqual(await editor.locator('[data-block-kind="codeFence"] .cm-line').allTextContents(), ['one', 'two'], why());
+	});
+
+	test(`ArrowDown from the end of a long line above a table in the ${place} lands at the end of the first header cell's text`, async () => {
+		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
+		await clickEndOf(editor, 'Notes long enough to pass over the table');
+		await press('ArrowDown');
+		assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Table header column 1', why());
+		await type40('!');
+		await press('ArrowDown');
+		await waitForFile(file, 'Notes long enough to pass over the table\n\n| a! | b |\n| --- | --- |\n| 1 | 2 |\n');
 	});
 
 	test(`a cut in the ${place} removes what it copied, and undo brings it back`, async () => {

@@ -31,6 +31,7 @@ const menuShown = () => waitFor(() => expect(document.querySelector('[role="list
 
 it.each([
 	['an empty row: the card, then the next words in a paragraph after it', 'intro\n\n \n', 1, 0, ['https://example.test/a', 'Enter', 'next words'], 'intro\n\n<bookmark url="https://example.test/a" />\n\nnext words\n'],
+	['an empty row, then one undo: the address as it was typed', 'intro\n\n \n', 1, 0, ['https://example.test/a', 'Enter', 'Ctrl+z'], 'intro\n\nhttps://example.test/a\n'],
 	['Escape in an empty row: the row as it was', 'intro\n\n \n', 1, 0, ['https://half', 'Escape', 'typed on'], 'intro\n\ntyped on\n'],
 	['Enter on a text that is no address: it stays, and an address then makes the card', 'intro\n\n \n', 1, 0, ['not an address', 'Enter', 'Ctrl+a', 'Backspace'], null]
 ])('"/bookmark" Enter in %s', async (_name, value, row, offset, keys, saved) => {

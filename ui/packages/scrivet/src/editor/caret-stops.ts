@@ -6,7 +6,7 @@ import { tableCellDisplayPlain } from '../block-specs/table/syntax';
 export type CaretStop =
 	| { kind: 'inline'; blockId: string }
 	| { kind: 'tableCell'; blockId: string; cell: TableCellAddress }
-	| { kind: 'codeFence'; blockId: string };
+	| { kind: 'code'; blockId: string };
 
 export interface CaretAddress {
 	blockId: string;
@@ -17,6 +17,9 @@ export interface CaretAddress {
 export type VerticalHighlight = null | { kind: 'all' } | { kind: 'range'; start: number; end: number };
 
 const INLINE_KINDS = new Set(['paragraph', 'heading', 'listItem', 'blockquote']);
+
+/** Kinds whose text is edited in the code editor: a code block's code, an HTML block's source. */
+export const CODE_KINDS: ReadonlySet<string> = new Set(['codeFence', 'htmlBlock']);
 
 export function caretStopKey(blockId: string, cell?: TableCellAddress | null): string {
 	return cell ? `${blockId}:${cell.row}:${cell.col}` : blockId;
@@ -32,7 +35,7 @@ export function buildCaretStops(blocks: EditorBlock[]): CaretStop[] {
 	const walk = (list: EditorBlock[]) => {
 		for (const b of list) {
 			if (INLINE_KINDS.has(b.type)) out.push({ kind: 'inline', blockId: b.id });
-			else if (b.type === 'codeFence') out.push({ kind: 'codeFence', blockId: b.id });
+			else if (CODE_KINDS.has(b.type)) out.push({ kind: 'code', blockId: b.id });
 			else if (b.type === 'table') {
 				const cols = b.data.headers.length;
 				for (let c = 0; c < cols; c++) out.push({ kind: 'tableCell', blockId: b.id, cell: { row: -1, col: c } });
@@ -50,11 +53,28 @@ export function indexOfStop(stops: CaretStop[], blockId: string, cell?: TableCel
 	return stops.findIndex((s) => stopKey(s) === key);
 }
 
-/** The display length of a stop's text: a cell's text, a code block's code, 0 when the block is gone. */
+/** A stop's text: a cell's text, a code block's code, an HTML block's source, nothing when the block is gone. */
+function stopText(block: EditorBlock | null, cell?: TableCellAddress): string {
+	if (!block) return '';
+	if (block.type === 'table' && cell) return tableCellDisplayPlain(block.data, cell.row, cell.col);
+	if (block.type === 'htmlBlock') return String(block.data?.html ?? '');
+	return blockDisplayPlain(block);
+}
+
 export function stopTextLength(block: EditorBlock | null, cell?: TableCellAddress): number {
-	if (!block) return 0;
-	if (block.type === 'table' && cell) return tableCellDisplayPlain(block.data, cell.row, cell.col).length;
-	return blockDisplayPlain(block).length;
+	return stopText(block, cell).length;
+}
+
+/**
+ * Where a caret arriving at a column lands in a stop: on its first line coming down, on its last
+ * coming up, the column clamped to that line.
+ */
+export function stopOffsetAtColumn(block: EditorBlock | null, cell: TableCellAddress | undefined, column: number, line: 'first' | 'last'): number {
+	const text = stopText(block, cell);
+	const start = line === 'first' ? 0 : text.lastIndexOf('\n') + 1;
+	const nl = text.indexOf('\n', start);
+	const end = nl < 0 ? text.length : nl;
+	return start + Math.max(0, Math.min(column, end - start));
 }
 
 export function verticalHighlightForAddress(stops: CaretStop[], row: { blockId: string; cell?: TableCellAddress | null }, length: number, anchor: CaretAddress, focus: CaretAddress): VerticalHighlight {

@@ -6,7 +6,7 @@ import type { DocumentSelection, EditorBlock, InlineNode, TableCellAddress } fro
 import { findBlockLocation } from '../model/tree';
 import { DocumentFocusSink } from './focus-sink';
 import type { PlainRange } from './focus-outcome';
-import { buildCaretStops, caretStopKey, indexOfStop, stopKey, stopTextLength, verticalHighlightForAddress, type CaretAddress, type VerticalHighlight } from './caret-stops';
+import { buildCaretStops, caretStopKey, indexOfStop, stopKey, stopOffsetAtColumn, stopTextLength, verticalHighlightForAddress, type CaretAddress, type VerticalHighlight } from './caret-stops';
 
 export interface VerticalNavigationRequest {
 	blockId: string;
@@ -158,7 +158,7 @@ export class FocusCoordinator extends DocumentFocusSink {
 		if (!target) return false;
 		const cell = target.kind === 'tableCell' ? target.cell : undefined;
 		const block = findBlockLocation(blocks, target.blockId)?.block ?? null;
-		const at = Math.max(0, Math.min(req.columnIndex, stopTextLength(block, cell)));
+		const at = stopOffsetAtColumn(block, cell, req.columnIndex, req.direction === 'up' ? 'last' : 'first');
 		const address: CaretAddress = { blockId: target.blockId, plain: at, cell };
 		let plain: PlainRange = { start: at, end: at };
 		if (!req.shiftKey) this.verticalSelectionExtent = null;

@@ -98,6 +98,7 @@ class SnapshotStack {
 export class HistoryStore {
 	#undo = new SnapshotStack();
 	#redo = new SnapshotStack();
+	#pushed = 0;
 
 	constructor(private readonly limit = EDITOR_HISTORY_LIMIT) {}
 
@@ -117,8 +118,14 @@ export class HistoryStore {
 		return this.#redo.length;
 	}
 
+	/** How many undo steps were ever pushed. */
+	get pushed(): number {
+		return this.#pushed;
+	}
+
 	/** A new undo step: the redo stack is emptied. */
 	push(s: HistorySnapshot): void {
+		this.#pushed++;
 		this.#undo.push(copy(s));
 		this.#undo.trim(this.limit);
 		this.#redo.clear();
@@ -130,6 +137,11 @@ export class HistoryStore {
 		if (!top || top.source !== source) return false;
 		this.#undo.pop();
 		return true;
+	}
+
+	/** The newest `count` steps go: the step below them undoes their changes too. */
+	foldNewest(count: number): void {
+		for (let i = 0; i < count; i++) this.#undo.pop();
 	}
 
 	undo(current: HistorySnapshot): HistorySnapshot | null {

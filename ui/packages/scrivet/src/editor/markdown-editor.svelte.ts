@@ -18,6 +18,7 @@ import {
 	mergeWithPreviousBlock,
 	ATOM_BLOCK_KINDS,
 	backspacePastUnmergeable,
+	firstCaretStop,
 	moveBlockSiblingByIdTransaction,
 	mutateBlockChildrenByIdTransaction,
 	newEmptyParagraph,
@@ -64,7 +65,7 @@ import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
 import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
-import { replaceSourceSpan, selectionAcrossSource } from './selection-across';
+import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
 export interface LinkPreviewHooks {
@@ -532,6 +533,18 @@ export class MarkdownEditor {
 
 	// ---- undo and redo ----
 
+	/** Runs edits that one key or one choice makes as one undo step. */
+	asOneStep(run: () => boolean): boolean {
+		const before = this.history.pushed;
+		const ok = run();
+		const steps = this.history.pushed - before;
+		if (steps > 1) {
+			this.history.foldNewest(steps - 1);
+			this.#historyVersion++;
+		}
+		return ok;
+	}
+
 	undo(): boolean {
 		this.#flushDraft();
 		return this.#travel((cur) => this.history.undo(cur));
@@ -749,8 +762,9 @@ export class MarkdownEditor {
 
 	/**
 	 * Delete at the end of a row: an atom right after it goes; a text row right after it (in the same
-	 * block, or the next top-level block) is joined as Backspace at its start joins it. The row to
-	 * join, or null when the key did all there was to do or nothing applies.
+	 * block, or the next top-level block) is joined as Backspace at its start joins it; a block that
+	 * joins with nothing (a callout, a toggle, a code or HTML block, a table) takes the caret at its
+	 * start. The row to join, or null when the key did all there was to do or nothing applies.
 	 */
 	deleteAtRowEnd(blockId: string, plain: number): { joinRowId: string; text: string } | null {
 		this.#flushDraft();
@@ -768,6 +782,8 @@ export class MarkdownEditor {
 			return null;
 		}
 		if (nextLoc && nextLoc.block.id === after.id) return { joinRowId: after.id, text: blockDisplayPlain(after, this.source) };
+		const enter = firstCaretStop(after);
+		if (enter) this.focus.applyFocusOutcome(enter, this.document.blocks);
 		return null;
 	}
 
@@ -861,6 +877,13 @@ export class MarkdownEditor {
 	replaceSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, text: string): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
+		const clean = text.replace(/\r\n?/g, '\n');
+		const coded = replaceAcrossCodeEnds(this.source, this.document, anchor, focus, clean);
+		if (coded) {
+			this.separatePlainEditSessionForDiscreteEdit();
+			const at = coded.caretPlain;
+			return this.commitSourceEdit({ ok: true, source: coded.source, selection: { anchor: coded.caretSource, focus: coded.caretSource } }, [], { mode: 'sourceOffset', offset: coded.caretSource, plain: { start: at, end: at } });
+		}
 		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
 		if (!span) return false;
 		const r = replaceSourceSpan(this.source, span, text.replace(/\r\n?/g, '\n'));
@@ -1100,12 +1123,17 @@ export class MarkdownEditor {
 
 	/** A paragraph becomes the card of a web address, with an empty paragraph after it holding the caret. */
 	bookmarkFromAddress(blockId: string, url: string): boolean {
+		// What was typed is a step of its own: undo takes the card back to that text.
+		this.#flushDraft();
 		const loc = findBlockLocation(this.document.blocks, blockId);
-		if (!loc || !this.pasteBareUrlAsBookmark(blockId, url)) return false;
-		// The card is the block now in the paragraph's place.
-		const siblings = loc.parent ? findBlockLocation(this.document.blocks, loc.parent.id)?.block.children : this.document.blocks;
-		const card = siblings?.[loc.index];
-		return !!card && card.type === 'bookmark' && this.insertParagraphAfterById(card.id);
+		if (!loc) return false;
+		return this.asOneStep(() => {
+			if (!this.pasteBareUrlAsBookmark(blockId, url)) return false;
+			// The card is the block now in the paragraph's place.
+			const siblings = loc.parent ? findBlockLocation(this.document.blocks, loc.parent.id)?.block.children : this.document.blocks;
+			const card = siblings?.[loc.index];
+			return !!card && card.type === 'bookmark' && this.insertParagraphAfterById(card.id);
+		});
 	}
 
 	/** Escape in the prompt: the row as it was before the prompt, the caret where it was. */

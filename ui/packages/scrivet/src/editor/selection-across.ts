@@ -3,7 +3,8 @@
 import type { EditorBlock, EditorDocument, InlineNode } from '../model/types';
 import { findBlockLocation } from '../model/tree';
 import { inlineNodesToPlainText } from '../inline/plain';
-import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
+import { serializeEditorBlock } from '../writer/serialize';
+import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
 
 type Bias = 'start' | 'end';
 
@@ -36,7 +37,7 @@ export const LINE_LEAD = /^[ \t]*(?:>[ \t]?)*(?:#{1,6}[ \t]+|(?:[-*+]|\d+[.)])[ 
 
 function addressSource(source: string, block: EditorBlock, addr: CaretAddress, bias: Bias): number {
 	const { start, end } = block.sourceRange;
-	if (block.type === 'table' || block.type === 'codeFence' || addr.cell) return bias === 'start' ? start : end;
+	if (block.type === 'table' || CODE_KINDS.has(block.type) || addr.cell) return bias === 'start' ? start : end;
 	const fromNodes = block.inlines?.length ? plainToSource(block.inlines, addr.plain, bias) : null;
 	if (fromNodes !== null) return fromNodes;
 	const textStart = start + (LINE_LEAD.exec(source.slice(start, end))?.[0].length ?? 0);
@@ -83,4 +84,58 @@ export function replaceSourceSpan(source: string, span: SourceSpan, text: string
 	const line = before.slice(lineStart) + text + (nl < 0 ? after : after.slice(0, nl));
 	const fill = line === '' ? ' ' : '';
 	return { source: before + fill + text + after, caret: span.start + fill.length + text.length };
+}
+
+/** A code or HTML block with its text replaced, written as Markdown with its line end. */
+function codeBlockWith(block: EditorBlock, text: string): string {
+	const data = block.type === 'htmlBlock' ? { ...block.data, html: text } : { ...block.data, code: text };
+	return `${serializeEditorBlock({ ...block, data }, '')}\n`;
+}
+
+function codeText(block: EditorBlock): string {
+	return String((block.type === 'htmlBlock' ? block.data?.html : block.data?.code) ?? '');
+}
+
+/**
+ * A selection over rows with an end in a code or HTML block, replaced by a text: code joins with no
+ * row, so each end keeps its block: the first end's block keeps what lies before it and takes the
+ * text, the last end's keeps what lies after it, and the blocks between go. The new source and where
+ * the caret goes (a source offset in the first end's block and the plain offset there), or null when
+ * no end is in code or an end is gone.
+ */
+export function replaceAcrossCodeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: CaretAddress, text: string): { source: string; caretSource: number; caretPlain: number } | null {
+	const stops = buildCaretStops(doc.blocks);
+	const ia = indexOfStop(stops, a.blockId, a.cell);
+	const ib = indexOfStop(stops, b.blockId, b.cell);
+	if (ia < 0 || ib < 0 || ia === ib) return null;
+	const [first, last] = ia < ib ? [a, b] : [b, a];
+	const fl = findBlockLocation(doc.blocks, first.blockId);
+	const ll = findBlockLocation(doc.blocks, last.blockId);
+	// Rows inside containers carry their container's line marks: those selections go by source.
+	if (!fl || !ll || fl.parent || ll.parent) return null;
+	const fb = fl.block;
+	const lb = ll.block;
+	if (!CODE_KINDS.has(fb.type) && !CODE_KINDS.has(lb.type)) return null;
+	let head: string;
+	if (CODE_KINDS.has(fb.type)) {
+		const code = codeText(fb);
+		head = codeBlockWith(fb, code.slice(0, Math.min(first.plain, code.length)) + text);
+	} else {
+		const cut = addressSource(source, fb, first, 'start');
+		const textEnd = addressSource(source, fb, { blockId: fb.id, plain: Number.MAX_SAFE_INTEGER }, 'end');
+		head = source.slice(fb.sourceRange.start, cut) + text + source.slice(Math.max(cut, textEnd), fb.sourceRange.end);
+	}
+	let tail: string;
+	if (CODE_KINDS.has(lb.type)) {
+		const code = codeText(lb);
+		tail = codeBlockWith(lb, code.slice(Math.min(last.plain, code.length)));
+	} else {
+		const textStart = addressSource(source, lb, { blockId: lb.id, plain: 0 }, 'start');
+		const cut = addressSource(source, lb, last, 'end');
+		tail = source.slice(lb.sourceRange.start, textStart) + source.slice(Math.max(textStart, cut), lb.sourceRange.end);
+	}
+	const start = fb.sourceRange.start;
+	const caretSource = start + (CODE_KINDS.has(fb.type) ? 1 : Math.max(0, head.length - 1));
+	const caretPlain = first.plain + text.length;
+	return { source: source.slice(0, start) + head + '\n' + tail + source.slice(lb.sourceRange.end), caretSource, caretPlain };
 }

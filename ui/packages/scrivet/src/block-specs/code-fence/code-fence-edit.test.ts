@@ -2,12 +2,14 @@
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import ScrivetEditor from '../../editor/ScrivetEditor.svelte';
+import { focusedCode, runSteps, stubTextMeasuring } from '../../editor/typed-keys';
 
 beforeAll(() => {
 	// jsdom lays nothing out: mermaid's text measuring gets a fixed box.
 	const proto = window.SVGElement.prototype as unknown as { getBBox?: () => DOMRect; getComputedTextLength?: () => number };
 	proto.getBBox ??= () => ({ x: 0, y: 0, width: 40, height: 16 }) as DOMRect;
 	proto.getComputedTextLength ??= () => 40;
+	stubTextMeasuring();
 });
 afterEach(cleanup);
 
@@ -43,6 +45,19 @@ describe('code fence editing', () => {
 		await waitFor(() => expect(changes.at(-1)).toBe('```js\nlet a = 1;\nlet b = 2;\n```\n'));
 		// The code editor still holds its text and the document its block.
 		expect(code.textContent).toContain('let b = 2;');
+	});
+
+	it('a closing fence typed on the last line and Enter end the code there: the code shows what the note holds', async () => {
+		const changes: string[] = [];
+		const { getByRole } = render(ScrivetEditor, { value: '```\none\n```\n', onchange: (s: string) => changes.push(s) });
+		const code = await waitFor(() => getByRole('textbox', { name: 'Code block content' }));
+		code.focus();
+		await fireEvent.focusIn(code);
+		const view = focusedCode()!;
+		view.dispatch({ selection: { anchor: view.state.doc.length } });
+		await runSteps(['Enter', '```', 'Enter', 'after']);
+		await waitFor(() => expect(changes.at(-1)).toBe('```\none\n```\n\nafter\n'));
+		expect(getByRole('textbox', { name: 'Code block content' }).textContent).toBe('one');
 	});
 
 	it('a language without a grammar edits as plain text', async () => {

@@ -103,11 +103,15 @@ export function detectWikiLinkSession(text: string, caret: number): { queryStart
 	return { queryStart: embed ? at - 1 : at, query, embed };
 }
 
-/** The text that replaces the run on a choice: "!" for an embed, then the link and a space. */
-export function wikiLinkInsertion(text: string, caret: number, target: string): { start: number; end: number; insert: string } | null {
+/**
+ * The text that replaces the run on a choice: "!" for an embed, then the link and a space, unless a
+ * space already follows; `after` is where the caret goes, counted from the end of the inserted text.
+ */
+export function wikiLinkInsertion(text: string, caret: number, target: string): { start: number; end: number; insert: string; after: number } | null {
 	const run = detectWikiLinkSession(text, caret);
 	if (!run) return null;
-	return { start: run.queryStart, end: caret, insert: `${run.embed ? '!' : ''}[[${target}]] ` };
+	const spaced = /^\s/.test(text.slice(caret));
+	return { start: run.queryStart, end: caret, insert: `${run.embed ? '!' : ''}[[${target}]]${spaced ? '' : ' '}`, after: spaced ? 1 : 0 };
 }
 
 const ICON_QUERY = /(?:^|\s)(:[a-z0-9][a-z0-9-]*(?::[a-z0-9-]*)?)$/;
@@ -355,7 +359,7 @@ export function checkInlineMenus(editor: MarkdownEditor, surface: InlineMenuSurf
 						session.close();
 						if (!chosen || !at) return;
 						const tail = surface.text.length - at.end;
-						surface.replace(at.start, at.end, at.insert, (merged) => merged - tail);
+						surface.replace(at.start, at.end, at.insert, (merged) => merged - tail + at.after);
 					}
 				});
 			const asOptions = (cs: WikiLinkCandidate[]) =>

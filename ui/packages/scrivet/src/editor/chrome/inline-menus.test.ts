@@ -12,7 +12,6 @@ import {
 	InlineMenuSession,
 	SLASH_MENU_LABEL,
 	WIKI_LINK_MENU_LABEL,
-	wikiLinkInsertion,
 	openInlineIconPicker,
 	type InlineMenuSurface
 } from './inline-menu-session.svelte';
@@ -136,25 +135,26 @@ describe('wiki-link completion', () => {
 		expect(detectWikiLinkSession(text, text.length)).toEqual(want);
 	});
 
-	it('lists the host candidates and inserts the link, the "!" of an embed and a space, caret after them', () => {
+	it.each([
+		['go [[proj', '', 'go [[Projects/Plan]] '],
+		['go ![[proj', '', 'go ![[Projects/Plan]] '],
+		['go [[proj', 'tail', 'go [[Projects/Plan]] tail'],
+		// A space already after the caret is the link's space: the caret goes after it.
+		['go [[proj', ' tail', 'go [[Projects/Plan]] tail'],
+		['go ![[proj', ' tail', 'go ![[Projects/Plan]] tail']
+	])('"%s" before "%s": the host candidates; a choice makes "%s", the caret after the space', (typed, after, shown) => {
 		const editor = editorFor('x\n');
 		editor.setWikiLinkHooks(hooks);
 		const id = editor.document.blocks[0].id;
-		for (const [typed, inserted] of [
-			['go [[proj', 'go [[Projects/Plan]] '],
-			['go ![[proj', 'go ![[Projects/Plan]] ']
-		]) {
-			const session = new InlineMenuSession();
-			const { s } = surfaceOf(id, typed + ' tail', typed.length);
-			checkInlineMenus(editor, s, SPECS(), session);
-			expect(session.ariaLabel).toBe(WIKI_LINK_MENU_LABEL);
-			expect(session.options).toEqual([{ value: 'c1', label: 'Project proj', description: 'Projects' }]);
-			session.onSelect?.('c1');
-			expect(s.text).toBe(inserted + ' tail');
-			expect(s.caret).toBe(inserted.length);
-			expect(session.active).toBe(false);
-		}
-		expect(wikiLinkInsertion('![[a', 4, 'b')).toEqual({ start: 0, end: 4, insert: '![[b]] ' });
+		const session = new InlineMenuSession();
+		const { s } = surfaceOf(id, typed + after, typed.length);
+		checkInlineMenus(editor, s, SPECS(), session);
+		expect(session.ariaLabel).toBe(WIKI_LINK_MENU_LABEL);
+		expect(session.options).toEqual([{ value: 'c1', label: 'Project proj', description: 'Projects' }]);
+		session.onSelect?.('c1');
+		expect(s.text).toBe(shown);
+		expect(s.caret).toBe(shown.length - after.trimStart().length);
+		expect(session.active).toBe(false);
 	});
 
 	it('wins over the slash menu', () => {

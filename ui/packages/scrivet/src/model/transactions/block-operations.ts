@@ -297,6 +297,7 @@ function lastCaretStop(b: EditorBlock): FocusOutcome | null {
 	}
 	if (['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return endOfDisplay(b);
 	if (b.type === 'codeFence') return focusBlock(b.id, String(b.data.code ?? '').length);
+	if (b.type === 'htmlBlock') return focusBlock(b.id, String(b.data.html ?? '').length);
 	if (b.type === 'table') {
 		const rows: string[][] = b.data.rows ?? [];
 		const row = rows.length ? rows.length - 1 : -1;
@@ -308,13 +309,24 @@ function lastCaretStop(b: EditorBlock): FocusOutcome | null {
 	return null;
 }
 
+/** Where the caret enters a block at its start: a titled container's title, else its first row, cell or code. */
+export function firstCaretStop(b: EditorBlock): FocusOutcome | null {
+	if (['callout', 'toggle', 'paragraph', 'heading', 'listItem', 'blockquote', 'codeFence', 'htmlBlock'].includes(b.type)) return focusBlock(b.id, 0);
+	if (b.type === 'table') return { mode: 'blockId', blockId: b.id, tableCell: { row: -1, col: 0 }, plain: { start: 0, end: 0 } };
+	for (const k of b.children ?? []) {
+		const f = firstCaretStop(k);
+		if (f) return f;
+	}
+	return null;
+}
+
 /** Blocks that are one thing a caret cannot enter: Backspace or Delete next to one removes it whole. */
 export const ATOM_BLOCK_KINDS: ReadonlySet<string> = new Set(['horizontalRule', 'toc', 'bookmark', 'fileEmbed']);
 
 /**
  * What Backspace at the start of a top-level block does when it cannot merge with the block before:
  * an atom before it is removed; otherwise the caret goes to the end of the last caret-capable row
- * before it (front matter and HTML have none, and the caret stays).
+ * before it (front matter has none, and the caret stays).
  */
 export function backspacePastUnmergeable(doc: EditorDocument, index: number): { removeAtom: string } | { focus: FocusOutcome } | null {
 	const prev = index > 0 ? doc.blocks[index - 1] : null;
