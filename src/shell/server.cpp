@@ -242,7 +242,10 @@ void HttpSession::plugin_realm(const Header& request) {
   if (!html || !csp) return missing();
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, "text/html; charset=utf-8");
-  response.set(http::field::cache_control, "no-store");
+  // The interface asks for the page under its build's version: that page never changes, so every
+  // frame after the first is drawn from the browser's copy.
+  const bool versioned = query_value(request.target(), "v").has_value();
+  response.set(http::field::cache_control, versioned ? "private, max-age=31536000, immutable" : "no-store");
   response.set("Content-Security-Policy", std::string(csp->begin(), csp->end()) + "; sandbox allow-scripts");
   response.set("X-Content-Type-Options", "nosniff");
   response.set("Referrer-Policy", "no-referrer");
