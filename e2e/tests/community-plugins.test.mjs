@@ -247,7 +247,7 @@ test('a community plug-in installed from the registry runs confined in its frame
 	// The plug-in's files are not served by the local-file route, and its frame page carries its policy.
 	const mainJs = path.join(pluginsDir, 'acme.hello', 'main.js');
 	const served = await page.evaluate(async (file) => {
-		const asset = await fetch(`/__quorex/asset${file}`);
+		const asset = await fetch(`/__quorex/asset/${sessionStorage.getItem('quorex-assets')}${file}`);
 		const realm = await fetch('/__quorex/plugin-realm', { credentials: 'omit' });
 		// The frames ask for the page under the interface's version, which the browser may keep.
 		const framed = document.querySelector('iframe.plugin-realm-frame')?.getAttribute('src') ?? '';

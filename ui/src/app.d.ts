@@ -12,7 +12,7 @@ declare global {
 
 	interface Window {
 		/** Injected by the native window before page scripts run; absent in a browser tab. */
-		__QUOREX__?: { label: string; secret: string };
+		__QUOREX__?: { label: string; secret: string; assets?: string };
 		/** Set by index.html's early start: the replies it asked for and the event socket it opened. */
 		__quorexEarlyStart?: {
 			replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response> }>;
