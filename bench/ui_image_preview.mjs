@@ -51,8 +51,9 @@ async function selectAndTime(page, file) {
 	}, file);
 }
 
-// The same browser decoding the file on a bare page of another port, with the program's cookies.
-async function bareDecode(browser, quorex, cookies, file) {
+// The same browser decoding the file on a bare page of another port, with the program's cookies and
+// the window's local-file key.
+async function bareDecode(browser, quorex, cookies, key, file) {
 	const bare = await serveHtml('<!doctype html><title>bare</title><body></body>');
 	const context = await browser.newContext();
 	try {
@@ -63,15 +64,15 @@ async function bareDecode(browser, quorex, cookies, file) {
 		for (let i = 0; i < RUNS; i++) {
 			times.push(
 				await page.evaluate(
-					async ([origin, p]) => {
+					async ([origin, key, p]) => {
 						const img = new Image();
-						img.src = `${origin}/__quorex/asset/${encodeURIComponent(p.slice(1))}?t=${performance.now()}`;
+						img.src = `${origin}/__quorex/asset/${key}/${encodeURIComponent(p.slice(1))}?t=${performance.now()}`;
 						const t0 = performance.now();
 						await img.decode();
 						if (img.naturalWidth !== 6000) throw new Error(`the bare page decoded ${img.naturalWidth} pixels wide`);
 						return performance.now() - t0;
 					},
-					[quorex.origin, file]
+					[quorex.origin, key, file]
 				)
 			);
 		}
@@ -113,7 +114,8 @@ async function main() {
 			}, file);
 			warm.push(await selectAndTime(page, file));
 		}
-		const bare = await bareDecode(browser, quorex, await context.cookies(), source);
+		const key = await page.evaluate(() => sessionStorage.getItem('quorex-assets'));
+		const bare = await bareDecode(browser, quorex, await context.cookies(), key, source);
 		const coldFirst = median(cold.map((r) => r.first));
 		const warmFirst = median(warm.map((r) => r.first));
 		const coldFull = median(cold.map((r) => r.full));

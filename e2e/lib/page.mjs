@@ -58,6 +58,12 @@ export function pageErrors(page) {
 }
 
 /** Calls a core command from the page, with the page's own credentials. */
+/** The window's own address of a local file: the interface's form of it, with the key the page was given. */
+export async function ownFileAddress(page, address) {
+	const key = await page.evaluate(() => sessionStorage.getItem('quorex-assets'));
+	return address.replace('/__quorex/asset/', `/__quorex/asset/${key}/`);
+}
+
 export function callCore(page, name, args) {
 	return page.evaluate(
 		async ([name, args]) => {

@@ -247,12 +247,21 @@ test('a community plug-in installed from the registry runs confined in its frame
 	// The plug-in's files are not served by the local-file route, and its frame page carries its policy.
 	const mainJs = path.join(pluginsDir, 'acme.hello', 'main.js');
 	const served = await page.evaluate(async (file) => {
-		const asset = await fetch(`/__quorex/asset${file}`);
+		const asset = await fetch(`/__quorex/asset/${sessionStorage.getItem('quorex-assets')}${file}`);
 		const realm = await fetch('/__quorex/plugin-realm', { credentials: 'omit' });
-		return { asset: asset.status, realm: realm.status, policy: realm.headers.get('content-security-policy') };
+		// The frames ask for the page under the interface's version, which the browser may keep.
+		const framed = document.querySelector('iframe.plugin-realm-frame')?.getAttribute('src') ?? '';
+		const kept = await fetch(framed, { credentials: 'omit' });
+		return {
+			asset: asset.status,
+			realm: realm.status,
+			policy: realm.headers.get('content-security-policy'),
+			caching: [realm.headers.get('cache-control'), framed.replace(/=[0-9a-f]{16}$/, '=<version>'), kept.headers.get('cache-control')]
+		};
 	}, mainJs);
 	assert.equal(served.asset, 404);
 	assert.equal(served.realm, 200);
+	assert.deepEqual(served.caching, ['no-store', '/__quorex/plugin-realm?v=<version>', 'private, max-age=31536000, immutable']);
 	assert.match(served.policy, /script-src 'sha256-[^']+' blob:; .*connect-src 'none'; frame-src 'none'.*form-action 'none'.*sandbox allow-scripts/);
 
 	// A changed byte in main.js stops the next activation until the person approves the plug-in again.

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { startQuorex } from '../lib/quorex.mjs';
-import { sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
+import { ownFileAddress, sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
@@ -112,7 +112,7 @@ test('a local file whose name holds "#", "?" or "%" is served whole at the page\
 		const served = await page.evaluate(async (url) => {
 			const res = await fetch(url, { credentials: 'same-origin' });
 			return { status: res.status, bytes: [...new Uint8Array(await res.arrayBuffer())] };
-		}, localFileUrl(target));
+		}, await ownFileAddress(page, localFileUrl(target)));
 		assert.equal(served.status, 200, name);
 		assert.deepEqual(served.bytes, bytes, name);
 	}

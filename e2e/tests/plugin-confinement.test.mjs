@@ -435,7 +435,8 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 							pane.navigation.currentPath
 						];
 						await api.notify.info('Reader: ' + results.join(' | '));`
-					]
+					],
+					['Reader: hand over an address', `await api.notify.info('Address: ' + (await api.files.toAssetUrl(${JSON.stringify(`${outside}/probe.qrxdata`)})));`]
 				])
 			});
 		}
@@ -520,6 +521,30 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 		assert.equal(await page.locator(`[role="row"][data-path^="${home}/"]`).count(), 0);
 		await page.waitForTimeout(500);
 		assert.equal(existsSync(ran), false, 'the stand-in default application was started');
+	});
+
+	await t.test("an asset address reaches a file only as the address its plug-in was given: not bare, not without its grant, not under another plug-in's id", async () => {
+		await runCommand(page, 'Reader: hand over an address');
+		const address = (await toast(/^Address: /)).slice('Address: '.length);
+		assert.match(address, /^\/__quorex\/asset\/[^?]+\?plugin=acme\.reader&grant=[0-9a-f]{64}$/);
+		const bare = address.slice(0, address.indexOf('?'));
+		const statuses = await page.evaluate(
+			async (targets) =>
+				Promise.all(
+					targets.map(async (target) => {
+						const res = await fetch(target);
+						return `${res.status} ${res.ok ? [...new Uint8Array(await res.arrayBuffer())].join(',') : ''}`.trim();
+					})
+				),
+			[
+				address,
+				bare,
+				address.replace(/&grant=.*$/, ''),
+				address.replace('plugin=acme.reader', 'plugin=acme.cover'),
+				address.replace('plugin=acme.reader', 'plugin=acme.wander')
+			]
+		);
+		assert.deepEqual(statuses, ['200 0,1,2,255', '403', '403', '403', '403']);
 	});
 });
 

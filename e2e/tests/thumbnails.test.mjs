@@ -4,7 +4,7 @@ import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, ownFileAddress, sharedBrowser } from '../lib/page.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
@@ -12,7 +12,7 @@ const { encodeHeaderPath } = await interfaceModule('src/lib/core/bridge.ts');
 const { localFileUrl } = await interfaceModule('src/lib/app/local-files.ts');
 
 /** Draws the file in an <img> on the page, as a tile would, and answers its natural size. */
-function drawnSize(page, file) {
+async function drawnSize(page, file) {
 	return page.evaluate(
 		(src) =>
 			new Promise((resolve, reject) => {
@@ -22,7 +22,7 @@ function drawnSize(page, file) {
 				img.src = src;
 				document.body.append(img);
 			}),
-		localFileUrl(file)
+		await ownFileAddress(page, localFileUrl(file))
 	);
 }
 
@@ -95,7 +95,7 @@ test('a stored PDF first page is found again by its path, size and quality', asy
 			});
 			return { status: res.status, text: await res.text() };
 		},
-		[encodeHeaderPath(pdf), localFileUrl(jpeg)]
+		[encodeHeaderPath(pdf), await ownFileAddress(page, localFileUrl(jpeg))]
 	);
 	assert.equal(stored.status, 200, stored.text);
 	const storedPath = JSON.parse(stored.text);

@@ -274,7 +274,8 @@ int run(std::vector<std::string> args) {
     boot.own_origin = fmt::format("http://127.0.0.1:{}", port);
     boot.url = auth_url(port, grant.token, options.url);
     boot.init_script = "window.__QUOREX__ = Object.freeze({label: " + json_quote_js(options.label) +
-                       ", secret: " + json_quote_js(grant.secret) + "});";
+                       ", secret: " + json_quote_js(grant.secret) +
+                       ", assets: " + json_quote_js(access.asset_key()) + "});";
     return boot;
   };
   hooks.close_requested = [&app](const std::string& label) {

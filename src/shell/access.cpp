@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <sodium.h>
 
 namespace quorex::shell {
 
@@ -32,6 +33,20 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   unsigned char diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
+}
+
+AccessControl::AccessControl() : asset_key_(random_secret()) {}
+
+std::string AccessControl::plugin_asset_grant(std::string_view plugin) const {
+  std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac{};
+  crypto_auth_hmacsha256_state state;
+  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(asset_key_.data()), asset_key_.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(plugin.data()), plugin.size());
+  crypto_auth_hmacsha256_final(&state, mac.data());
+  std::string out;
+  out.reserve(mac.size() * 2);
+  for (auto b : mac) out += fmt::format("{:02x}", b);
+  return out;
 }
 
 AccessControl::Grant AccessControl::register_window(const std::string& label) {

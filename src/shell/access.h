@@ -18,6 +18,8 @@ class AccessControl {
     std::string token;  // one-time
   };
 
+  AccessControl();
+
   // A fresh secret and token for the window; replaces any earlier ones of that label.
   Grant register_window(const std::string& label);
   void forget_window(const std::string& label);
@@ -36,7 +38,15 @@ class AccessControl {
   // itself (its WebSocket included), data: and blob:.
   std::string page_policy() const;
 
+  // The local-file route serves an address by whose it is: the program's own pages get the run's
+  // key, and their addresses carry it ahead of the path; a plug-in's address carries its id and
+  // the grant made from the key for that id. Neither is ever handed to a plug-in's frame.
+  const std::string& asset_key() const { return asset_key_; }
+  // HMAC-SHA-256 of the plug-in id under the key's text, as lower-case hexadecimal digits.
+  std::string plugin_asset_grant(std::string_view plugin) const;
+
  private:
+  const std::string asset_key_;
   struct Entry {
     std::string label;
     std::string secret;

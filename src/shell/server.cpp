@@ -34,6 +34,7 @@ using server_detail::text_response;
 constexpr std::string_view kSessionCookiePrefix = "quorex_s_";
 // The fragment that tells the redeeming tab its window label; the page keeps it per tab.
 constexpr std::string_view kLabelFragment = "#quorex-label=";
+constexpr std::string_view kAssetKeyFragment = "&quorex-assets=";
 constexpr std::string_view kSecretHeader = "X-Quorex-Secret";
 constexpr std::string_view kProtocolPrefix = "quorex.";
 // How long the accept loop waits after a failure (out of descriptors) before trying again:
@@ -222,7 +223,22 @@ void HttpSession::handle(const Header& request) {
                                               "text/plain; charset=utf-8"));
   }
   if (path.starts_with(kLocalFileRoute)) {
-    return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)), query_value(target, "plugin"));
+    // Whose address it is decides what it reaches, never a parameter a caller may leave out: a
+    // plug-in's goes through the guard for the plug-in its grant was made for, the program's own
+    // carries the run's key, and any other is refused.
+    std::string_view rest = path.substr(kLocalFileRoute.size());
+    if (auto plugin = query_value(target, "plugin")) {
+      auto grant = query_value(target, "grant");
+      if (!grant || !constant_time_equal(*grant, server.access.plugin_asset_grant(*plugin))) {
+        return local_file_error(http::status::forbidden, "This address was not made for plugin " + *plugin);
+      }
+      return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)), std::move(plugin));
+    }
+    const std::string& key = server.access.asset_key();
+    if (rest.size() <= key.size() || rest[key.size()] != '/' || !constant_time_equal(rest.substr(0, key.size()), key)) {
+      return local_file_error(http::status::forbidden, "Local file addresses are the program's own");
+    }
+    return local_file(percent_decode(rest.substr(key.size())), std::nullopt);
   }
   asset(request);
 }
@@ -242,7 +258,10 @@ void HttpSession::plugin_realm(const Header& request) {
   if (!html || !csp) return missing();
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, "text/html; charset=utf-8");
-  response.set(http::field::cache_control, "no-store");
+  // The interface asks for the page under its build's version: that page never changes, so every
+  // frame after the first is drawn from the browser's copy.
+  const bool versioned = query_value(request.target(), "v").has_value();
+  response.set(http::field::cache_control, versioned ? "private, max-age=31536000, immutable" : "no-store");
   response.set("Content-Security-Policy", std::string(csp->begin(), csp->end()) + "; sandbox allow-scripts");
   response.set("X-Content-Type-Options", "nosniff");
   response.set("Referrer-Policy", "no-referrer");
@@ -260,7 +279,9 @@ void HttpSession::redeem(const Header& request) {
   // browser, and the page a tab draws is that tab's own.
   auto next = safe_next(query_value(request.target(), "next"));
   if (auto hash = next.find('#'); hash != std::string::npos) next.erase(hash);
-  response.set(http::field::location, next + std::string(kLabelFragment) + label);
+  // The route's key rides beside the label: the page keeps it, and no cookie carries it.
+  response.set(http::field::location,
+               next + std::string(kLabelFragment) + label + std::string(kAssetKeyFragment) + server_->access.asset_key());
   response.set(http::field::cache_control, "no-store");
   response.insert(http::field::set_cookie, std::string(kSessionCookiePrefix) + label + "=" + secret +
                                                "; Path=/; HttpOnly; SameSite=Strict");

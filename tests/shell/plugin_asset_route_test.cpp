@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,13 @@ class PluginAssetRoute : public ::testing::Test {
     return response;
   }
 
-  static std::string address(const fs::path& path, const std::string& plugin) {
-    return std::string(kLocalFileRoute.substr(0, kLocalFileRoute.size() - 1)) + path.string() + "?plugin=" + plugin;
+  // The address the window makes for a plug-in: its id and the grant made for the id `granted`.
+  std::string address(const fs::path& path, const std::string& plugin, std::optional<std::string> granted = {}) const {
+    return bare(path) + "?plugin=" + plugin + "&grant=" + access_.plugin_asset_grant(granted.value_or(plugin));
+  }
+
+  static std::string bare(const fs::path& path) {
+    return std::string(kLocalFileRoute.substr(0, kLocalFileRoute.size() - 1)) + path.string();
   }
 
   testing::HomeEnv env_;
@@ -147,6 +153,13 @@ TEST_F(PluginAssetRoute, EachRequestAsksTheGuardWhoMayReadWhat) {
        "Permission denied: asset addresses need filesystem.read"},
       {address(out_ / "a.png", "acme.unknown"), http::status::forbidden, "Plugin acme.unknown has no approved permissions"},
       {address(out_ / "a.png", ""), http::status::forbidden, ""},
+      // A plug-in that types an address decides nothing by leaving its id or its grant out, or by
+      // naming a plug-in that may read.
+      {bare(out_ / "a.png"), http::status::forbidden, "Local file addresses are the program's own"},
+      {bare(home_ / "state" / "secret.png"), http::status::forbidden, "Local file addresses are the program's own"},
+      {bare(out_ / "a.png") + "?plugin=acme.reader", http::status::forbidden, "This address was not made for plugin acme.reader"},
+      {address(out_ / "a.png", "acme.reader", "acme.plain"), http::status::forbidden,
+       "This address was not made for plugin acme.reader"},
       {address(home_ / "state" / "secret.png", "acme.reader"), http::status::forbidden,
        "Plugins cannot reach inside Quorex Home: " + (home_ / "state" / "secret.png").string()},
       {address(fs::path("/proc/self/root") / home_.relative_path() / "state" / "secret.png", "acme.reader"),

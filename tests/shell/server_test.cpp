@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "commands/binding.h"
@@ -78,7 +79,16 @@ class ServerTest : public ::testing::Test {
                          return commands::invoke_handler(std::move(request));
                        },
                        [](CommandRequest&& request) { request.reply.error("plugins are not in this test"); },
-                       {}},
+                       {},
+                       {},
+                       // The guard's stand-in: it records for whom it opens, and opens the path.
+                       [this](const std::string& path, const std::string& plugin) -> Result<platform::UniqueFd> {
+                         std::scoped_lock lock(guarded_mutex_);
+                         guarded_.push_back(plugin + " " + path);
+                         platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+                         if (!fd) return fail("Failed to open " + path);
+                         return fd;
+                       }},
         limits_);
     port_ = *server_->listen(0);
     grant_ = access_.register_window("main");
@@ -197,6 +207,11 @@ class ServerTest : public ::testing::Test {
   std::vector<AssetEntry> entries_;
   AssetTable assets_;
   std::unique_ptr<Server> server_;
+  // The window's own address of a local file.
+  std::string own(const std::string& path) const { return "/__quorex/asset/" + access_.asset_key() + path; }
+
+  std::mutex guarded_mutex_;
+  std::vector<std::string> guarded_;
   unsigned short port_ = 0;
   AccessControl::Grant grant_;
   std::string host_;
@@ -206,7 +221,7 @@ TEST_F(ServerTest, TokenIsExchangedOnceForTheCookie) {
   http::request<http::string_body> auth{http::verb::get, "/__quorex/auth?token=" + grant_.token + "&next=/settings", 11};
   auto response = send(auth);
   EXPECT_EQ(response.result(), http::status::see_other);
-  EXPECT_EQ(response[http::field::location], "/settings#quorex-label=main");
+  EXPECT_EQ(response[http::field::location], "/settings#quorex-label=main&quorex-assets=" + access_.asset_key());
   std::string cookies;
   for (const auto& field : response) {
     if (field.name() == http::field::set_cookie) cookies += std::string(field.value()) + "\n";
@@ -220,7 +235,7 @@ TEST_F(ServerTest, TokenIsExchangedOnceForTheCookie) {
 TEST_F(ServerTest, OpenRedirectsStayLocal) {
   auto other = access_.register_window("main");
   http::request<http::string_body> auth{http::verb::get, "/__quorex/auth?token=" + other.token + "&next=//evil.example", 11};
-  EXPECT_EQ(send(auth)[http::field::location], "/#quorex-label=main");
+  EXPECT_EQ(send(auth)[http::field::location], "/#quorex-label=main&quorex-assets=" + access_.asset_key());
 }
 
 TEST_F(ServerTest, AccessControlRefusesBeforeAnythingRuns) {
@@ -493,7 +508,7 @@ TEST_F(ServerTest, LocalFilesAreServedWholeOrByRange) {
   testing::TempDir dir;
   const auto file = dir.path() / "a b.txt";
   std::ofstream(file) << "0123456789";
-  const std::string target = "/__quorex/asset" + (dir.path() / "a%20b.txt").string();
+  const std::string target = own((dir.path() / "a%20b.txt").string());
   auto get = [&](std::optional<std::string> range, bool with_cookie = true) {
     http::request<http::string_body> request{http::verb::get, target, 11};
     if (with_cookie) request.set(http::field::cookie, cookie());
@@ -516,9 +531,54 @@ TEST_F(ServerTest, LocalFilesAreServedWholeOrByRange) {
   }
   EXPECT_EQ(get(std::string("bytes=20-")).result(), http::status::range_not_satisfiable);
   EXPECT_EQ(get(std::nullopt, false).result(), http::status::forbidden);
-  http::request<http::string_body> missing{http::verb::get, "/__quorex/asset/nowhere/x", 11};
+  http::request<http::string_body> missing{http::verb::get, own("/nowhere/x"), 11};
   missing.set(http::field::cookie, cookie());
   EXPECT_EQ(send(missing).result(), http::status::not_found);
+}
+
+// What an address reaches is decided by whose it is: the window's own carry the run's key, a
+// plug-in's its id with the grant made for that id. Leaving the key or the id out, or naming
+// another plug-in, reaches nothing.
+TEST_F(ServerTest, LocalFileAddressesReachWhatTheirCallerMay) {
+  testing::TempDir dir;
+  const auto file = (dir.path() / "a.txt").string();
+  std::ofstream(file) << "0123456789";
+  const std::string bare = "/__quorex/asset" + file;
+  const auto for_plugin = [&](const std::string& id, const std::string& grant_of) {
+    return bare + "?plugin=" + id + "&grant=" + access_.plugin_asset_grant(grant_of);
+  };
+  struct Case {
+    std::string target;
+    http::status status;
+    std::string guarded;  // for whom the guard opened it, if it was asked
+  };
+  const std::string other_key(access_.asset_key().size(), '0');
+  for (const Case& c : {
+           Case{own(file), http::status::ok, ""},
+           Case{bare, http::status::forbidden, ""},
+           Case{"/__quorex/asset/" + other_key + file, http::status::forbidden, ""},
+           Case{"/__quorex/asset/" + access_.asset_key(), http::status::forbidden, ""},
+           Case{bare + "?plugin=acme.tool", http::status::forbidden, ""},
+           Case{bare + "?plugin=acme.tool&grant=", http::status::forbidden, ""},
+           Case{for_plugin("acme.tool", "acme.reader"), http::status::forbidden, ""},
+           Case{for_plugin("acme.tool", "acme.tool"), http::status::ok, "acme.tool " + file},
+           // The key is the window's: beside a plug-in's id it grants nothing.
+           Case{own(file) + "?plugin=acme.tool", http::status::forbidden, ""},
+       }) {
+    {
+      std::scoped_lock lock(guarded_mutex_);
+      guarded_.clear();
+    }
+    http::request<http::string_body> request{http::verb::get, c.target, 11};
+    request.set(http::field::cookie, cookie());
+    auto response = send(request);
+    EXPECT_EQ(response.result(), c.status) << c.target << ": " << response.body();
+    if (c.status == http::status::ok) {
+      EXPECT_EQ(response.body(), "0123456789") << c.target;
+    }
+    std::scoped_lock lock(guarded_mutex_);
+    EXPECT_EQ(guarded_, c.guarded.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.guarded}) << c.target;
+  }
 }
 
 // An answer to HEAD states its length and leaves its body out, refusals and missing files too:
@@ -532,9 +592,10 @@ TEST_F(ServerTest, AnswersToHeadLeaveTheBodyOutAndTheConnectionGoesOn) {
     http::status status;
   };
   for (const Case& c : {Case{"/", true, http::status::ok},
-                        Case{"/__quorex/asset" + (dir.path() / "a.txt").string(), true, http::status::ok},
-                        Case{"/__quorex/asset/nowhere/x", true, http::status::not_found},
-                        Case{"/__quorex/asset/nowhere/x", false, http::status::forbidden},
+                        Case{own((dir.path() / "a.txt").string()), true, http::status::ok},
+                        Case{own("/nowhere/x"), true, http::status::not_found},
+                        Case{own("/nowhere/x"), false, http::status::forbidden},
+                        Case{"/__quorex/asset" + (dir.path() / "a.txt").string(), true, http::status::forbidden},
                         Case{"/", false, http::status::forbidden}}) {
     auto stream = open_connection();
     const std::string head = "HEAD " + c.target + " HTTP/1.1\r\nHost: " + host_ + "\r\n" +
@@ -560,9 +621,9 @@ TEST_F(ServerTest, AnswersToHeadLeaveTheBodyOutAndTheConnectionGoesOn) {
 TEST_F(ServerTest, LocalFilesAreNeverActiveContent) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "page.html") << "<script>fetch('/ipc/greet')</script>";
-  const std::string page = "/__quorex/asset" + (dir.path() / "page.html").string();
+  const std::string page = own((dir.path() / "page.html").string());
   for (const auto& [target, range] : std::vector<std::pair<std::string, std::string>>{
-           {page, ""}, {page, "bytes=0-3"}, {page, "bytes=900-"}, {"/__quorex/asset/nowhere/x.html", ""}}) {
+           {page, ""}, {page, "bytes=0-3"}, {page, "bytes=900-"}, {own("/nowhere/x.html"), ""}, {"/__quorex/asset/nowhere/x.html", ""}}) {
     http::request<http::string_body> request{http::verb::get, target, 11};
     request.set(http::field::cookie, cookie());
     if (!range.empty()) request.set(http::field::range, range);
@@ -585,7 +646,7 @@ TEST_F(ServerTest, FifosUnderTheLocalFileRouteAreRefusedWhileOtherRequestsRun) {
   std::vector<std::unique_ptr<beast::tcp_stream>> streams;
   for (int i = 0; i < 6; ++i) {
     streams.push_back(open_connection());
-    asio::write(*streams.back(), asio::buffer("GET /__quorex/asset" + fifo.string() + " HTTP/1.1\r\nHost: " + host_ +
+    asio::write(*streams.back(), asio::buffer("GET " + own(fifo.string()) + " HTTP/1.1\r\nHost: " + host_ +
                                               "\r\nCookie: " + cookie() + "\r\n\r\n"));
   }
   expect_greeting_answered();
@@ -615,7 +676,7 @@ TEST_F(ServerTest, RangesAreCappedAtTheChunkAndFilesSentWhole) {
   };
   mark(1000, 'a');
   mark(kSize - 50'000'000, 'b');
-  const std::string target = "/__quorex/asset" + file.string();
+  const std::string target = own(file.string());
   struct Case {
     std::string range;
     std::uint64_t first, last;

@@ -7,10 +7,12 @@ declare global {
 	const __QUOREX_PERF_SCOPES__: string;
 	const __QUOREX_PERF_DETAIL__: boolean;
 	const __QUOREX_PERF_SLOW_MS__: string;
+	/** The plug-in frame page's version, set by the build (scripts/realm-page-plugin.ts); absent in tests. */
+	const __QUOREX_REALM_PAGE_VERSION__: string | undefined;
 
 	interface Window {
 		/** Injected by the native window before page scripts run; absent in a browser tab. */
-		__QUOREX__?: { label: string; secret: string };
+		__QUOREX__?: { label: string; secret: string; assets?: string };
 		/** Set by index.html's early start: the replies it asked for and the event socket it opened. */
 		__quorexEarlyStart?: {
 			replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response> }>;

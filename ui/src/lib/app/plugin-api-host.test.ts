@@ -1,3 +1,4 @@
+import { createHmac } from 'node:crypto';
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { windowPluginApiHost } from './plugin-api-host';
@@ -164,11 +165,17 @@ describe('the explorer panes as a plug-in sees them', () => {
 });
 
 describe('asset addresses', () => {
-	it("a plug-in's address names the path the guard resolved and carries its id, so the route asks the guard again", async () => {
-		const w = windowWith(['filesystem.read']);
-		await expect(w.api.files.toAssetUrl('/home/u/Loose/a#b.png')).resolves.toBe('/__quorex/asset/home%2Fu%2FLoose%2Fa%23b.png?plugin=acme.tool');
-		expect(w.invoke).toHaveBeenCalledWith('check_plugin_path_cmd', { path: '/home/u/Loose/a#b.png' }, { plugin: 'acme.tool' });
-		// The window's own addresses stay as they were.
-		expect(assetAddress('/home/u/Loose/a#b.png')).toBe('/__quorex/asset/home%2Fu%2FLoose%2Fa%23b.png');
+	it("a plug-in's address names the path the guard resolved, its id and the grant made for that id; the window's own carry the key", async () => {
+		vi.stubGlobal('window', { __QUOREX__: { label: 'main', secret: 's', assets: 'k3y' } });
+		try {
+			const w = windowWith(['filesystem.read']);
+			const grant = createHmac('sha256', 'k3y').update('acme.tool').digest('hex');
+			await expect(w.api.files.toAssetUrl('/home/u/Loose/a#b.png')).resolves.toBe(`/__quorex/asset/home%2Fu%2FLoose%2Fa%23b.png?plugin=acme.tool&grant=${grant}`);
+			expect(w.invoke).toHaveBeenCalledWith('check_plugin_path_cmd', { path: '/home/u/Loose/a#b.png' }, { plugin: 'acme.tool' });
+			// The key itself never reaches the plug-in.
+			expect(assetAddress('/home/u/Loose/a#b.png')).toBe('/__quorex/asset/k3y/home%2Fu%2FLoose%2Fa%23b.png');
+		} finally {
+			vi.unstubAllGlobals();
+		}
 	});
 });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { adoptRedirectLabel, Bridge, dropRedirectLabel, encodeHeaderPath, windowLabel } from './bridge';
+import { adoptRedirectLabel, Bridge, dropRedirectLabel, encodeHeaderPath, localFileKey, windowLabel } from './bridge';
 
 type Call = { url: string; init: RequestInit };
 
@@ -196,13 +196,17 @@ describe('windowLabel', () => {
 		expect(windowLabel()).toBe('quorex-settings');
 	});
 
-	it('keeps the label the redirect carried for this tab and takes it off the address', () => {
-		history.replaceState(null, '', '/settings?category=general#quorex-label=quorex-settings');
+	it('keeps the label and the local-file key the redirect carried for this tab and takes them off the address', () => {
+		history.replaceState(null, '', '/settings?category=general#quorex-label=quorex-settings&quorex-assets=k3y');
 		adoptRedirectLabel();
 		dropRedirectLabel();
 		expect(location.pathname + location.search + location.hash).toBe('/settings?category=general');
 		history.replaceState(null, '', '/');
-		expect(windowLabel()).toBe('quorex-settings');
+		expect([windowLabel(), localFileKey()]).toEqual(['quorex-settings', 'k3y']);
+		// The desktop window's boot record carries its own.
+		window.__QUOREX__ = { label: 'main', secret: 's', assets: 'b00t' };
+		expect(localFileKey()).toBe('b00t');
+		sessionStorage.removeItem('quorex-assets');
 	});
 
 	it('is not taken from a cookie another tab was given', () => {

@@ -15,6 +15,9 @@ export const PLUGIN_HEADER = 'X-Quorex-Plugin';
 // and keeps it per tab: cookies are shared by every tab, a reload keeps sessionStorage.
 const LABEL_FRAGMENT = '#quorex-label=';
 const LABEL_KEY = 'quorex-label';
+// The local-file route's key rides beside it (`&quorex-assets=<key>`) and is kept the same way; the
+// desktop window's boot record carries it instead.
+const ASSET_KEY = 'quorex-assets';
 const RETRY_FIRST_MS = 250;
 const KEEPALIVE_BODY_LIMIT = 60 * 1024;
 const RETRY_MAX_MS = 10_000;
@@ -87,11 +90,25 @@ function storedTabLabel(): string | undefined {
 /** Keeps a label the redirect carried as this tab's own. */
 export function adoptRedirectLabel(): void {
 	if (typeof window === 'undefined' || !window.location.hash.startsWith(LABEL_FRAGMENT)) return;
-	const label = decodeURIComponent(window.location.hash.slice(LABEL_FRAGMENT.length));
+	const carried = new URLSearchParams(window.location.hash.slice(1));
+	const label = carried.get(LABEL_KEY) ?? '';
+	const assets = carried.get(ASSET_KEY) ?? '';
 	try {
 		if (label !== '') sessionStorage.setItem(LABEL_KEY, label);
+		if (assets !== '') sessionStorage.setItem(ASSET_KEY, assets);
 	} catch {
 		// no storage: the route still gives the page
+	}
+}
+
+/** The key the window's own local-file addresses carry; never handed to a plug-in. */
+export function localFileKey(): string | undefined {
+	const boot = injected()?.assets;
+	if (boot) return boot;
+	try {
+		return sessionStorage.getItem(ASSET_KEY) ?? undefined;
+	} catch {
+		return undefined;
 	}
 }
 

@@ -173,7 +173,7 @@ export interface FilesHost {
 	listen?: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
 	reveal?: (path: string) => Promise<unknown>;
 	/** A community plug-in's address (`plugin` set) is checked by the core's guard on every load. */
-	assetUrl?: (path: string, plugin?: string) => string;
+	assetUrl?: (path: string, plugin?: string) => string | Promise<string>;
 	pickDirectory?: (options: { title: string; initialPath?: string }) => Promise<string | null | undefined>;
 	/** The active explorer pane's folder, else the folder new tabs open in. */
 	defaultPickerFolder?: () => string | undefined;

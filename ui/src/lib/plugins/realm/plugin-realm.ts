@@ -3,7 +3,12 @@
 import { PORT_MESSAGE, RealmChannel } from './realm-protocol';
 import { followPlain } from './follow.svelte';
 
-export const REALM_PAGE = '/__quorex/plugin-realm';
+/**
+ * The frame page, under the version the build gave it: the core lets the browser keep a versioned
+ * page, so the frames of a start ask the core for it once.
+ */
+export const REALM_PAGE =
+	typeof __QUOREX_REALM_PAGE_VERSION__ === 'string' ? `/__quorex/plugin-realm?v=${__QUOREX_REALM_PAGE_VERSION__}` : '/__quorex/plugin-realm';
 
 export interface RealmProviderDescription {
 	type: string;

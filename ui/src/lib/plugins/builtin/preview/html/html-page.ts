@@ -2,7 +2,7 @@
 // scripts; its own requests to the local-file route carry no session cookie (the route refuses
 // them), so the images, media, fonts and style sheets the page names by relative address are
 // fetched here and handed to the frame as data: URLs (a blob: URL of this page is refused there).
-import { LOCAL_FILE_ROUTE } from '$lib/app/local-files';
+import { LOCAL_FILE_ROUTE, ownFileRoute } from '$lib/app/local-files';
 
 /** Per resource, in total, and how many: a page cannot make the preview fetch without end. */
 export const FRAME_RESOURCE_LIMITS = { bytes: 16 * 1024 * 1024, totalBytes: 64 * 1024 * 1024, count: 256, cssDepth: 3 };
@@ -19,7 +19,7 @@ export const SCROLLBAR_STYLE = [
 export function folderAssetUrl(origin: string, folder: string): string {
 	const segments = folder.split('/').filter((s) => s !== '');
 	const encoded = segments.map((s) => encodeURIComponent(s)).join('/');
-	return `${origin}${LOCAL_FILE_ROUTE}${encoded}${encoded === '' ? '' : '/'}`;
+	return `${origin}${ownFileRoute()}${encoded}${encoded === '' ? '' : '/'}`;
 }
 
 export const parentFolder = (path: string) => path.slice(0, Math.max(path.lastIndexOf('/'), 0)) || '/';
