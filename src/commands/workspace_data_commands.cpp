@@ -214,19 +214,6 @@ Status refuse_two_way_relations(folder_store::WorkspaceAccess& access, const fol
   return refuse_two_way_names(QX_TRY(folder_store::list_two_way_relation_names(access, workspace_id, store)));
 }
 
-Result<workspace::WorkspaceDescriptor> convert_storage(folder_store::WorkspaceAccess& access, const folder_store::FolderStore& store,
-                                                       std::string_view path, bool to_portable) {
-  auto runtime = QX_TRY(folder_store::acquire_workspace_runtime(access, path));
-  return folder_store::run_descriptor_transition(
-      access, *runtime, [&](const workspace::WorkspaceDescriptor& old) -> Result<workspace::WorkspaceDescriptor> {
-        if (folder_store::is_portable(old) == to_portable) {
-          return fail(to_portable ? "Workspace Folder is already portable"
-                                  : "Workspace Folder is already stored in Quorex Home");
-        }
-        return folder_store::convert_workspace_storage(store, access.store(), old.rootPath, to_portable);
-      });
-}
-
 }  // namespace
 
 Status remove_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
@@ -236,12 +223,12 @@ Status remove_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef 
 
 Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef store, std::string path,
                                                                    AccessRef access) {
-  return convert_storage(*access, *store, path, false);
+  return folder_store::store_workspace_in_home_transition(*access, path, *store);
 }
 
 Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
                                                                    AccessRef access) {
-  return convert_storage(*access, *store, path, true);
+  return folder_store::make_workspace_portable_transition(*access, path, *store);
 }
 
 Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access) {

@@ -7,20 +7,23 @@
 
 namespace quorex::folder_store {
 
-std::string ProfileStoreError::message() const {
+std::string profile_store_error_to_string(const ProfileStoreError& error) {
+  using E = ProfileStoreError;
   return std::visit(
       Overloaded{
-          [](const AlreadyExists& e) { return fmt::format("profile store already exists: {}", e.path.string()); },
-          [](const DoesNotExist& e) { return fmt::format("profile store does not exist: {}", e.path.string()); },
-          [](const Invalid& e) { return fmt::format("invalid profile store: {}", e.message); },
-          [](const PresentationRevisionConflict& e) {
+          [](const E::AlreadyExists& e) { return fmt::format("profile store already exists: {}", e.path.string()); },
+          [](const E::DoesNotExist& e) { return fmt::format("profile store does not exist: {}", e.path.string()); },
+          [](const E::Invalid& e) { return fmt::format("invalid profile store: {}", e.message); },
+          [](const E::PresentationRevisionConflict& e) {
             return fmt::format("Folder presentation revision conflict: expected {}, current {}", e.expected, e.current);
           },
-          [](const Io& e) { return fmt::format("{}: {}", e.context, io_error_text(e.error)); },
-          [](const Sqlite& e) { return fmt::format("{}: {}", e.context, e.error.message); },
+          [](const E::Io& e) { return fmt::format("{}: {}", e.context, io_error_text(e.error)); },
+          [](const E::Sqlite& e) { return fmt::format("{}: {}", e.context, e.error.message); },
       },
-      value);
+      error.value);
 }
+
+std::string ProfileStoreError::message() const { return profile_store_error_to_string(*this); }
 
 ProfileStoreError to_profile_store_error(StructuredFolderError error) {
   using S = StructuredFolderError;

@@ -12,7 +12,7 @@
 namespace quorex::folder_store {
 
 // The error of every Folder Store operation, the profile database's included. message() is
-// the text a command reports.
+// the text a command reports, profile_store_error_to_string's.
 struct ProfileStoreError {
   struct AlreadyExists {
     std::filesystem::path path;
@@ -54,6 +54,8 @@ struct ProfileStoreError {
 
   std::string message() const;
 };
+
+std::string profile_store_error_to_string(const ProfileStoreError& error);
 
 template <class T>
 using ProfileResult = Result<T, ProfileStoreError>;

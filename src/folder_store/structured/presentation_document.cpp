@@ -83,7 +83,7 @@ json::ReadStatus read_members(const N& node, std::string_view name, const std::a
 }
 
 template <class N>
-ReadResult<FolderDisplayPresentation> read_folder_display(const N& node) {
+ReadResult<FolderDisplayPresentation> read_folder_display_presentation(const N& node) {
   static constexpr std::array<std::string_view, 3> keys = {"name", "icon", "iconColor"};
   FolderDisplayPresentation d;
   QX_TRY_VOID(read_members(node, "FolderDisplayPresentation", keys, &d.extra, [&](std::size_t i, const N& v) {
@@ -159,6 +159,14 @@ ReadResult<SavedViewPresentation> read_saved_view(const N& node) {
 }
 
 template <class N>
+ReadResult<std::vector<SavedViewPresentation>> read_saved_view_list(const N& node) {
+  if (!is_array(node)) return fail(json::invalid_type(json::describe_found(node), "a sequence"));
+  std::vector<SavedViewPresentation> views;
+  for (const N* element : elements_of(node)) views.push_back(QX_TRY(read_saved_view(*element)));
+  return views;
+}
+
+template <class N>
 ReadResult<StructuredPresentationDocument> read_document(const N& node) {
   static constexpr std::array<std::string_view, 7> keys = {"documentVersion", "presentationRevision", "folderDisplay",
                                                            "folderHeader",    "page",                 "folderDefaults",
@@ -169,15 +177,11 @@ ReadResult<StructuredPresentationDocument> read_document(const N& node) {
     switch (i) {
       case 0: version = true; return read_into(d.documentVersion, v);
       case 1: revision = true; return read_into(d.presentationRevision, v);
-      case 2: d.folderDisplay = QX_TRY(read_folder_display(v)); return {};
+      case 2: d.folderDisplay = QX_TRY(read_folder_display_presentation(v)); return {};
       case 3: d.folderHeader = QX_TRY(read_header(v)); return {};
       case 4: d.page = QX_TRY(read_page(v)); return {};
       case 5: d.folderDefaults = QX_TRY(read_view_state(v)); return {};
-      default: {
-        if (!is_array(v)) return fail(json::invalid_type(json::describe_found(v), "a sequence"));
-        for (const N* element : elements_of(v)) d.savedViews.push_back(QX_TRY(read_saved_view(*element)));
-        return {};
-      }
+      default: d.savedViews = QX_TRY(read_saved_view_list(v)); return {};
     }
   }));
   if (!version) return fail(json::missing_field("documentVersion"));

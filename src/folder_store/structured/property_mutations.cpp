@@ -2,6 +2,7 @@
 
 #include "core/sqlite/statement_cache.h"
 #include "folder_store/structured/bundle_verification.h"
+#include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/change_set.h"
 #include "folder_store/structured/domain_handlers.h"
 #include "folder_store/structured/sql_steps.h"
@@ -86,7 +87,7 @@ StructuredResult<AppliedMutation> create_property(sqlite::Database& db, const mu
                          "INSERT INTO properties (property_id, name, display_name, property_kind, definition_json,"
                          " icon, display_order, definition_revision, created_at_unix_ms, updated_at_unix_ms)"
                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8)",
-                         id, m.name, m.display_name, property_type_name(m.kind), m.definition_json, m.icon,
+                         id, m.name, m.display_name, property_kind_name(m.kind), m.definition_json, m.icon,
                          position, now),
       "failed to create Structured Folder property"));
   for (std::size_t i = 0; i < m.options.size(); ++i) {
@@ -106,7 +107,7 @@ StructuredResult<AppliedMutation> enable_global_property_slot(sqlite::Database& 
                                                               const mutation::EnableGlobalPropertySlot& m,
                                                               std::int64_t now) {
   Uuid property_id = global_slot_property_id(m.slot);
-  std::string_view kind = property_type_name(global_slot_property_type(m.slot));
+  std::string_view kind = property_kind_name(global_slot_property_type(m.slot));
   auto [present] = QX_TRY(in_context(
       sqlite::query_row_cached<std::int64_t>(
           db, "SELECT COUNT(*) FROM properties WHERE property_id = ?1 OR property_kind = ?2", property_id.to_string(),

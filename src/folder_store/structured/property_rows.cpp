@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "folder_store/workspace_data/stored_values.h"
 #include "workspace/model/stored_forms.h"
 
 namespace quorex::folder_store::structured {
@@ -12,10 +13,8 @@ Result<workspace::PropertyDef> decode_property_row(sqlite::Database& db, const S
   auto listed = list_property_options(db, row.property_id);
   if (!listed) return fail(structured_error_text(std::move(listed).error()));
   std::vector<workspace::PropertyOption> options;
-  for (StructuredPropertyOption& option : *listed) {
-    options.push_back(workspace::decode_option_row(option.option_id.to_string(), std::move(option.label),
-                                                   option.presentation_json, option.display_order));
-  }
+  options.reserve(listed->size());
+  for (const StructuredPropertyOption& option : *listed) options.push_back(workspace::option_row_to_property_option(option));
   auto config = QX_TRY(workspace::decode_property_config(id, row.definition_json, std::move(options)));
   return workspace::PropertyDef{std::move(id),
                                 row.name,

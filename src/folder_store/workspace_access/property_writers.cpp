@@ -10,6 +10,7 @@
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_access/workspace_ids.h"
 #include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/stored_values.h"
 #include "formula/engine/definition_check.h"
 #include "workspace/computations/mutation_steps.h"
 #include "workspace/model/stored_forms.h"
@@ -91,7 +92,7 @@ Result<PropertyOption> add_property_option_body(sqlite::Database& db, std::strin
   if (!rows) return fail(structured::structured_error_text(std::move(rows).error()));
   for (const auto& row : *rows) {
     if (row.option_id != option) continue;
-    return workspace::decode_option_row(row.option_id.to_string(), row.label, row.presentation_json, row.display_order);
+    return workspace::option_row_to_property_option(row);
   }
   return fail("Created property option was not found: " + option.to_string());
 }

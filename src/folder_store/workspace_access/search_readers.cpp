@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_access/rollup_planning.h"
 
 namespace quorex::folder_store {
 
@@ -77,11 +78,7 @@ Status check_rollup_configuration(WorkspaceAccess& access, std::string_view path
   }
   if (!target) return {};
   auto snapshot = QX_TRY(open_workspace_handle(**target, access.store()));
-  for (const PropertyDef& def : snapshot->properties) {
-    if (def.id == source && (def.type == PropertyType::Rollup || def.type == PropertyType::Formula)) {
-      return fail("Rollup chains are not supported");
-    }
-  }
+  if (is_derived_source_property(snapshot->properties, source)) return fail("Rollup chains are not supported");
   return {};
 }
 

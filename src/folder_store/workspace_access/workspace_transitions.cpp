@@ -101,20 +101,31 @@ Result<WorkspaceDescriptor> mark_workspace_missing_transition(WorkspaceAccess& a
   });
 }
 
+namespace {
+
+// A conversion to the storage the folder already has is refused before the store is touched.
+Result<WorkspaceDescriptor> convert_storage_transition(WorkspaceAccess& access, std::string_view path,
+                                                       const FolderStore& store, bool to_portable) {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  return run_descriptor_transition(access, *runtime, [&](const WorkspaceDescriptor& old) -> Result<WorkspaceDescriptor> {
+    if (is_portable(old) == to_portable) {
+      return fail(to_portable ? "Workspace Folder is already portable"
+                              : "Workspace Folder is already stored in Quorex Home");
+    }
+    return convert_workspace_storage(store, access.store(), old.rootPath, to_portable);
+  });
+}
+
+}  // namespace
+
 Result<WorkspaceDescriptor> store_workspace_in_home_transition(WorkspaceAccess& access, std::string_view path,
                                                                const FolderStore& store) {
-  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
-  return run_descriptor_transition(access, *runtime, [&](const WorkspaceDescriptor& old) {
-    return convert_workspace_storage(store, access.store(), old.rootPath, false);
-  });
+  return convert_storage_transition(access, path, store, false);
 }
 
 Result<WorkspaceDescriptor> make_workspace_portable_transition(WorkspaceAccess& access, std::string_view path,
                                                                const FolderStore& store) {
-  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
-  return run_descriptor_transition(access, *runtime, [&](const WorkspaceDescriptor& old) {
-    return convert_workspace_storage(store, access.store(), old.rootPath, true);
-  });
+  return convert_storage_transition(access, path, store, true);
 }
 
 Status repoint_workspace_runtime(WorkspaceAccess& access, WorkspaceRuntime& runtime,

@@ -83,7 +83,6 @@ Result<PropertyValue> build_property_value(
   return value;
 }
 
-std::string profile_store_error_to_string(const folder_store::ProfileStoreError& error) { return error.message(); }
 
 Result<std::vector<folder_store::structured::StructuredRelationLink>> relation_target_rows(
     const std::vector<RelationTarget>& targets) {

@@ -45,6 +45,4 @@ Result<PropertyValue> build_property_value(
     const std::optional<folder_store::structured::StructuredScalarRow>& scalar, const std::vector<Uuid>& option_ids,
     const std::vector<folder_store::structured::StructuredRelation>& relations);
 
-std::string profile_store_error_to_string(const folder_store::ProfileStoreError& error);
-
 }  // namespace quorex::workspace

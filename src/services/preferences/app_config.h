@@ -30,6 +30,8 @@ struct AppearanceConfig {
   bool window_transparency = false;
 };
 
+AppearanceConfig default_appearance_config();
+
 struct LayoutConfig {
   std::uint32_t file_list_width = 360;
   std::uint32_t preview_pane_width = 360;
@@ -64,6 +66,8 @@ struct ExplorerConfig {
   std::string default_filter_scope = default_explorer_filter_scope();
   bool default_show_files = true;
 };
+
+ExplorerConfig default_explorer_config();
 
 struct ThumbnailsConfig {
   bool enabled = true;
@@ -102,9 +106,9 @@ struct MetadataConfig {
 
 struct AppConfig {
   std::uint32_t schema_version = kConfigSchemaVersion;
-  AppearanceConfig appearance;
+  AppearanceConfig appearance = default_appearance_config();
   LayoutConfig layout;
-  ExplorerConfig explorer;
+  ExplorerConfig explorer = default_explorer_config();
   ThumbnailsConfig thumbnails;
   MediaConfig media;
   TerminalConfig terminal;
@@ -118,8 +122,6 @@ struct AppConfig {
 };
 
 AppConfig default_app_config();
-AppearanceConfig default_appearance_config();
-ExplorerConfig default_explorer_config();
 
 // Enumeration names in variant order. A view mode is also read from "grid" (thumbnails)
 // and from the retired names "gallery" and "calendar" (details); none of these is written.
@@ -178,7 +180,7 @@ struct AppearanceWire {
 
 template <std::same_as<AppearanceWire> T>
 auto json_description(json::Tag<T>) {
-  const AppearanceConfig d;
+  const AppearanceConfig d = default_appearance_config();
   return json::record<T>("AppearanceConfig", json::defaulted("color_scheme", &T::color_scheme, d.color_scheme),
                          json::defaulted("light_theme", &T::light_theme, d.light_theme),
                          json::defaulted("dark_theme", &T::dark_theme, d.dark_theme),
@@ -191,7 +193,7 @@ struct AppearanceJson {
   Result<AppearanceConfig, json::ReadError> read(S source) const {
     auto wire = QX_TRY(json::description_of<AppearanceWire>().read(source));
     return AppearanceConfig{wire.color_scheme, std::move(wire.light_theme), std::move(wire.dark_theme),
-                            wire.ui_zoom.value_or(AppearanceConfig{}.ui_zoom), wire.window_transparency};
+                            wire.ui_zoom.value_or(default_appearance_config().ui_zoom), wire.window_transparency};
   }
   Status write(json::Writer& w, const AppearanceConfig& v) const {
     w.begin_object();
@@ -228,7 +230,7 @@ auto json_description(json::Tag<T>) {
 template <std::same_as<ExplorerConfig> T>
 auto json_description(json::Tag<T>) {
   using E = T;
-  const E d;
+  const E d = default_explorer_config();
   return json::record<E>(
       "ExplorerConfig", json::defaulted("view_mode", &E::view_mode, d.view_mode),
       json::defaulted("sort_mode", &E::sort_mode, d.sort_mode),

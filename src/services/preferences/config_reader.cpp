@@ -1,5 +1,6 @@
 #include "services/preferences/config_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -23,13 +24,17 @@ struct KeyReader {
 // A table is read by key, an array by position; a date-time is a map of one key that no
 // record names, so it gives the defaults; any other value is refused.
 template <class R, std::size_t N>
-ConfigResult<R> read_record(const TomlNode& value, std::string_view record, const std::array<KeyReader<R>, N>& keys) {
-  R out{};
+ConfigResult<R> read_record(const TomlNode& value, std::string_view record, const std::array<KeyReader<R>, N>& keys,
+                            R out = R{}, std::size_t (*place_of)(std::string_view) = nullptr) {
   if (value.is_table()) {
     std::array<bool, N> seen{};
     for (const auto& entry : value.entries) {
       std::size_t i = 0;
-      while (i < N && keys[i].key != entry.key) ++i;
+      if (place_of) {
+        i = std::min(place_of(entry.key), N);
+      } else {
+        while (i < N && keys[i].key != entry.key) ++i;
+      }
       if (i == N) continue;
       if (seen[i]) return refuse(fmt::format("duplicate field `{}`", entry.key), entry.key_span);
       seen[i] = true;
@@ -63,7 +68,7 @@ ConfigResult<AppearanceConfig> read_appearance_config(const TomlNode& value) {
       QX_KEY(R, color_scheme, read_color_scheme), QX_KEY(R, light_theme, read_text_value),
       QX_KEY(R, dark_theme, read_text_value), QX_KEY(R, ui_zoom, read_f64_value),
       QX_KEY(R, window_transparency, read_bool_value)};
-  return read_record(value, "AppearanceConfig", keys);
+  return read_record(value, "AppearanceConfig", keys, default_appearance_config());
 }
 
 ConfigResult<LayoutConfig> read_layout_config(const TomlNode& value) {
@@ -93,7 +98,7 @@ ConfigResult<ExplorerConfig> read_explorer_config(const TomlNode& value) {
       QX_KEY(R, default_group_by, read_optional_text),
       QX_KEY(R, default_filter_scope, read_text_value),
       QX_KEY(R, default_show_files, read_bool_value)};
-  return read_record(value, "ExplorerConfig", keys);
+  return read_record(value, "ExplorerConfig", keys, default_explorer_config());
 }
 
 ConfigResult<ThumbnailsConfig> read_thumbnails_config(const TomlNode& value) {
@@ -171,6 +176,8 @@ std::size_t match_app_config_key(std::string_view key) {
   return kUnknownConfigKey;
 }
 
-ConfigResult<AppConfig> read_app_config(const TomlNode& root) { return read_record(root, "AppConfig", app_config_keys()); }
+ConfigResult<AppConfig> read_app_config(const TomlNode& root) {
+  return read_record(root, "AppConfig", app_config_keys(), default_app_config(), match_app_config_key);
+}
 
 }  // namespace quorex::preferences

@@ -227,8 +227,7 @@ Result<FilterNode, ReadError> read_filter_node(const Value& v, unsigned depth) {
 Result<FilterGroup, ReadError> read_filter_group(const Value& v, unsigned depth) {
   FilterGroup group;
   auto children = [&](const Value& list) -> json::ReadStatus {
-    group.children = QX_TRY(read_children<FilterNode>(
-        list, depth + 1, [](const Value& child, unsigned d) { return read_node(child, d, false); }));
+    group.children = QX_TRY(read_children<FilterNode>(list, depth + 1, read_filter_node));
     return {};
   };
   if (v.is_object()) {
@@ -368,8 +367,7 @@ Result<FilterGroup, ReadError> read_saved_view_filter_group(const Value& v, unsi
   };
   auto read_tree = [&](const Value& m) -> json::ReadStatus {
     if (m.is_null()) return {};
-    children = QX_TRY(read_children<FilterNode>(
-        m, depth + 1, [](const Value& child, unsigned d) { return read_node(child, d, false); }));
+    children = QX_TRY(read_children<FilterNode>(m, depth + 1, read_saved_view_filter_node));
     return {};
   };
   auto read_flat = [&](const Value& m) -> json::ReadStatus {

@@ -14,6 +14,7 @@
 #include "folder_store/transitions/transition_steps.h"
 #include "folder_store/workspace_access/result_order.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/folder_members.h"
 #include "json/writer.h"
 #include "workspace/model/property.h"
 
@@ -109,7 +110,7 @@ Result<PropertyBrowserProjection> build_property_browser_projection(const fs::Fo
     options.push_back(std::move(option));
   }
   fs::stable_sort_by_text(options, [](const PropertyBrowserOption& o) -> std::string_view { return o.value; },
-                          fs::folded_exact_order_less);
+                          cmp_lowercase);
 
   auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
   auto access = QX_TRY(fs::require_workspace_access(store));
