@@ -186,6 +186,20 @@ describe('region path', () => {
 		});
 	const insert = fc.constantFrom('', 'x', '\n', '\n\n', '- ', '> ', '# ', '```', '+++', '| c |', 'more words', '\n\npara\n\n', '[d]: /e', '<div>');
 
+	// Backspace in an empty row removes a block whose place reads as nothing: the block next to it is read with it.
+	it.each([
+		['between paragraphs', 'a\n\n \n\nb\n\nc\n', 'a\n\n\nb\n\nc\n'],
+		['between list items', '- a\n\n \n\n- b\n\nc\n', '- a\n\n\n- b\n\nc\n'],
+		['before indented text after an item', '- a\n\n \n\n    b\n\nc\n', '- a\n\n\n    b\n\nc\n'],
+		['at the end', 'a\n\nb\n\n \n', 'a\n\nb\n\n'],
+		['with its text', 'a\n\nb\n\nc\n', 'a\n\n\nc\n']
+	])('a row removed %s reads as a full read does, by its window', (_name, before, after) => {
+		const { c } = session(before);
+		const next = c.reparse(after);
+		expect(c.lastMode).toBe('region');
+		expect(next.blocks.map(strip)).toEqual(readDocument(after).blocks.map(strip));
+	});
+
 	it('reads what a full read reads, ids outside the window kept', () => {
 		let used = 0;
 		fc.assert(
