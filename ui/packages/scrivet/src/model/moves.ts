@@ -1,0 +1,24 @@
+// Blocks moved by an edit above them (see `shiftBlockQuick`): a moved block's content is moved when
+// first read, and until then it is read from the block it was moved from. What does not depend on
+// the place (ids, kinds, the tree's shape, list numbering) can be read there without moving it.
+import type { EditorBlock } from './types';
+
+export interface Moved {
+	/** Shared by blocks moved from one another: they differ only in their place. */
+	token: object;
+	/** The block the content is read from; null once every field is in place (or never moved). */
+	from: EditorBlock | null;
+	dOff: number;
+	dLine: number;
+	/** The content fields not yet moved. */
+	left: number;
+	/** The fields beyond the block's own, carried along as they are. */
+	extra: string[] | null;
+}
+
+export const moves = new WeakMap<object, Moved>();
+
+/** A block with the same content as `b` apart from its place, read without moving `b`'s content. */
+export function samePlaceFree<T extends object>(b: T): T {
+	return (moves.get(b)?.from as T | null | undefined) ?? b;
+}
