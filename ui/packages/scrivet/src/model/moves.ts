@@ -22,3 +22,27 @@ export const moves = new WeakMap<object, Moved>();
 export function samePlaceFree<T extends object>(b: T): T {
 	return (moves.get(b)?.from as T | null | undefined) ?? b;
 }
+
+/**
+ * A top-level tree made from another by a splice: the blocks before `from` are the old ones, those
+ * from `newTo` on the old ones from `oldTo` on, moved. Told by the reading that made it, so that what
+ * follows the old tree (indices, drawn rows) need not compare every block to find the change.
+ */
+export interface TopLevelSplice {
+	previous: EditorBlock[];
+	from: number;
+	oldTo: number;
+	newTo: number;
+}
+
+const splices = new WeakMap<EditorBlock[], TopLevelSplice>();
+
+export function recordSplice(next: EditorBlock[], splice: TopLevelSplice): void {
+	if (splice.previous.length - splice.oldTo === next.length - splice.newTo && splice.from <= splice.oldTo && splice.from <= splice.newTo) splices.set(next, splice);
+}
+
+/** The splice that made `next` from `previous`, when the reading told it. */
+export function spliceBetween(previous: readonly EditorBlock[], next: EditorBlock[]): TopLevelSplice | null {
+	const s = splices.get(next);
+	return s && s.previous === previous ? s : null;
+}

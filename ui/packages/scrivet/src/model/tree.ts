@@ -1,6 +1,6 @@
 import type { EditorBlock } from './types';
 import { isSourceAnchored } from './types';
-import { samePlaceFree } from './moves';
+import { samePlaceFree, spliceBetween } from './moves';
 
 export interface BlockLocation {
 	block: EditorBlock;
@@ -94,11 +94,15 @@ export function carryBlockIndex(previous: EditorBlock[], next: EditorBlock[], sa
 		return;
 	}
 	const same = (a: EditorBlock, b: EditorBlock) => a === b || (a.id === b.id && sameBlock(a, b));
-	let from = 0;
+	// The reading that made `next` may have told where it changed; else both ends are compared.
+	const splice = spliceBetween(previous, next);
+	let from = splice?.from ?? 0;
 	const most = Math.min(previous.length, next.length);
-	while (from < most && same(previous[from], next[from])) from++;
-	let tail = 0;
-	while (tail < most - from && same(previous[previous.length - 1 - tail], next[next.length - 1 - tail])) tail++;
+	let tail = splice ? next.length - splice.newTo : 0;
+	if (!splice) {
+		while (from < most && same(previous[from], next[from])) from++;
+		while (tail < most - from && same(previous[previous.length - 1 - tail], next[next.length - 1 - tail])) tail++;
+	}
 	const oldTo = previous.length - tail;
 	const newTo = next.length - tail;
 	indexOf.set(next, new BlockIndex(pathsOf(next, from, newTo), base, from, oldTo, newTo - oldTo));
