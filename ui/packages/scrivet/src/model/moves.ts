@@ -29,20 +29,44 @@ export function samePlaceFree<T extends object>(b: T): T {
  * follows the old tree (indices, drawn rows) need not compare every block to find the change.
  */
 export interface TopLevelSplice {
-	previous: EditorBlock[];
 	from: number;
 	oldTo: number;
 	newTo: number;
 }
 
-const splices = new WeakMap<EditorBlock[], TopLevelSplice>();
+// A splice names the tree it was made from by a token, so that a tree does not keep the one before it alive.
+const treeTokens = new WeakMap<readonly EditorBlock[], object>();
+const splices = new WeakMap<EditorBlock[], TopLevelSplice & { previous: object }>();
 
-export function recordSplice(next: EditorBlock[], splice: TopLevelSplice): void {
-	if (splice.previous.length - splice.oldTo === next.length - splice.newTo && splice.from <= splice.oldTo && splice.from <= splice.newTo) splices.set(next, splice);
+function treeToken(blocks: readonly EditorBlock[]): object {
+	let t = treeTokens.get(blocks);
+	if (!t) treeTokens.set(blocks, (t = {}));
+	return t;
+}
+
+export function recordSplice(previous: readonly EditorBlock[], next: EditorBlock[], splice: TopLevelSplice): void {
+	if (previous.length - splice.oldTo === next.length - splice.newTo && splice.from <= splice.oldTo && splice.from <= splice.newTo) {
+		splices.set(next, { ...splice, previous: treeToken(previous) });
+	}
 }
 
 /** The splice that made `next` from `previous`, when the reading told it. */
 export function spliceBetween(previous: readonly EditorBlock[], next: EditorBlock[]): TopLevelSplice | null {
 	const s = splices.get(next);
-	return s && s.previous === previous ? s : null;
+	return s && s.previous === treeTokens.get(previous) ? s : null;
+}
+
+/**
+ * Every block of a tree, depth first, each as a block of the same content apart from its place and how
+ * far the block lies after that one's place (offsets, lines): read without moving any moved content.
+ */
+export function eachPlaceFree(blocks: readonly EditorBlock[], visit: (content: EditorBlock, dOff: number, dLine: number) => void, dOff = 0, dLine = 0): void {
+	for (const b of blocks) {
+		const m = moves.get(b);
+		const content = m?.from ?? b;
+		const off = m?.from ? dOff + m.dOff : dOff;
+		const line = m?.from ? dLine + m.dLine : dLine;
+		visit(content, off, line);
+		if (content.children) eachPlaceFree(content.children, visit, off, line);
+	}
 }

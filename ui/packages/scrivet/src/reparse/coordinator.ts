@@ -104,7 +104,7 @@ function tellSplice(previous: EditorBlock[], next: EditorBlock[], hint: { from: 
 		newTo++;
 		oldTo++;
 	}
-	recordSplice(next, { previous, from, oldTo, newTo });
+	recordSplice(previous, next, { from, oldTo, newTo });
 }
 
 /** Every source change ends here: read, keep ids, hand over in one step. */
