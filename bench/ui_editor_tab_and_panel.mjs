@@ -3,7 +3,7 @@
 // QUOREX_BIN) in headless Chromium. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_tab_and_panel.mjs [blocks|mib]…
 // "blocks": a note of 10,000 blocks of every kind the editor edits; "mib": a note of 1 MiB (the
-// largest the editor opens). 50 characters and 20 Enters typed 40 ms apart in the middle of the note
+// largest the editor opens). 50 characters, 20 Enters and 10 Backspaces typed 40 ms apart in the middle of the note
 // in the tab, each key timed to the next painted frame (the Event Timing entry of the key when it took
 // 16 ms or more, else the key-to-frame probe), against the same keys typed into a bare CodeMirror 6
 // page holding the same text in the same run. Prints p50 and max against their goals (p50 16 ms and
@@ -25,7 +25,8 @@ const TIMEOUT = benchTimeout(300_000);
 const wanted = wantedParts();
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const TYPED = 'The quick brown fox jumps over the lazy dog, again';
-const KEYS = [...TYPED].concat(Array(20).fill('Enter'));
+// Enter splits the row; Backspace in an empty row joins it to the one before.
+const KEYS = [...TYPED].concat(Array(20).fill('Enter'), Array(10).fill('Backspace'));
 const GOAL = { p50: 16, ratio: 1.5, max: 50 };
 
 const TAB = '[data-module="page-tab"] [data-scrivet-editor]';
@@ -114,9 +115,10 @@ function report(label, keys, base) {
 	const b = percentile(base, 50);
 	const ratio = p50 / Math.max(b, 0.1);
 	const verdict = (ok) => (ok ? 'meets' : 'misses');
+	const maxAt = (key) => ms(Math.max(...keys.filter((_t, i) => KEYS[i] === key)));
 	return (
 		`${label}: key to paint p50 ${ms(p50)} (goal ${GOAL.p50} ms: ${verdict(p50 <= GOAL.p50)}), ` +
-		`p95 ${ms(percentile(keys, 95))}, max ${ms(max)} (goal ${GOAL.max} ms: ${verdict(max <= GOAL.max)}); ` +
+		`p95 ${ms(percentile(keys, 95))}, max ${ms(max)} (goal ${GOAL.max} ms: ${verdict(max <= GOAL.max)}; Enter ${maxAt('Enter')}, Backspace ${maxAt('Backspace')}); ` +
 		`bare CodeMirror 6 p50 ${ms(b)}, max ${ms(Math.max(...base))}, ratio ${ratio.toFixed(2)} (goal ${GOAL.ratio}: ${verdict(ratio <= GOAL.ratio)})`
 	);
 }

@@ -6,6 +6,7 @@ import type { EditorBlock } from '../model/types';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
 import { movedOnly } from '../reparse/incremental';
 import { findBlockLocation } from '../model/tree';
+import { spliceBetween } from '../model/moves';
 
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
@@ -118,14 +119,18 @@ export function blockSegments(
 	for (const seg of previous) covered += seg.items.length;
 	if (covered !== previousBlocks.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
 	const most = Math.min(blocks.length, previousBlocks.length);
-	let head = 0;
-	while (head < most && blocks[head] === previousBlocks[head]) head++;
-	let tail = 0;
-	while (tail < most - head) {
-		const a = previousBlocks[previousBlocks.length - 1 - tail];
-		const b = blocks[blocks.length - 1 - tail];
-		if (a !== b && !(a.id === b.id && movedOnly(a, b))) break;
-		tail++;
+	// The reading that made the blocks may have told where they changed; else both ends are compared.
+	const splice = spliceBetween(previousBlocks, blocks);
+	let head = splice?.from ?? 0;
+	let tail = splice ? blocks.length - splice.newTo : 0;
+	if (!splice) {
+		while (head < most && blocks[head] === previousBlocks[head]) head++;
+		while (tail < most - head) {
+			const a = previousBlocks[previousBlocks.length - 1 - tail];
+			const b = blocks[blocks.length - 1 - tail];
+			if (a !== b && !(a.id === b.id && movedOnly(a, b))) break;
+			tail++;
+		}
 	}
 	let k = 0;
 	let headBlocks = 0;

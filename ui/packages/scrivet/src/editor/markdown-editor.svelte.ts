@@ -182,6 +182,11 @@ export class MarkdownEditor {
 		return this.history.canRedo;
 	}
 
+	/** The text last set was taken as another editor of the same note had just read it (its edit, not a load). */
+	get tookSharedReading(): boolean {
+		return this.#coordinator.lastMode === 'shared';
+	}
+
 	get dirtyBlockIds(): string[] {
 		return this.#coordinator.dirtyBlockIds;
 	}

@@ -1,5 +1,6 @@
 import type { EditorBlock } from './types';
 import { isSourceAnchored } from './types';
+import { samePlaceFree, spliceBetween } from './moves';
 
 export interface BlockLocation {
 	block: EditorBlock;
@@ -45,16 +46,17 @@ class BlockIndex {
 /** Paths of the blocks, the first block of an id kept, as the walk of `findBlockLocation` finds it. */
 function pathsOf(blocks: EditorBlock[], from = 0, to = blocks.length): Map<string, number[]> {
 	const out = new Map<string, number[]>();
+	// Ids and the tree's shape are read without moving a moved block's content.
 	const walk = (list: EditorBlock[], path: number[]) => {
 		for (let i = 0; i < list.length; i++) {
-			const b = list[i];
+			const b = samePlaceFree(list[i]);
 			const at = [...path, i];
 			if (!out.has(b.id)) out.set(b.id, at);
 			if (b.children) walk(b.children, at);
 		}
 	};
 	for (let i = from; i < to; i++) {
-		const b = blocks[i];
+		const b = samePlaceFree(blocks[i]);
 		if (!out.has(b.id)) out.set(b.id, [i]);
 		if (b.children) walk(b.children, [i]);
 	}
@@ -86,13 +88,21 @@ function blockIndex(blocks: EditorBlock[]): BlockIndex | null {
 export function carryBlockIndex(previous: EditorBlock[], next: EditorBlock[], sameBlock: (a: EditorBlock, b: EditorBlock) => boolean): void {
 	const base = indexOf.get(previous);
 	if (!base || indexOf.has(next)) return;
-	if (base.depth >= MAX_INDEX_CHAIN) return;
+	// A long chain is made again as one index of the whole tree (its shape is read without moving content).
+	if (base.depth >= MAX_INDEX_CHAIN) {
+		indexOf.set(next, new BlockIndex(pathsOf(next)));
+		return;
+	}
 	const same = (a: EditorBlock, b: EditorBlock) => a === b || (a.id === b.id && sameBlock(a, b));
-	let from = 0;
+	// The reading that made `next` may have told where it changed; else both ends are compared.
+	const splice = spliceBetween(previous, next);
+	let from = splice?.from ?? 0;
 	const most = Math.min(previous.length, next.length);
-	while (from < most && same(previous[from], next[from])) from++;
-	let tail = 0;
-	while (tail < most - from && same(previous[previous.length - 1 - tail], next[next.length - 1 - tail])) tail++;
+	let tail = splice ? next.length - splice.newTo : 0;
+	if (!splice) {
+		while (from < most && same(previous[from], next[from])) from++;
+		while (tail < most - from && same(previous[previous.length - 1 - tail], next[next.length - 1 - tail])) tail++;
+	}
 	const oldTo = previous.length - tail;
 	const newTo = next.length - tail;
 	indexOf.set(next, new BlockIndex(pathsOf(next, from, newTo), base, from, oldTo, newTo - oldTo));
@@ -120,23 +130,24 @@ export function findBlockLocation(blocks: EditorBlock[], id: string): BlockLocat
 		// A tree changed in place after its index was made is walked.
 		if (found && found.block.id === id) return found;
 	}
-	// The path is built on the way back out, only for the block found.
-	const walk = (list: EditorBlock[], parent: EditorBlock | null, top: number): BlockLocation | null => {
+	// The path is built on the way back out, only for the block found; the tree is searched without
+	// moving a moved block's content, and only the blocks on the path are read as they are.
+	const walk = (list: EditorBlock[]): number[] | null => {
 		for (let i = 0; i < list.length; i++) {
-			const b = list[i];
-			const t = parent === null ? i : top;
-			if (b.id === id) return { block: b, parent, siblings: list, index: i, topLevelIndex: t, path: [i] };
+			const b = samePlaceFree(list[i]);
+			if (b.id === id) return [i];
 			if (b.children) {
-				const found = walk(b.children, b, t);
+				const found = walk(b.children);
 				if (found) {
-					found.path.unshift(i);
+					found.unshift(i);
 					return found;
 				}
 			}
 		}
 		return null;
 	};
-	return walk(blocks, null, 0);
+	const found = walk(blocks);
+	return found ? blockLocationAtPath(blocks, found) : null;
 }
 
 export function findEditorBlockById(blocks: EditorBlock[], id: string): EditorBlock | null {

@@ -8,7 +8,8 @@ import { applyInlineSecondPass } from '../inline/second-pass';
 import { getBlockSpec } from '../block-syntax-registry';
 import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
 import { movedOnly, tryIncrementalReparse, type IncrementalRequest } from './incremental';
-import { carryBlockIndex } from '../model/tree';
+import { carryBlockIndex, findBlockLocation } from '../model/tree';
+import { recordSplice } from '../model/moves';
 import { tryRegionReparse, tryReorderReparse, type ReorderLayout } from './region';
 
 export type ReparseOptions = { kind: 'full' } | ({ kind: 'inlineDraftCommit' } & IncrementalRequest) | { kind: 'reorder'; layout: ReorderLayout };
@@ -91,6 +92,21 @@ function shareReading(reading: SharedReading): void {
 	sharedReadings.length = Math.min(sharedReadings.length, SHARED_READINGS);
 }
 
+/**
+ * Records the splice a partial read made, widened over the blocks next to it that are neither the old
+ * ones nor the old ones moved (a list's first item marked again).
+ */
+function tellSplice(previous: EditorBlock[], next: EditorBlock[], hint: { from: number; oldTo: number; newTo: number }): void {
+	let { from, oldTo, newTo } = hint;
+	if (previous.length - oldTo !== next.length - newTo || from > oldTo || from > newTo) return;
+	while (from > 0 && next[from - 1] !== previous[from - 1]) from--;
+	while (newTo < next.length && next[newTo] !== previous[oldTo] && !movedOnly(previous[oldTo], next[newTo])) {
+		newTo++;
+		oldTo++;
+	}
+	recordSplice(previous, next, { from, oldTo, newTo });
+}
+
 /** Every source change ends here: read, keep ids, hand over in one step. */
 export class ReparseCoordinator {
 	private depth = 0;
@@ -120,6 +136,8 @@ export class ReparseCoordinator {
 			let warnings: WarningsCell | null = null;
 			// Where the new text differs from the old one, when a partial read worked it out.
 			let changed: { start: number; oldEnd: number; newEnd: number } | null = null;
+			// The top-level blocks a partial read replaced, when it read only some.
+			let splice: { from: number; oldTo: number; newTo: number } | null = null;
 			this.lastMode = 'full';
 			const shared = sharedReadingOf(source, fileName, this);
 			if (shared) {
@@ -132,6 +150,8 @@ export class ReparseCoordinator {
 				const r = tryIncrementalReparse(source, fileName, this.current, options, false);
 				if (r.ok) {
 					doc = { ...r.document, blocks: r.document.blocks.filter((b) => !b.sourceRange.synthetic) };
+					const at = findBlockLocation(previous, options.blockId)?.topLevelIndex;
+					if (at !== undefined) splice = { from: at, oldTo: at + 1, newTo: at + 1 };
 					// The splice read one block: the warnings stay those of the last reading of the whole text.
 					warnings = this.warnings;
 					this.lastMode = r.mode;
@@ -153,6 +173,7 @@ export class ReparseCoordinator {
 				const r = tryRegionReparse(source, fileName, this.current);
 				if (r) {
 					doc = r.document;
+					splice = { from: r.from, oldTo: previous.length - (r.document.blocks.length - r.to), newTo: r.to };
 					const text = source;
 					warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
 					this.lastMode = 'region';
@@ -168,6 +189,7 @@ export class ReparseCoordinator {
 				warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
 			}
 			if (doc.blocks.length === 0) {
+				splice = null;
 				source = EMPTY_PARAGRAPH_MARKER;
 				doc = readDocument(source, fileName);
 				warnings = knownWarnings(doc.parseWarnings);
@@ -186,6 +208,7 @@ export class ReparseCoordinator {
 				renderBlocks: documentBlocksToRenderBlocks(doc.blocks, this.current?.renderBlocks)
 			} as MaterializedDocument;
 			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
+			if (splice) tellSplice(previous, doc.blocks, splice);
 			carryBlockIndex(previous, doc.blocks, movedOnly);
 			this.current = materialized;
 			shareReading({

@@ -7,6 +7,7 @@ import { markListStarts, parseMarkdownDocument } from '../reader/parse-document'
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, sameDefinitions } from '../inline-specs/link-definitions';
 import { reconcileBlockIds } from './reconcile';
+import { moves } from '../model/moves';
 
 export interface IncrementalRequest {
 	blockId: string;
@@ -69,7 +70,7 @@ function shiftQuick(v: unknown, dOff: number, dLine: number): unknown {
 		return out ?? v;
 	}
 	const o = v as Record<string, unknown>;
-	if (isRange(o)) return shiftValue(o, dOff, dLine);
+	if (isRange(o)) return isDetached(o) ? o : shiftValue(o, dOff, dLine);
 	let out: Record<string, unknown> | null = null;
 	for (const k in o) {
 		const x = shiftQuick(o[k], dOff, dLine);
@@ -78,11 +79,16 @@ function shiftQuick(v: unknown, dOff: number, dLine: number): unknown {
 	return out ?? o;
 }
 
+/** The detached inline range (all four -1) has no place at all: it does not move, so it is kept as it is. */
+function isDetached(r: SourceRange): boolean {
+	return r.synthetic === true && r.startLine === -1 && r.endLine === -1;
+}
+
 function shiftRange(r: SourceRange, dOff: number, dLine: number): SourceRange {
 	// The common range, four numbers, written out: a spread with overrides costs several times more.
 	if (!('synthetic' in r)) return { start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
 	if (r.synthetic) {
-		if (r.startLine === -1 && r.endLine === -1) return { ...r };
+		if (r.startLine === -1 && r.endLine === -1) return r;
 		return { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
 	}
 	return { ...r, start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
@@ -90,11 +96,6 @@ function shiftRange(r: SourceRange, dOff: number, dLine: number): SourceRange {
 
 const LINE_FIELDS = ['lineIndex', 'startLineIndex', 'startLine'];
 const BLOCK_FIELDS = new Set(['type', 'id', 'sourceRange', 'data', 'inlines', 'children']);
-
-function hasOnlyBlockFields(b: EditorBlock): boolean {
-	for (const k in b) if (!BLOCK_FIELDS.has(k)) return false;
-	return true;
-}
 
 function isPlainTextNode(n: InlineNode): boolean {
 	for (const k in n) if (k !== 'type' && k !== 'text' && k !== 'sourceRange') return false;
@@ -118,21 +119,8 @@ function shiftInlines(list: InlineNode[], dOff: number, dLine: number): InlineNo
 	return out;
 }
 
-// Blocks `shiftBlockQuick` made from one another share a token: they differ only in their place. A
-// token, not the block moved, so the versions of a block do not keep each other alive.
-const contentTokens = new WeakMap<EditorBlock, object>();
-
-/** True when `a` and `b` are one block moved by `shiftBlockQuick`, without comparing them. */
-export function movedOnly(a: EditorBlock, b: EditorBlock): boolean {
-	const t = contentTokens.get(a);
-	return t !== undefined && t === contentTokens.get(b);
-}
-
-/** The same block as `shiftBlock` gives, built with fewer copies: a splice moves every block after the edit. */
-export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
-	if (dOff === 0 && dLine === 0) return b;
-	const r = b.sourceRange;
-	const sourceRange = r.synthetic ? { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine } : shiftRange(r, dOff, dLine);
+/** A block's data moved by `dOff` and `dLine` (read from `b` as it is). */
+function shiftedData(b: EditorBlock, dOff: number, dLine: number): EditorBlock['data'] {
 	let data = b.data && typeof b.data === 'object' ? (shiftQuick(b.data, dOff, dLine) as Record<string, unknown>) : b.data;
 	if (dLine !== 0 && data && typeof data === 'object' && !Array.isArray(data)) {
 		for (const f of LINE_FIELDS) {
@@ -141,18 +129,124 @@ export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): Ed
 			data[f] = (data[f] as number) + dLine;
 		}
 	}
-	let out: EditorBlock;
-	if (hasOnlyBlockFields(b)) {
-		// Written out: a spread with overrides costs several times more, and every block after an edit moves.
-		out = { type: b.type, id: b.id, sourceRange, data };
-		if ('inlines' in b) out.inlines = b.inlines;
-		if ('children' in b) out.children = b.children;
-	} else out = { ...b, sourceRange, data };
-	if (b.inlines) out.inlines = shiftInlines(b.inlines, dOff, dLine);
-	if (b.children) out.children = b.children.map((c) => shiftBlockQuick(c, dOff, dLine));
-	let token = contentTokens.get(b);
-	if (!token) contentTokens.set(b, (token = {}));
-	contentTokens.set(out, token);
+	return data;
+}
+
+type ContentField = 'data' | 'inlines' | 'children';
+
+function shiftedField(b: EditorBlock, field: ContentField, dOff: number, dLine: number): unknown {
+	if (field === 'data') return shiftedData(b, dOff, dLine);
+	if (field === 'inlines') return b.inlines ? shiftInlines(b.inlines, dOff, dLine) : b.inlines;
+	return b.children ? b.children.map((c) => shiftBlockQuick(c, dOff, dLine)) : b.children;
+}
+
+// A moved block's content is moved when first read (`moves`): an edit moves every block after it, and
+// most of them are never read before the next edit moves them again. Blocks moved from one another
+// share a token, not one another, so their versions do not keep each other alive once in place.
+
+/** True when `a` and `b` are one block moved by `shiftBlockQuick`, without comparing them. */
+export function movedOnly(a: EditorBlock, b: EditorBlock): boolean {
+	const t = moves.get(a)?.token;
+	return t !== undefined && t === moves.get(b)?.token;
+}
+
+function putInPlace(b: EditorBlock, field: ContentField, value: unknown): void {
+	Object.defineProperty(b, field, { value, writable: true, enumerable: true, configurable: true });
+}
+
+/** The field of a moved block, put in place as a plain field the first time it is read. */
+function settle(b: EditorBlock, field: ContentField): unknown {
+	const move = moves.get(b)!;
+	const value = shiftedField(move.from!, field, move.dOff, move.dLine);
+	putInPlace(b, field, value);
+	if (--move.left === 0) move.from = null;
+	return value;
+}
+
+/** A write to a field not yet moved takes the place of the moved value; the block is then a plain one. */
+function settleWith(b: EditorBlock, field: ContentField, value: unknown): void {
+	for (const f of ['data', 'inlines', 'children'] as const) {
+		if (f !== field && Object.getOwnPropertyDescriptor(b, f)?.get) settle(b, f);
+	}
+	putInPlace(b, field, value);
+	const move = moves.get(b)!;
+	// Its content is its own now: a later move reads it, and it is no longer known as the others moved.
+	moves.set(b, { token: {}, from: null, dOff: 0, dLine: 0, left: 0, extra: move.extra });
+}
+
+// The moved blocks' shells, one per set of content fields: written out as literals, each a plain
+// object of one shape (fields defined on an object after it is made cost several times more).
+function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRange, inlines: boolean, children: boolean): EditorBlock {
+	if (inlines && children) {
+		return {
+			type,
+			id,
+			sourceRange,
+			get data() { return settle(this, 'data'); },
+			set data(v) { settleWith(this, 'data', v); },
+			get inlines() { return settle(this, 'inlines') as InlineNode[]; },
+			set inlines(v) { settleWith(this, 'inlines', v); },
+			get children() { return settle(this, 'children') as EditorBlock[]; },
+			set children(v) { settleWith(this, 'children', v); }
+		};
+	}
+	if (inlines) {
+		return {
+			type,
+			id,
+			sourceRange,
+			get data() { return settle(this, 'data'); },
+			set data(v) { settleWith(this, 'data', v); },
+			get inlines() { return settle(this, 'inlines') as InlineNode[]; },
+			set inlines(v) { settleWith(this, 'inlines', v); }
+		};
+	}
+	if (children) {
+		return {
+			type,
+			id,
+			sourceRange,
+			get data() { return settle(this, 'data'); },
+			set data(v) { settleWith(this, 'data', v); },
+			get children() { return settle(this, 'children') as EditorBlock[]; },
+			set children(v) { settleWith(this, 'children', v); }
+		};
+	}
+	return {
+		type,
+		id,
+		sourceRange,
+		get data() { return settle(this, 'data'); },
+		set data(v) { settleWith(this, 'data', v); }
+	};
+}
+
+/** The same block as `shiftBlock` gives, its content moved when first read: a splice moves every block after the edit. */
+export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
+	if (dOff === 0 && dLine === 0) return b;
+	const r = b.sourceRange;
+	const sourceRange = r.synthetic ? { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine } : shiftRange(r, dOff, dLine);
+	let had = moves.get(b);
+	if (!had) {
+		let extra: string[] | null = null;
+		for (const k in b) if (!BLOCK_FIELDS.has(k)) (extra ??= []).push(k);
+		moves.set(b, (had = { token: {}, from: null, dOff: 0, dLine: 0, left: 0, extra }));
+	}
+	// A block whose fields were partly moved is read whole from the block it was moved from.
+	const from = had.from ?? b;
+	const base = had.from ? had : null;
+	const inlines = 'inlines' in from;
+	const children = 'children' in from;
+	const out = movedShell(b.type, b.id, sourceRange, inlines, children);
+	if (had.extra) for (const k of had.extra) (out as unknown as Record<string, unknown>)[k] = (b as unknown as Record<string, unknown>)[k];
+	moves.set(out, {
+		token: had.token,
+		from,
+		dOff: (base?.dOff ?? 0) + dOff,
+		dLine: (base?.dLine ?? 0) + dLine,
+		left: 1 + +inlines + +children,
+		extra: had.extra
+	});
 	return out;
 }
 

@@ -1,7 +1,8 @@
 // Gives the blocks of a new tree the ids of the matching blocks of the previous tree.
 import type { EditorBlock } from '../model/types';
 import { freshBlockId } from '../model/ids';
-import { blockIdentityFingerprint } from '../block-syntax-registry';
+import { blockIdentityFingerprint, getBlockSpec } from '../block-syntax-registry';
+import { eachPlaceFree } from '../model/moves';
 
 const MIN_SCORE = 55;
 
@@ -287,42 +288,62 @@ export function reconcileBlockIds(prev: EditorBlock[], next: EditorBlock[], opts
 	return out;
 }
 
+/** A block as the remap reads it: its content, and where it lies (its content may lie elsewhere). */
+interface PlacedContent {
+	b: EditorBlock;
+	start: number;
+	fp: () => string;
+}
+
+/** The blocks of a tree depth first, read without moving a moved block's content. */
+function placedContents(blocks: EditorBlock[]): PlacedContent[] {
+	const out: PlacedContent[] = [];
+	eachPlaceFree(blocks, (b, dOff, dLine) => {
+		const r = b.sourceRange;
+		const start = r.synthetic ? r.start : r.start + dOff;
+		// A kind without a fingerprint of its own is known by its lines.
+		const fp = getBlockSpec(b.type)?.reconcileFingerprint || b.type === 'column' ? () => blockIdentityFingerprint(b) : () => `${b.type}:${r.startLine + dLine}:${r.endLine + dLine}`;
+		out.push({ b, start, fp });
+	});
+	return out;
+}
+
 export function tryRemapBlockIdAfterReparse(prev: EditorBlock[], next: EditorBlock[], id: string): string | null {
-	const nextAll = depthFirst(next);
-	if (nextAll.some((b) => b.id === id)) return id;
-	const old = depthFirst(prev).find((b) => b.id === id);
+	const nextAll = placedContents(next);
+	if (nextAll.some((x) => x.b.id === id)) return id;
+	const old = placedContents(prev).find((x) => x.b.id === id);
 	if (!old) return null;
-	const fo = blockIdentityFingerprint(old);
-	if (old.type === 'listItem' && fo.trim() === '') {
-		let best: EditorBlock | null = null;
+	const fo = old.fp();
+	if (old.b.type === 'listItem' && fo.trim() === '') {
+		let best: PlacedContent | null = null;
 		let bestD = Infinity;
-		for (const b of nextAll) {
-			if (b.type !== 'paragraph' || blockIdentityFingerprint(b).trim() !== '') continue;
-			const d = Math.abs(b.sourceRange.start - old.sourceRange.start);
+		for (const x of nextAll) {
+			if (x.b.type !== 'paragraph' || x.fp().trim() !== '') continue;
+			const d = Math.abs(x.start - old.start);
 			if (d < bestD) {
 				bestD = d;
-				best = b;
+				best = x;
 			}
 		}
-		return best?.id ?? null;
+		return best?.b.id ?? null;
 	}
-	let best: EditorBlock | null = null;
+	let best: PlacedContent | null = null;
 	let bestScore = -Infinity;
-	for (const b of nextAll) {
+	for (const x of nextAll) {
 		// A block of another kind scores -1: its fingerprint is not needed.
-		if (b.type !== old.type) {
+		if (x.b.type !== old.b.type) {
 			if (-1 > bestScore) {
 				bestScore = -1;
-				best = b;
+				best = x;
 			}
 			continue;
 		}
-		const fb = blockIdentityFingerprint(b);
+		const fb = x.fp();
 		const s = commonPrefix(fo, fb) + (fo === fb ? 200 : 0);
 		if (s > bestScore) {
 			bestScore = s;
-			best = b;
+			best = x;
 		}
 	}
-	return best && bestScore >= MIN_SCORE ? best.id : null;
+	return best && bestScore >= MIN_SCORE ? best.b.id : null;
 }

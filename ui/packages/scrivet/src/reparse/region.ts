@@ -170,19 +170,27 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	let hi = Math.max(lastStartingBefore(blocks, oldChangeEnd), 0);
 	if (hi < lo) [lo, hi] = [hi, lo];
 	const gapClean = (k: number) => cleanGap(old, blocks[k - 1].sourceRange.end, blocks[k].sourceRange.start);
-	while (lo > 0 && (blocks[lo].sourceRange.start > a || !gapClean(lo))) lo--;
-	while (hi < n - 1 && (blocks[hi].sourceRange.end < oldChangeEnd || !gapClean(hi + 1))) hi++;
-	const ws = lo === 0 ? 0 : blocks[lo].sourceRange.start;
-	const we = hi === n - 1 ? old.length : blocks[hi].sourceRange.end;
-	if (ws > a || we < oldChangeEnd || (opensFrontmatter && lo === 0)) return null;
-	if ((we - ws) > maxShare * old.length && n > 8) return null;
 	const dOff = source.length - old.length;
-	const oldWindow = old.slice(ws, we);
-	const newWindow = source.slice(ws, we + dOff);
-	// Lines are counted as the reader counts them; a lone carriage return would count differently below.
-	if (/\r(?!\n)/.test(oldWindow) || /\r(?!\n)/.test(newWindow)) return null;
-	if (!sameLines(reachingLines(oldWindow), reachingLines(newWindow))) return null;
-	const read = parseMarkdownDocument(newWindow, fileName, { allowFrontmatter: ws === 0, warnings: false }).blocks;
+	let ws: number, we: number, oldWindow: string, newWindow: string, read: EditorBlock[];
+	for (;;) {
+		while (lo > 0 && (blocks[lo].sourceRange.start > a || !gapClean(lo))) lo--;
+		while (hi < n - 1 && (blocks[hi].sourceRange.end < oldChangeEnd || !gapClean(hi + 1))) hi++;
+		ws = lo === 0 ? 0 : blocks[lo].sourceRange.start;
+		we = hi === n - 1 ? old.length : blocks[hi].sourceRange.end;
+		if (ws > a || we < oldChangeEnd || (opensFrontmatter && lo === 0)) return null;
+		if ((we - ws) > maxShare * old.length && n > 8) return null;
+		oldWindow = old.slice(ws, we);
+		newWindow = source.slice(ws, we + dOff);
+		// Lines are counted as the reader counts them; a lone carriage return would count differently below.
+		if (/\r(?!\n)/.test(oldWindow) || /\r(?!\n)/.test(newWindow)) return null;
+		if (!sameLines(reachingLines(oldWindow), reachingLines(newWindow))) return null;
+		read = parseMarkdownDocument(newWindow, fileName, { allowFrontmatter: ws === 0, warnings: false }).blocks;
+		// A window left with no block (an empty row removed) takes in the block after it, or before it
+		// at the end, so that what is read again lies between the blocks kept.
+		if (read.length > 0 || (lo === 0 && hi === n - 1)) break;
+		if (hi < n - 1) hi++;
+		else lo--;
+	}
 	if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc')) return null;
 	// A window that ends before the text's end must end with a complete line, as the old one did.
 	if (we < old.length && !/[\r\n]$/.test(newWindow)) return null;

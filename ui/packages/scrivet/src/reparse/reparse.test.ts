@@ -3,7 +3,8 @@ import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import { ReparseCoordinator, readDocument } from './coordinator';
 import { reconcileBlockIds, tryRemapBlockIdAfterReparse } from './reconcile';
-import { tryIncrementalReparse } from './incremental';
+import { movedOnly, shiftBlock, shiftBlockQuick, tryIncrementalReparse } from './incremental';
+import { findBlockLocation } from '../model/tree';
 import type { EditorBlock } from '../model/types';
 import { normalizeEmptySource } from '../model/empty';
 
@@ -186,6 +187,20 @@ describe('region path', () => {
 		});
 	const insert = fc.constantFrom('', 'x', '\n', '\n\n', '- ', '> ', '# ', '```', '+++', '| c |', 'more words', '\n\npara\n\n', '[d]: /e', '<div>');
 
+	// Backspace in an empty row removes a block whose place reads as nothing: the block next to it is read with it.
+	it.each([
+		['between paragraphs', 'a\n\n \n\nb\n\nc\n', 'a\n\n\nb\n\nc\n'],
+		['between list items', '- a\n\n \n\n- b\n\nc\n', '- a\n\n\n- b\n\nc\n'],
+		['before indented text after an item', '- a\n\n \n\n    b\n\nc\n', '- a\n\n\n    b\n\nc\n'],
+		['at the end', 'a\n\nb\n\n \n', 'a\n\nb\n\n'],
+		['with its text', 'a\n\nb\n\nc\n', 'a\n\n\nc\n']
+	])('a row removed %s reads as a full read does, by its window', (_name, before, after) => {
+		const { c } = session(before);
+		const next = c.reparse(after);
+		expect(c.lastMode).toBe('region');
+		expect(next.blocks.map(strip)).toEqual(readDocument(after).blocks.map(strip));
+	});
+
 	it('reads what a full read reads, ids outside the window kept', () => {
 		let used = 0;
 		fc.assert(
@@ -210,4 +225,58 @@ describe('region path', () => {
 		);
 		expect(used).toBeGreaterThan(100);
 	}, 120_000);
+});
+
+describe('blocks moved by an edit above them', () => {
+	// Every kind the reader makes, nested ones too: a moved block reads as the block moved at once.
+	const note = [
+		'---\ntitle: x\n---',
+		'# Heading *one*',
+		'Paragraph with **strong**, `code`, [a link](https://a.test) and ![img](i.png)',
+		'- item\n  - nested [ref][d]',
+		'1. first\n2. second',
+		'- [x] task',
+		'> quoted\n> > deeper',
+		'> [!note] Callout\n> inside',
+		'+++ Toggle\nhidden\n+++',
+		'| a | b |\n| --- | --- |\n| 1 | *2* |',
+		'```js\ncode\n```',
+		'<div>\nhtml\n</div>',
+		'---',
+		'::toc',
+		'![[file.png]]',
+		'<columns>\n<column>\nleft\n</column>\n<column>\nright\n</column>\n</columns>',
+		'[d]: https://d.test'
+	].join('\n\n');
+	const blocks = readDocument(note).blocks;
+	const kinds = [...new Set(blocks.map((b) => b.type))];
+
+	it.each(kinds)('%s reads as moved at once, after two moves, a partial read and a write', (kind) => {
+		const b = blocks.find((x) => x.type === kind)!;
+		const once = shiftBlockQuick(b, 7, 2);
+		expect(strip(once)).toEqual(strip(shiftBlock(b, 7, 2)));
+		const twice = shiftBlockQuick(shiftBlockQuick(b, 7, 2), -3, 1);
+		// A field read before the next move, the others after it.
+		const partly = shiftBlockQuick(b, 7, 2);
+		void partly.data;
+		const again = shiftBlockQuick(partly, -3, 1);
+		for (const m of [twice, again]) expect(strip(m)).toEqual(strip(shiftBlock(b, 4, 3)));
+		expect(movedOnly(b, twice) && movedOnly(once, again)).toBe(true);
+		// A copy with other content is no longer the same block moved, nor is one whose content was written
+		// before it was moved; a later move keeps what was written.
+		expect(movedOnly(b, { ...once, data: { ...once.data } })).toBe(false);
+		const written = shiftBlockQuick(b, 1, 0);
+		written.data = { marked: true };
+		expect(movedOnly(b, written)).toBe(false);
+		expect(strip(shiftBlockQuick(written, 1, 1))).toEqual(strip(shiftBlock({ ...written }, 1, 1)));
+		expect(shiftBlockQuick(written, 1, 1).data.marked).toBe(true);
+	});
+
+	it('finds nested blocks of moved blocks by id, and spreads keep their content', () => {
+		const moved = blocks.map((b) => shiftBlockQuick(b, 5, 1));
+		const fresh = blocks.map((b) => shiftBlock(b, 5, 1));
+		const ids = (list: EditorBlock[]): string[] => list.flatMap((b) => [b.id, ...ids(b.children ?? [])]);
+		for (const id of ids(blocks)) expect(strip(findBlockLocation(moved, id)!.block)).toEqual(strip(findBlockLocation(fresh, id)!.block));
+		expect(moved.map((b) => strip({ ...b }))).toEqual(fresh.map(strip));
+	});
 });

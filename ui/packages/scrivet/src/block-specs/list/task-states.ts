@@ -1,6 +1,7 @@
 // Task states as the status checkbox shows them; cycling never reaches `other`.
 import type { StatusCheckboxStateDef } from 'brenmoor-ui';
 import type { TaskState } from '../list-item/syntax';
+import { samePlaceFree } from '../../model/moves';
 
 export const TASK_CHECKBOX_CYCLE: readonly StatusCheckboxStateDef[] = Object.freeze([
 	{ key: 'todo', label: 'Todo' },
@@ -26,12 +27,19 @@ export function listOrdinalsShown(siblings: { type: string; data: { ordered?: bo
 	let run = 0;
 	for (let i = 0; i < siblings.length; i++) {
 		const b = siblings[i];
-		if (b.type !== 'listItem' || !b.data.ordered) {
+		if (b.type !== 'listItem') {
 			out[i] = null;
 			run = 0;
 			continue;
 		}
-		const own = b.data.ordinalValue;
+		// Numbering does not depend on the place: a moved item is read without moving its content.
+		const { data } = samePlaceFree(b);
+		if (!data.ordered) {
+			out[i] = null;
+			run = 0;
+			continue;
+		}
+		const own = data.ordinalValue;
 		out[i] = typeof own === 'number' ? own : run + 1;
 		run++;
 	}
