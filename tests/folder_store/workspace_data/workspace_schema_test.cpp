@@ -186,7 +186,7 @@ TEST_F(WorkspaceSchemaTest, ASaveAgainstAStaleRevisionWritesNothing) {
 TEST_F(WorkspaceSchemaTest, ReadsOfAnUnchangedBundleSeeEachWriteAndHandEdit) {
   auto views = [&] {
     auto schema = load_workspace_schema(store, root.string());
-    EXPECT_TRUE(schema) << schema.error().message();
+    EXPECT_TRUE(schema) << schema.error();
     std::vector<std::string> names;
     if (schema) for (const SavedWorkspaceView& view : schema->savedViews) names.push_back(view.name);
     return names;
