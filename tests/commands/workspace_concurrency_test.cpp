@@ -234,7 +234,7 @@ TEST_F(ConcurrentWorkspaceWriters, OwnWritesNeedNoNewPageCheckAndAnOutsideChange
   }
   EXPECT_EQ(checks.load(), 0);
   {
-    auto outside = sqlite::Database::open(ws.bundle / "metadata.db", {});
+    auto outside = sqlite::Database::open(ws.bundle / "metadata.db");
     ASSERT_TRUE(outside);
     ASSERT_TRUE(outside->execute("UPDATE workspace_state SET updated_at_unix_ms = updated_at_unix_ms + 1"));
   }
