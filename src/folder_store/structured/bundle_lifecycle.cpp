@@ -124,27 +124,16 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
   return opened;
 }
 
-bool structured_folder_pages_hold(const fs::path& root) { return held_structured_folder_pages(root).has_value(); }
-
-std::optional<BundleStamp> held_structured_folder_pages(const fs::path& root) {
+bool structured_folder_pages_hold(const fs::path& root) {
   std::optional<BundleStamp> held;
   {
     std::scoped_lock lock(pages_mutex);
     auto found = checked_pages.find(root.native());
-    if (found == checked_pages.end()) return std::nullopt;
+    if (found == checked_pages.end()) return false;
     held = found->second;
   }
   auto now = read_bundle_stamp(root);
-  if (!now || *now != *held) return std::nullopt;
-  return held;
-}
-
-void carry_structured_folder_pages(const fs::path& root, const BundleStamp& before) {
-  auto after = read_bundle_stamp(root);
-  if (!after) return;
-  std::scoped_lock lock(pages_mutex);
-  auto found = checked_pages.find(root.native());
-  if (found != checked_pages.end() && found->second == before) found->second = std::move(*after);
+  return now && *now == *held;
 }
 
 void preverify_structured_folder_pages(const fs::path& root) {
