@@ -319,7 +319,15 @@ try {
 			const sorted = await measure(browser, made.dirs, made.folder, { view: byNumber, firstWant: wants[0] });
 			await made.freshHomes();
 			const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
-			const row = { ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), cells: ws.cells, sorts: ws.sorts, selectAll: ws.selectAll, ...ws.filter };
+			const row = {
+				ratio: ratioOf(ws, bare),
+				sortedRatio: ratioOf(sorted, bare),
+				firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows },
+				cells: ws.cells,
+				sorts: ws.sorts,
+				selectAll: ws.selectAll,
+				...ws.filter
+			};
 			rows.push(row);
 			const sorts = ws.sorts.map((s, i) => `${TYPES[SORTED[i]]} ${ms(s.ms)} (longest task ${ms(s.task)})`).join(', ');
 			const step = (s) => `${ms(s.ms)} (longest task ${ms(s.task)})`;
@@ -333,6 +341,28 @@ try {
 		const m = (pick) => median(rows.map(pick));
 		const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
 		const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
+		// Each goal of the whole-list steps and of the first rows, met or not.
+		const verdict = (ok) => (ok ? 'met' : 'NOT met');
+		const stepGoal = (label, key, goal) => {
+			const time = m((x) => x[key].ms);
+			const task = m((x) => x[key].task);
+			return `${label}: ${ms(time)} to the new list (goal ${goal} ms), longest task ${ms(task)} (goal ${GOALS.task} ms): ${verdict(time !== null && task !== null && time <= goal && task <= GOALS.task)}`;
+		};
+		const ratioGoal = (label, key) => {
+			const r = m((x) => x[key]);
+			return `${label}: ${fixed(r)} of the plain folder (goal ${GOALS.ratio}x): ${verdict(r !== null && r <= GOALS.ratio)}`;
+		};
+		console.log(
+			[
+				`first rows: plain folder ${ms(m((x) => x.firstRows.plain))}, Workspace ${ms(m((x) => x.firstRows.workspace))}, Workspace with a stored sort by a number ${ms(m((x) => x.firstRows.sorted))}`,
+				ratioGoal('first rows', 'ratio'),
+				ratioGoal('first rows with a stored sort', 'sortedRatio'),
+				stepGoal('Select filter', 'filter', GOALS.filter),
+				stepGoal('filter cleared', 'cleared', GOALS.filter),
+				stepGoal('group by the Select', 'grouped', GOALS.filter),
+				stepGoal('Ctrl+A', 'selectAll', GOALS.selectAll)
+			].join('\n')
+		);
 		console.log(
 			`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
 				`visible cells ${ms(m((x) => x.cells))} (goal ${GOALS.cells} ms); ` +

@@ -96,27 +96,6 @@ ProfileResult<void> rebuild_structured_root_index(const FolderStore& store) {
   return {};
 }
 
-namespace {
-
-// The binding's bundle root, opened and checked unless it passed the checks before and neither
-// its files nor its commit revision have changed since. The stamp is taken once the checked
-// connection is closed: opening may settle pending writes, and closing may checkpoint, both
-// after the last check.
-ProfileResult<fs::path> checked_bundle_root(ProfileStore& profile, const std::string& root_path,
-                                            const StructuredBinding& binding) {
-  fs::path bundle_root = QX_TRY(structured_bundle_root(profile.home_path, root_path, binding));
-  VerifiedBundles& verified = VerifiedBundles::shared();
-  if (verified.holds(root_path, bundle_root, binding.folder_id, binding.bundle_generation)) return bundle_root;
-  verified.forget(root_path);
-  { QX_TRY(open_bound_structured_folder(profile.home_path, root_path, binding)); }
-  if (auto stamp = read_bundle_stamp(bundle_root)) {
-    verified.remember(root_path, bundle_root, binding.folder_id, binding.bundle_generation, std::move(*stamp));
-  }
-  return bundle_root;
-}
-
-}  // namespace
-
 ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore& profile, const std::string& root_path) {
   FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, root_path));
   if (lookup.kind != FolderBindingKind::Structured) {

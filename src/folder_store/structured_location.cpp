@@ -13,6 +13,7 @@
 #include "folder_store/structured/legacy_global_conversion.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured/sql_steps.h"
+#include "folder_store/verified_bundles.h"
 
 namespace quorex::folder_store {
 
@@ -86,6 +87,21 @@ ProfileResult<structured::OpenedStructuredFolder> open_bound_structured_folder(c
   return opened;
 }
 
+// The stamp is taken once the checked connection is closed: opening may settle pending writes, and
+// closing may checkpoint, both after the last check.
+ProfileResult<fs::path> checked_bundle_root(ProfileStore& profile, const std::string& root_path,
+                                            const StructuredBinding& binding) {
+  fs::path bundle_root = QX_TRY(structured_bundle_root(profile.home_path, root_path, binding));
+  VerifiedBundles& verified = VerifiedBundles::shared();
+  if (verified.holds(root_path, bundle_root, binding.folder_id, binding.bundle_generation)) return bundle_root;
+  verified.forget(root_path);
+  { QX_TRY(open_bound_structured_folder(profile.home_path, root_path, binding)); }
+  if (auto stamp = read_bundle_stamp(bundle_root)) {
+    verified.remember(root_path, bundle_root, binding.folder_id, binding.bundle_generation, std::move(*stamp));
+  }
+  return bundle_root;
+}
+
 void preverify_folder_bundle(const FolderStore& store, std::string_view path) {
   auto root = with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<std::optional<fs::path>> {
     auto resolved = resolve_folder_path(path);
@@ -93,7 +109,13 @@ void preverify_folder_bundle(const FolderStore& store, std::string_view path) {
     FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, resolved->normalized_path));
     if (lookup.kind == FolderBindingKind::ProfileConfigured) return std::nullopt;
     if (lookup.kind == FolderBindingKind::NotRegistered) return fs::path(resolved->normalized_path) / ".quorex";
-    return QX_TRY(structured_bundle_root(profile.home_path, resolved->normalized_path, *lookup.structured));
+    fs::path root = QX_TRY(structured_bundle_root(profile.home_path, resolved->normalized_path, *lookup.structured));
+    // Unchanged since it passed every check: the open under the lock will not check it again.
+    const StructuredBinding& binding = *lookup.structured;
+    if (VerifiedBundles::shared().holds(resolved->normalized_path, root, binding.folder_id, binding.bundle_generation)) {
+      return std::nullopt;
+    }
+    return root;
   });
   if (root && *root) structured::preverify_structured_folder_pages(**root);
 }
@@ -134,15 +156,27 @@ ProfileResult<std::optional<StructuredFolderLocation>> locate_structured_folder(
 
 ProfileResult<StructuredFolderPresentation> read_structured_folder_presentation(ProfileStore& profile,
                                                                                 std::string_view path) {
-  // Locating opened the bundle (its checks, a pending write resumed, a hand edit adopted).
-  auto location = QX_TRY(locate_structured_folder(profile, path));
-  if (!location) return tl::unexpected(invalid("Not a Structured Folder"));
-  auto loaded = QX_TRY(structured::load_structured_presentation_state(location->bundle_root));
+  std::optional<std::pair<fs::path, Uuid>> bundle;
+  ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
+  FolderBindingLookup lookup;
+  if (!is_trash_path(resolved.normalized_path)) {
+    lookup = QX_TRY(lookup_folder_binding(profile.connection, resolved.normalized_path));
+  }
+  if (lookup.kind == FolderBindingKind::Structured) {
+    // A registered bundle is opened (its checks, a pending write resumed, a hand edit adopted)
+    // unless nothing in it changed since that was done.
+    bundle.emplace(QX_TRY(checked_bundle_root(profile, resolved.normalized_path, *lookup.structured)),
+                   lookup.structured->folder_id);
+  } else if (auto location = QX_TRY(locate_structured_folder(profile, path))) {
+    bundle.emplace(std::move(location->bundle_root), location->folder_id);
+  }
+  if (!bundle) return tl::unexpected(invalid("Not a Structured Folder"));
+  auto loaded = QX_TRY(structured::load_structured_presentation_state(bundle->first));
   if (loaded.state == structured::StructuredPresentationState::Invalid) {
     return tl::unexpected(invalid(loaded.reason.value_or("presentation.json is invalid")));
   }
   json::Value value = QX_TRY(structured::structured_presentation_to_value(loaded.document));
-  return StructuredFolderPresentation{location->folder_id, loaded.document.presentationRevision, std::move(value)};
+  return StructuredFolderPresentation{bundle->second, loaded.document.presentationRevision, std::move(value)};
 }
 
 ProfileResult<std::vector<workspace::TagCapsuleConflict>> adopt_bundle_tag_capsules(ProfileStore& profile,

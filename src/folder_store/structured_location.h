@@ -57,6 +57,11 @@ ProfileResult<structured::OpenedStructuredFolder> open_bound_structured_folder(c
                                                                               std::string_view folder_path,
                                                                               const StructuredBinding& binding);
 
+// The binding's bundle root, opened and checked unless it passed the checks before and neither
+// its files nor its commit revision have changed since (the shared table of verified bundles).
+ProfileResult<std::filesystem::path> checked_bundle_root(ProfileStore& profile, const std::string& root_path,
+                                                         const StructuredBinding& binding);
+
 struct StructuredFolderLocation {
   std::filesystem::path bundle_root;
   Uuid folder_id{};  // from metadata.db

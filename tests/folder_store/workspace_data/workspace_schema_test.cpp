@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "folder_store/folder_registry.h"
 #include "folder_store/registered_folders.h"
@@ -176,6 +179,36 @@ TEST_F(WorkspaceSchemaTest, ASaveAgainstAStaleRevisionWritesNothing) {
   schema.name = "Mine";
   ASSERT_TRUE(save_workspace_schema(store, root.string(), schema, 7));
   EXPECT_EQ(document()["folderDisplay"]["name"], "Mine");
+}
+
+// A bundle unchanged since its checks is read without opening it again: each write and each hand
+// edit of presentation.json still shows in the next read.
+TEST_F(WorkspaceSchemaTest, ReadsOfAnUnchangedBundleSeeEachWriteAndHandEdit) {
+  auto views = [&] {
+    auto schema = load_workspace_schema(store, root.string());
+    EXPECT_TRUE(schema) << schema.error();
+    std::vector<std::string> names;
+    if (schema) for (const SavedWorkspaceView& view : schema->savedViews) names.push_back(view.name);
+    return names;
+  };
+  EXPECT_EQ(views(), std::vector<std::string>{});
+  json::Value doc = document();
+  doc["savedViews"] = parsed(R"([{"id":"v","name":"Written","viewMode":"list"}])");
+  ASSERT_TRUE(folder_store::commit_structured_presentation(store, root.string(), revision(), doc, 5));
+  EXPECT_EQ(views(), std::vector<std::string>{"Written"});
+  EXPECT_EQ(views(), std::vector<std::string>{"Written"});
+
+  const fs::path file = root / ".quorex" / "presentation.json";
+  json::Value on_disk = parsed([&] {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
+  on_disk["savedViews"][0]["name"] = "Edited by hand";
+  std::ofstream(file, std::ios::trunc) << on_disk.dump();
+  EXPECT_EQ(views(), std::vector<std::string>{"Edited by hand"});
+
+  std::ofstream(file, std::ios::trunc) << "{";
+  EXPECT_FALSE(load_workspace_schema(store, root.string()));
 }
 
 }  // namespace

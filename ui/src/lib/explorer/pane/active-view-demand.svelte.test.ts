@@ -2,6 +2,8 @@ import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { followActiveViewDemand } from './active-view-demand.svelte';
 
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 type Arrival = 'listing' | 'members' | 'values';
 const ARRIVALS: Arrival[] = ['listing', 'members', 'values'];
 const orders = (items: Arrival[]): Arrival[][] =>
@@ -48,11 +50,12 @@ function restoredPane(fieldIds: string[]) {
 
 describe('a view restored before its data arrives', () => {
 	const cases = RESTORED.flatMap(([what, fieldIds]) => orders(ARRIVALS).map((order) => [what, order.join(', '), fieldIds, order] as const));
-	it.each(cases)('%s, then %s: every listed member has its value', (_what, _order, fieldIds, order) => {
+	it.each(cases)('%s, then %s: every listed member has its value', async (_what, _order, fieldIds, order) => {
 		const pane = restoredPane([...fieldIds]);
 		for (const step of order) {
 			pane.arrive[step]();
 			flushSync();
+			await nextTask();
 		}
 		expect([...pane.values.entries()].sort()).toEqual([
 			['a', 4],
@@ -62,7 +65,7 @@ describe('a view restored before its data arrives', () => {
 		pane.stop();
 	});
 
-	it('asks nothing outside a Workspace Folder or for a view that arranges by no field', () => {
+	it('asks nothing outside a Workspace Folder or for a view that arranges by no field', async () => {
 		let placed = 0;
 		for (const [inWorkspace, fieldIds] of [
 			[false, ['cost']],
@@ -70,8 +73,23 @@ describe('a view restored before its data arrives', () => {
 		] as const) {
 			const stop = followActiveViewDemand({ inWorkspace: () => inWorkspace, view: () => ({ files: ['a'], fieldIds }), members: () => null, place: () => placed++ });
 			flushSync();
+			await nextTask();
 			stop();
 		}
 		expect(placed).toBe(0);
+	});
+	it('places the demand in a task after the one that changed the view, once for changes in one task', async () => {
+		const state = $state({ fieldIds: ['cost'] });
+		let placed = 0;
+		const stop = followActiveViewDemand({ inWorkspace: () => true, view: () => ({ files: ['a'], fieldIds: state.fieldIds }), members: () => null, place: () => placed++ });
+		flushSync();
+		state.fieldIds = ['cost', 'level'];
+		flushSync();
+		state.fieldIds = ['level'];
+		flushSync();
+		expect(placed).toBe(0);
+		await nextTask();
+		expect(placed).toBe(1);
+		stop();
 	});
 });

@@ -14,13 +14,24 @@ export interface ActiveViewDemandInputs {
 }
 
 export function followActiveViewDemand(inputs: ActiveViewDemandInputs): () => void {
-	return $effect.root(() => {
+	// Placed in a task of its own: walking every member's cells would lengthen the task that draws
+	// the new rows. Changes in one task place one demand.
+	let placing: ReturnType<typeof setTimeout> | null = null;
+	const stop = $effect.root(() => {
 		$effect(() => {
 			if (!inputs.inWorkspace()) return;
 			const view = inputs.view();
 			inputs.members();
 			if (view.files.length === 0 || view.fieldIds.length === 0) return;
-			untrack(() => inputs.place());
+			placing ??= setTimeout(() => {
+				placing = null;
+				untrack(() => inputs.place());
+			}, 0);
 		});
 	});
+	return () => {
+		if (placing !== null) clearTimeout(placing);
+		placing = null;
+		stop();
+	};
 }

@@ -2,7 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import type { FileEntry } from '../file-entry';
 import { followingValues } from './following-values';
-import { groupFiles, type FileGroupData } from './grouping';
+import { fileGrouper, groupFiles, type FileGrouper, type FileGroupData } from './grouping';
 import type { SortOrder } from './sorting';
 import type { PropertyDef, PropertyOption, WorkspaceFields } from './workspace-fields';
 
@@ -111,6 +111,19 @@ export class GroupService {
 		// Grouping reads every listed file's value of the field: it follows the field's revision.
 		const { workspace } = followingValues(this.#host.workspace(), field ? [field] : []);
 		return groupFiles(files, field, this.#direction, workspace, now);
+	}
+
+	/**
+	 * A grouper by the field, for entries given one at a time; it follows the field's values
+	 * revision as `groupFiles` does. Null without a field, or for a field whose values have no
+	 * revision to follow (a grouping made in pieces would miss their changes).
+	 */
+	grouper(now = new Date()): FileGrouper | null {
+		const field = this.#groupBy;
+		if (!field) return null;
+		const followed = followingValues(this.#host.workspace(), [field]);
+		if (!BUILT_IN_GROUPS.some((g) => g.id === field) && !followed.loading) return null;
+		return fileGrouper(field, this.#direction, followed.workspace, now);
 	}
 
 	/** Back to no grouping; nothing is saved. */

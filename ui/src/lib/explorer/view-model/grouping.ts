@@ -192,7 +192,40 @@ function compareGroups(a: GroupKey, b: GroupKey, direction: SortOrder): number {
 	return compareText(a.label, b.label) * flip;
 }
 
+/** Entries put into groups one at a time, in their sorted order; then the groups in order. */
+export interface FileGrouper {
+	add(entry: FileEntry): void;
+	groups(): FileGroupData[];
+}
+
 /** Groups in first-met order, entries in their sorted order; then ordered; ".." heads the first group. */
+export function fileGrouper(field: string, direction: SortOrder, workspace: WorkspaceFields, now = new Date()): FileGrouper {
+	let parent: FileEntry | undefined;
+	const groups = new Map<string, FileGroupData>();
+	const dates = dateGrouper(now);
+	return {
+		add(entry) {
+			if (isParentEntry(entry)) {
+				parent = entry;
+				return;
+			}
+			for (const key of groupsOf(entry, field, workspace, now, dates)) {
+				let group = groups.get(key.id);
+				if (!group) groups.set(key.id, (group = { ...key, files: [] }));
+				group.files.push(entry);
+			}
+		},
+		groups() {
+			const ordered = [...groups.values()].sort((a, b) => compareGroups(a, b, direction));
+			if (parent) {
+				if (ordered.length === 0) ordered.push({ id: ALL_FILES_GROUP, label: 'All Files', files: [], presentation: 'plain' });
+				ordered[0].files.unshift(parent);
+			}
+			return ordered;
+		}
+	};
+}
+
 export function groupFiles(
 	sorted: readonly FileEntry[],
 	field: string | null,
@@ -201,24 +234,7 @@ export function groupFiles(
 	now = new Date()
 ): FileGroupData[] {
 	if (!field) return [{ id: ALL_FILES_GROUP, label: 'All Files', files: [...sorted], presentation: 'plain' }];
-	let parent: FileEntry | undefined;
-	const groups = new Map<string, FileGroupData>();
-	const dates = dateGrouper(now);
-	for (const entry of sorted) {
-		if (isParentEntry(entry)) {
-			parent = entry;
-			continue;
-		}
-		for (const key of groupsOf(entry, field, workspace, now, dates)) {
-			let group = groups.get(key.id);
-			if (!group) groups.set(key.id, (group = { ...key, files: [] }));
-			group.files.push(entry);
-		}
-	}
-	const ordered = [...groups.values()].sort((a, b) => compareGroups(a, b, direction));
-	if (parent) {
-		if (ordered.length === 0) ordered.push({ id: ALL_FILES_GROUP, label: 'All Files', files: [], presentation: 'plain' });
-		ordered[0].files.unshift(parent);
-	}
-	return ordered;
+	const grouper = fileGrouper(field, direction, workspace, now);
+	for (const entry of sorted) grouper.add(entry);
+	return grouper.groups();
 }

@@ -23,6 +23,22 @@ describe('sortFiles', () => {
 		expect(names(sortFiles(files, criteria, { ...plainContext, foldersFirst }))).toEqual(expected);
 	});
 
+	it.each([
+		{ type: 'number', values: [3, 1, 2].map((valueNumber) => ({ valueNumber })) },
+		{ type: 'boolean', values: [true, false, true].map((valueBoolean) => ({ valueBoolean })) }
+	])('reads each entry\'s $type value once, however many comparisons the sort makes', ({ type, values }) => {
+		const property = { id: 'p', name: 'P', type } as PropertyDef;
+		const list = Array.from({ length: 300 }, (_, i) => entry(`f${i}`));
+		const byName: Record<string, PropertyValue> = Object.fromEntries(list.map((f, i) => [f.name, values[i % 3]]));
+		const workspace = workspaceWith(property, byName);
+		const read = vi.spyOn(workspace, 'getPropertyValueByFileId');
+		const sorted = sortFiles(list, [{ property: 'p', order: 'desc' }], { ...plainContext, workspace });
+		expect(read).toHaveBeenCalledTimes(list.length);
+		const sortedValues = sorted.map((f) => byName[f.name]);
+		const key = (v: PropertyValue) => v.valueNumber ?? (v.valueBoolean ? 1 : 0);
+		expect(sortedValues.map(key)).toEqual(list.map((f) => key(byName[f.name])).sort((a, b) => b - a));
+	});
+
 	it.each<[string, SortCriteria]>([
 		['size descending', { property: 'size', order: 'desc' }],
 		['size ascending', { property: 'size', order: 'asc' }],

@@ -185,8 +185,10 @@ function compareOptions(a: string, b: string, property: PropertyDef): number {
 }
 
 function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, workspace: WorkspaceFields): number {
-	const va = propertyValueOf(workspace, a, property.id);
-	const vb = propertyValueOf(workspace, b, property.id);
+	return comparePropertyValues(propertyValueOf(workspace, a, property.id), propertyValueOf(workspace, b, property.id), property);
+}
+
+function comparePropertyValues(va: PropertyValue | undefined, vb: PropertyValue | undefined, property: PropertyDef): number {
 	if (property.type === 'formula') return compareFormula(va, vb, property.outputKind ?? 'text');
 	if (NUMERIC_TYPES.has(property.type)) return compareNumbers(numericValue(va, property), numericValue(vb, property));
 	if (property.type === 'select' || property.type === 'status') {
@@ -308,12 +310,19 @@ interface Decorated {
 	entry: FileEntry;
 	name: string | null;
 	parent: boolean;
+	/** The entry's value of each Workspace property sorted by, read once. */
+	values: (PropertyValue | undefined)[];
 }
+
+// Criteria the comparator reads from the entry itself.
+const ENTRY_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
 
 function compareDecoratedNames(a: Decorated, b: Decorated): number {
 	if (a.name !== null && b.name !== null) return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
 	return collator.compare(a.entry.name, b.entry.name);
 }
+
+const NO_VALUES: (PropertyValue | undefined)[] = [];
 
 const NUMERIC_FIELDS: Record<string, (e: FileEntry) => number> = {
 	size: shownSize,
@@ -323,12 +332,20 @@ const NUMERIC_FIELDS: Record<string, (e: FileEntry) => number> = {
 
 /** Folders, then files (or both together when folders-first is off); anything else is left out. */
 export function sortFiles(files: readonly FileEntry[], criteria: readonly SortCriteria[], context: SortContext): FileEntry[] {
-	// Keys are computed once per entry, so large listings compare plain strings and numbers.
+	// Keys and Workspace values are read once per entry, so large listings compare plain strings and
+	// numbers, and no comparison reads a value store.
+	const { workspace } = context;
+	const read: PropertyDef[] = [];
 	const steps = criteria.map((c) => {
 		const flip = c.order === 'desc' ? -1 : 1;
 		if (c.property === 'name') return (a: Decorated, b: Decorated) => flip * compareDecoratedNames(a, b);
 		const numeric = NUMERIC_FIELDS[c.property];
 		if (numeric) return (a: Decorated, b: Decorated) => flip * sign(numeric(a.entry) - numeric(b.entry));
+		const def = !ENTRY_FIELDS.has(c.property) && !isMetadataColumn(c.property) && workspace.isInWorkspace ? workspace.getProperty(c.property) : undefined;
+		if (def) {
+			const at = read.push(def) - 1;
+			return (a: Decorated, b: Decorated) => flip * comparePropertyValues(a.values[at], b.values[at], def);
+		}
 		return (a: Decorated, b: Decorated) => flip * compareBy(a.entry, b.entry, c.property, context);
 	});
 	const compare = (a: Decorated, b: Decorated): number => {
@@ -339,7 +356,12 @@ export function sortFiles(files: readonly FileEntry[], criteria: readonly SortCr
 		}
 		return compareDecoratedNames(a, b);
 	};
-	const decorate = (entry: FileEntry): Decorated => ({ entry, name: nameKey(entry), parent: isParentEntry(entry) });
+	const decorate = (entry: FileEntry): Decorated => ({
+		entry,
+		name: nameKey(entry),
+		parent: isParentEntry(entry),
+		values: read.length === 0 ? NO_VALUES : read.map((def) => propertyValueOf(workspace, entry, def.id))
+	});
 	const listed = files.filter((f) => f.is_dir || f.is_file);
 	const unwrap = (list: Decorated[]) => list.map((d) => d.entry);
 	if (!context.foldersFirst) return unwrap(listed.map(decorate).sort(compare));

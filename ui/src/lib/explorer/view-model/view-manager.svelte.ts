@@ -18,7 +18,8 @@ import { firstRowsThenRest, keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import { followingValues, type LoadingWatch } from './following-values';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
-import type { FileGroupData } from './grouping';
+import { ALL_FILES_GROUP, type FileGroupData } from './grouping';
+import { runInSlices, type SliceRun } from './slices';
 import type { ViewStateHost } from '$lib/plugins/types';
 
 /** The explorer section of the preferences, as the core sends it. */
@@ -247,6 +248,44 @@ function jobValuesContext(request: SortRequest): SortContext {
 	return { ...request.context, workspace };
 }
 
+/** Listings at least this long are filtered and grouped in slices, the window answering between them. */
+export const SLICED_ROWS_MIN = OFF_THREAD_SORT_MIN;
+
+// The listing fields a filter reads from the entry alone.
+const ENTRY_FILTER_FIELDS = new Set(['name', 'extension', 'type', 'size', 'created', 'modified']);
+
+/** What a filter pass read: the same inputs give the same entries. */
+interface FilterKey {
+	listing: readonly FileEntry[];
+	root: FilterGroup;
+	scope: FilterScope;
+	showFiles: boolean;
+	showHidden: boolean;
+	globs: unknown;
+	parent: string | null;
+	revisions: string;
+}
+
+const sameFilterKey = (a: FilterKey, b: FilterKey) =>
+	a.listing === b.listing &&
+	a.root === b.root &&
+	a.scope === b.scope &&
+	a.showFiles === b.showFiles &&
+	a.showHidden === b.showHidden &&
+	a.globs === b.globs &&
+	a.parent === b.parent &&
+	a.revisions === b.revisions;
+
+/** What a grouping pass read. */
+interface GroupKey {
+	sorted: readonly FileEntry[];
+	field: string;
+	direction: SortOrder;
+	revision: number;
+}
+
+const sameGroupKey = (a: GroupKey, b: GroupKey) => a.sorted === b.sorted && a.field === b.field && a.direction === b.direction && a.revision === b.revision;
+
 interface SortRequest {
 	listed: Listed;
 	source: FileEntry[];
@@ -334,7 +373,12 @@ export class ViewManager {
 	}
 
 	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#sorted());
-	readonly groupedFiles: FileGroupData[] = $derived.by(() => this.group.groupFiles(this.sortedFiles));
+	// The groups of the sorted files; null while a long list's groups are still being made and
+	// there are none of the same field to show meanwhile.
+	readonly #grouping: FileGroupData[] | null = $derived.by(() => this.#groups());
+	get groupedFiles(): FileGroupData[] {
+		return this.#grouping ?? [{ id: ALL_FILES_GROUP, label: 'All Files', files: this.sortedFiles, presentation: 'plain' }];
+	}
 	// The selection's focused path resolves to the entry the listing holds now.
 	readonly #entryByPath = $derived.by(() => {
 		const byPath = new Map<string, FileEntry>();
@@ -342,7 +386,7 @@ export class ViewManager {
 		return byPath;
 	});
 	readonly displayOrderFiles: FileEntry[] = $derived.by(() => {
-		if (!this.group.isActive) return this.sortedFiles;
+		if (!this.isGrouped) return this.sortedFiles;
 		return this.groupedFiles.filter((g) => !this.group.isCollapsed(g.id)).flatMap((g) => g.files);
 	});
 
@@ -358,6 +402,12 @@ export class ViewManager {
 	#started: SortRequest | null = null;
 	/** The order last shown; `exact` when it is the full sort's. */
 	#shown: { request: SortRequest; sorted: FileEntry[]; exact: boolean } | null = null;
+
+	// A long listing's filter pass running in slices, and the last one finished.
+	#filtering: { key: FilterKey; run: SliceRun } | null = null;
+	#filtered = $state.raw<{ key: FilterKey; listed: Listed } | null>(null);
+	#groupingRun: { key: GroupKey; run: SliceRun } | null = null;
+	#grouped = $state.raw<{ key: GroupKey; groups: FileGroupData[] } | null>(null);
 
 	#visibleEntries(): Listed {
 		const pane = this.#pane;
@@ -382,16 +432,127 @@ export class ViewManager {
 			before && step && step.from === before.listing && samePlainFilter(before.plainFilter, plainFilter)
 				? stepSource(before.source, step, test)
 				: null;
-		const source =
-			stepped?.source ??
-			(plainFilter ? filterPlainVisible(listing, plainFilter.showHidden, plainFilter.showFiles, plainFilter.globs) : listing.filter(test));
-		const listedCount = stepped && before?.listedCount != null ? before.listedCount + stepped.listedChange : null;
 		let parent: FileEntry | null = null;
 		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
 			const above = parentDir(path);
 			if (above !== '') parent = parentEntryFor(above);
 		}
+		// A new filter or new values over the listing shown: the entries shown stay until the pass
+		// over a long listing is done in slices. A listing of its own is filtered at once.
+		if (!stepped && !plainFilter && before && before.listing === listing && listing.length >= SLICED_ROWS_MIN && (before.parent?.path ?? null) === (parent?.path ?? null)) {
+			const revisions = this.#followedFilterRevisions();
+			if (revisions !== null) {
+				const key: FilterKey = {
+					listing,
+					root: this.filter.filterGroup,
+					scope: this.filter.filterScope,
+					showFiles: this.filter.showFiles,
+					showHidden: pane.preferences().show_hidden_files === true,
+					globs: this.#hiddenGlobs,
+					parent: parent?.path ?? null,
+					revisions
+				};
+				const done = this.#filtered;
+				if (done && sameFilterKey(done.key, key)) return (this.#lastListed = done.listed);
+				this.#filterInSlices(key, { source: [], parent, listing, predicate: test, plainFilter: null, listedCount: null });
+				return before;
+			}
+		}
+		this.#stopFiltering();
+		const source =
+			stepped?.source ??
+			(plainFilter ? filterPlainVisible(listing, plainFilter.showHidden, plainFilter.showFiles, plainFilter.globs) : listing.filter(test));
+		const listedCount = stepped && before?.listedCount != null ? before.listedCount + stepped.listedChange : null;
 		return (this.#lastListed = { source, parent, listing, predicate: test, plainFilter, listedCount });
+	}
+
+	/**
+	 * The values revisions of the filter's Workspace properties, when every condition reads the
+	 * entry or such a property; null when one reads something else (metadata), whose changes only
+	 * a pass on the spot follows.
+	 */
+	#followedFilterRevisions(): string | null {
+		const workspace = this.#pane.workspace();
+		const revisions: number[] = [];
+		for (const { property } of this.filter.conditions) {
+			if (ENTRY_FILTER_FIELDS.has(property)) continue;
+			if (!workspace.isInWorkspace || !workspace.valuesRevision || !workspace.getProperty(property)) return null;
+			revisions.push(workspace.valuesRevision(property));
+		}
+		return revisions.join(',');
+	}
+
+	#filterInSlices(key: FilterKey, listed: Listed) {
+		if (this.#filtering && sameFilterKey(this.#filtering.key, key)) return;
+		this.#stopFiltering();
+		const { listing, predicate } = listed;
+		const source = listed.source;
+		const run = runInSlices(listing.length, (i) => {
+			if (predicate(listing[i])) source.push(listing[i]);
+		});
+		this.#filtering = { key, run };
+		run.done.then(
+			(finished) => {
+				if (!finished || this.#filtering?.run !== run) return;
+				this.#filtering = null;
+				this.#filtered = { key, listed };
+			},
+			(err) => {
+				if (this.#filtering?.run !== run) return;
+				this.#filtering = null;
+				console.warn('Filtering in slices failed; filtering at once instead', err);
+				this.#filtered = { key, listed: { ...listed, source: listing.filter(predicate) } };
+			}
+		);
+	}
+
+	#stopFiltering() {
+		this.#filtering?.run.stop();
+		this.#filtering = null;
+	}
+
+	#groups(): FileGroupData[] | null {
+		const sorted = this.sortedFiles;
+		if (!this.group.isActive) {
+			this.#stopGrouping();
+			return [{ id: ALL_FILES_GROUP, label: 'All Files', files: [...sorted], presentation: 'plain' }];
+		}
+		// A board's columns are its groups: it waits for none.
+		const grouper = sorted.length >= SLICED_ROWS_MIN && this.#mode !== 'boards' ? this.group.grouper() : null;
+		if (!grouper) {
+			this.#stopGrouping();
+			return this.group.groupFiles(sorted);
+		}
+		const field = this.group.groupBy!;
+		const workspace = this.#pane.workspace();
+		const key: GroupKey = { sorted, field, direction: this.group.direction, revision: workspace.getProperty(field) ? (workspace.valuesRevision?.(field) ?? 0) : 0 };
+		const done = this.#grouped;
+		if (done && sameGroupKey(done.key, key)) return done.groups;
+		if (!this.#groupingRun || !sameGroupKey(this.#groupingRun.key, key)) {
+			this.#stopGrouping();
+			const run = runInSlices(sorted.length, (i) => grouper.add(sorted[i]));
+			this.#groupingRun = { key, run };
+			run.done.then(
+				(finished) => {
+					if (!finished || this.#groupingRun?.run !== run) return;
+					this.#groupingRun = null;
+					this.#grouped = { key, groups: grouper.groups() };
+				},
+				(err) => {
+					if (this.#groupingRun?.run !== run) return;
+					this.#groupingRun = null;
+					console.warn('Grouping in slices failed; grouping at once instead', err);
+					this.#grouped = { key, groups: this.group.groupFiles(sorted) };
+				}
+			);
+		}
+		// Meanwhile the groups of the same field stay, or the list shows ungrouped.
+		return done && done.key.field === field && done.key.direction === key.direction ? done.groups : null;
+	}
+
+	#stopGrouping() {
+		this.#groupingRun?.run.stop();
+		this.#groupingRun = null;
 	}
 
 	#sortRequest(): SortRequest {
@@ -519,6 +680,8 @@ export class ViewManager {
 	/** Stops the sort worker, if one was started. */
 	destroy(): void {
 		this.#destroyed = true;
+		this.#stopFiltering();
+		this.#stopGrouping();
 		this.#sorter?.destroy();
 		this.#sorter = null;
 	}
@@ -531,8 +694,9 @@ export class ViewManager {
 		return this.#pane.search().basePath;
 	}
 
+	/** Grouping is on and its groups are made. */
 	get isGrouped(): boolean {
-		return this.group.isActive;
+		return this.group.isActive && this.#grouping !== null;
 	}
 
 	get filterActive(): boolean {

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PropertyDef } from '../model/workspace-fields';
 import type { WorkspaceCellDelta, WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
-import { NOT_RETURNED, WorkspaceRepository } from './workspace-repository.svelte';
+import { ARRANGED_VALUES_KEPT_MS, NOT_RETURNED, WorkspaceRepository } from './workspace-repository.svelte';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -286,6 +286,31 @@ describe('workspace repository: cells nobody shows', () => {
 		write.resolve({ cell: delta('w1-b', 'p', 2, 'saved'), dependentDeltas: [] });
 		await written;
 		expect(record.value('w1-b', 'p')).toEqual({ valueText: 'saved' });
+	});
+	it('keeps the values a view arranged by a while after it lets go, so arranging by them again asks nothing', async () => {
+		vi.useFakeTimers();
+		try {
+			const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')], ['a', 'b']), get_workspace_cells_cmd: echoCells });
+			const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+			const both = [cell('w1-a'), cell('w1-b')];
+			// A filter by p, cleared, then a group by p: the values are still there.
+			await record.replaceDemand('pane:active-view', both, 'semantic');
+			void record.replaceDemand('pane:active-view', [], 'semantic');
+			await vi.advanceTimersByTimeAsync(ARRANGED_VALUES_KEPT_MS - 1);
+			expect(record.value('w1-a', 'p')).toEqual({ valueText: 'w1-a/p' });
+			await record.replaceDemand('pane:active-view', both, 'semantic');
+			expect(asked(channel)).toEqual(['w1-a', 'w1-b']);
+			// Let go for good: dropped once the while is over, and asked again when wanted.
+			void record.replaceDemand('pane:active-view', [], 'semantic');
+			await vi.advanceTimersByTimeAsync(ARRANGED_VALUES_KEPT_MS);
+			expect(record.cells.size).toBe(0);
+			await record.replaceDemand('pane:active-view', [cell('w1-a')], 'semantic');
+			expect(asked(channel)).toEqual(['w1-a', 'w1-b', 'w1-a']);
+			record.dispose();
+			expect(vi.getTimerCount()).toBe(0);
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 });
 

@@ -77,6 +77,9 @@ export interface RepositoryTimers {
 	clearTimeout(handle: unknown): void;
 }
 
+/** How long the values a view arranged by stay once it no longer does. */
+export const ARRANGED_VALUES_KEPT_MS = 5_000;
+
 const REAL_TIMERS: RepositoryTimers = {
 	now: () => Date.now(),
 	setTimeout: (fn, ms) => setTimeout(fn, ms),
@@ -111,6 +114,10 @@ export class WorkspaceRepositoryRecord {
 	// Cells whose last owner let go, dropped at the end of the task unless an owner took them again.
 	readonly #released = new Set<string>();
 	readonly #releasedInFlight = new Set<string>();
+	// Cells a view let go of after arranging by them (a filter cleared), kept a while in case the
+	// next arrangement reads them again (a group by the same field).
+	readonly #releasedLater = new Set<string>();
+	#releasedLaterTimer: unknown = null;
 	#clock: ClockDependencies = { minute: new Set(), day: new Set() };
 	#minuteTimer: unknown = null;
 	#dayTimer: unknown = null;
@@ -385,10 +392,12 @@ export class WorkspaceRepositoryRecord {
 			if (keep.has(key)) continue;
 			const d = this.#demanded.get(key);
 			if (!d) continue;
+			const arranged = d.owners.get(ownerId) === 'semantic';
 			d.owners.delete(ownerId);
 			if (d.owners.size === 0) {
 				this.#demanded.delete(key);
-				this.#release(key);
+				if (arranged) this.#releaseLater(key);
+				else this.#release(key);
 			} else d.effective = strongest(d);
 		}
 	}
@@ -398,6 +407,16 @@ export class WorkspaceRepositoryRecord {
 	#release(key: string): void {
 		if (this.#released.size === 0) queueMicrotask(() => this.#dropReleased());
 		this.#released.add(key);
+	}
+
+	#releaseLater(key: string): void {
+		this.#releasedLater.add(key);
+		this.#releasedLaterTimer ??= this.#timers.setTimeout(() => {
+			this.#releasedLaterTimer = null;
+			for (const k of this.#releasedLater) this.#released.add(k);
+			this.#releasedLater.clear();
+			this.#dropReleased();
+		}, ARRANGED_VALUES_KEPT_MS);
 	}
 
 	#dropReleased(): void {
@@ -695,6 +714,9 @@ export class WorkspaceRepositoryRecord {
 		this.#removeListeners = null;
 		this.#stopTimer('minute');
 		this.#stopTimer('day');
+		if (this.#releasedLaterTimer !== null) this.#timers.clearTimeout(this.#releasedLaterTimer);
+		this.#releasedLaterTimer = null;
+		this.#releasedLater.clear();
 		this.#demanded.clear();
 		this.#ownerKeys.clear();
 		this.#subscribers.clear();
