@@ -54,10 +54,11 @@ auto json_description(json::Tag<T>) {
 inline constexpr std::size_t kStartedThumbnailsPerCall = 64;
 inline constexpr std::size_t kStartedThumbnailsWaiting = 256;
 
-// Starts making the thumbnails of `requests` in the bulk lane, in order and up to one a core at
-// once, and answers at once: the page keeps only a few calls in flight (its browser opens six
-// connections to the core), so the tiles' own calls then find their thumbnails made or under
-// way. A request past the waiting bound is left to its tile's call.
+// Starts making the thumbnails of `requests` in the bulk lane and answers at once: the page
+// keeps only a few calls in flight (its browser opens six connections to the core), so the
+// tiles' own calls then find their thumbnails made or under way. The requests go in order in
+// groups that share one run of ffmpeg each (`thumbnails_per_ffmpeg_run`), the groups up to one
+// a core at once. A request past the waiting bound is left to its tile's call.
 Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests);
 
 Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
