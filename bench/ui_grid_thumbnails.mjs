@@ -94,7 +94,7 @@ async function gridMs(browser, folder, files) {
 				untilAsked: Math.min(...calls.map((c) => c.startTime)) - probe.firstTile,
 				answered: Math.max(...calls.slice(0, paths.length).map((c) => c.responseEnd)) - probe.firstTile,
 				calls: calls.length,
-				started: before.filter((e) => e.name.includes('start_image_thumbnails_cmd')).length,
+				together: before.filter((e) => e.name.includes('get_image_thumbnails_cmd')).length,
 				pictures: before.filter((e) => decodeURIComponent(e.name).includes('thumbnails')).length,
 				callMs: calls.map((c) => c.responseEnd - c.startTime).sort((a, b) => a - b)[Math.floor(calls.length / 2)]
 			};
@@ -125,7 +125,7 @@ try {
 	console.log(
 		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${total.toFixed(0)} ms ` +
 			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the ${TILES} first answers in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
-			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.started))} start calls, ` +
+			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.together))} calls asking for several, ` +
 			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +
 			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}; ${before} before, ${load()} after`

@@ -69,34 +69,55 @@ Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::A
                                 raw ? find_exiftool_for_media() : std::nullopt);
 }
 
-Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests) {
+void get_image_thumbnails(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests,
+                          std::function<void(Result<std::vector<ImageThumbnailAnswer>>)> done) {
   if (requests.size() > kStartedThumbnailsPerCall) {
-    return fail(fmt::format("Too many thumbnail requests: {} (at most {})", requests.size(), kStartedThumbnailsPerCall));
+    return done(fail(fmt::format("Too many thumbnail requests: {} (at most {})", requests.size(), kStartedThumbnailsPerCall)));
   }
-  auto cache = QX_TRY(cache_of(app));
-  static std::atomic<std::size_t> waiting{0};
+  auto cache = cache_of(app);
+  if (!cache) return done(fail(std::move(cache).error()));
+  static std::atomic<std::size_t> under_way{0};
   std::size_t taken = 0;
-  while (taken < requests.size() && waiting.fetch_add(1) < kStartedThumbnailsWaiting) ++taken;
-  if (taken < requests.size()) waiting.fetch_sub(1);
-  requests.resize(taken);
+  while (taken < requests.size() && under_way.fetch_add(1) < kStartedThumbnailsWaiting) ++taken;
+  if (taken < requests.size()) under_way.fetch_sub(1);
+  // Each group writes its own answers; the last group to end hands them all over.
+  struct Call {
+    std::vector<ImageThumbnailAnswer> answers;
+    std::atomic<std::size_t> groups_left{0};
+    std::function<void(Result<std::vector<ImageThumbnailAnswer>>)> done;
+  };
+  auto call = std::make_shared<Call>();
+  call->answers.resize(requests.size());
+  for (std::size_t i = taken; i < requests.size(); ++i) call->answers[i].error = "Too many thumbnails under way";
+  call->done = std::move(done);
   const std::size_t per_run = media::thumbnails_per_ffmpeg_run(taken, media::ThumbnailGenerationGate::passes());
+  const std::size_t groups = (taken + per_run - 1) / per_run;
+  if (groups == 0) return call->done(std::move(call->answers));
+  call->groups_left = groups;
   for (std::size_t first = 0; first < taken; first += per_run) {
     std::vector<media::ImageThumbnailRequest> run;
     for (std::size_t i = first; i < std::min(taken, first + per_run); ++i) {
       auto& r = requests[i];
       run.push_back({std::move(r.path), r.size, std::move(r.format), r.quality});
     }
-    app.get().lanes().post(shell::Lane::Bulk, [cache, run = std::move(run)] {
-      waiting.fetch_sub(run.size());
+    app.get().lanes().post(shell::Lane::Bulk, [cache = *cache, call, first, run = std::move(run)] {
       const bool raw = std::ranges::any_of(run, [](const auto& r) {
         return media::is_camera_raw_extension(media::lower_extension(r.path));
       });
-      // The tiles' calls answer what this makes, or its failures.
-      (void)media::image_thumbnails(*cache, run, find_ffmpeg_for_thumbnails(),
-                                    raw ? find_exiftool_for_media() : std::nullopt);
+      auto made = media::image_thumbnails(*cache, run, find_ffmpeg_for_thumbnails(),
+                                          raw ? find_exiftool_for_media() : std::nullopt);
+      under_way.fetch_sub(run.size());
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        auto& answer = call->answers[first + i];
+        if (made[i]) {
+          answer.path = std::move(*made[i]);
+        } else {
+          answer.error = std::move(made[i]).error();
+        }
+      }
+      if (call->groups_left.fetch_sub(1) == 1) call->done(std::move(call->answers));
     });
   }
-  return {};
 }
 
 Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,

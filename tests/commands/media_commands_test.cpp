@@ -96,33 +96,31 @@ class MediaCommands : public ::testing::Test {
   std::shared_ptr<artifact_cache::ArtifactCache> cache;
 };
 
-TEST_F(MediaCommands, StartedThumbnailsAreMadeInTheBackgroundAndFoundByTheTilesCalls) {
-  // A slow ffmpeg: the call answers before any thumbnail is made.
-  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "sleep 0.3");
-  std::string requests;
-  for (int i = 0; i < 3; ++i) {
-    testing::write_picture(dir.path() / fmt::format("s{}.jpg", i), 64, 48);
-    requests += fmt::format(R"({}{{"path":{},"size":32,"format":"jpg","quality":80}})", i ? "," : "",
-                            json_text((dir.path() / fmt::format("s{}.jpg", i)).string()));
-  }
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"), "null");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
-  auto made = [&] {
-    return std::ranges::all_of(std::vector{0, 1, 2}, [&](int i) {
-      return media::lookup_image_thumbnail(*cache, (dir.path() / fmt::format("s{}.jpg", i)).string(), 32, "jpg", 80)->has_value();
-    });
+TEST_F(MediaCommands, ThumbnailsAskedTogetherAreAnsweredInOneCallInTheOrderAsked) {
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg");
+  testing::write_picture(dir.path() / "s0.jpg", 64, 48);
+  testing::write_picture(dir.path() / "s1.png", 64, 48);
+  const auto request = [&](const std::string& name, const char* format) {
+    return fmt::format(R"({{"path":{},"size":32,"format":"{}","quality":80}})", json_text((dir.path() / name).string()),
+                       format);
   };
-  for (int i = 0; i < 300 && !made(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(made());
-  // Run at once, not one after another.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * 300ms + 500ms);
+  const auto reply = json::parse(call("get_image_thumbnails_cmd", R"({"requests":[)" + request("s0.jpg", "jpg") + "," +
+                                                                      request("gone.jpg", "jpg") + "," +
+                                                                      request("s1.png", "png") + "]}"));
+  ASSERT_TRUE(reply && reply->is_array() && reply->size() == 3) << (reply ? reply->dump() : "no JSON");
+  const auto& answers = *reply;
+  EXPECT_EQ(testing::file_bytes(answers[0].at("path").get<std::string>()), testing::file_bytes(dir.path() / "frame.jpg"));
+  EXPECT_EQ(answers[1].at("error"), "File does not exist");
+  EXPECT_EQ(testing::picture_size(answers[2].at("path").get<std::string>()), (media::PixelSize{32, 24}));
+  // A tile's own call finds what the call made.
+  EXPECT_EQ(unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "s0.jpg", 32)),
+            answers[0].at("path").get<std::string>());
 
   std::string many;
   for (int i = 0; i < 65; ++i) many += std::string(i ? "," : "") + R"({"path":"/x.jpg","size":32,"format":"jpg","quality":80})";
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + many + "]}"),
+  EXPECT_EQ(call("get_image_thumbnails_cmd", R"({"requests":[)" + many + "]}"),
             "error: Too many thumbnail requests: 65 (at most 64)");
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[{"path":"x.jpg","size":32,"format":"jpg","quality":80}]})")
+  EXPECT_EQ(call("get_image_thumbnails_cmd", R"({"requests":[{"path":"x.jpg","size":32,"format":"jpg","quality":80}]})")
                 .rfind("error: ", 0),
             0u);
 }
@@ -158,21 +156,16 @@ TEST_F(MediaCommands, StartedJpegThumbnailsShareOneFfmpegRunAGroup) {
     requests += fmt::format(R"({}{{"path":{},"size":32,"format":"jpg","quality":80}})", i ? "," : "",
                             json_text(photos.back().string()));
   }
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"), "null");
-  auto made = [&] {
-    return std::ranges::all_of(photos, [&](const fs::path& photo) {
-      return media::lookup_image_thumbnail(*cache, photo.string(), 32, "jpg", 80)->has_value();
-    });
-  };
-  for (int i = 0; i < 300 && !made(); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(made());
+  const auto reply = json::parse(call("get_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"));
+  ASSERT_TRUE(reply && reply->is_array() && reply->size() == photos.size());
   const auto per_run = media::thumbnails_per_ffmpeg_run(9, media::ThumbnailGenerationGate::passes());
   const auto runs = recorded_runs();
   EXPECT_EQ(runs.size(), (9 + per_run - 1) / per_run);
   // Each picture's thumbnail is made from that picture, and a tile's call finds it made.
-  for (const auto& photo : photos) {
-    const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", photo, 32));
-    EXPECT_EQ(testing::file_bytes(thumbnail), "file:" + photo.string()) << photo;
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", photos[i], 32));
+    EXPECT_EQ(thumbnail, (*reply)[i].at("path").get<std::string>());
+    EXPECT_EQ(testing::file_bytes(thumbnail), "file:" + photos[i].string()) << photos[i];
   }
   EXPECT_EQ(recorded_runs().size(), runs.size());
   // Each input keeps its own options, and each output takes its own input's picture.

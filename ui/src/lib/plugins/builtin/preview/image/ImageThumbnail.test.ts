@@ -61,6 +61,9 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 		answers.fail.add('/photos/broken.jpg');
 		const broken = render(Thumbnail, { file: entry('broken.jpg') });
 		await waitFor(() => expect(broken.container.querySelectorAll('img')[0]?.getAttribute('src')).toBe(localFileUrl('/photos/broken.jpg')));
+		// A thumbnail loads at once; the file itself only as it nears the window.
+		expect(again.container.querySelector('img')?.getAttribute('loading')).toBe('eager');
+		expect(broken.container.querySelector('img')?.getAttribute('loading')).toBe('lazy');
 	});
 
 	it('a write to the file asks for its thumbnail again; another file’s write does not', async () => {
@@ -98,15 +101,17 @@ describe('tiles coming into sight', () => {
 		delete (globalThis as { IntersectionObserver?: unknown }).IntersectionObserver;
 	});
 
-	it('ask in one turn, so those that wait are started in the core in one call and those out of sight are not', async () => {
+	it('ask in one turn, so those that wait are asked of the core in one call and those out of sight in another after them', async () => {
 		(globalThis as { IntersectionObserver?: unknown }).IntersectionObserver = FakeObserver;
 		const names = ['a', 'b', 'c', 'd', 'e', 'f', 'below'].map((n) => `${n}.jpg`);
 		FakeObserver.inside = 6;
 		const tiles = names.map((name) => render(ImageThumbnail, { file: entry(name) }));
 		await waitFor(() => expect(tiles.every((t) => t.container.querySelector('img'))).toBe(true));
 		expect(FakeObserver.made).toBe(1);
-		expect(answers.calls.filter((c) => c.name === 'start_image_thumbnails_cmd')).toEqual([
-			{ name: 'start_image_thumbnails_cmd', requests: ['e.jpg', 'f.jpg'].map((n) => ({ path: `/photos/${n}`, size: 256, format: 'jpg', quality: 80 })) }
+		const request = (n: string) => ({ path: `/photos/${n}`, size: 256, format: 'jpg', quality: 80 });
+		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnails_cmd')).toEqual([
+			{ name: 'get_image_thumbnails_cmd', requests: ['e.jpg', 'f.jpg'].map(request) },
+			{ name: 'get_image_thumbnails_cmd', requests: ['below.jpg'].map(request) }
 		]);
 		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.path)).toEqual(names.map((n) => `/photos/${n}`));
 	});
