@@ -84,7 +84,7 @@ void get_video_thumbnail_cmd(shell::CommandRequest&& request);
 void resize_image_cmd(shell::CommandRequest&& request);
 void save_edited_image_cmd(shell::CommandRequest&& request);
 void transform_image_cmd(shell::CommandRequest&& request);
-void start_image_thumbnails_cmd(shell::CommandRequest&& request);
+void get_image_thumbnails_cmd(shell::CommandRequest&& request);
 void save_pdf_thumbnail_cmd(shell::CommandRequest&& request);
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request);
 

@@ -84,11 +84,11 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_app_icon_cmd", &bindings::get_app_icon_cmd},
       CommandEntry{"get_folder_thumbnail_cmd", &bindings::get_folder_thumbnail_cmd},
       CommandEntry{"get_image_thumbnail_cmd", &bindings::get_image_thumbnail_cmd},
+      CommandEntry{"get_image_thumbnails_cmd", &bindings::get_image_thumbnails_cmd},
       CommandEntry{"get_video_thumbnail_cmd", &bindings::get_video_thumbnail_cmd},
       CommandEntry{"resize_image_cmd", &bindings::resize_image_cmd},
       CommandEntry{"save_edited_image_cmd", &bindings::save_edited_image_cmd},
       CommandEntry{"save_pdf_thumbnail_cmd", &bindings::save_pdf_thumbnail_cmd},
-      CommandEntry{"start_image_thumbnails_cmd", &bindings::start_image_thumbnails_cmd},
       CommandEntry{"transform_image_cmd", &bindings::transform_image_cmd},
       CommandEntry{"try_resolve_pdf_thumbnail_cmd", &bindings::try_resolve_pdf_thumbnail_cmd},
       // Sidecar tool status, licence notices and the SQLite preview.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
 #include "services/media/pdf_thumbnail.h"
+#include "services/media/thumbnail_cache.h"
 #include "services/metadata/tool_discovery.h"
 
 namespace quorex::commands {
@@ -34,58 +36,14 @@ Result<std::shared_ptr<ArtifactCache>> cache_of(shell::App& app) {
   return cache;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> file_stamp(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return std::pair<std::int64_t, std::int64_t>(info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec,
-                                               info.st_size);
-}
-
-// A tool as discovery finds it, kept while PATH, the program folder and the file found stay
-// the same. Not finding it costs only a look at each folder, so only a found one is kept.
-class RememberedTool {
- public:
-  using Finder = std::optional<fs::path> (*)(const metadata::ToolSearch&);
-  explicit RememberedTool(Finder finder) : finder_(finder) {}
-
-  std::optional<fs::path> find() {
-    const auto search = metadata::current_tool_search();
-    const std::string key = search.search_path + '\0' + (search.program_dir ? search.program_dir->string() : "");
-    {
-      std::lock_guard lock(mutex_);
-      if (memo_ && memo_->search_key == key && file_stamp(memo_->found) == memo_->stamp) return memo_->found;
-    }
-    auto found = finder_(search);
-    std::lock_guard lock(mutex_);
-    if (found) {
-      memo_ = Memo{key, *found, file_stamp(*found)};
-    } else {
-      memo_.reset();
-    }
-    return found;
-  }
-
- private:
-  struct Memo {
-    std::string search_key;
-    fs::path found;
-    std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
-  };
-  Finder finder_;
-  std::mutex mutex_;
-  std::optional<Memo> memo_;
-};
-
 }  // namespace
 
 std::optional<fs::path> find_ffmpeg_for_thumbnails() {
-  static RememberedTool ffmpeg(&metadata::find_ffmpeg);
-  return ffmpeg.find();
+  return metadata::remembered_ffmpeg(metadata::current_tool_search());
 }
 
 std::optional<fs::path> find_exiftool_for_media() {
-  static RememberedTool exiftool(&metadata::find_exiftool);
-  return exiftool.find();
+  return metadata::remembered_exiftool(metadata::current_tool_search());
 }
 
 Result<std::optional<std::string>> lookup_image_thumbnail_cmd(std::reference_wrapper<shell::App> app,
@@ -111,24 +69,55 @@ Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::A
                                 raw ? find_exiftool_for_media() : std::nullopt);
 }
 
-Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests) {
+void get_image_thumbnails(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests,
+                          std::function<void(Result<std::vector<ImageThumbnailAnswer>>)> done) {
   if (requests.size() > kStartedThumbnailsPerCall) {
-    return fail(fmt::format("Too many thumbnail requests: {} (at most {})", requests.size(), kStartedThumbnailsPerCall));
+    return done(fail(fmt::format("Too many thumbnail requests: {} (at most {})", requests.size(), kStartedThumbnailsPerCall)));
   }
-  QX_TRY(cache_of(app));
-  static std::atomic<std::size_t> waiting{0};
-  for (auto& request : requests) {
-    if (waiting.fetch_add(1) >= kStartedThumbnailsWaiting) {
-      waiting.fetch_sub(1);
-      break;
+  auto cache = cache_of(app);
+  if (!cache) return done(fail(std::move(cache).error()));
+  static std::atomic<std::size_t> under_way{0};
+  std::size_t taken = 0;
+  while (taken < requests.size() && under_way.fetch_add(1) < kStartedThumbnailsWaiting) ++taken;
+  if (taken < requests.size()) under_way.fetch_sub(1);
+  // Each group writes its own answers; the last group to end hands them all over.
+  struct Call {
+    std::vector<ImageThumbnailAnswer> answers;
+    std::atomic<std::size_t> groups_left{0};
+    std::function<void(Result<std::vector<ImageThumbnailAnswer>>)> done;
+  };
+  auto call = std::make_shared<Call>();
+  call->answers.resize(requests.size());
+  for (std::size_t i = taken; i < requests.size(); ++i) call->answers[i].error = "Too many thumbnails under way";
+  call->done = std::move(done);
+  const std::size_t per_run = media::thumbnails_per_ffmpeg_run(taken, media::ThumbnailGenerationGate::passes());
+  const std::size_t groups = (taken + per_run - 1) / per_run;
+  if (groups == 0) return call->done(std::move(call->answers));
+  call->groups_left = groups;
+  for (std::size_t first = 0; first < taken; first += per_run) {
+    std::vector<media::ImageThumbnailRequest> run;
+    for (std::size_t i = first; i < std::min(taken, first + per_run); ++i) {
+      auto& r = requests[i];
+      run.push_back({std::move(r.path), r.size, std::move(r.format), r.quality});
     }
-    app.get().lanes().post(shell::Lane::Bulk, [app, request = std::move(request)] {
-      waiting.fetch_sub(1);
-      // Its tile's call answers what this run makes, or its failure.
-      (void)generate_image_thumbnail_cmd(app, request.path, request.size, request.format, request.quality);
+    app.get().lanes().post(shell::Lane::Bulk, [cache = *cache, call, first, run = std::move(run)] {
+      const bool raw = std::ranges::any_of(run, [](const auto& r) {
+        return media::is_camera_raw_extension(media::lower_extension(r.path));
+      });
+      auto made = media::image_thumbnails(*cache, run, find_ffmpeg_for_thumbnails(),
+                                          raw ? find_exiftool_for_media() : std::nullopt);
+      under_way.fetch_sub(run.size());
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        auto& answer = call->answers[first + i];
+        if (made[i]) {
+          answer.path = std::move(*made[i]);
+        } else {
+          answer.error = std::move(made[i]).error();
+        }
+      }
+      if (call->groups_left.fetch_sub(1) == 1) call->done(std::move(call->answers));
     });
   }
-  return {};
 }
 
 Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,

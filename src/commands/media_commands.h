@@ -50,15 +50,30 @@ auto json_description(json::Tag<T>) {
                          json::required("format", &T::format), json::required("quality", &T::quality));
 }
 
-// At most this many requests a call, and this many started and not yet run.
+// What one of them came to: the thumbnail's path, or the failure.
+struct ImageThumbnailAnswer {
+  std::optional<std::string> path;
+  std::optional<std::string> error;
+  friend bool operator==(const ImageThumbnailAnswer&, const ImageThumbnailAnswer&) = default;
+};
+
+template <std::same_as<ImageThumbnailAnswer> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("ImageThumbnailAnswer", json::optional("path", &T::path), json::optional("error", &T::error));
+}
+
+// At most this many requests a call, and this many under way at once in all calls.
 inline constexpr std::size_t kStartedThumbnailsPerCall = 64;
 inline constexpr std::size_t kStartedThumbnailsWaiting = 256;
 
-// Starts making the thumbnails of `requests` in the bulk lane, in order and up to one a core at
-// once, and answers at once: the page keeps only a few calls in flight (its browser opens six
-// connections to the core), so the tiles' own calls then find their thumbnails made or under
-// way. A request past the waiting bound is left to its tile's call.
-Status start_image_thumbnails_cmd(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests);
+// Makes the thumbnails of `requests` in the bulk lane, in order, in groups that share one run of
+// ffmpeg each (`thumbnails_per_ffmpeg_run`), the groups up to one a core at once, and calls
+// `done` with every answer, in the order asked, when the last group has ended: the page keeps
+// only a few calls in flight (its browser opens six connections to the core), so one call
+// answers a screen of tiles. A request past the bound of those under way is answered
+// "Too many thumbnails under way" and left to its tile's own call.
+void get_image_thumbnails(std::reference_wrapper<shell::App> app, std::vector<ImageThumbnailRequest> requests,
+                          std::function<void(Result<std::vector<ImageThumbnailAnswer>>)> done);
 
 Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
                                                  std::uint32_t size, std::string format, std::uint8_t quality);

@@ -329,6 +329,10 @@ void Server::Impl::accept() {
       });
       return;
     }
+    // Answers go out in parts (a header, then a file's chunks): without this, each part after the
+    // first waits for the page's delayed acknowledgement of the one before, some 40 ms.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     // Refused at the cap: the socket closes as it goes.
     if (self->admit()) std::make_shared<server_detail::HttpSession>(std::move(socket), self)->run();
     self->accept();

@@ -279,7 +279,7 @@ const std::vector<NulCase> kNulCases{
     {"read_text_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"check_plugin_path_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"transform_image_cmd", R"({"path":"{dir}/x\u0000y","steps":[],"outputPath":"{dir}/o.png","format":"png"})", kNul},
-    {"start_image_thumbnails_cmd", R"({"requests":[{"path":"{dir}/x\u0000y","size":64,"format":"webp","quality":80}]})", kNul},
+    {"get_image_thumbnails_cmd", R"({"requests":[{"path":"{dir}/x\u0000y","size":64,"format":"webp","quality":80}]})", kNul},
     {"read_binary_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_markdown_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"read_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},

@@ -96,35 +96,137 @@ class MediaCommands : public ::testing::Test {
   std::shared_ptr<artifact_cache::ArtifactCache> cache;
 };
 
-TEST_F(MediaCommands, StartedThumbnailsAreMadeInTheBackgroundAndFoundByTheTilesCalls) {
-  // A slow ffmpeg: the call answers before any thumbnail is made.
-  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "sleep 0.3");
-  std::string requests;
-  for (int i = 0; i < 3; ++i) {
-    testing::write_picture(dir.path() / fmt::format("s{}.jpg", i), 64, 48);
-    requests += fmt::format(R"({}{{"path":{},"size":32,"format":"jpg","quality":80}})", i ? "," : "",
-                            json_text((dir.path() / fmt::format("s{}.jpg", i)).string()));
-  }
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"), "null");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
-  auto made = [&] {
-    return std::ranges::all_of(std::vector{0, 1, 2}, [&](int i) {
-      return media::lookup_image_thumbnail(*cache, (dir.path() / fmt::format("s{}.jpg", i)).string(), 32, "jpg", 80)->has_value();
-    });
+TEST_F(MediaCommands, ThumbnailsAskedTogetherAreAnsweredInOneCallInTheOrderAsked) {
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg");
+  testing::write_picture(dir.path() / "s0.jpg", 64, 48);
+  testing::write_picture(dir.path() / "s1.png", 64, 48);
+  const auto request = [&](const std::string& name, const char* format) {
+    return fmt::format(R"({{"path":{},"size":32,"format":"{}","quality":80}})", json_text((dir.path() / name).string()),
+                       format);
   };
-  for (int i = 0; i < 300 && !made(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(made());
-  // Run at once, not one after another.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * 300ms + 500ms);
+  const auto reply = json::parse(call("get_image_thumbnails_cmd", R"({"requests":[)" + request("s0.jpg", "jpg") + "," +
+                                                                      request("gone.jpg", "jpg") + "," +
+                                                                      request("s1.png", "png") + "]}"));
+  ASSERT_TRUE(reply && reply->is_array() && reply->size() == 3) << (reply ? reply->dump() : "no JSON");
+  const auto& answers = *reply;
+  EXPECT_EQ(testing::file_bytes(answers[0].at("path").get<std::string>()), testing::file_bytes(dir.path() / "frame.jpg"));
+  EXPECT_EQ(answers[1].at("error"), "File does not exist");
+  EXPECT_EQ(testing::picture_size(answers[2].at("path").get<std::string>()), (media::PixelSize{32, 24}));
+  // A tile's own call finds what the call made.
+  EXPECT_EQ(unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "s0.jpg", 32)),
+            answers[0].at("path").get<std::string>());
 
   std::string many;
   for (int i = 0; i < 65; ++i) many += std::string(i ? "," : "") + R"({"path":"/x.jpg","size":32,"format":"jpg","quality":80})";
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[)" + many + "]}"),
+  EXPECT_EQ(call("get_image_thumbnails_cmd", R"({"requests":[)" + many + "]}"),
             "error: Too many thumbnail requests: 65 (at most 64)");
-  EXPECT_EQ(call("start_image_thumbnails_cmd", R"({"requests":[{"path":"x.jpg","size":32,"format":"jpg","quality":80}]})")
+  EXPECT_EQ(call("get_image_thumbnails_cmd", R"({"requests":[{"path":"x.jpg","size":32,"format":"jpg","quality":80}]})")
                 .rfind("error: ", 0),
             0u);
+}
+
+// An "ffmpeg" that writes into each output the input it maps from, so each thumbnail names
+// its source. SKIP=n leaves the n-th output unwritten; `body` runs first, with $inputs the
+// number of pictures in the run.
+void write_mapping_ffmpeg(const fs::path& bin, const std::string& body = "") {
+  fs::create_directories(bin / "runs");
+  fs::create_directories(bin / "inputs");
+  testing::write_executable(
+      bin / "ffmpeg",
+      "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+      "if [ \"$1\" = -version ]; then echo 'ffmpeg version 6.0-fake'; exit 0; fi\n"
+      "printf '%s\\n' \"$@\" > '" + (bin / "runs").string() + "'/$$\n"
+      "inputs=$(printf '%s\\n' \"$@\" | grep -c '^-i$')\n" + body +
+      "\nn=0; m=0; prev=''\n"
+      "for a; do\n"
+      "  if [ \"$prev\" = -i ]; then n=$((n+1)); printf '%s' \"$a\" > '" + (bin / "inputs").string() + "'/$$.$n; fi\n"
+      "  case \"$a\" in *.tmp.*) m=$((m+1)); [ \"$m\" = \"${SKIP:-0}\" ] || cp '" + (bin / "inputs").string() +
+      "'/$$.$m \"$a\";; esac\n"
+      "  prev=$a\n"
+      "done\n");
+}
+
+TEST_F(MediaCommands, StartedJpegThumbnailsShareOneFfmpegRunAGroup) {
+  write_mapping_ffmpeg(bin());
+  std::string requests;
+  std::vector<fs::path> photos;
+  for (int i = 0; i < 9; ++i) {
+    photos.push_back(dir.path() / fmt::format("IMG_{}.jpg", i));
+    testing::write_picture(photos.back(), 64, 48);
+    requests += fmt::format(R"({}{{"path":{},"size":32,"format":"jpg","quality":80}})", i ? "," : "",
+                            json_text(photos.back().string()));
+  }
+  const auto reply = json::parse(call("get_image_thumbnails_cmd", R"({"requests":[)" + requests + "]}"));
+  ASSERT_TRUE(reply && reply->is_array() && reply->size() == photos.size());
+  const auto per_run = media::thumbnails_per_ffmpeg_run(9, media::ThumbnailGenerationGate::passes());
+  const auto runs = recorded_runs();
+  EXPECT_EQ(runs.size(), (9 + per_run - 1) / per_run);
+  // Each picture's thumbnail is made from that picture, and a tile's call finds it made.
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", photos[i], 32));
+    EXPECT_EQ(thumbnail, (*reply)[i].at("path").get<std::string>());
+    EXPECT_EQ(testing::file_bytes(thumbnail), "file:" + photos[i].string()) << photos[i];
+  }
+  EXPECT_EQ(recorded_runs().size(), runs.size());
+  // Each input keeps its own options, and each output takes its own input's picture.
+  const auto& run = *std::ranges::find_if(runs, [&](const auto& r) { return r.find(photos[0].string()) != std::string::npos; });
+  EXPECT_NE(run.find("-protocol_whitelist\nfile\n-threads\n1\n-lowres\n1\n-i\nfile:" + photos[1].string() + "\n"),
+            std::string::npos);
+  EXPECT_NE(run.find("-map\n1:v:0\n-vf\nscale='min(iw,32)':'min(ih,32)':force_original_aspect_ratio=decrease\n"
+                     "-frames:v\n1\n-q:v\n8\n-threads\n1\n"),
+            std::string::npos);
+
+  for (const auto& [count, passes, expected] : std::vector<std::tuple<std::size_t, int, std::size_t>>{
+           {1, 15, 4}, {16, 15, 4}, {16, 3, 6}, {64, 3, 22}, {16, 0, 16}}) {
+    EXPECT_EQ(media::thumbnails_per_ffmpeg_run(count, passes), expected) << count << " " << passes;
+  }
+}
+
+// One bad picture must not cost the others their thumbnails, nor a good one its ffmpeg run.
+TEST_F(MediaCommands, AFailedSharedRunFallsBackPictureByPicture) {
+  media::ffmpeg_time_limits().image = 500ms;
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* skip;
+    std::size_t runs;        // ffmpeg runs in all
+    std::size_t from_ffmpeg;  // thumbnails that name their source, of three
+  };
+  const std::vector<Case> cases{
+           {"the shared run fails: each picture runs alone", "[ \"$inputs\" -gt 1 ] && exit 1", "0", 4, 3},
+           {"the shared run hangs: each picture runs alone", "[ \"$inputs\" -gt 1 ] && exec sleep 30", "0", 4, 3},
+           {"one picture is not written: it is decoded in process", "", "2", 1, 2},
+           {"every run fails: the decoders make them all", "exit 1", "0", 4, 0},
+  };
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const auto& c = cases[n];
+    fs::remove_all(bin() / "runs");
+    write_mapping_ffmpeg(bin(), c.body);
+    testing::ScopedEnv skip("SKIP", c.skip);
+    std::vector<media::ImageThumbnailRequest> requests;
+    for (int i = 0; i < 3; ++i) {
+      const auto photo = dir.path() / fmt::format("case{}-{}.jpg", n, i);
+      testing::write_picture(photo, 80, 40);
+      requests.push_back({photo.string(), 40, "jpg", 80});
+    }
+    const auto answers = media::image_thumbnails(*cache, requests, bin() / "ffmpeg", std::nullopt);
+    ASSERT_EQ(answers.size(), 3u) << c.name;
+    std::size_t from_ffmpeg = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE(answers[i]) << c.name << ": " << answers[i].error();
+      const auto bytes = testing::file_bytes(*answers[i]);
+      if (bytes == "file:" + requests[i].path) {
+        ++from_ffmpeg;
+      } else {
+        EXPECT_EQ(testing::picture_size(*answers[i]), (media::PixelSize{40, 20})) << c.name;
+      }
+    }
+    EXPECT_EQ(from_ffmpeg, c.from_ffmpeg) << c.name;
+    EXPECT_EQ(recorded_runs().size(), c.runs) << c.name;
+    for (const auto& file : files_in(fs::path(*answers[0]).parent_path())) {
+      EXPECT_EQ(file.filename().string().find(".tmp."), std::string::npos) << c.name << ": " << file;
+    }
+  }
 }
 
 TEST_F(MediaCommands, AnImageThumbnailIsMadeOnceAndThenAnsweredFromTheCache) {
@@ -241,8 +343,8 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
   EXPECT_TRUE(testing::file_bytes(path) == testing::file_bytes(dir.path() / "frame.jpg"));
   const auto runs = recorded_runs();
   ASSERT_EQ(runs.size(), 1u);
-  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n"
-                             "-filter_threads\n1\n-threads\n1\n-i\nfile:" +
+  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-filter_threads\n1\n"
+                             "-protocol_whitelist\nfile\n-threads\n1\n-i\nfile:" +
                              (dir.path() / "-i.png").string() +
                              "\n-vf\nscale='min(iw,256)':'min(ih,256)':force_original_aspect_ratio=decrease\n-frames:v\n1\n"
                              "-q:v\n8\n-threads\n1\n";

@@ -182,6 +182,14 @@ TEST_F(MetadataCommands, ThumbnailsKeepTheFfmpegPathUntilItsFileChangesOrVanishe
   EXPECT_EQ(find_ffmpeg_for_thumbnails(), bin / "ffmpeg");
   EXPECT_GT(lines_in(log), first) << "a changed file is probed again";
 
+  // A screen of thumbnails asks at once: one search probes, the others take its answer.
+  write_ffmpeg("sleep 0.3\n");
+  const int before = lines_in(log);
+  std::vector<std::future<std::optional<fs::path>>> finds;
+  for (int i = 0; i < 8; ++i) finds.push_back(std::async(std::launch::async, [] { return find_ffmpeg_for_thumbnails(); }));
+  for (auto& found : finds) EXPECT_EQ(found.get(), bin / "ffmpeg");
+  EXPECT_EQ(lines_in(log) - before, first);
+
   fs::remove(bin / "ffmpeg");
   EXPECT_EQ(find_ffmpeg_for_thumbnails(), std::nullopt);
 }

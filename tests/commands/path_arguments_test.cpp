@@ -139,7 +139,7 @@ TEST_F(PathArguments, EveryPathTheCoreOpensRefusesARelativePath) {
       {"crop_image_cmd", R"({"path":{}})"},
       {"transform_image_cmd", R"({"path":{}})"},
       {"transform_image_cmd", R"({"path":"/nowhere","steps":[],"outputPath":{}})"},
-      {"start_image_thumbnails_cmd", R"({"requests":[{"path":{},"size":64,"format":"webp","quality":80}]})"},
+      {"get_image_thumbnails_cmd", R"({"requests":[{"path":{},"size":64,"format":"webp","quality":80}]})"},
       {"crop_image_cmd", R"({"path":"/nowhere","x":1,"y":1,"width":1,"height":1,"outputPath":{}})"},
       {"convert_image_cmd", R"({"path":{}})"},
       {"convert_image_cmd", R"({"path":"/nowhere","format":"x","outputPath":{}})"},

@@ -37,6 +37,11 @@ TEST(ProgramsOnPaths, EveryCallerRefusesAPipeOrADeviceBeforeTheProgramStarts) {
          auto ran = media::run_ffmpeg_thumbnail(tool, input, dir / "out.jpg", 64, 80, 5s);
          return !ran && ran.error().starts_with("Not a regular file: ");
        }},
+      {"ffmpeg thumbnails of several",
+       [](auto& tool, auto& input, auto& dir) {
+         const auto ran = media::run_ffmpeg_thumbnails(tool, {{input, dir / "out.jpg", 64, 80, 3}}, 5s);
+         return !ran.run && ran.run.error().starts_with("Not a regular file: ");
+       }},
       {"ffmpeg raw proxy",
        [](auto& tool, auto& input, auto& dir) {
          auto ran = media::run_ffmpeg_raw_proxy(tool, input, dir / "out.jpg", false);

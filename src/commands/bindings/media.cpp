@@ -46,9 +46,20 @@ void get_video_thumbnail_cmd(shell::CommandRequest&& request) {
       std::move(request));
 }
 
-void start_image_thumbnails_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::start_image_thumbnails_cmd, AppHandle, AbsolutePathArg<std::vector<commands::ImageThumbnailRequest>, "requests">>(
-      std::move(request));
+// Answered when every group of the call has ended, by the thread that ended the last.
+void get_image_thumbnails_cmd(shell::CommandRequest&& request) {
+  detail::with_parameters_on_io<AppHandle, AbsolutePathArg<std::vector<commands::ImageThumbnailRequest>, "requests">>(
+      std::move(request), [](const auto& request, auto run, auto values) {
+        commands::get_image_thumbnails(
+            std::get<0>(values), std::move(std::get<1>(values)),
+            [request, run](Result<std::vector<commands::ImageThumbnailAnswer>> answers) {
+              trace::Entered entered(*run);
+              if (!answers) return request->reply.error(std::move(answers).error());
+              auto text = json::to_json(*answers);
+              if (!text) return request->reply.error(std::move(text).error());
+              request->reply.json(std::move(*text));
+            });
+      });
 }
 
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request) {

@@ -1,5 +1,7 @@
 #include "services/media/ffmpeg_thumbnail.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -28,36 +30,65 @@ int jpeg_lowres_for(std::uint64_t width, std::uint64_t height, std::uint32_t siz
   return lowres;
 }
 
-std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const fs::path& output, std::uint32_t size,
-                                                    std::uint8_t quality, int lowres) {
+namespace {
+
+// What every run asks first: errors only, no questions, outputs replaced, and one thread for
+// the filters: runs go up to one a core, and a thread pool per run costs more to start than one
+// small picture takes.
+std::vector<std::string> common_arguments() {
+  return {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-filter_threads", "1"};
+}
+
+// One input, read through the file protocol only, by one decoder thread, at 1/2^lowres of its size.
+void add_input(std::vector<std::string>& arguments, const fs::path& input, int lowres) {
   std::error_code ignored;
   fs::path absolute = input.is_absolute() ? input : fs::absolute(input, ignored);
-  // One thread each for the decoder, the filters and the encoder: runs go up to one a core, and a
-  // thread pool per run costs more to start than one small picture takes.
-  std::vector<std::string> arguments{"-hide_banner", "-loglevel",  "error", "-nostdin", "-y", "-protocol_whitelist",
-                                     "file",         "-filter_threads", "1",   "-threads", "1"};
+  arguments.insert(arguments.end(), {"-protocol_whitelist", "file", "-threads", "1"});
   if (lowres > 0) arguments.insert(arguments.end(), {"-lowres", std::to_string(lowres)});
-  arguments.insert(arguments.end(), {
-          "-i",
-          "file:" + absolute.string(),
-          "-vf",
-          // Fitted into the box, never enlarged past the picture's own size.
-          fmt::format("scale='min(iw,{0})':'min(ih,{0})':force_original_aspect_ratio=decrease", size),
-          "-frames:v",
-          "1",
-          "-q:v",
-          std::to_string(ffmpeg_quality_scale(quality)),
-          "-threads",
-          "1",
-          output.string()});
+  arguments.insert(arguments.end(), {"-i", "file:" + absolute.string()});
+}
+
+// One picture fitted into the box, never enlarged past its own size, by one encoder thread.
+void add_output(std::vector<std::string>& arguments, const fs::path& output, std::uint32_t size,
+                std::uint8_t quality) {
+  arguments.insert(arguments.end(),
+                   {"-vf", fmt::format("scale='min(iw,{0})':'min(ih,{0})':force_original_aspect_ratio=decrease", size),
+                    "-frames:v", "1", "-q:v", std::to_string(ffmpeg_quality_scale(quality)), "-threads", "1",
+                    output.string()});
+}
+
+// A run ended well only when it left a picture.
+Status picture_written(const fs::path& output) {
+  struct stat info {};
+  if (::stat(output.c_str(), &info) != 0 || info.st_size == 0) return fail("ffmpeg wrote no picture");
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const fs::path& output, std::uint32_t size,
+                                                    std::uint8_t quality, int lowres) {
+  auto arguments = common_arguments();
+  add_input(arguments, input, lowres);
+  add_output(arguments, output, size, quality);
   return arguments;
 }
 
-Status run_ffmpeg(const fs::path& ffmpeg, const fs::path& input, const std::vector<std::string>& arguments,
-                  std::chrono::milliseconds limit, std::string_view timed_out_message) {
+std::vector<std::string> ffmpeg_batch_arguments(const std::vector<FfmpegThumbnailJob>& jobs) {
+  auto arguments = common_arguments();
+  for (const auto& job : jobs) add_input(arguments, job.input, job.lowres);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    arguments.insert(arguments.end(), {"-map", fmt::format("{}:v:0", i)});
+    add_output(arguments, jobs[i].output, jobs[i].size, jobs[i].quality);
+  }
+  return arguments;
+}
+
+namespace {
+
+Status ffmpeg_status(const Result<platform::ProgramOutput, platform::RunProgramError>& run,
+                     std::string_view timed_out_message) {
   using Kind = platform::RunProgramError::Kind;
-  auto run = platform::run_program(ffmpeg, arguments,
-                                   platform::RunOptions{.limit = limit, .inputs = {input}, .discard_output = true});
   if (!run) {
     switch (run.error().kind) {
       case Kind::Spawn:
@@ -77,10 +108,37 @@ Status run_ffmpeg(const fs::path& ffmpeg, const fs::path& input, const std::vect
   return {};
 }
 
+constexpr std::string_view kThumbnailTimedOut = "ffmpeg thumbnail generation timed out";
+
+}  // namespace
+
+Status run_ffmpeg(const fs::path& ffmpeg, const fs::path& input, const std::vector<std::string>& arguments,
+                  std::chrono::milliseconds limit, std::string_view timed_out_message) {
+  return ffmpeg_status(platform::run_program(ffmpeg, arguments,
+                                             platform::RunOptions{.limit = limit, .inputs = {input}, .discard_output = true}),
+                       timed_out_message);
+}
+
 Status run_ffmpeg_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
                             std::uint8_t quality, std::chrono::milliseconds limit, int lowres) {
-  return run_ffmpeg(ffmpeg, input, ffmpeg_thumbnail_arguments(input, output, size, quality, lowres), limit,
-                    "ffmpeg thumbnail generation timed out");
+  QX_TRY_VOID(run_ffmpeg(ffmpeg, input, ffmpeg_thumbnail_arguments(input, output, size, quality, lowres), limit,
+                         kThumbnailTimedOut));
+  return picture_written(output);
+}
+
+FfmpegBatchResult run_ffmpeg_thumbnails(const fs::path& ffmpeg, const std::vector<FfmpegThumbnailJob>& jobs,
+                                        std::chrono::milliseconds limit) {
+  std::vector<fs::path> inputs;
+  for (const auto& job : jobs) inputs.push_back(job.input);
+  FfmpegBatchResult result{
+      ffmpeg_status(platform::run_program(ffmpeg, ffmpeg_batch_arguments(jobs),
+                                          platform::RunOptions{.limit = limit, .inputs = inputs, .discard_output = true}),
+                    kThumbnailTimedOut),
+      {}};
+  if (result.run) {
+    for (const auto& job : jobs) result.pictures.push_back(picture_written(job.output));
+  }
+  return result;
 }
 
 }  // namespace quorex::media

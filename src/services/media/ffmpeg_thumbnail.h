@@ -32,6 +32,19 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const std::filesystem::path&
                                                     const std::filesystem::path& output, std::uint32_t size,
                                                     std::uint8_t quality, int lowres = 0);
 
+// One picture of a run for several: read at 1/2^lowres of its size, fitted into size x size.
+struct FfmpegThumbnailJob {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  std::uint32_t size = 0;
+  std::uint8_t quality = 0;
+  int lowres = 0;
+};
+
+// One run for several pictures: each input read as a run of its own reads it, and its first
+// video stream mapped to its own output. One start of ffmpeg costs more than a small picture.
+std::vector<std::string> ffmpeg_batch_arguments(const std::vector<FfmpegThumbnailJob>& jobs);
+
 // The largest of ffmpeg's JPEG decoder's reduced sizes (0 to 3: 1/1 to 1/8) that still holds the
 // box-fitted picture of a width x height JPEG at full detail.
 int jpeg_lowres_for(std::uint64_t width, std::uint64_t height, std::uint32_t size);
@@ -45,8 +58,19 @@ Status run_ffmpeg(const std::filesystem::path& ffmpeg, const std::filesystem::pa
                   std::string_view timed_out_message);
 
 // run_ffmpeg of the thumbnail arguments; at the limit "ffmpeg thumbnail generation timed out".
+// A run that ends well but leaves no picture fails with "ffmpeg wrote no picture".
 Status run_ffmpeg_thumbnail(const std::filesystem::path& ffmpeg, const std::filesystem::path& input,
                             const std::filesystem::path& output, std::uint32_t size, std::uint8_t quality,
                             std::chrono::milliseconds limit, int lowres = 0);
+
+struct FfmpegBatchResult {
+  Status run;                   // the run's own failure: one input can fail every picture
+  std::vector<Status> pictures;  // when it ran well, each job's picture or "ffmpeg wrote no picture"
+};
+
+// One run of the batch arguments under `limit`.
+FfmpegBatchResult run_ffmpeg_thumbnails(const std::filesystem::path& ffmpeg,
+                                        const std::vector<FfmpegThumbnailJob>& jobs,
+                                        std::chrono::milliseconds limit);
 
 }  // namespace quorex::media

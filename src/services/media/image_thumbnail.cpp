@@ -110,6 +110,51 @@ Result<std::optional<std::string>> lookup_video_thumbnail(ArtifactCache& cache, 
   return lookup(cache, kVideoThumbProvider, video_key, path, size, format, quality);
 }
 
+namespace {
+
+// A request's place in the cache: the key of its file as it is now, the provider folder and
+// the published thumbnail when there is one.
+struct Placed {
+  std::string key;
+  fs::path dir;
+  std::optional<fs::path> hit;
+};
+
+Result<Placed> place(ArtifactCache& cache, const ImageThumbnailRequest& request) {
+  const auto modified = QX_TRY(source_modified_ms(request.path));
+  Placed placed{image_key(request.path, modified, request.size, request.format, request.quality),
+                QX_TRY(thumbnail_dir(cache, kImageThumbProvider)), std::nullopt};
+  placed.hit = find_cached_thumbnail(placed.dir, placed.key, request.format);
+  return placed;
+}
+
+Result<std::string> decoders_in_process(ArtifactCache& cache, const Placed& placed,
+                                        const ImageThumbnailRequest& request) {
+  const auto picture = QX_TRY(decode_fitted(request.path, request.size));
+  return encode_and_publish(cache, placed.dir, placed.key, picture, request.format, request.quality);
+}
+
+// ffmpeg's run for one picture, for a JPEG request when ffmpeg is known; else, or when it
+// fails, the decoders in process.
+Result<std::string> generate_one(ArtifactCache& cache, const Placed& placed, const ImageThumbnailRequest& request,
+                                 const std::optional<fs::path>& ffmpeg) {
+  const auto& [key, dir, hit] = placed;
+  if (ffmpeg && thumbnail_format_from_name(request.format).extension == "jpg") {
+    // A JPEG is decoded at the smallest of its reduced sizes that holds the thumbnail.
+    const int lowres = jpeg_lowres(request.path, request.size);
+    auto pass = thumbnail_generation_gate().acquire();
+    const auto temporary = unique_temporary_path(dir, key, "jpg");
+    if (run_ffmpeg_thumbnail(*ffmpeg, request.path, temporary, request.size, request.quality,
+                             ffmpeg_time_limits().image, lowres)) {
+      return publish_thumbnail(cache, temporary, dir / (key + ".jpg"), "Failed to finalize thumbnail: ");
+    }
+    ::unlink(temporary.c_str());
+  }
+  return decoders_in_process(cache, placed, request);
+}
+
+}  // namespace
+
 Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,
                                     const std::string& format, std::uint8_t quality,
                                     const std::optional<fs::path>& ffmpeg, const std::optional<fs::path>& exiftool) {
@@ -119,28 +164,102 @@ Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& pat
     const auto proxy = QX_TRY(get_or_create_raw_proxy(cache, path, exiftool, ffmpeg));
     return image_thumbnail(cache, proxy, size, format, quality, ffmpeg, exiftool);
   }
-  const auto modified = QX_TRY(source_modified_ms(path));
-  const auto key = image_key(path, modified, size, format, quality);
-  const auto dir = QX_TRY(thumbnail_dir(cache, kImageThumbProvider));
-  if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
+  const ImageThumbnailRequest request{path, size, format, quality};
+  const auto placed = QX_TRY(place(cache, request));
+  if (placed.hit) return path_text(*placed.hit);
 
-  return generate_once((dir / key).string(), [&]() -> Result<std::string> {
+  return generate_once((placed.dir / placed.key).string(), [&]() -> Result<std::string> {
     // A run for this key may have published while this one was looking.
-    if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
-    const auto ext = thumbnail_format_from_name(format).extension;
-    if (ffmpeg && ext == "jpg") {
-      // A JPEG is decoded at the smallest of its reduced sizes that holds the thumbnail.
-      const int lowres = jpeg_lowres(path, size);
-      auto pass = thumbnail_generation_gate().acquire();
-      const auto temporary = unique_temporary_path(dir, key, "jpg");
-      if (run_ffmpeg_thumbnail(*ffmpeg, path, temporary, size, quality, ffmpeg_time_limits().image, lowres)) {
-        return publish_thumbnail(cache, temporary, dir / (key + ".jpg"), "Failed to finalize thumbnail: ");
-      }
-      ::unlink(temporary.c_str());
-    }
-    const auto picture = QX_TRY(decode_fitted(path, size));
-    return encode_and_publish(cache, dir, key, picture, format, quality);
+    if (auto hit = find_cached_thumbnail(placed.dir, placed.key, format)) return path_text(*hit);
+    return generate_one(cache, placed, request, ffmpeg);
   });
+}
+
+std::vector<Result<std::string>> image_thumbnails(ArtifactCache& cache, const std::vector<ImageThumbnailRequest>& requests,
+                                                  const std::optional<fs::path>& ffmpeg,
+                                                  const std::optional<fs::path>& exiftool) {
+  std::vector<std::optional<Result<std::string>>> results(requests.size());
+  std::vector<std::shared_future<Result<std::string>>> waiting(requests.size());
+  // The JPEG requests whose keys this call holds, each with its place and its picture's run.
+  struct Shared {
+    std::size_t index;
+    Placed placed;
+    GenerationClaim claim;
+  };
+  // A request that is no batched JPEG, or that fails its checks, takes the one-picture way.
+  std::vector<Shared> shared;
+  std::vector<FfmpegThumbnailJob> jobs;
+  std::vector<std::size_t> alone;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const auto& request = requests[i];
+    const bool batched = ffmpeg && thumbnail_format_from_name(request.format).extension == "jpg" &&
+                         !is_camera_raw_extension(lower_extension(request.path));
+    if (!batched || !check_thumbnail_request(request.size, request.format) || !check_regular_source(request.path)) {
+      alone.push_back(i);
+      continue;
+    }
+    auto placed = place(cache, request);
+    if (!placed || placed->hit) {
+      results[i] = placed ? Result<std::string>(path_text(*placed->hit)) : fail(std::move(placed).error());
+      continue;
+    }
+    auto taken = GenerationClaim::take((placed->dir / placed->key).string());
+    if (auto* running = std::get_if<std::shared_future<Result<std::string>>>(&taken)) {
+      waiting[i] = *running;
+      continue;
+    }
+    // A run for this key may have published while this one was looking.
+    if (auto hit = find_cached_thumbnail(placed->dir, placed->key, request.format)) {
+      results[i] = path_text(*hit);
+      std::get<GenerationClaim>(taken).finish(*results[i]);
+      continue;
+    }
+    jobs.push_back({request.path, unique_temporary_path(placed->dir, placed->key, "jpg"), request.size, request.quality});
+    shared.push_back({i, std::move(*placed), std::get<GenerationClaim>(std::move(taken))});
+  }
+
+  if (!jobs.empty()) {
+    // Read after every key is held, so a tile's own call finds its key taken.
+    for (auto& job : jobs) job.lowres = jpeg_lowres(job.input.string(), job.size);
+    FfmpegBatchResult ran;
+    {
+      auto pass = thumbnail_generation_gate().acquire();
+      ran = run_ffmpeg_thumbnails(*ffmpeg, jobs, ffmpeg_time_limits().image);
+    }
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      auto& [index, placed, claim] = shared[j];
+      const auto& request = requests[index];
+      Result<std::string> result = fail("");
+      if (ran.run && ran.pictures[j]) {
+        result = publish_thumbnail(cache, jobs[j].output, placed.dir / (placed.key + ".jpg"),
+                                   "Failed to finalize thumbnail: ");
+      } else {
+        ::unlink(jobs[j].output.c_str());
+        // A failed run may have failed for another input: this picture has a run of its own.
+        if (!ran.run && jobs.size() > 1) {
+          result = generate_one(cache, placed, request, ffmpeg);
+        } else {
+          result = decoders_in_process(cache, placed, request);
+        }
+      }
+      claim.finish(result);
+      results[index] = std::move(result);
+    }
+  }
+  for (const auto i : alone) {
+    const auto& request = requests[i];
+    results[i] = image_thumbnail(cache, request.path, request.size, request.format, request.quality, ffmpeg, exiftool);
+  }
+  std::vector<Result<std::string>> answers;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    answers.push_back(results[i] ? std::move(*results[i]) : waiting[i].get());
+  }
+  return answers;
+}
+
+std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes) {
+  const auto runs = std::size_t(std::max(passes, 1));
+  return std::max<std::size_t>(4, (count + runs - 1) / runs);
 }
 
 Result<std::string> video_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,

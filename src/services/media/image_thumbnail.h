@@ -6,12 +6,20 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
 #include "services/media/raw_proxy.h"
 
 namespace quorex::media {
+
+struct ImageThumbnailRequest {
+  std::string path;
+  std::uint32_t size = 0;
+  std::string format;
+  std::uint8_t quality = 0;
+};
 
 // A picture fitted into a size × size box: ffmpeg first for JPEG output when it is known,
 // else (or when it fails) the DDS decoder or libvips; a camera RAW file is thumbnailed
@@ -20,6 +28,20 @@ Result<std::string> image_thumbnail(artifact_cache::ArtifactCache& cache, const 
                                     const std::string& format, std::uint8_t quality,
                                     const std::optional<std::filesystem::path>& ffmpeg,
                                     const std::optional<std::filesystem::path>& exiftool);
+
+// The thumbnails of several pictures, answered in order, each as `image_thumbnail` makes it;
+// the JPEG ones that go to ffmpeg share one run of it (one start of ffmpeg costs more than a
+// small picture). A key that another run holds is waited for; when the shared run fails as a
+// whole, each of its pictures has a run of its own before the decoders in process.
+std::vector<Result<std::string>> image_thumbnails(artifact_cache::ArtifactCache& cache,
+                                                  const std::vector<ImageThumbnailRequest>& requests,
+                                                  const std::optional<std::filesystem::path>& ffmpeg,
+                                                  const std::optional<std::filesystem::path>& exiftool);
+
+// How many of `count` pictures asked for at once share a run of ffmpeg: at least four, as one
+// start of ffmpeg costs about as much as reading a few photos at 1/8 of their size, and enough
+// that `count` takes no more runs than there are `passes`.
+std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes);
 
 // A video's first frame, by ffmpeg, fitted into the same box.
 Result<std::string> video_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path, std::uint32_t size,

@@ -270,32 +270,51 @@ Result<std::int64_t> source_modified_ms(const std::string& path) {
   return modified_unix_ms(info);
 }
 
+namespace {
+
+struct RunningGenerations {
+  std::mutex mutex;
+  std::map<std::string, std::shared_future<Result<std::string>>> running;
+};
+
+RunningGenerations& running_generations() {
+  static RunningGenerations generations;
+  return generations;
+}
+
+}  // namespace
+
+std::variant<GenerationClaim, std::shared_future<Result<std::string>>> GenerationClaim::take(const std::string& key) {
+  auto& generations = running_generations();
+  std::lock_guard lock(generations.mutex);
+  if (auto found = generations.running.find(key); found != generations.running.end()) return found->second;
+  GenerationClaim claim(key);
+  generations.running.emplace(key, claim.promise_.get_future().share());
+  return claim;
+}
+
+GenerationClaim::GenerationClaim(GenerationClaim&& other) noexcept
+    : key_(std::move(other.key_)), promise_(std::move(other.promise_)), open_(std::exchange(other.open_, false)) {}
+
+GenerationClaim::~GenerationClaim() {
+  if (open_) finish(fail("Thumbnail generation ended abnormally"));
+}
+
+void GenerationClaim::finish(Result<std::string> result) {
+  if (!open_) return;
+  open_ = false;
+  auto& generations = running_generations();
+  std::lock_guard lock(generations.mutex);
+  promise_.set_value(std::move(result));
+  generations.running.erase(key_);
+}
+
 Result<std::string> generate_once(const std::string& key, const std::function<Result<std::string>()>& generate) {
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_future<Result<std::string>>> running;
-  std::promise<Result<std::string>> promise;
-  {
-    std::unique_lock lock(mutex);
-    auto found = running.find(key);
-    if (found != running.end()) {
-      auto shared = found->second;
-      lock.unlock();
-      return shared.get();
-    }
-    running.emplace(key, promise.get_future().share());
-  }
-  Result<std::string> result = fail("Thumbnail generation ended abnormally");
-  try {
-    result = generate();
-  } catch (...) {
-    std::lock_guard lock(mutex);
-    promise.set_value(result);
-    running.erase(key);
-    throw;
-  }
-  std::lock_guard lock(mutex);
-  promise.set_value(result);
-  running.erase(key);
+  auto taken = GenerationClaim::take(key);
+  if (auto* running = std::get_if<std::shared_future<Result<std::string>>>(&taken)) return running->get();
+  auto& claim = std::get<GenerationClaim>(taken);
+  auto result = generate();
+  claim.finish(result);
   return result;
 }
 

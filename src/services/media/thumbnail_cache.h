@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
@@ -140,6 +142,29 @@ ThumbnailGenerationGate& thumbnail_generation_gate();
 Status check_regular_source(const std::string& path);
 // The source's modification time in milliseconds ("Failed to stat file: " and the cause).
 Result<std::int64_t> source_modified_ms(const std::string& path);
+
+// The one run of a key under way in this process. Its holder finishes it with the result that
+// every request waiting for the key then answers; a claim dropped unfinished answers
+// "Thumbnail generation ended abnormally".
+class GenerationClaim {
+ public:
+  // The claim of `key`, or the result to come of the run that holds it.
+  static std::variant<GenerationClaim, std::shared_future<Result<std::string>>> take(const std::string& key);
+
+  GenerationClaim(GenerationClaim&& other) noexcept;
+  GenerationClaim(const GenerationClaim&) = delete;
+  GenerationClaim& operator=(const GenerationClaim&) = delete;
+  GenerationClaim& operator=(GenerationClaim&&) = delete;
+  ~GenerationClaim();
+
+  void finish(Result<std::string> result);
+
+ private:
+  explicit GenerationClaim(std::string key) : key_(std::move(key)) {}
+  std::string key_;
+  std::promise<Result<std::string>> promise_;
+  bool open_ = true;
+};
 
 // Runs `generate` for `key` unless a run for the same key is under way, in which case it
 // waits for that run and answers its result.

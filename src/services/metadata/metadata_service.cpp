@@ -13,9 +13,9 @@ constexpr std::size_t kExternalPermits = 1;
 
 MetadataTools discover_metadata_tools(const ToolSearch& search) {
   MetadataTools tools;
-  tools.ffmpeg = find_ffmpeg(search);
+  tools.ffmpeg = remembered_ffmpeg(search);
   tools.ffprobe = probe_ffprobe_status(search, tools.ffmpeg);
-  tools.exiftool = find_exiftool(search);
+  tools.exiftool = remembered_exiftool(search);
   return tools;
 }
 

@@ -1,14 +1,103 @@
 #include "services/metadata/tool_discovery.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/utf8.h"
 #include "platform/known_folders.h"
 #include "platform/run_program.h"
 
 namespace quorex::metadata {
+
+namespace {
+
+std::optional<std::pair<std::int64_t, std::int64_t>> file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::pair<std::int64_t, std::int64_t>(info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec,
+                                               info.st_size);
+}
+
+// A tool as discovery finds it, kept while the search's folders and the file found stay the
+// same. Not finding it costs only a look at each folder, so only a found one is kept. One search
+// runs at a time: the callers that come while it runs (a screen of thumbnails asks at once) take
+// its answer instead of each starting the tool's version probe.
+class RememberedTool {
+ public:
+  using Finder = std::optional<std::filesystem::path> (*)(const ToolSearch&);
+  explicit RememberedTool(Finder finder) : finder_(finder) {}
+
+  std::optional<std::filesystem::path> find(const ToolSearch& search) {
+    const std::string key = search.search_path + '\0' + (search.program_dir ? search.program_dir->string() : "") +
+                            '\0' + (search.dev_dir ? search.dev_dir->string() : "");
+    std::unique_lock lock(mutex_);
+    if (searching_) {
+      const auto seen = searches_;
+      searched_.wait(lock, [this] { return !searching_; });
+      if (searches_ != seen && last_key_ == key) return last_;
+    }
+    if (memo_ && memo_->search_key == key && file_stamp(memo_->found) == memo_->stamp) return memo_->found;
+    searching_ = true;
+    lock.unlock();
+    std::optional<std::filesystem::path> found;
+    try {
+      found = finder_(search);
+    } catch (...) {
+      lock.lock();
+      searching_ = false;
+      searched_.notify_all();
+      throw;
+    }
+    lock.lock();
+    searching_ = false;
+    ++searches_;
+    last_key_ = key;
+    last_ = found;
+    if (found) {
+      memo_ = Memo{key, *found, file_stamp(*found)};
+    } else {
+      memo_.reset();
+    }
+    searched_.notify_all();
+    return found;
+  }
+
+ private:
+  struct Memo {
+    std::string search_key;
+    std::filesystem::path found;
+    std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
+  };
+  Finder finder_;
+  std::mutex mutex_;
+  std::condition_variable searched_;
+  bool searching_ = false;
+  std::uint64_t searches_ = 0;
+  std::string last_key_;
+  std::optional<std::filesystem::path> last_;
+  std::optional<Memo> memo_;
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> remembered_ffmpeg(const ToolSearch& search) {
+  static RememberedTool ffmpeg(&find_ffmpeg);
+  return ffmpeg.find(search);
+}
+
+std::optional<std::filesystem::path> remembered_exiftool(const ToolSearch& search) {
+  static RememberedTool exiftool(&find_exiftool);
+  return exiftool.find(search);
+}
+
 
 namespace fs = std::filesystem;
 

@@ -61,4 +61,12 @@ MediaToolStatus probe_ffprobe_status(const ToolSearch& search, const std::option
 // when it does.
 std::optional<std::filesystem::path> find_exiftool(const ToolSearch& search);
 
+// ffmpeg and ExifTool as `find_ffmpeg` and `find_exiftool` find them, kept for the rest of the
+// run while the search's folders and the file found stay the same (a changed or removed file is
+// searched again); one search at a time, its answer shared by the callers that came meanwhile.
+// The start-up search of the metadata service goes through them, so a thumbnail finds ffmpeg
+// without probing it again.
+std::optional<std::filesystem::path> remembered_ffmpeg(const ToolSearch& search);
+std::optional<std::filesystem::path> remembered_exiftool(const ToolSearch& search);
+
 }  // namespace quorex::metadata

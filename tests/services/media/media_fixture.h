@@ -83,7 +83,8 @@ class ScopedEnv {
 };
 
 // An "ffmpeg" in `bin` that answers -version, writes each run's arguments to runs/<pid>,
-// runs `body` (a shell snippet; $out is the output path), and copies `frame` to the output.
+// runs `body` (a shell snippet; $out is the output path), and copies `frame` to the output (to
+// each output of a run for several pictures).
 inline void write_fake_ffmpeg(const std::filesystem::path& bin, const std::filesystem::path& frame,
                               const std::string& body = "") {
   std::filesystem::create_directories(bin / "runs");
@@ -91,6 +92,7 @@ inline void write_fake_ffmpeg(const std::filesystem::path& bin, const std::files
                                    "if [ \"$1\" = -version ]; then echo 'ffmpeg version 6.0-fake'; exit 0; fi\n"
                                    "for out; do :; done\n"
                                    "printf '%s\\n' \"$@\" > '" + (bin / "runs").string() + "'/$$\n" + body +
+                                   "\nfor a; do case \"$a\" in *.tmp.*) cp '" + frame.string() + "' \"$a\";; esac; done"
                                    "\ncp '" + frame.string() + "' \"$out\"\n");
 }
 

@@ -34,22 +34,26 @@ afterEach(() => {
 });
 
 describe('queueing', () => {
-	it('runs four commands at once and starts the fifth when one ends; the waiting ones are started in the core in one call', async () => {
+	it('runs four commands at once and starts the fifth when one ends; the waiting ones are asked in one call, whose answers settle them', async () => {
 		const { calls, service, find } = fakeBridge();
-		const names = ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => `/p/${n}.jpg`);
+		const names = ['a', 'b', 'c', 'd', 'e', 'f', 'g'].map((n) => `/p/${n}.jpg`);
 		const answers = names.map((name) => service.getImageThumbnailPath(img(name)));
 		await settle();
 		const thumbnailCalls = () => calls.filter((c) => c.name === 'get_image_thumbnail_cmd');
 		expect(thumbnailCalls().map((c) => c.args.path)).toEqual(names.slice(0, MAX_CONCURRENCY));
-		expect(calls.filter((c) => c.name === 'start_image_thumbnails_cmd').map((c) => c.args)).toEqual([
-			{ requests: [img('/p/e.jpg'), img('/p/f.jpg')] }
-		]);
-		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 2, inflightCount: 6 });
+		const together = calls.filter((c) => c.name === 'get_image_thumbnails_cmd');
+		expect(together.map((c) => c.args)).toEqual([{ requests: [img('/p/e.jpg'), img('/p/f.jpg'), img('/p/g.jpg')] }]);
+		expect(service.getThumbnailServiceStats()).toMatchObject({ running: MAX_CONCURRENCY, highQueue: 3, inflightCount: 7 });
+		// Its answer settles the waiting ones it made; a failure is left to the request's own call.
+		together[0].resolve([{ path: '/cache/e.jpg' }, { error: 'Failed to decode image: bad' }, { path: '/cache/g.jpg' }]);
+		await expect(answers[4]).resolves.toBe('/cache/e.jpg');
+		await expect(answers[6]).resolves.toBe('/cache/g.jpg');
+		expect(service.getThumbnailServiceStats()).toMatchObject({ highQueue: 1, memoCount: 2 });
 		find('/p/b.jpg').resolve('/cache/b.webp');
 		await expect(answers[1]).resolves.toBe('/cache/b.webp');
 		await settle();
 		expect(thumbnailCalls()).toHaveLength(5);
-		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/e.jpg', size: 256, format: 'jpg', quality: 80 });
+		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/f.jpg', size: 256, format: 'jpg', quality: 80 });
 	});
 
 	it('a tile out of sight waits behind those in sight and is not started in the core ahead of them', async () => {
@@ -58,10 +62,21 @@ describe('queueing', () => {
 		void service.getImageThumbnailPath(img('/p/below.jpg'), 'low');
 		void service.getImageThumbnailPath(img('/p/seen.jpg'));
 		await settle();
-		expect(calls.filter((c) => c.name === 'start_image_thumbnails_cmd').map((c) => c.args)).toEqual([{ requests: [img('/p/seen.jpg')] }]);
+		const together = calls.filter((c) => c.name === 'get_image_thumbnails_cmd');
+		expect(together.map((c) => c.args)).toEqual([{ requests: [img('/p/seen.jpg')] }]);
+		// While the call for several is out, neither its request nor the one out of sight takes a freed slot.
 		find('/p/a.jpg').resolve('/cache/a.jpg');
 		await settle();
+		expect(calls.filter((c) => c.name === 'get_image_thumbnail_cmd')).toHaveLength(4);
+		// A failure in its answer is left to the request's own call, which goes first.
+		together[0].resolve([{ error: 'Failed to decode image: bad' }]);
+		await settle();
 		expect(calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.args.path).at(-1)).toBe('/p/seen.jpg');
+		// Once none in sight waits, those out of sight are asked in one call too.
+		expect(calls.filter((c) => c.name === 'get_image_thumbnails_cmd').map((c) => c.args)).toEqual([
+			{ requests: [img('/p/seen.jpg')] },
+			{ requests: [img('/p/below.jpg')] }
+		]);
 	});
 
 	it('serves queued image work before a folder request that was queued first', async () => {
@@ -128,11 +143,14 @@ describe('leaving a folder', () => {
 		find('/p/a.jpg').resolve('/c/a');
 		await expect(outcomes[0]).resolves.toBe('AbortError: Thumbnail generation aborted');
 		expect(service.getCachedImageThumbnailPath(img('/p/a.jpg'))).toBeUndefined();
-		// The other folder's task takes the freed slot.
+		// The other folder's task takes the freed slot once the call for several has failed.
+		calls.find((c) => c.name === 'get_image_thumbnails_cmd')!.reject(new Error('gone'));
 		await settle();
 		expect(calls.map((c) => c.args.path)).toContain('/q/f.jpg');
 		const again = service.getImageThumbnailPath(img('/p/b.jpg'));
 		find('/p/c.jpg').resolve('/c/c');
+		await settle();
+		calls.filter((c) => c.name === 'get_image_thumbnails_cmd').at(-1)!.resolve([{ error: 'busy' }]);
 		await settle();
 		expect(calls.filter((c) => c.args.path === '/p/b.jpg')).toHaveLength(2);
 		find('/p/b.jpg').resolve('/c/b-old');

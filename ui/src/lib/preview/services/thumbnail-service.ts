@@ -37,13 +37,23 @@ interface Task {
 	signal: AbortSignal;
 	run: () => void;
 	reject: (error: unknown) => void;
+	/** Asked of the core in a call for several: it waits for that call's answer rather than run. */
+	held?: boolean;
+}
+
+/** What a task that has to wait hands out: its answer without running it, or leave to run. */
+interface Waiting<T> {
+	settle: (value: T) => void;
+	release: () => void;
+	/** Still waiting: neither cancelled nor settled. */
+	waits: () => boolean;
 }
 
 // The browser keeps six connections to the core: four calls in flight leave two for the pictures
-// they name. The requests that wait are started in the core at once (`start_image_thumbnails_cmd`),
-// which makes up to one a core, so a waiting call finds its thumbnail made or under way.
+// they name. The requests that wait are asked of the core together (`get_image_thumbnails_cmd`),
+// which makes them up to one a core and answers them in one reply.
 export const MAX_CONCURRENCY = 4;
-export const STARTED_PER_CALL = 64;
+export const ASKED_PER_CALL = 64;
 export const DMG_THUMBNAIL_MISS = 'DMG_THUMBNAIL_MISS';
 
 export const thumbnailAbortError = () => new DOMException('Thumbnail generation aborted', 'AbortError');
@@ -102,7 +112,9 @@ export class ThumbnailService {
 	#high: Task[] = [];
 	#low: Task[] = [];
 	#running = 0;
-	#toStart: ThumbnailRequest[] = [];
+	#together: { request: ThumbnailRequest; waiting: Waiting<unknown> }[] = [];
+	#later: { request: ThumbnailRequest; waiting: Waiting<unknown> }[] = [];
+	#laterPending = false;
 	#idleWaiters: (() => void)[] = [];
 	#idleCheckPending = false;
 
@@ -110,23 +122,59 @@ export class ThumbnailService {
 		this.#invoke = invoke;
 	}
 
-	/** A tile out of sight asks with 'low': it waits for those in sight and is not started in the core ahead of them. */
+	/** A tile out of sight asks with 'low': it waits for those in sight and is not asked of the core ahead of them. */
 	getImageThumbnailPath(request: ThumbnailRequest, priority: Priority = 'high'): Promise<string> {
-		return this.#request('image', request, priority, () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String, undefined, () =>
-			priority === 'high' ? this.#startInCore(request) : undefined
+		return this.#request('image', request, priority, () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String, undefined,
+			(waiting) => this.#askTogether(request, waiting, priority)
 		);
 	}
 
-	/** Requests made in one turn (a screen of tiles) go to the core in one call, in the order asked. */
-	#startInCore(request: ThumbnailRequest): void {
-		this.#toStart.push({ ...request });
-		if (this.#toStart.length > 1) return;
+	/**
+	 * Requests that wait, made in one turn (a screen of tiles), go to the core in one call, in the order asked, and
+	 * wait for its answer instead of taking connections with calls of their own; those out of sight go in one call
+	 * once none in sight waits. The answer settles those it made;
+	 * the others (a failure, or no answer) then run their own calls, which give the failure its usual way.
+	 */
+	#askTogether(request: ThumbnailRequest, waiting: Waiting<unknown>, priority: Priority): void {
+		// Out of sight: asked once nothing in sight waits.
+		if (priority === 'low') {
+			this.#later.push({ request: { ...request }, waiting });
+			return;
+		}
+		this.#together.push({ request: { ...request }, waiting });
+		if (this.#together.length > 1) return;
+		queueMicrotask(() => this.#sendTogether(this.#together.splice(0)));
+	}
+
+	// After the turn, so the requests in sight of the same turn come first.
+	#sendLater(): void {
+		if (this.#laterPending) return;
+		this.#laterPending = true;
 		queueMicrotask(() => {
-			const batch = this.#toStart.splice(0);
-			for (let i = 0; i < batch.length; i += STARTED_PER_CALL) {
-				void Promise.resolve(this.#invoke('start_image_thumbnails_cmd', { requests: batch.slice(i, i + STARTED_PER_CALL) })).catch(() => {});
-			}
+			this.#laterPending = false;
+			if (this.#high.length === 0) this.#sendTogether(this.#later.splice(0));
 		});
+	}
+
+	#sendTogether(asked: { request: ThumbnailRequest; waiting: Waiting<unknown> }[]): void {
+		// A folder left meanwhile has taken its requests out.
+		const batch = asked.filter((p) => p.waiting.waits());
+		for (let i = 0; i < batch.length; i += ASKED_PER_CALL) {
+			const part = batch.slice(i, i + ASKED_PER_CALL);
+			void Promise.resolve(this.#invoke<unknown>('get_image_thumbnails_cmd', { requests: part.map((p) => p.request) }))
+				.then((answers) => {
+					if (!Array.isArray(answers)) return;
+					answers.forEach((answer, j) => {
+						const path = (answer as { path?: unknown } | null)?.path;
+						if (typeof path === 'string' && part[j]) part[j].waiting.settle(path);
+					});
+				})
+				.catch(() => {})
+				.finally(() => {
+					for (const { waiting } of part) waiting.release();
+					this.#pump();
+				});
+		}
 	}
 
 	getCachedImageThumbnailPath(request: ThumbnailRequest): string | undefined {
@@ -223,7 +271,7 @@ export class ThumbnailService {
 		call: () => Promise<unknown>,
 		parse: (value: unknown) => T,
 		toMemo: (value: T) => string | null = (value) => String(value),
-		onQueued?: () => void
+		onQueued?: (waiting: Waiting<unknown>) => void
 	): Promise<T> {
 		const key = requestKey(kind, request);
 		const remembered = this.#memo.get(key);
@@ -262,7 +310,14 @@ export class ThumbnailService {
 		if (meta) removeFrom(this.#inflightKeysByPath, meta.path, key);
 	}
 
-	#enqueue<T>(priority: Priority, directoryKey: string, signal: AbortSignal, work: () => Promise<T>, onQueued?: () => void): Promise<T> {
+	/** A task that has to wait and has `onQueued` is held: it runs only once released, unless settled before. */
+	#enqueue<T>(
+		priority: Priority,
+		directoryKey: string,
+		signal: AbortSignal,
+		work: () => Promise<T>,
+		onQueued?: (waiting: Waiting<T>) => void
+	): Promise<T> {
 		if (signal.aborted) return Promise.reject(thumbnailAbortError());
 		// Cancelling a folder, or clearing, takes its waiting tasks out of the queues and fails them.
 		return new Promise<T>((resolve, reject) => {
@@ -297,15 +352,33 @@ export class ThumbnailService {
 				task.run();
 				return;
 			}
-			(priority === 'high' ? this.#high : this.#low).push(task);
-			onQueued?.();
+			const queue = priority === 'high' ? this.#high : this.#low;
+			queue.push(task);
+			if (onQueued) {
+				task.held = true;
+				onQueued({
+					settle: (value) => {
+						const at = queue.indexOf(task);
+						if (at < 0) return;
+						queue.splice(at, 1);
+						resolve(value);
+						this.#scheduleIdleCheck();
+					},
+					release: () => void (task.held = false),
+					waits: () => queue.includes(task)
+				});
+			}
 			this.#pump();
 		});
 	}
 
+	// Held image work still counts as image work waiting: the low queue waits for it too.
 	#pump(): void {
+		if (this.#later.length > 0) this.#sendLater();
 		while (this.#running < MAX_CONCURRENCY) {
-			const task = this.#high.shift() ?? this.#low.shift();
+			const at = this.#high.findIndex((t) => !t.held);
+			const lowAt = this.#high.length === 0 ? this.#low.findIndex((t) => !t.held) : -1;
+			const task = at >= 0 ? this.#high.splice(at, 1)[0] : lowAt >= 0 ? this.#low.splice(lowAt, 1)[0] : undefined;
 			if (!task) break;
 			task.run();
 		}

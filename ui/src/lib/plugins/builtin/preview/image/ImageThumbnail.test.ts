@@ -61,6 +61,9 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 		answers.fail.add('/photos/broken.jpg');
 		const broken = render(Thumbnail, { file: entry('broken.jpg') });
 		await waitFor(() => expect(broken.container.querySelectorAll('img')[0]?.getAttribute('src')).toBe(localFileUrl('/photos/broken.jpg')));
+		// A thumbnail loads at once; the file itself only as it nears the window.
+		expect(again.container.querySelector('img')?.getAttribute('loading')).toBe('eager');
+		expect(broken.container.querySelector('img')?.getAttribute('loading')).toBe('lazy');
 	});
 
 	it('a write to the file asks for its thumbnail again; another file’s write does not', async () => {
@@ -70,5 +73,46 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 		getEventManager().emit('core.file.saved', { path: '/photos/a.jpg' });
 		await waitFor(() => expect(container.querySelector('img')?.getAttribute('src')).toBe(localFileUrl('/cache/image-thumb/1/2.jpg')));
 		expect(answers.calls.map((c) => c.path)).toEqual(['/photos/a.jpg', '/photos/a.jpg']);
+	});
+});
+
+describe('tiles coming into sight', () => {
+	/** As the browser does: each observer is told in a task of its own, of the targets it was given since; the first `inside` are in sight. */
+	class FakeObserver {
+		static made = 0;
+		static inside = 0;
+		#targets: Element[] = [];
+		#seen = 0;
+		constructor(readonly callback: IntersectionObserverCallback) {
+			FakeObserver.made += 1;
+		}
+		observe(target: Element) {
+			if (this.#targets.push(target) > 1) return;
+			setTimeout(() => {
+				const entries = this.#targets.splice(0).map((target) => ({ target, isIntersecting: this.#seen++ < FakeObserver.inside }));
+				this.callback(entries as unknown as IntersectionObserverEntry[], this as unknown as IntersectionObserver);
+			}, 0);
+		}
+		unobserve() {}
+		disconnect() {}
+	}
+
+	afterEach(() => {
+		delete (globalThis as { IntersectionObserver?: unknown }).IntersectionObserver;
+	});
+
+	it('ask in one turn, so those that wait are asked of the core in one call and those out of sight in another after them', async () => {
+		(globalThis as { IntersectionObserver?: unknown }).IntersectionObserver = FakeObserver;
+		const names = ['a', 'b', 'c', 'd', 'e', 'f', 'below'].map((n) => `${n}.jpg`);
+		FakeObserver.inside = 6;
+		const tiles = names.map((name) => render(ImageThumbnail, { file: entry(name) }));
+		await waitFor(() => expect(tiles.every((t) => t.container.querySelector('img'))).toBe(true));
+		expect(FakeObserver.made).toBe(1);
+		const request = (n: string) => ({ path: `/photos/${n}`, size: 256, format: 'jpg', quality: 80 });
+		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnails_cmd')).toEqual([
+			{ name: 'get_image_thumbnails_cmd', requests: ['e.jpg', 'f.jpg'].map(request) },
+			{ name: 'get_image_thumbnails_cmd', requests: ['below.jpg'].map(request) }
+		]);
+		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.path)).toEqual(names.map((n) => `/photos/${n}`));
 	});
 });
