@@ -264,6 +264,15 @@ test('a community plug-in installed from the registry runs confined in its frame
 	assert.deepEqual(served.caching, ['no-store', '/__quorex/plugin-realm?v=<version>', 'private, max-age=31536000, immutable']);
 	assert.match(served.policy, /script-src 'sha256-[^']+' blob:; .*connect-src 'none'; frame-src 'none'.*form-action 'none'.*sandbox allow-scripts/);
 
+	// A reload hands the state the old frame kept to the new one, whole.
+	await settings.bringToFront();
+	await card.getByRole('button', { name: 'Reload' }).click();
+	await settings
+		.getByText('Hello: reloaded, running since a kept date')
+		.first()
+		.waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`the reload kept no state; ${await whyBoth()}`));
+
 	// A changed byte in main.js stops the next activation until the person approves the plug-in again.
 	await writeFile(mainJs, (await readFile(mainJs, 'utf8')).replace('Hello: ', 'Hullo: '));
 	await settings.bringToFront();

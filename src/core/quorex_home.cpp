@@ -46,7 +46,6 @@ Status ensure_quorex_home_layout() {
 
 Result<std::filesystem::path> state_dir() { return QX_TRY(resolve_quorex_home()) / "state"; }
 Result<std::filesystem::path> themes_dir() { return QX_TRY(resolve_quorex_home()) / "themes"; }
-Result<std::filesystem::path> workspaces_dir() { return QX_TRY(resolve_quorex_home()) / "workspaces"; }
 Result<std::filesystem::path> app_db_path() { return QX_TRY(resolve_quorex_home()) / "data" / "app.db"; }
 Result<std::filesystem::path> plugins_db_path() { return QX_TRY(resolve_quorex_home()) / "data" / "plugins.db"; }
 

@@ -26,7 +26,6 @@ inline std::filesystem::path instance_lock_path(const std::filesystem::path& quo
   return quorex_home / kInstanceLockFolder / kInstanceLockName;
 }
 Result<std::filesystem::path> themes_dir();
-Result<std::filesystem::path> workspaces_dir();
 Result<std::filesystem::path> app_db_path();
 Result<std::filesystem::path> plugins_db_path();
 // data/web-browser under Quorex Home, created with its parents.

@@ -254,8 +254,6 @@ GlobalMaintenanceGate& global_maintenance_gate() {
   return gate;
 }
 
-void release_global_maintenance_gate() { global_maintenance_gate().release(); }
-
 Result<MemberCatalogReconcileReport> run_member_catalog_reconcile(MaintainedWorkspace& runtime,
                                                                   GlobalMaintenanceGate& gate) {
   QX_TRY_VOID(runtime.snapshot_workspace_descriptor());

@@ -59,7 +59,6 @@ class GlobalMaintenanceGate {
 };
 
 GlobalMaintenanceGate& global_maintenance_gate();
-void release_global_maintenance_gate();
 
 // One run on a runtime: its "maintenance" lock, the gate, its "writer" lock, the member
 // reconcile and the catalog change, released as "writer", gate, "maintenance".

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "core/sqlite/transaction.h"
+#include "folder_store/property_definition_loader.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/global_properties.h"
 #include "formula/engine/update_closure.h"
-#include "workspace/model/stored_forms.h"
 
 namespace quorex::folder_store {
 
@@ -51,7 +51,7 @@ Result<FormulaSchemaUpdateOutcome> update_formula_property_schema_body(sqlite::D
     if (!done) return fail(with_cause("Failed to update Formula icon", done.error()));
   }
   for (const auto& [id, config] : closure) {
-    std::optional<std::string> json = workspace::encode_property_definition(config);
+    const std::string json = encode_property_config(config);
     auto changed = db.run("UPDATE properties SET definition_json = ?1 WHERE property_id = ?2", json, id);
     if (!changed) return fail(with_cause("Failed to update Formula config", changed.error()));
     if (*changed != 1) return fail("Formula property was not found: " + id);

@@ -8,12 +8,6 @@
 
 namespace quorex::folder_store {
 
-std::optional<std::string> runtime_idle_key(std::chrono::nanoseconds idle_period, const std::string& key,
-                                            WorkspaceRuntime& runtime) {
-  if (!runtime_is_idle(runtime, runtime.now(), idle_period)) return std::nullopt;
-  return key;
-}
-
 namespace {
 
 // Called under the registry lock. A runtime someone else holds a reference to may be in the
@@ -34,7 +28,7 @@ Status evict_idle_workspace_runtimes(WorkspaceAccess& access) {
   const std::chrono::nanoseconds idle_period = WorkspaceAccess::kIdlePeriod;
   auto removed = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
     std::vector<std::shared_ptr<WorkspaceRuntime>> removed;
-    for (const std::string& id : idle_runtime_keys(registry, access.now(), idle_period)) {
+    for (const std::string& id : idle_runtime_keys(registry, idle_period)) {
       if (held_by_registry_only(registry.runtimes.at(id))) removed.push_back(registry.erase(id));
     }
     return removed;

@@ -12,11 +12,6 @@
 
 namespace quorex::folder_store {
 
-// A copy of `key` when the runtime was last used `idle_period` or longer ago; none when it
-// was used more recently or its "state" lock is poisoned.
-std::optional<std::string> runtime_idle_key(std::chrono::nanoseconds idle_period, const std::string& key,
-                                            WorkspaceRuntime& runtime);
-
 // Removes the idle runtimes that only the registry holds and whose locks are all free, then
 // closes their connections. Fails only on a poisoned registry lock.
 Status evict_idle_workspace_runtimes(WorkspaceAccess& access);

@@ -2,20 +2,20 @@
 
 namespace quorex::folder_store {
 
-bool runtime_is_idle(WorkspaceRuntime& runtime, std::chrono::steady_clock::time_point now,
-                     std::chrono::steady_clock::duration idle_limit) {
+std::optional<std::string> runtime_idle_key(std::chrono::nanoseconds idle_period, const std::string& key,
+                                            WorkspaceRuntime& runtime) {
   auto last_used = runtime.with_state([](WorkspaceRuntime::State& state) { return state.last_used; });
-  return last_used && now - *last_used >= idle_limit;
+  if (!last_used || runtime.now() - *last_used < idle_period) return std::nullopt;
+  return key;
 }
 
 std::vector<std::string> idle_runtime_keys(const WorkspaceAccess::Registry& registry,
-                                           std::chrono::steady_clock::time_point now,
-                                           std::chrono::steady_clock::duration idle_limit) {
+                                           std::chrono::nanoseconds idle_period) {
   std::vector<std::string> keys;
   for (const std::string& key : registry.order) {
     auto found = registry.runtimes.find(key);
     if (found == registry.runtimes.end() || !found->second) continue;
-    if (runtime_is_idle(*found->second, now, idle_limit)) keys.push_back(key);
+    if (auto idle = runtime_idle_key(idle_period, key, *found->second)) keys.push_back(std::move(*idle));
   }
   return keys;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,16 +12,14 @@
 
 namespace quorex::folder_store {
 
-// Whether `runtime` was unused for at least `idle_limit` at `now`; not when its "state" lock
-// is poisoned.
-bool runtime_is_idle(WorkspaceRuntime& runtime, std::chrono::steady_clock::time_point now,
-                     std::chrono::steady_clock::duration idle_limit);
+// A copy of `key` when the runtime was last used `idle_period` or longer ago by its own clock;
+// none when it was used more recently or its "state" lock is poisoned.
+std::optional<std::string> runtime_idle_key(std::chrono::nanoseconds idle_period, const std::string& key,
+                                            WorkspaceRuntime& runtime);
 
-// Keys of the runtimes unused for at least `idle_limit` at `now`, in registry order. A
-// runtime whose "state" lock is poisoned is skipped.
+// The keys `runtime_idle_key` gives back, in registry order.
 std::vector<std::string> idle_runtime_keys(const WorkspaceAccess::Registry& registry,
-                                           std::chrono::steady_clock::time_point now,
-                                           std::chrono::steady_clock::duration idle_limit);
+                                           std::chrono::nanoseconds idle_period);
 
 // Every registered runtime, or every key, in registry order; the caller lets the registry lock
 // go before touching any runtime.

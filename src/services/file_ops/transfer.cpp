@@ -171,8 +171,6 @@ void remove_created(const fs::path& path) {
   fs::remove_all(path, ignored);  // never follows links
 }
 
-Status copy_tree(const fs::path& source, const fs::path& target, bool sync, const TransferSteps& steps);
-
 // Creates one new item at `target` as a copy of `source`, whatever its kind; a folder that
 // fails part-way is removed again. Answers the errno of a single-item copy in `code`, else
 // the tree copy's text.
@@ -187,7 +185,7 @@ Status copy_new_item(const fs::path& source, const fs::path& target, bool sync, 
   if (S_ISDIR(info->st_mode)) {
     made = platform::make_directory(target);
     if (made) {
-      auto copied = copy_tree(source, target, sync, steps);
+      auto copied = copy_tree_entries(source, target, steps, sync);
       if (!copied) remove_created(target);
       return copied;
     }
@@ -205,7 +203,9 @@ Status copy_new_item(const fs::path& source, const fs::path& target, bool sync, 
   return fail(io_error_text(code));
 }
 
-Status copy_tree(const fs::path& source, const fs::path& target, bool sync, const TransferSteps& steps) {
+}  // namespace
+
+Status copy_tree_entries(const fs::path& source, const fs::path& target, const TransferSteps& steps, bool sync) {
   std::error_code error;
   fs::create_directories(target, error);
   if (error) return fail("Failed to create directory: " + io_error_text(error));
@@ -222,6 +222,8 @@ Status copy_tree(const fs::path& source, const fs::path& target, bool sync, cons
   if (sync) (void)platform::sync_path(target);
   return {};
 }
+
+namespace {
 
 // Copies a file, link or folder tree to a freshly claimed name, never over an existing item.
 Result<void> copy_to_placement(Placement& placement, ConflictResolution resolution, bool sync,
@@ -403,10 +405,6 @@ const TransferSteps& disk_transfer_steps() {
       },
       list_folder_on_disk};
   return steps;
-}
-
-Status copy_tree_entries(const fs::path& source, const fs::path& target, const TransferSteps& steps) {
-  return copy_tree(source, target, false, steps);
 }
 
 FileOperation copy_directory_recursive(const fs::path& source, const fs::path& target, const TransferSteps& steps) {

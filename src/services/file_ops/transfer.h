@@ -43,8 +43,9 @@ FileOperation link_item(const std::string& source, const std::filesystem::path& 
 
 // Copies a folder tree into `target` (created with its parents); links inside are copied as
 // links, FIFOs, sockets and devices as new nodes of their kind.
+// With `sync` every copied file and the folders are flushed to disk.
 Status copy_tree_entries(const std::filesystem::path& source, const std::filesystem::path& target,
-                         const TransferSteps& steps = disk_transfer_steps());
+                         const TransferSteps& steps = disk_transfer_steps(), bool sync = false);
 
 // The merges of "replace" when source and target are both folders (links never count as
 // folders here). A folder that cannot be read to its end fails the row and is not trashed.

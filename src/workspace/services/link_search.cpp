@@ -83,8 +83,9 @@ struct Space {
   CatalogPtr catalog;
 };
 
-// The registered Workspace Folders in listing order; a root that cannot be summarised is left out.
-Result<std::vector<Space>> gather_spaces(const fs::FolderStore& store) {
+// The link entries: the registered Workspace Folders in listing order, each root with its
+// member entries read in place from its catalog; a root that cannot be summarised is left out.
+Result<std::vector<Space>> gather_wiki_link_entries(const fs::FolderStore& store) {
   auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
   std::vector<Space> spaces;
   if (roots.empty()) return spaces;
@@ -201,21 +202,9 @@ bool contains(std::string_view text, std::string_view query) { return text.find(
 
 }  // namespace
 
-Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStore& store) {
-  const auto spaces = QX_TRY(gather_spaces(store));
-  std::vector<WikiLinkEntry> entries;
-  for (const auto& s : spaces) {
-    entries.push_back(root_entry(s));
-    for (const auto& m : s.catalog->members) {
-      if (m.relative.size != 0) entries.push_back(member_entry(s, m));
-    }
-  }
-  return entries;
-}
-
 Result<WikiLinkSearchResult> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
   const HiddenGlobs globs = hidden_globs();
-  const auto spaces = QX_TRY(gather_spaces(store));
+  const auto spaces = QX_TRY(gather_wiki_link_entries(store));
   const auto current = current_workspace(spaces, request.currentFilePath);
   const std::uint64_t limit = limit_of(request.limit);
   const std::string query = to_lower_full(trim_unicode_space(request.query));
@@ -326,7 +315,7 @@ Result<WikiLinkResolveResult> resolve_wiki_link(const fs::FolderStore& store, co
   std::optional<WikiLinkEntry> chosen_one;
   std::size_t chosen = 0;
   if (!(t.empty() || t.starts_with("./") || (t.size() > 2 && t.starts_with("../")))) {
-    const auto spaces = QX_TRY(gather_spaces(store));
+    const auto spaces = QX_TRY(gather_wiki_link_entries(store));
     const auto current = current_workspace(spaces, request.currentFilePath);
     const bool wants_dir = t.ends_with('/');
     std::string s = t;

@@ -125,10 +125,6 @@ auto json_description(json::Tag<T>) {
                          json::required("files", &R::files));
 }
 
-// The entries of every registered Workspace Folder in path order; a root whose registration
-// cannot be summarised is left out and logged.
-Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::FolderStore& store);
-
 Result<WikiLinkSearchResult> search_wiki_links(const folder_store::FolderStore& store,
                                               const WikiLinkSearchRequest& request);
 Result<WikiLinkResolveResult> resolve_wiki_link(const folder_store::FolderStore& store,

@@ -4,6 +4,7 @@
 
 #include "folder_store/workspace_access/bundle_access_fixture.h"
 #include "folder_store/workspace_access/open_snapshot.h"
+#include "folder_store/workspace_access/registry_steps.h"
 
 namespace quorex::folder_store {
 namespace {

@@ -41,9 +41,9 @@ TEST_F(RegistrySteps, IdleRuntimesAreThoseUnusedForTheLimitOrLongerAndAPoisonedO
     (void)poisoned->with_state([](WorkspaceRuntime::State&) { throw std::runtime_error("holder failed"); });
   } catch (const std::runtime_error&) {
   }
-  const auto now = std::chrono::steady_clock::time_point{1000s};
-  auto idle = access->with_registry(
-      [&](WorkspaceAccess::Registry& registry) { return idle_runtime_keys(registry, now, 300s); });
+  clock_now = std::chrono::steady_clock::time_point{1000s};
+  auto idle =
+      access->with_registry([&](WorkspaceAccess::Registry& registry) { return idle_runtime_keys(registry, 300s); });
   ASSERT_TRUE(idle) << idle.error();
   EXPECT_EQ(*idle, (std::vector<std::string>{"b0000000-0000-4000-8000-000000000001",
                                              "b0000000-0000-4000-8000-000000000004"}));

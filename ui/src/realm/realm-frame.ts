@@ -46,6 +46,12 @@ function call(member: string, args: unknown[]): Promise<unknown> {
 }
 
 /** Values handed to the host: functions and other uncloneable parts dropped. */
+/** An answer already structured-cloned, posted as it is. */
+class Whole {
+	constructor(readonly value: unknown) {}
+}
+const WHOLE = (value: unknown) => new Whole(value);
+
 function clean(value: unknown, depth = 0): unknown {
 	if (typeof value === 'function' || typeof value === 'symbol') return undefined;
 	if (value === null || typeof value !== 'object' || depth > 32) return value;
@@ -577,6 +583,20 @@ async function handle(message: Message): Promise<unknown> {
 		case 'deactivate':
 			await definition?.onDeactivate?.();
 			return null;
+		case 'beforeReload': {
+			// Sent whole, not cleaned: what cannot be cloned fails here instead of arriving changed.
+			if (typeof definition?.onBeforeReload !== 'function') return WHOLE({ kept: false });
+			const state = await definition.onBeforeReload();
+			if (state === undefined) return WHOLE({ kept: false });
+			try {
+				return WHOLE({ kept: true, state: structuredClone(state) });
+			} catch {
+				throw new Error(`Plugin "${String(definition.id)}" returned non-cloneable reload state`);
+			}
+		}
+		case 'afterReload':
+			await definition?.onAfterReload?.(message.state);
+			return null;
 		case 'command': {
 			const provider = definition?.providers.find((p: any) => p?.id === message.providerId);
 			const command = findCommand(provider?.commands, String(message.commandId));
@@ -686,7 +706,7 @@ function onPortMessage(event: MessageEvent) {
 	}
 	const id = message.id;
 	handle(message).then(
-		(value) => port!.postMessage({ t: 'result', id, ok: true, value: clean(value) }),
+		(value) => port!.postMessage({ t: 'result', id, ok: true, value: value instanceof Whole ? value.value : clean(value) }),
 		(err) =>
 			port!.postMessage({
 				t: 'result',

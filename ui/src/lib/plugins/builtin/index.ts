@@ -48,7 +48,10 @@ export async function registerBuiltinPlugins(
 	const previews = (async () => {
 		const ordered = plugins.filter(hasPreview);
 		for (const plugin of ordered) manager.prepareSettings(plugin.id);
-		for (const plugin of ordered) await manager.activate(plugin.id);
+		// One that fails does not keep the later ones from starting; the first failure is the wait's.
+		const failures: unknown[] = [];
+		for (const plugin of ordered) await manager.activate(plugin.id).catch((err: unknown) => failures.push(err));
+		if (failures.length > 0) throw failures[0];
 	})();
 	await Promise.all([previews, ...plugins.filter((p) => !hasPreview(p)).map((p) => manager.activate(p.id))]);
 	host.refreshViewModeCommands?.();

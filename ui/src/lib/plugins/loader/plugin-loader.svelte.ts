@@ -444,6 +444,7 @@ export class PluginLoader {
 		await this.#gate();
 		const wasEnabled = this.enabledPlugins.has(id);
 		const wasActive = this.#host.manager.isActive(id);
+		const kept = wasActive ? await this.#host.manager.prepareReloadState(id) : undefined;
 		await this.installPlugin(id);
 		if (!this.installedPlugins.has(id) || !wasEnabled) return this.#finalizeInstall(id);
 		if (wasActive) await this.#deactivateInstalled(id).catch(() => {});
@@ -451,6 +452,7 @@ export class PluginLoader {
 		if (this.installedPlugins.get(id)!.needsPermissionReview) return;
 		try {
 			await this.#activateInstalled(id);
+			await this.#host.manager.completeReload(id, kept);
 			await this.#finalizeInstall(id);
 		} catch (err) {
 			await this.#deactivateInstalled(id).catch(() => {});
@@ -651,9 +653,11 @@ export class PluginLoader {
 		if (!this.installedPlugins.has(id)) throw new Error(`Plugin not installed: ${id}`);
 		if (!this.enabledPlugins.has(id)) throw new Error(`Enable "${id}" before reloading it`);
 		try {
+			const kept = this.#host.manager.isActive(id) ? await this.#host.manager.prepareReloadState(id) : undefined;
 			await this.#deactivateInstalled(id);
 			await this.#refreshRow(id);
 			await this.#activateInstalled(id);
+			await this.#host.manager.completeReload(id, kept);
 			this.#clearFailure(id);
 		} catch (err) {
 			this.#recordFailure(id, err, 'PLUGIN_ACTIVATION_FAILED', 'activated');
@@ -853,7 +857,11 @@ export class PluginLoader {
 					}
 				})).providers,
 				onActivate: () => realm.channel.request('activate').then(() => undefined),
-				onDeactivate: () => realm.channel.request('deactivate').then(() => undefined)
+				onDeactivate: () => realm.channel.request('deactivate').then(() => undefined),
+				// The state a release or reload hands on comes from the old frame and goes whole to the new one.
+				onBeforeReload: () =>
+					realm.channel.request<{ kept: boolean; state?: unknown }>('beforeReload').then((answer) => (answer?.kept ? answer.state : undefined)),
+				onAfterReload: (state) => realm.channel.request('afterReload', {}, { state }).then(() => undefined)
 			};
 			const runtime = definition.usesComponents
 				? frameSurfaceRuntime({ code: mainJs, styles, onCall, appSettings: this.#host.appSettings }, () => undefined)

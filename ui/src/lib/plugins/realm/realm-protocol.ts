@@ -73,12 +73,18 @@ export class RealmChannel {
 		if (!this.#closed) this.#port.postMessage(message);
 	}
 
-	request<T = unknown>(t: string, fields: Record<string, unknown> = {}): Promise<T> {
+	/** `whole` fields go as they are (already structured-cloneable), the others through `cloneable`. */
+	request<T = unknown>(t: string, fields: Record<string, unknown> = {}, whole: Record<string, unknown> = {}): Promise<T> {
 		if (this.#closed) return Promise.reject(new Error('Plugin frame is closed'));
 		const id = this.#next++;
 		return new Promise<T>((resolve, reject) => {
 			this.#pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
-			this.#port.postMessage({ ...(cloneable(fields) as object), t, id });
+			try {
+				this.#port.postMessage({ ...(cloneable(fields) as object), ...whole, t, id });
+			} catch (err) {
+				this.#pending.delete(id);
+				reject(err);
+			}
 		});
 	}
 
