@@ -3,7 +3,8 @@
 // get_all_property_values_cmd, get_backlinks_cmd of member 0, and 1,000 calls of
 // set_file_property_values_atomic_cmd (one Text value each). Beside each, the sqlite3 shell on
 // a copy of the same bundle: the same value rows selected with their members, the relation
-// rows naming member 0, and 1,000 single-row updates in their own transactions. Prints
+// rows naming member 0 written as the reply's JSON (and as a plain listing), and 1,000
+// single-row updates in their own transactions. Prints
 // milliseconds and the ratios (ours over sqlite3); the backlinks over five alternated rounds, each
 // printed with the load. Needs sqlite3.
 
@@ -129,7 +130,18 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
       " JOIN members m ON m.member_id = o.member_id WHERE m.lifecycle = 'active';\n"
       "SELECT m.relative_path, r.source_property_id, r.display_snapshot_json FROM relations r"
       " JOIN members m ON m.member_id = r.source_member_id WHERE m.lifecycle = 'active';\n";
+  // Backlinks: the rows the command reads (by the target's Folder and member), written by the
+  // shell as the reply's JSON objects, same keys and texts, sorted by file name; and beside it the
+  // plain listing of the rows' member and property names, printed as the earlier figure.
+  const std::string target_rows = " FROM relations r JOIN members m ON m.member_id = r.source_member_id"
+                                  " JOIN properties p ON p.property_id = r.source_property_id"
+                                  " WHERE r.target_folder_id = '" + ws.folder_id.to_string() +
+                                  "' AND r.target_member_id = '" + ws.members[0].to_string() + "'";
   const std::string peer_backlinks =
+      ".mode json\nSELECT '" + ws.root + "' AS sourceCollection, m.member_id AS sourceFileId, '" + ws.root +
+      "/' || m.relative_path AS sourceFilePath, m.basename AS sourceFilename, r.source_property_id AS propertyId,"
+      " p.display_name AS propertyName" + target_rows + " ORDER BY m.basename;\n";
+  const std::string peer_listing =
       "SELECT m.member_id, m.relative_path, m.basename, p.display_name FROM relations r"
       " JOIN members m ON m.member_id = r.source_member_id JOIN properties p ON p.property_id = r.source_property_id"
       " WHERE r.target_member_id = '" + ws.members[0].to_string() + "' AND m.lifecycle = 'active'"
@@ -150,28 +162,33 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
       values = std::min(values, seconds_of([&] { call("get_all_property_values_cmd", all_values); }));
       peer_v = std::min(peer_v, shell("values.sql", peer_values));
     }
-    // Backlinks in five rounds, each the best of three calls beside the best of three shell runs,
-    // alternated; every round is printed and the worst round is the figure held to the goal.
-    double links = 0, peer_b = 0, worst = 0;
+    // Backlinks in five rounds, each the best of three calls beside the best of three runs of
+    // each shell script, alternated; every round is printed and the worst round against the shell
+    // writing the same reply is the figure held to the goal.
+    double links = 0, peer_b = 0, worst = 0, worst_listing = 0;
     for (int round = 1; round <= kBacklinkRounds; ++round) {
-      double ours = 1e9, ours_cpu = 1e9, peer = 1e9;
+      double ours = 1e9, ours_cpu = 1e9, peer = 1e9, listing = 1e9;
       std::size_t reply_bytes = 0;
       for (int run = 0; run < 3; ++run) {
         const bench::Times t = bench::times_of([&] { reply_bytes = call("get_backlinks_cmd", backlinks); });
         ours = std::min(ours, t.wall);
         ours_cpu = std::min(ours_cpu, t.cpu);
         peer = std::min(peer, shell("backlinks.sql", peer_backlinks));
+        listing = std::min(listing, shell("backlinks-listing.sql", peer_listing));
       }
-      std::printf("backlinks of %d members, round %d: %.2f ms (CPU %.2f ms, reply %.2f MB), sqlite3 shell %.2f ms, "
-                  "ratio %.2fx (goal <= %.1fx, %s)\n",
+      std::printf("backlinks of %d members, round %d: %.2f ms (CPU %.2f ms, reply %.2f MB), sqlite3 shell writing "
+                  "the same JSON %.2f ms, ratio %.2fx (goal <= %.1fx); plain listing %.2f ms, ratio %.2fx (%s)\n",
                   kMembers, round, ours * 1e3, ours_cpu * 1e3, static_cast<double>(reply_bytes) / 1e6, peer * 1e3,
-                  ours / peer, kBacklinkGoal, bench::load_text().c_str());
+                  ours / peer, kBacklinkGoal, listing * 1e3, ours / listing, bench::load_text().c_str());
+      worst_listing = std::max(worst_listing, ours / listing);
       if (ours / peer >= worst) {
         worst = ours / peer;
         links = ours;
         peer_b = peer;
       }
     }
+    std::printf("backlinks, worst of %d rounds against the plain listing: ratio %.2fx\n", kBacklinkRounds,
+                worst_listing);
     std::printf("backlinks, worst of %d rounds: ratio %.2fx, goal <= %.1fx: %s\n", kBacklinkRounds, worst,
                 kBacklinkGoal, worst <= kBacklinkGoal ? "met" : "not met");
     const double writes = seconds_of([&] {
@@ -184,6 +201,7 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
     state.counters["backlinks_ms"] = links * 1e3;
     state.counters["sqlite3_backlinks_ms"] = peer_b * 1e3;
     state.counters["ratio_backlinks"] = worst;
+    state.counters["ratio_backlinks_listing"] = worst_listing;
     state.counters["writes_1000_ms"] = writes * 1e3;
     state.counters["sqlite3_writes_1000_ms"] = peer_w * 1e3;
     state.counters["ratio_writes"] = writes / peer_w;

@@ -324,6 +324,16 @@ Result<std::string> write_backlinks(sqlite::Database& db, const WorkspaceDescrip
   const BacklinkCells found =
       QX_TRY(find_backlink_cells(db, target_collection, target_workspace_id, target_file_id));
   json::Writer w;
+  // Room for the whole reply at once, so the text is not copied as it grows: each object's keys
+  // and punctuation, the root twice, and its texts (escapes only add to the estimate's margin).
+  constexpr std::size_t kObjectFrame = 128;
+  std::size_t bytes = 2;
+  for (const BacklinkCells::Cell& cell : found.cells) {
+    const PropertyDef& def = found.definitions[cell.definition];
+    bytes += kObjectFrame + 2 * descriptor.rootPath.size() + cell.member_size + cell.path_size + cell.name_size +
+             def.id.size() + def.displayName.size();
+  }
+  w.reserve(bytes);
   w.begin_array();
   Status written;
   each_backlink(found, descriptor, [&](const Backlink& backlink) {
