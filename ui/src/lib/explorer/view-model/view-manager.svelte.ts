@@ -20,6 +20,7 @@ import { followingValues, type LoadingWatch } from './following-values';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
 import type { ViewStateHost } from '$lib/plugins/types';
+import { afterRowsDrawn } from '$lib/core/secondary-chrome.svelte';
 
 /** The explorer section of the preferences, as the core sends it. */
 export interface ExplorerPreferences {
@@ -136,10 +137,6 @@ export function parentEntryFor(path: string): FileEntry {
 
 const snapshot = <T>(value: T): T => $state.snapshot(value) as T;
 
-const afterPaint = (run: () => void) => {
-	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
-	else setTimeout(run, 0);
-};
 
 const sameOrdering = (a: SortRequest, b: SortRequest) =>
 	a.context.foldersFirst === b.context.foldersFirst &&
@@ -496,7 +493,7 @@ export class ViewManager {
 		this.#started = request;
 		const sorter = (this.#sorter ??= new OffThreadSorter());
 		// Handing the listing to the worker waits until the first rows are drawn.
-		afterPaint(() => {
+		afterRowsDrawn(() => {
 			if (this.#started === request && this.#sorter === sorter) this.#sortOffThread(sorter, request);
 		});
 	}
