@@ -8,6 +8,8 @@ export const SECONDARY_CHROME_WAIT_LIMIT_MS = 250;
 
 let held = $state(false);
 let rowsHeld = $state(false);
+// What waits for the held rows to mount.
+let waitingForRows: (() => void)[] = [];
 
 export function holdSecondaryChrome(): void {
 	held = true;
@@ -23,7 +25,12 @@ export function firstRowsShown(): boolean {
  * chrome in a task after `after` settles (or the limit passes).
  */
 export function releaseSecondaryChrome(after: Promise<unknown> = Promise.resolve()): void {
-	setTimeout(() => (rowsHeld = false), 0);
+	setTimeout(() => {
+		rowsHeld = false;
+		const waiting = waitingForRows;
+		waitingForRows = [];
+		for (const run of waiting) run();
+	}, 0);
 	const limit = new Promise<void>((resolve) => setTimeout(resolve, SECONDARY_CHROME_WAIT_LIMIT_MS));
 	void Promise.race([after, limit])
 		.catch(() => {})
@@ -32,4 +39,18 @@ export function releaseSecondaryChrome(after: Promise<unknown> = Promise.resolve
 
 export function secondaryChromeShown(): boolean {
 	return !held;
+}
+
+const afterPaint = (run: () => void) => {
+	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
+	else setTimeout(run, 0);
+};
+
+/**
+ * Runs `run` in a task after the rows a listing just gave are drawn: after the next frame, or
+ * while the first rows are held, after the frame that follows their mount.
+ */
+export function afterRowsDrawn(run: () => void): void {
+	if (rowsHeld) waitingForRows.push(() => afterPaint(run));
+	else afterPaint(run);
 }

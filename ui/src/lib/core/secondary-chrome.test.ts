@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
+	afterRowsDrawn,
 	firstRowsShown,
 	holdSecondaryChrome,
 	releaseSecondaryChrome,
@@ -52,5 +53,24 @@ describe('secondary chrome', () => {
 		releaseSecondaryChrome();
 		await vi.advanceTimersByTimeAsync(0);
 		expect([firstRowsShown(), secondaryChromeShown()]).toEqual([true, true]);
+	});
+
+	it('runs what waits for a listing\'s rows after a frame, and while the first rows are held, only once they mount', async () => {
+		vi.useFakeTimers();
+		const ran: string[] = [];
+		afterRowsDrawn(() => ran.push('free'));
+		expect(ran).toEqual([]);
+		await vi.advanceTimersByTimeAsync(0);
+		expect(ran).toEqual(['free']);
+		holdSecondaryChrome();
+		afterRowsDrawn(() => ran.push(`held, rows shown: ${firstRowsShown()}`));
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(ran).toEqual(['free']);
+		releaseSecondaryChrome(new Promise(() => {}));
+		// The rows mount in the release's task; the frame after them comes later.
+		await vi.advanceTimersByTimeAsync(0);
+		expect([firstRowsShown(), ran]).toEqual([true, ['free']]);
+		await vi.advanceTimersByTimeAsync(1);
+		expect(ran).toEqual(['free', 'held, rows shown: true']);
 	});
 });

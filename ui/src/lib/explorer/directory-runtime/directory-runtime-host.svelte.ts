@@ -14,6 +14,7 @@ import {
 	type ListingColumns
 } from './listing-encoding';
 import { foregroundLoad } from '../../core/foreground-loads';
+import { afterRowsDrawn } from '../../core/secondary-chrome.svelte';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
 export const LISTING_LOADING_CHROME_DELAY_MS = 100;
@@ -151,10 +152,6 @@ const wholeListing = (opened: OpenedListing, made?: ReadonlyMap<number, FileEntr
 	return { ...rest, entries: expandListingColumns(opened.path, columns, made) };
 };
 
-const afterPaint = (run: () => void) => {
-	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
-	else setTimeout(run, 0);
-};
 
 function openResultOf(reply: DirectoryOpenReply): OpenedListing {
 	if (reply instanceof ArrayBuffer) {
@@ -683,7 +680,7 @@ export class DirectoryRuntimeHost {
 		this.#apply(bucket, { ...rest, entries: rows });
 		bucket.completion = { listing: opened, first, applied: bucket.applied };
 		return new Promise((resolve) =>
-			afterPaint(() => {
+			afterRowsDrawn(() => {
 				this.#completeListing(bucket);
 				resolve();
 			})

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { asciiCollationKey, compareAsciiCollation, comparePrintableAscii } from './collation-keys';
+import { asciiCollationKey, asciiPrefixKey, compareAsciiCollation } from './collation-keys';
 
 const collator = new Intl.Collator(undefined, { numeric: false });
 const sign = (n: number) => Math.sign(n);
@@ -10,8 +10,9 @@ describe('ASCII collation keys', () => {
 		let seed = 42;
 		const rand = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
 		const alphabet = 'aAbBzZ09 ._-~()[]!#,;\'"@`^&+=$%';
-		const texts = Array.from({ length: 600 }, () =>
-			Array.from({ length: 1 + Math.floor(rand() * 6) }, () => alphabet[Math.floor(rand() * alphabet.length)]).join('')
+		// Every third text shares a long start, so prefix keys of eight characters tie and differ.
+		const texts = Array.from({ length: 600 }, (_, i) =>
+			(i % 3 === 0 ? 'IMG_20' : '') + Array.from({ length: 1 + Math.floor(rand() * 6) }, () => alphabet[Math.floor(rand() * alphabet.length)]).join('')
 		);
 		const mismatches: string[] = [];
 		for (let i = 0; i < texts.length; i++) {
@@ -22,7 +23,10 @@ describe('ASCII collation keys', () => {
 				const byKeys = sign(ka < kb ? -1 : ka > kb ? 1 : 0);
 				if (sign(collator.compare(a, b)) !== byKeys) mismatches.push(`${a} | ${b}`);
 				if (compareAsciiCollation(a, b, collator) !== byKeys || compareAsciiCollation(b, a, collator) !== -byKeys) mismatches.push(`unbuilt ${a} | ${b}`);
-				if (comparePrintableAscii(a, b, collator) !== byKeys || comparePrintableAscii(b, a, collator) !== -byKeys) mismatches.push(`unchecked ${a} | ${b}`);
+				// Prefix keys that differ give the keys' order; read in a longer text, as the joined names are.
+				const pa = asciiPrefixKey(a, collator);
+				const pb = asciiPrefixKey(`x/${b}/y`, collator, 2, 2 + b.length, true);
+				if (pa !== pb && sign(pa - pb) !== byKeys) mismatches.push(`prefix ${a} | ${b}`);
 			}
 		}
 		expect(mismatches).toEqual([]);
@@ -33,5 +37,6 @@ describe('ASCII collation keys', () => {
 		expect(asciiCollationKey('tab\there', collator)).toBeNull();
 		// Either side, before or after the first difference, in the longer text's tail.
 		for (const [a, b] of [['café', 'cafe'], ['b', 'aé'], ['aé', 'b'], ['ab', 'ab\t']]) expect(compareAsciiCollation(a, b, collator)).toBeNull();
+		for (const text of ['café', 'tab\there', 'longer than eight é']) expect(asciiPrefixKey(text, collator)).toBeNaN();
 	});
 });

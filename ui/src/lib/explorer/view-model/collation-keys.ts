@@ -51,28 +51,36 @@ export function asciiCollationKey(text: string, collator: Intl.Collator): string
 	return String.fromCharCode(...codes);
 }
 
-/**
- * The primary weight of the text's first character when the whole text is printable ASCII, else
- * 0: two such texts whose leading weights differ are ordered by them. `start` and `end` read a
- * part of `text` as the text.
- */
-export function asciiLeadWeight(text: string, collator: Intl.Collator, start = 0, end = text.length): number {
-	weights ??= buildWeights(collator);
-	if (end <= start) return 0;
-	for (let i = start; i < end; i++) {
-		const code = text.charCodeAt(i);
-		if (code < FIRST || code > LAST) return 0;
-	}
-	return weights.primary[text.charCodeAt(start)];
-}
-
 /** Whether every character of the text is printable ASCII. */
 export const isPrintableAscii = (text: string) => !/[^\x20-\x7e]/.test(text);
 
-/** The primary weight of a printable ASCII character. */
-export function asciiPrimaryWeight(code: number, collator: Intl.Collator): number {
+/** The characters a prefix key holds: 96 ** 8 stays below 2 ** 53, so the number is exact. */
+export const PREFIX_KEY_CHARS = 8;
+const PREFIX_BASE = 96;
+
+/**
+ * A number ordered as the texts' keys are, made of the first eight characters' primary weights:
+ * of two texts with different numbers, the one with the greater number sorts after the other;
+ * equal numbers tell nothing. NaN for a text outside printable ASCII, unless `printable` says it
+ * is known to be inside. `start` and `end` read a part of `text` as the text; a `start` past `end`
+ * reads an ended text.
+ */
+export function asciiPrefixKey(text: string, collator: Intl.Collator, start = 0, end = text.length, printable = false): number {
 	weights ??= buildWeights(collator);
-	return weights.primary[code];
+	if (!printable) {
+		for (let i = start; i < end; i++) {
+			const code = text.charCodeAt(i);
+			if (code < FIRST || code > LAST) return NaN;
+		}
+	}
+	const primary = weights.primary;
+	const stop = end - start < PREFIX_KEY_CHARS ? end : start + PREFIX_KEY_CHARS;
+	let key = 0;
+	let i = start;
+	// Ranks 1 to 95; 0 past the text's end, where the shorter text sorts first.
+	for (; i < stop; i++) key = key * PREFIX_BASE + primary[text.charCodeAt(i)] - 0xff;
+	for (; i < start + PREFIX_KEY_CHARS; i++) key *= PREFIX_BASE;
+	return key;
 }
 
 /**
@@ -110,31 +118,12 @@ export function compareAsciiCollation(a: string, b: string, collator: Intl.Colla
 	return lengthThenCase(a, b, tertiary);
 }
 
-/**
- * `compareAsciiCollation` for two texts already known to be printable ASCII (each has a nonzero
- * `asciiLeadWeight`, say), without checking them again. `start` and `end` read a part of `a` as
- * the first text.
- */
-export function comparePrintableAscii(a: string, b: string, collator: Intl.Collator, start = 0, end = a.length): number {
-	weights ??= buildWeights(collator);
-	const { primary, tertiary } = weights;
-	const la = end - start;
-	const lb = b.length;
-	const n = la < lb ? la : lb;
-	for (let i = 0; i < n; i++) {
-		const ca = a.charCodeAt(start + i);
-		const cb = b.charCodeAt(i);
-		if (ca !== cb && primary[ca] !== primary[cb]) return primary[ca] < primary[cb] ? -1 : 1;
-	}
-	return lengthThenCase(a, b, tertiary, start, end);
-}
-
 /** Two texts of equal primary weights: the shorter first (its separator sorts before any weight), then by case. */
-function lengthThenCase(a: string, b: string, tertiary: Uint16Array, start = 0, end = a.length): number {
-	const la = end - start;
+function lengthThenCase(a: string, b: string, tertiary: Uint16Array): number {
+	const la = a.length;
 	if (la !== b.length) return la < b.length ? -1 : 1;
 	for (let k = 0; k < la; k++) {
-		const ta = tertiary[a.charCodeAt(start + k)];
+		const ta = tertiary[a.charCodeAt(k)];
 		const tb = tertiary[b.charCodeAt(k)];
 		if (ta !== tb) return ta < tb ? -1 : 1;
 	}

@@ -10,6 +10,8 @@ import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type W
 const STEMS = ['file', 'File', 'école', 'Éclair', 'IMG_', 'img-', '日本', 'a b', '.hidden', 'Z'];
 // Printable ASCII alone: the pick then reads the names' first characters in the joined text.
 const ASCII_STEMS = ['file', 'File', 'IMG_', 'img-', 'a b', '.hidden', 'Z', 'draft_', '~x', '(1) '];
+// Starts longer than a prefix key, some equal but for case or one character, so keys tie.
+const SHARED_STEMS = ['IMG_20240101_', 'img_20240101_', 'IMG_20240101-', 'IMG_2024010', 'Report 2024 draft ', 'report 2024 Draft ', 'Report 2024 drafts', 'photo_é_'];
 const EXTS = ['txt', 'TXT', 'jpg', 'md', ''];
 
 /** A listing's columns: mixed names, dot-files, folders, tied sizes and dates, and one entry neither folder nor file. */
@@ -46,7 +48,8 @@ const globs = compileHiddenGlobMatchers(['.DS_Store', 'img-1*']);
 
 describe.each([
 	['mixed names', STEMS],
-	['printable ASCII names', ASCII_STEMS]
+	['printable ASCII names', ASCII_STEMS],
+	['names sharing long starts', SHARED_STEMS]
 ])('pickFirstRows over %s', (_kind, stems) => {
 	const columns = listing(6_000, stems);
 	const whole = expandListingColumns('/t', columns);

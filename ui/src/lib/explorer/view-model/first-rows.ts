@@ -1,11 +1,11 @@
 // The first rows of a large listing, picked from its columns before its entries are made, so a
 // pane draws them before the listing's other objects and its full sort.
-import type { FileEntry } from '../file-entry';
+import { PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
 import { listingEntryReader, type FirstRows, type ListingColumns } from '../directory-runtime/listing-encoding';
 import { plainVisibility, type CompiledHiddenGlobs } from '../visibility';
 import { firstInOrder, PROVISIONAL_HEAD } from './sort-worker-client';
 import { isPrintableAscii } from './collation-keys';
-import { createTextLeadRejection, type SortContext, type SortCriteria } from './sorting';
+import { leadingKeys, namePrefixKey, type LeadingKeys, type SortContext, type SortCriteria } from './sorting';
 import { propertyValueOf } from './workspace-fields';
 
 // The fields every listing entry carries.
@@ -21,8 +21,8 @@ export interface FirstRowsFilter {
  * The first `head` entries that a plain filter (`filterPlainVisible`) and a full sort by listing
  * fields (or, `withPaths`, also by values found by each entry's path) would show, in that order,
  * and their indexes in the listing. Only those entries are made; the others are compared through
- * one reused record, and most names are passed over by their first characters in the joined
- * names, without being made.
+ * one reused record, and most are passed over by their leading keys, read from the joined names
+ * and the number columns without making the names.
  */
 export function pickFirstRows(
 	folder: string,
@@ -35,7 +35,7 @@ export function pickFirstRows(
 ): FirstRows {
 	if (columns.count === 0) return { entries: [], indexes: [] };
 	const reader = listingEntryReader(folder, columns);
-	const { names, bounds, nameAt, pathAt, isDir, isFile } = reader;
+	const { nameAt, pathAt, isDir, isFile } = reader;
 	if (withPaths) {
 		// A property none of the entries has a value of yet ties them all: the pick goes without it.
 		const held = (property: string) => {
@@ -69,7 +69,44 @@ export function pickFirstRows(
 		if (withPaths) probe.path = pathAt(i);
 		return probe;
 	};
-	const leadRejects = createTextLeadRejection(criteria, context, isPrintableAscii(names));
-	const after = leadRejects && ((i: number, bound: FileEntry) => leadRejects(names, bounds[i], bounds[i + 1] - 1, isDir(i), bound));
-	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head, after ?? undefined);
+	const lead = columns.count > head ? columnLeadingKeys(columns, reader, criteria, context) : null;
+	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head, lead);
+}
+
+/** The leading keys of the columns' entries, each name's read in the joined names. */
+function columnLeadingKeys(
+	columns: ListingColumns,
+	reader: ReturnType<typeof listingEntryReader>,
+	criteria: readonly SortCriteria[],
+	context: SortContext
+): LeadingKeys | null {
+	const { names, bounds, isDir } = reader;
+	const mixed = outsidePrintableAscii(names, bounds);
+	const { size, created, modified } = columns;
+	const numbers = { size, created, modified };
+	return leadingKeys(criteria, context, columns.count, {
+		isDir,
+		isParent: (i) => bounds[i + 1] - 1 - bounds[i] === PARENT_ENTRY_NAME.length && names.startsWith(PARENT_ENTRY_NAME, bounds[i]),
+		nameKey: (i, from) => (mixed !== null && mixed[i] === 1 ? NaN : namePrefixKey(names, bounds[i] + from, bounds[i + 1] - 1, true)),
+		number: (i, field) => {
+			const value = numbers[field][i];
+			return value === null || value !== value ? null : value;
+		}
+	});
+}
+
+/** Marks the names that hold a character outside printable ASCII; null when none does. */
+function outsidePrintableAscii(names: string, bounds: Int32Array): Uint8Array | null {
+	if (isPrintableAscii(names)) return null;
+	const count = bounds.length - 1;
+	const mixed = new Uint8Array(count);
+	const outside = /[^\x20-\x7e]/g;
+	let i = 0;
+	for (let found = outside.exec(names); found !== null; found = outside.exec(names)) {
+		while (bounds[i + 1] <= found.index) i++;
+		mixed[i] = 1;
+		// On to the next name.
+		outside.lastIndex = bounds[i + 1];
+	}
+	return mixed;
 }

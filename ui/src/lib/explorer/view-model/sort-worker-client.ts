@@ -1,7 +1,7 @@
 // Sorts of large listings on a worker, so the window keeps answering while they run.
 import type { FileEntry } from '../file-entry';
 import { applySortOrder, encodeListing, transferablesOf, type SortJob } from './sort-job';
-import { createComparator, createLeadRejection, type SortContext, type SortCriteria } from './sorting';
+import { createComparator, entryLeadingKeys, type LeadingKeys, type SortContext, type SortCriteria } from './sorting';
 
 /** Lists shorter than this sort on the calling thread. */
 export const OFF_THREAD_SORT_MIN = 5_000;
@@ -115,9 +115,9 @@ export class OffThreadSorter {
 /**
  * The first `head` of `count` candidates in the criteria's order, ties in listed order, in one
  * pass: `probe(i)` is the candidate to compare (null to leave it out), `keep(i, probe)` the entry
- * kept for it. `after(i, bound)`, where given, tells before the probe that candidate `i` sorts
- * after the last kept entry (false where it cannot tell). Answers the kept entries in order and
- * their indexes.
+ * kept for it. With `lead`, the leading keys of the candidates, most of a large listing is passed
+ * over by its keys against the last kept entry's, before the probe. Answers the kept entries in
+ * order and their indexes.
  */
 export function firstInOrder(
 	count: number,
@@ -126,34 +126,69 @@ export function firstInOrder(
 	criteria: readonly SortCriteria[],
 	context: SortContext,
 	head = PROVISIONAL_HEAD,
-	after?: (i: number, bound: FileEntry) => boolean
+	lead: LeadingKeys | null = null
 ): { entries: FileEntry[]; indexes: number[] } {
 	const compare = createComparator(criteria, context, 'uncached');
-	// Most entries of a large listing sort after the kept ones by their first character alone
-	// (told by `after` where given, before the probe).
-	const rejects = after ? null : createLeadRejection(criteria, context);
+	const group = lead?.group;
+	const key = lead?.key;
+	const nextKey = lead?.nextKey ?? null;
+	// The candidate's next key, read once it is needed.
+	let next = NaN;
+	let nextOf = -1;
+	// Candidate `i` (`entry`) against the kept entry at `at`: by the keys where they tell.
+	const order = (i: number, entry: FileEntry, at: number): number => {
+		if (group && key) {
+			const j = topAt[at];
+			if (group[i] !== group[j]) return group[i] - group[j];
+			// NaN where either key tells nothing (or both are the parent entry's).
+			const d = key[i] - key[j];
+			if (d === d && d !== 0) return d;
+			if (d === 0 && nextKey) {
+				if (nextOf !== i) {
+					next = nextKey(i);
+					nextOf = i;
+				}
+				const e = next - topNext[at];
+				if (e === e && e !== 0) return e;
+			}
+		}
+		return compare(entry, top[at]);
+	};
+	// The last kept entry's keys once `head` are kept.
+	let lastGroup = Infinity;
+	let lastKey = NaN;
 	const top: FileEntry[] = [];
 	const topAt: number[] = [];
+	const topNext: number[] = [];
 	for (let i = 0; i < count; i++) {
-		if (after && top.length === head && after(i, top[head - 1])) continue;
+		if (group && key && (group[i] > lastGroup || (group[i] === lastGroup && key[i] > lastKey))) continue;
 		const entry = probe(i);
 		if (entry === null) continue;
-		if (top.length === head) {
-			const bound = top[head - 1];
-			if (rejects?.(entry, bound) || compare(entry, bound) >= 0) continue;
-		}
+		if (top.length === head && order(i, entry, head - 1) >= 0) continue;
 		let lo = 0;
 		let hi = top.length;
 		while (lo < hi) {
 			const mid = (lo + hi) >> 1;
-			if (compare(entry, top[mid]) < 0) hi = mid;
+			if (order(i, entry, mid) < 0) hi = mid;
 			else lo = mid + 1;
 		}
 		top.splice(lo, 0, keep(i, entry));
 		topAt.splice(lo, 0, i);
+		if (nextKey) {
+			if (nextOf !== i) {
+				next = nextKey(i);
+				nextOf = i;
+			}
+			topNext.splice(lo, 0, next);
+		}
 		if (top.length > head) {
 			top.pop();
 			topAt.pop();
+			topNext.pop();
+		}
+		if (group && key && top.length === head) {
+			lastGroup = group[topAt[head - 1]];
+			lastKey = key[topAt[head - 1]];
 		}
 	}
 	return { entries: top, indexes: topAt };
@@ -171,7 +206,8 @@ export function provisionalOrder(
 	head = PROVISIONAL_HEAD
 ): FileEntry[] {
 	const probe = (i: number) => (files[i].is_dir || files[i].is_file ? files[i] : null);
-	const { entries, indexes } = firstInOrder(files.length, probe, (_i, entry) => entry, criteria, context, head);
+	const lead = files.length > head ? entryLeadingKeys(files, criteria, context) : null;
+	const { entries, indexes } = firstInOrder(files.length, probe, (_i, entry) => entry, criteria, context, head, lead);
 	// Marked by index: a set of entries would give each of a large listing's objects a hash.
 	const placed = new Uint8Array(files.length);
 	for (const i of indexes) placed[i] = 1;

@@ -20,7 +20,7 @@ function shuffled<T>(list: T[], seed = 7): T[] {
 	return out;
 }
 
-const STEMS = ['file', 'File', 'FILE', 'école', 'ecole', 'Éclair', 'résumé', 'resume', 'IMG_', 'img-', 'Ölfass', '日本', 'a b', 'a_b'];
+const STEMS = ['file', 'File', 'FILE', 'école', 'ecole', 'Éclair', 'résumé', 'resume', 'IMG_', 'img-', 'Ölfass', '日本', 'a b', 'a_b', 'IMG_20240101_', 'img_20240101-'];
 const EXTS = ['txt', 'TXT', 'jpg', 'md', 'tar.gz', ''];
 
 /** 10,000 entries: numbered names in mixed case and accents, same-named folders, tied sizes and dates. */

@@ -2,8 +2,8 @@
 // The kit's leaf modules only: this file also runs inside the sort worker.
 import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
 import { getExtension } from 'brenmoor-ui/utils/paths';
-import { isParentEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
-import { asciiCollationKey, asciiLeadWeight, asciiPrimaryWeight, compareAsciiCollation, comparePrintableAscii } from './collation-keys';
+import { isParentEntry, type FileEntry } from '../file-entry';
+import { asciiCollationKey, asciiPrefixKey, compareAsciiCollation, PREFIX_KEY_CHARS } from './collation-keys';
 import {
 	isMetadataColumn,
 	propertyValueOf,
@@ -258,52 +258,74 @@ export function createComparator(criteria: readonly SortCriteria[], context: Sor
 }
 
 /**
- * `createLeadRejection` for an entry whose name is `text` from `start` to `end`, told without
- * making the name.
+ * What tells, without the comparator, that one entry sorts after another by the criteria: entry
+ * `i` sorts after entry `j` when `group[i] > group[j]`, or when the groups are equal and
+ * `key[i] > key[j]`. A NaN key tells nothing.
  */
-export type TextLeadRejection = (text: string, start: number, end: number, isDir: boolean, bound: FileEntry) => boolean;
-
-/**
- * For a pass that keeps the first entries of the criteria's order: tells by the first characters'
- * weights (or, for an order by name alone, the names' keys) that `entry` sorts after `bound`, as
- * the comparator would find. False where that
- * cannot be told so; null for criteria not led by the name.
- */
-export function createLeadRejection(
-	criteria: readonly SortCriteria[],
-	context: SortContext
-): ((entry: FileEntry, bound: FileEntry) => boolean) | null {
-	const after = createTextLeadRejection(criteria, context);
-	return after && ((entry, bound) => after(entry.name, 0, entry.name.length, entry.is_dir, bound));
+export interface LeadingKeys {
+	/** 1 for files where folders come first, else 0. */
+	group: Uint8Array;
+	key: Float64Array;
+	/**
+	 * For an order led by the name, the key of the next eight characters of entry `i`'s name, which
+	 * orders two entries whose keys are equal (and not NaN) in the same way; null for other orders.
+	 */
+	nextKey: ((i: number) => number) | null;
 }
 
+/** What `leadingKeys` reads of entry `i`. */
+export interface LeadingKeyReader {
+	isDir(i: number): boolean;
+	isParent(i: number): boolean;
+	/** The `namePrefixKey` of the name's characters from `from` on; read for an order led by the name. */
+	nameKey(i: number, from: number): number;
+	/** The listed value of a number field, null where absent; read for an order led by it. */
+	number(i: number, field: 'size' | 'created' | 'modified'): number | null;
+}
+
+/** `asciiPrefixKey` by the collator names are ordered by. */
+export const namePrefixKey = (text: string, start?: number, end?: number, printable?: boolean) =>
+	asciiPrefixKey(text, collator, start, end, printable);
+
 /**
- * The lead rejection over parts of a text; null for criteria not led by the name. `printable`
- * when the whole text is known to be printable ASCII.
+ * The leading keys of `count` entries for an order led by the name, the size or a date; null for
+ * any other order. One pass, calling the reader for each entry.
  */
-export function createTextLeadRejection(criteria: readonly SortCriteria[], context: SortContext, printable = false): TextLeadRejection | null {
-	const first = criteria[0];
-	if (first && first.property !== 'name') return null;
-	const descending = first?.order === 'desc';
-	const byNameAlone = criteria.length <= 1;
+export function leadingKeys(criteria: readonly SortCriteria[], context: SortContext, count: number, read: LeadingKeyReader): LeadingKeys | null {
+	// The comparator's last step is by name, so an order without criteria is led by it.
+	const lead = criteria[0] ?? { property: 'name', order: 'asc' };
+	const field = lead.property;
+	if (field !== 'name' && field !== 'size' && field !== 'created' && field !== 'modified') return null;
+	const flip = lead.order === 'desc' ? -1 : 1;
 	const foldersFirst = context.foldersFirst;
-	let lastBound: FileEntry | null = null;
-	let boundWeight = 0;
-	return (text, start, end, isDir, bound) => {
-		if (bound !== lastBound) {
-			lastBound = bound;
-			boundWeight = isParentEntry(bound) ? 0 : asciiLeadWeight(bound.name, collator);
+	const group = new Uint8Array(count);
+	const key = new Float64Array(count);
+	for (let i = 0; i < count; i++) {
+		const dir = read.isDir(i);
+		// The parent entry sorts before every other.
+		if (read.isParent(i)) {
+			key[i] = -Infinity;
+			continue;
 		}
-		if (boundWeight === 0 || (end - start === PARENT_ENTRY_NAME.length && text.startsWith(PARENT_ENTRY_NAME, start))) return false;
-		if (foldersFirst && isDir !== bound.is_dir) return false;
-		const weight = !printable ? asciiLeadWeight(text, collator, start, end) : end > start ? asciiPrimaryWeight(text.charCodeAt(start), collator) : 0;
-		if (weight === 0) return false;
-		if (weight !== boundWeight || !byNameAlone) return descending ? weight < boundWeight : weight > boundWeight;
-		// The same first weight: the names' keys decide, without the comparator's other steps (both
-		// names are printable ASCII, as their nonzero weights tell).
-		const order = comparePrintableAscii(text, bound.name, collator, start, end);
-		return descending ? order < 0 : order > 0;
-	};
+		if (foldersFirst && !dir) group[i] = 1;
+		if (field === 'name') key[i] = flip * read.nameKey(i, 0);
+		else if (dir) key[i] = 0;
+		else {
+			const value = read.number(i, field);
+			key[i] = value === null ? 0 : flip * value;
+		}
+	}
+	return { group, key, nextKey: field === 'name' ? (i) => flip * read.nameKey(i, PREFIX_KEY_CHARS) : null };
+}
+
+/** `leadingKeys` of listed entries. */
+export function entryLeadingKeys(files: readonly FileEntry[], criteria: readonly SortCriteria[], context: SortContext): LeadingKeys | null {
+	return leadingKeys(criteria, context, files.length, {
+		isDir: (i) => files[i].is_dir,
+		isParent: (i) => isParentEntry(files[i]),
+		nameKey: (i, from) => namePrefixKey(files[i].name, from),
+		number: (i, field) => files[i][field] ?? null
+	});
 }
 
 interface Decorated {

@@ -21,6 +21,7 @@ import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import { ALL_FILES_GROUP, type FileGroupData } from './grouping';
 import { runInSlices, type SliceRun } from './slices';
 import type { ViewStateHost } from '$lib/plugins/types';
+import { afterRowsDrawn } from '$lib/core/secondary-chrome.svelte';
 
 /** The explorer section of the preferences, as the core sends it. */
 export interface ExplorerPreferences {
@@ -137,10 +138,6 @@ export function parentEntryFor(path: string): FileEntry {
 
 const snapshot = <T>(value: T): T => $state.snapshot(value) as T;
 
-const afterPaint = (run: () => void) => {
-	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
-	else setTimeout(run, 0);
-};
 
 const sameOrdering = (a: SortRequest, b: SortRequest) =>
 	a.context.foldersFirst === b.context.foldersFirst &&
@@ -657,7 +654,7 @@ export class ViewManager {
 		this.#started = request;
 		const sorter = (this.#sorter ??= new OffThreadSorter());
 		// Handing the listing to the worker waits until the first rows are drawn.
-		afterPaint(() => {
+		afterRowsDrawn(() => {
 			if (this.#started === request && this.#sorter === sorter) this.#sortOffThread(sorter, request);
 		});
 	}
