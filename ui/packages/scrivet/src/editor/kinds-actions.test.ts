@@ -17,11 +17,15 @@ beforeAll(stubTextMeasuring);
 /** Where the caret starts: a row's aria label, which of those rows (negative from the end), the plain offset. */
 type At = [label: string, index: number, caret: number | 'end'];
 
-type Cell = [kind: string, action: string, start: string, at: At, steps: Step[], saved: string, caretRow: string];
+/** The last `saved` is what the note holds after the steps; `taken`, what the last cut or copy put on the clipboard. */
+type Cell = [kind: string, action: string, start: string, at: At, steps: Step[], saved: string, caretRow: string, taken?: string];
 
 const P = (i = 0, c: number | 'end' = 'end'): At => ['Paragraph', i, c];
 const CODE = (c: number | 'end' = 'end'): At => ['Code block content', 0, c];
 const BM = '<bookmark url="https://a.example/" />';
+// A code block after a line, in a callout and in a column lane.
+const IN_CALLOUT = (code: string, before = 'one', after = 'two') => `> [!note] Tip\n> ${before}\n>\n> \`\`\`\n> ${code}\n> \`\`\`\n>\n> ${after}`;
+const IN_LANE = (code: string, before = 'one', after = 'two') => `<columns>\n\t<column width="0.5">\n\t${before}\n\n\t\`\`\`\n\t${code}\n\t\`\`\`\n\n\t${after}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
 
 const cells: Cell[] = [
 	// paragraph
@@ -85,7 +89,20 @@ const cells: Cell[] = [
 	['code fence', 'ArrowUp from the line after it lands on the last line', '```\nabcdef\ncd\n```\n\nxy', P(0, 0), ['ArrowUp', '!'], '```\nabcdef\n!cd\n```\n\nxy', 'Code block content'],
 	['code fence', 'Shift+ArrowDown into it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
 	['code fence', 'Shift+ArrowDown into it, then typing', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX\n\n```\ne\n```\n\ntwo', 'Paragraph'],
-	['code fence', 'Shift+ArrowDown into it, then a cut', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
+	['code fence', 'Shift+ArrowDown into it, then a cut', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph', '\n\ncod'],
+	['code fence', 'Shift+ArrowDown into it, then a copy', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'copy'], 'one\n\n```\ncode\n```\n\ntwo', 'Code block content', '\n\ncod'],
+	['code fence', 'Shift+ArrowDown out of it, then a copy and a cut', '```\ncode\n```\n\ntwo', CODE(2), ['Shift+ArrowDown', 'copy', 'cut'], '```\nco\n```\n\no', 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then Delete', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'Delete'], IN_CALLOUT('e'), 'Paragraph'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then typing', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'X'], IN_CALLOUT('e', 'oneX'), 'Paragraph'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then a cut', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'cut'], IN_CALLOUT('e'), 'Paragraph', '\n\ncod'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then a copy', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'copy'], IN_CALLOUT('code'), 'Code block content', '\n\ncod'],
+	['code fence', 'in a callout: Shift+ArrowDown out of it, then a cut', IN_CALLOUT('code'), CODE(2), ['Shift+ArrowDown', 'cut'], IN_CALLOUT('co', 'one', 'o'), 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then Delete', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'Delete'], IN_LANE('e'), 'Paragraph'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then typing', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'X'], IN_LANE('e', 'oneX'), 'Paragraph'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then a cut', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'cut'], IN_LANE('e'), 'Paragraph', '\n\ncod'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then a copy', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'copy'], IN_LANE('code'), 'Code block content', '\n\ncod'],
+	['code fence', 'in a column lane: Shift+ArrowDown out of it, then a cut', IN_LANE('code'), CODE(2), ['Shift+ArrowDown', 'cut'], IN_LANE('co', 'one', 'o'), 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a quote: Shift+ArrowDown from its row into it, then a cut', '> one\n>\n> ```\n> code\n> ```', ['Blockquote', 0, 'end'], ['Shift+ArrowDown', 'cut'], '> one\n>\n> ```\n> e\n> ```', 'Blockquote', '\n\ncod'],
 	['code fence', 'Shift+ArrowDown twice across it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
 	['code fence', 'Shift+ArrowUp into it from below, then Delete', '```\ncode\n```\n\ntwo', P(0, 0), ['Shift+ArrowUp', 'Delete'], '```\n\n```\n\ntwo', 'Code block content'],
 	['code fence', 'Shift+ArrowDown out of it, then Delete', '```\ncode\n```\n\ntwo', CODE(2), ['Shift+ArrowDown', 'Delete'], '```\nco\n```\n\no', 'Code block content'],
@@ -134,7 +151,7 @@ const cells: Cell[] = [
 	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph']
 ];
 
-it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow) => {
+it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow, taken) => {
 	const changes: string[] = [];
 	const { container } = render(ScrivetEditor, { value: `${start}\n`, onchange: (s: string) => changes.push(s), options: { fileEmbed: { component: FakeFileEmbed } } });
 	const rows = await waitFor(() => {
@@ -149,7 +166,8 @@ it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], st
 	const end = code ? code.state.doc.length : plainTextOf(at).length;
 	if (code) code.dispatch({ selection: EditorSelection.cursor(caret === 'end' ? end : caret) });
 	else setCaretPlainOffset(at, caret === 'end' ? end : caret);
-	await runSteps(steps);
+	const clipped = await runSteps(steps);
+	if (taken !== undefined) expect(clipped).toBe(taken);
 	const active = document.activeElement as HTMLElement | null;
 	const row = active?.getAttribute('aria-label') ?? null;
 	active?.blur();
