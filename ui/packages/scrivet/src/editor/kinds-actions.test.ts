@@ -25,7 +25,8 @@ const CODE = (c: number | 'end' = 'end'): At => ['Code block content', 0, c];
 const BM = '<bookmark url="https://a.example/" />';
 // A code block after a line, in a callout and in a column lane.
 const IN_CALLOUT = (code: string, before = 'one', after = 'two') => `> [!note] Tip\n> ${before}\n>\n> \`\`\`\n> ${code}\n> \`\`\`\n>\n> ${after}`;
-const IN_LANE = (code: string, before = 'one', after = 'two') => `<columns>\n\t<column width="0.5">\n\t${before}\n\n\t\`\`\`\n\t${code}\n\t\`\`\`\n\n\t${after}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
+const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
+const IN_LANE = (code: string, before = 'one', after = 'two') => LANE(before, `\`\`\`\n\t${code}\n\t\`\`\``, after);
 
 const cells: Cell[] = [
 	// paragraph
@@ -58,6 +59,7 @@ const cells: Cell[] = [
 	['callout', 'Backspace in the empty title keeps the lines', '> [!note]\n> body', ['Callout title', 0, 0], ['Backspace', '!'], '!body', 'Paragraph'],
 	['callout', 'a paste of lines into a line', '> [!note] Tip\n> one', P(0), ['paste:two\nthree', '!'], '> [!note] Tip\n> onetwo\n>\n> three!', 'Paragraph'],
 	['callout', 'a cut in a line', '> [!note] Tip\n> one two', P(0, 3), ['select:3-7', 'cut', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
+	['callout', 'a selection across its lines, then a cut', '> [!note] Tip\n> one\n>\n> two\n>\n> three', P(0), ['Shift+ArrowDown', 'cut'], '> [!note] Tip\n> one\n>\n> three', 'Paragraph', '\n\ntwo'],
 	['callout', 'Tab keeps the text', '> [!note] Tip\n> one', P(0), ['Tab', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
 	['callout', 'Backspace at the start of the paragraph after it', '> [!note] Tip\n> one\n\ntwo', P(1, 0), ['Backspace', '!'], '> [!note] Tip\n> one!\n\ntwo', 'Paragraph'],
 	['callout', 'Delete at the end of the line before it goes into its title', 'one\n\n> [!note] Tip\n> body', P(0), ['Delete'], 'one\n\n> [!note] Tip\n> body', 'Callout title'],
@@ -112,6 +114,7 @@ const cells: Cell[] = [
 	['HTML block', 'ArrowDown from the line before it enters its source', 'one\n\n<div>\n</div>', P(0), ['ArrowDown', '!'], 'one\n\n<di!v>\n</div>', 'HTML block source'],
 	['HTML block', 'ArrowUp from the line after it enters its last line', '<div>\n</div>\n\ntwo', P(0, 0), ['ArrowUp', '!'], '<div>\n!</div>\n\ntwo', 'HTML block source'],
 	['HTML block', 'ArrowDown into it, typing, and ArrowDown out of its one line', 'hello\n\n<div>x</div>\n\ntwo', P(0), ['ArrowDown', 'y', 'ArrowDown', '!'], 'hello\n\n<div>yx</div>\n\ntwo!', 'Paragraph'],
+	['HTML block', 'in a column lane: ArrowDown into it, Shift+ArrowDown out of it, then a cut', LANE('a', '<div>x</div>', 'two'), P(0), ['ArrowDown', 'Shift+ArrowDown', 'cut'], LANE('a', '<', 'wo'), 'Paragraph', 'div>x</div>\n\nt'],
 	// table
 	['table', 'Enter in a cell goes to the cell below', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Enter'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table cell row 1 column 1'],
 	['table', 'Tab goes to the next cell', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Tab'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 2'],
