@@ -104,6 +104,8 @@ const cells: Cell[] = [
 	['code fence', 'in a column lane: Shift+ArrowDown into it, then a cut', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'cut'], IN_LANE('e'), 'Paragraph', '\n\ncod'],
 	['code fence', 'in a column lane: Shift+ArrowDown into it, then a copy', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'copy'], IN_LANE('code'), 'Code block content', '\n\ncod'],
 	['code fence', 'in a column lane: Shift+ArrowDown out of it, then a cut', IN_LANE('code'), CODE(2), ['Shift+ArrowDown', 'cut'], IN_LANE('co', 'one', 'o'), 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a callout: Shift+ArrowDown into it from the line before the callout, then Delete', 'one\n\n> [!note] Tip\n> ```\n> code\n> ```', P(0), ['Shift+ArrowDown', 'Delete'], 'one\n\n> [!note] Tip\n> ```\n> e\n> ```', 'Paragraph'],
+	['code fence', 'in a column lane: Shift+ArrowDown out of it into the next lane, then a cut', LANE('one', '```\n\tcode\n\t```'), CODE(2), ['Shift+ArrowDown', 'cut'], LANE('one', '```\n\tco\n\t```').replace('right', 'ght'), 'Code block content', 'de\nri'],
 	['code fence', 'in a quote: Shift+ArrowDown from its row into it, then a cut', '> one\n>\n> ```\n> code\n> ```', ['Blockquote', 0, 'end'], ['Shift+ArrowDown', 'cut'], '> one\n>\n> ```\n> e\n> ```', 'Blockquote', '\n\ncod'],
 	['code fence', 'Shift+ArrowDown twice across it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
 	['code fence', 'Shift+ArrowUp into it from below, then Delete', '```\ncode\n```\n\ntwo', P(0, 0), ['Shift+ArrowUp', 'Delete'], '```\n\n```\n\ntwo', 'Code block content'],

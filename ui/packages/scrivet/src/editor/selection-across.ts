@@ -255,7 +255,40 @@ function codeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: Caret
 		tailKeep = source.slice(lb.sourceRange.start, textStart);
 		kept.push([lb.sourceRange.start, textStart]);
 	}
-	return { start: fb.sourceRange.start, end: lb.sourceRange.end, cutStart, cutEnd, headKeep: headKeep + commonGap(source, doc, fb, lb), tailKeep, kept, marks, first, firstIsCode: CODE_KINDS.has(fb.type) };
+	// Containers that hold one end only keep their frame: the closing of those around the first end
+	// (a lane's closing tags), the opening of those around the last (a callout's title line).
+	const outerF = ancestorsOf(doc.blocks, fl.path);
+	const outerL = ancestorsOf(doc.blocks, ll.path);
+	let shared = 0;
+	while (shared < outerF.length && outerF[shared] === outerL[shared]) shared++;
+	let closings = '';
+	for (const c of outerF.slice(shared).reverse()) {
+		const from = c.children?.at(-1)?.sourceRange.end ?? c.sourceRange.end;
+		closings += source.slice(from, c.sourceRange.end);
+		kept.push([from, c.sourceRange.end]);
+	}
+	const opened = outerL.slice(shared).filter((c) => c !== fb);
+	let openings = '';
+	for (const c of opened) {
+		const to = c.children?.[0]?.sourceRange.start ?? c.sourceRange.start;
+		openings += source.slice(c.sourceRange.start, to);
+		kept.push([c.sourceRange.start, to]);
+	}
+	const gap = commonGap(source, doc, fb, lb, opened[0] ?? lb);
+	return { start: fb.sourceRange.start, end: lb.sourceRange.end, cutStart, cutEnd, headKeep: headKeep + closings + gap, tailKeep: openings + tailKeep, kept, marks, first, firstIsCode: CODE_KINDS.has(fb.type) };
+}
+
+/** The blocks that hold the block at a path, outermost first. */
+function ancestorsOf(blocks: EditorBlock[], path: number[]): EditorBlock[] {
+	const out: EditorBlock[] = [];
+	let list = blocks;
+	for (const i of path.slice(0, -1)) {
+		const b = list[i];
+		if (!b?.children) break;
+		out.push(b);
+		list = b.children;
+	}
+	return out;
 }
 
 function holds(outer: EditorBlock, b: EditorBlock): boolean {
@@ -266,10 +299,10 @@ function holds(outer: EditorBlock, b: EditorBlock): boolean {
  * The gap the innermost container holding both blocks puts between its children: a blank line in its
  * own marks. A row holding the other end (a quote row) gives the gap between its line and that child.
  */
-function commonGap(source: string, doc: EditorDocument, fb: EditorBlock, lb: EditorBlock): string {
+function commonGap(source: string, doc: EditorDocument, fb: EditorBlock, lb: EditorBlock, next: EditorBlock = lb): string {
 	const within = (outer: EditorBlock, b: EditorBlock) => outer === b || holds(outer, b);
 	// A block that begins its line brings its own marks.
-	const fit = (gap: string) => (gap !== '' && !/^[ \t>]*\n[ \t>]*$/.test(gap) ? '\n' : lb.sourceRange.start === fullLineStart(source, lb.sourceRange.start) ? gap.slice(0, gap.lastIndexOf('\n') + 1) : gap);
+	const fit = (gap: string) => (gap !== '' && !/^[ \t>]*\n[ \t>]*$/.test(gap) ? '\n' : next.sourceRange.start === fullLineStart(source, next.sourceRange.start) ? gap.slice(0, gap.lastIndexOf('\n') + 1) : gap);
 	let siblings = doc.blocks;
 	for (;;) {
 		const i = siblings.findIndex((s) => within(s, fb));
