@@ -200,6 +200,8 @@ interface CodeEnds {
 	kept: [number, number][];
 	/** Container marks a typed line break takes inside the first end's code. */
 	marks: string;
+	/** The first end is an empty code block: typed text goes on a line of its own before the closing fence. */
+	ownLine: boolean;
 	first: CaretAddress;
 	firstIsCode: boolean;
 }
@@ -220,16 +222,15 @@ function codeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: Caret
 	let cutStart: number;
 	let headKeep: string;
 	let marks = '';
+	let ownLine = false;
 	if (CODE_KINDS.has(fb.type)) {
 		const lines = codeLines(source, fb);
 		if (!lines) return null;
 		const addr = codeAddress(source, fb, lines, first.plain);
 		cutStart = addr.at;
 		marks = addr.marks;
-		const empty = codeText(fb) === '' && addr.at === lines.closeStart;
-		// Typed text in an empty code block goes on a line of its own before the closing fence.
-		headKeep = empty ? source.slice(lines.closeStart, fb.sourceRange.end) : `\n${source.slice(lines.closeStart, fb.sourceRange.end)}`;
-		if (empty) marks = `\n${addr.marks}`;
+		ownLine = codeText(fb) === '' && addr.at === lines.closeStart;
+		headKeep = `${ownLine ? '' : '\n'}${source.slice(lines.closeStart, fb.sourceRange.end)}`;
 		if (lines.closeStart < fb.sourceRange.end) kept.push([lines.closeStart, fb.sourceRange.end]);
 	} else {
 		cutStart = addressSource(source, fb, first, 'start');
@@ -275,7 +276,7 @@ function codeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: Caret
 		kept.push([c.sourceRange.start, to]);
 	}
 	const gap = commonGap(source, doc, fb, lb, opened[0] ?? lb);
-	return { start: fb.sourceRange.start, end: lb.sourceRange.end, cutStart, cutEnd, headKeep: headKeep + closings + gap, tailKeep: openings + tailKeep, kept, marks, first, firstIsCode: CODE_KINDS.has(fb.type) };
+	return { start: fb.sourceRange.start, end: lb.sourceRange.end, cutStart, cutEnd, headKeep: headKeep + closings + gap, tailKeep: openings + tailKeep, kept, marks, ownLine, first, firstIsCode: CODE_KINDS.has(fb.type) };
 }
 
 /** The blocks that hold the block at a path, outermost first. */
@@ -327,10 +328,10 @@ function commonGap(source: string, doc: EditorDocument, fb: EditorBlock, lb: Edi
 export function replaceAcrossCodeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: CaretAddress, text: string): { source: string; caretSource: number; caretPlain: number } | null {
 	const ends = codeEnds(source, doc, a, b);
 	if (!ends) return null;
-	const typed = ends.firstIsCode ? text.replace(/\n/g, `\n${ends.marks.replace(/^\n/, '')}`) : text;
-	const lead = ends.firstIsCode && ends.marks.startsWith('\n') && typed !== '' ? ends.marks.slice(1) : '';
-	const headKeep = lead ? `\n${ends.headKeep}` : ends.headKeep;
-	const head = source.slice(ends.start, ends.cutStart) + lead + typed + headKeep;
+	const typed = ends.firstIsCode ? text.replace(/\n/g, `\n${ends.marks}`) : text;
+	const ownLine = ends.ownLine && typed !== '';
+	const lead = ownLine ? ends.marks : '';
+	const head = source.slice(ends.start, ends.cutStart) + lead + typed + (ownLine ? '\n' : '') + ends.headKeep;
 	const tail = ends.tailKeep + source.slice(ends.cutEnd, ends.end);
 	const caretSource = ends.firstIsCode ? Math.min(ends.cutStart + lead.length, ends.start + head.length - 1) : Math.max(ends.start, ends.cutStart + typed.length - 1);
 	return { source: source.slice(0, ends.start) + head + tail + source.slice(ends.end), caretSource, caretPlain: ends.first.plain + text.length };
