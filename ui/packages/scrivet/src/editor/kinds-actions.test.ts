@@ -17,11 +17,16 @@ beforeAll(stubTextMeasuring);
 /** Where the caret starts: a row's aria label, which of those rows (negative from the end), the plain offset. */
 type At = [label: string, index: number, caret: number | 'end'];
 
-type Cell = [kind: string, action: string, start: string, at: At, steps: Step[], saved: string, caretRow: string];
+/** The last `saved` is what the note holds after the steps; `taken`, what the last cut or copy put on the clipboard. */
+type Cell = [kind: string, action: string, start: string, at: At, steps: Step[], saved: string, caretRow: string, taken?: string];
 
 const P = (i = 0, c: number | 'end' = 'end'): At => ['Paragraph', i, c];
 const CODE = (c: number | 'end' = 'end'): At => ['Code block content', 0, c];
 const BM = '<bookmark url="https://a.example/" />';
+// A code block after a line, in a callout and in a column lane.
+const IN_CALLOUT = (code: string, before = 'one', after = 'two') => `> [!note] Tip\n> ${before}\n>\n> \`\`\`\n> ${code}\n> \`\`\`\n>\n> ${after}`;
+const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
+const IN_LANE = (code: string, before = 'one', after = 'two') => LANE(before, `\`\`\`\n\t${code}\n\t\`\`\``, after);
 
 const cells: Cell[] = [
 	// paragraph
@@ -54,6 +59,7 @@ const cells: Cell[] = [
 	['callout', 'Backspace in the empty title keeps the lines', '> [!note]\n> body', ['Callout title', 0, 0], ['Backspace', '!'], '!body', 'Paragraph'],
 	['callout', 'a paste of lines into a line', '> [!note] Tip\n> one', P(0), ['paste:two\nthree', '!'], '> [!note] Tip\n> onetwo\n>\n> three!', 'Paragraph'],
 	['callout', 'a cut in a line', '> [!note] Tip\n> one two', P(0, 3), ['select:3-7', 'cut', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
+	['callout', 'a selection across its lines, then a cut', '> [!note] Tip\n> one\n>\n> two\n>\n> three', P(0), ['Shift+ArrowDown', 'cut'], '> [!note] Tip\n> one\n>\n> three', 'Paragraph', '\n\ntwo'],
 	['callout', 'Tab keeps the text', '> [!note] Tip\n> one', P(0), ['Tab', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
 	['callout', 'Backspace at the start of the paragraph after it', '> [!note] Tip\n> one\n\ntwo', P(1, 0), ['Backspace', '!'], '> [!note] Tip\n> one!\n\ntwo', 'Paragraph'],
 	['callout', 'Delete at the end of the line before it goes into its title', 'one\n\n> [!note] Tip\n> body', P(0), ['Delete'], 'one\n\n> [!note] Tip\n> body', 'Callout title'],
@@ -85,7 +91,22 @@ const cells: Cell[] = [
 	['code fence', 'ArrowUp from the line after it lands on the last line', '```\nabcdef\ncd\n```\n\nxy', P(0, 0), ['ArrowUp', '!'], '```\nabcdef\n!cd\n```\n\nxy', 'Code block content'],
 	['code fence', 'Shift+ArrowDown into it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
 	['code fence', 'Shift+ArrowDown into it, then typing', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX\n\n```\ne\n```\n\ntwo', 'Paragraph'],
-	['code fence', 'Shift+ArrowDown into it, then a cut', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph'],
+	['code fence', 'Shift+ArrowDown into it, then a cut', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n```\ne\n```\n\ntwo', 'Paragraph', '\n\ncod'],
+	['code fence', 'Shift+ArrowDown into it, then a copy', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'copy'], 'one\n\n```\ncode\n```\n\ntwo', 'Code block content', '\n\ncod'],
+	['code fence', 'Shift+ArrowDown out of it, then a copy and a cut', '```\ncode\n```\n\ntwo', CODE(2), ['Shift+ArrowDown', 'copy', 'cut'], '```\nco\n```\n\no', 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then Delete', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'Delete'], IN_CALLOUT('e'), 'Paragraph'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then typing', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'X'], IN_CALLOUT('e', 'oneX'), 'Paragraph'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then a cut', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'cut'], IN_CALLOUT('e'), 'Paragraph', '\n\ncod'],
+	['code fence', 'in a callout: Shift+ArrowDown into it, then a copy', IN_CALLOUT('code'), P(0), ['Shift+ArrowDown', 'copy'], IN_CALLOUT('code'), 'Code block content', '\n\ncod'],
+	['code fence', 'in a callout: Shift+ArrowDown out of it, then a cut', IN_CALLOUT('code'), CODE(2), ['Shift+ArrowDown', 'cut'], IN_CALLOUT('co', 'one', 'o'), 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then Delete', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'Delete'], IN_LANE('e'), 'Paragraph'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then typing', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'X'], IN_LANE('e', 'oneX'), 'Paragraph'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then a cut', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'cut'], IN_LANE('e'), 'Paragraph', '\n\ncod'],
+	['code fence', 'in a column lane: Shift+ArrowDown into it, then a copy', IN_LANE('code'), P(0), ['Shift+ArrowDown', 'copy'], IN_LANE('code'), 'Code block content', '\n\ncod'],
+	['code fence', 'in a column lane: Shift+ArrowDown out of it, then a cut', IN_LANE('code'), CODE(2), ['Shift+ArrowDown', 'cut'], IN_LANE('co', 'one', 'o'), 'Code block content', 'de\n\ntw'],
+	['code fence', 'in a callout: Shift+ArrowDown into it from the line before the callout, then Delete', 'one\n\n> [!note] Tip\n> ```\n> code\n> ```', P(0), ['Shift+ArrowDown', 'Delete'], 'one\n\n> [!note] Tip\n> ```\n> e\n> ```', 'Paragraph'],
+	['code fence', 'in a column lane: Shift+ArrowDown out of it into the next lane, then a cut', LANE('one', '```\n\tcode\n\t```'), CODE(2), ['Shift+ArrowDown', 'cut'], LANE('one', '```\n\tco\n\t```').replace('right', 'ght'), 'Code block content', 'de\nri'],
+	['code fence', 'in a quote: Shift+ArrowDown from its row into it, then a cut', '> one\n>\n> ```\n> code\n> ```', ['Blockquote', 0, 'end'], ['Shift+ArrowDown', 'cut'], '> one\n>\n> ```\n> e\n> ```', 'Blockquote', '\n\ncod'],
 	['code fence', 'Shift+ArrowDown twice across it, then Delete', 'one\n\n```\ncode\n```\n\ntwo', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
 	['code fence', 'Shift+ArrowUp into it from below, then Delete', '```\ncode\n```\n\ntwo', P(0, 0), ['Shift+ArrowUp', 'Delete'], '```\n\n```\n\ntwo', 'Code block content'],
 	['code fence', 'Shift+ArrowDown out of it, then Delete', '```\ncode\n```\n\ntwo', CODE(2), ['Shift+ArrowDown', 'Delete'], '```\nco\n```\n\no', 'Code block content'],
@@ -95,6 +116,7 @@ const cells: Cell[] = [
 	['HTML block', 'ArrowDown from the line before it enters its source', 'one\n\n<div>\n</div>', P(0), ['ArrowDown', '!'], 'one\n\n<di!v>\n</div>', 'HTML block source'],
 	['HTML block', 'ArrowUp from the line after it enters its last line', '<div>\n</div>\n\ntwo', P(0, 0), ['ArrowUp', '!'], '<div>\n!</div>\n\ntwo', 'HTML block source'],
 	['HTML block', 'ArrowDown into it, typing, and ArrowDown out of its one line', 'hello\n\n<div>x</div>\n\ntwo', P(0), ['ArrowDown', 'y', 'ArrowDown', '!'], 'hello\n\n<div>yx</div>\n\ntwo!', 'Paragraph'],
+	['HTML block', 'in a column lane: ArrowDown into it, Shift+ArrowDown out of it, then a cut', LANE('a', '<div>x</div>', 'two'), P(0), ['ArrowDown', 'Shift+ArrowDown', 'cut'], LANE('a', '<', 'wo'), 'Paragraph', 'div>x</div>\n\nt'],
 	// table
 	['table', 'Enter in a cell goes to the cell below', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Enter'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table cell row 1 column 1'],
 	['table', 'Tab goes to the next cell', '| a | b |\n| --- | --- |\n| 1 | 2 |', ['Table header column 1', 0, 'end'], ['x', 'Tab'], '| ax | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 2'],
@@ -134,7 +156,7 @@ const cells: Cell[] = [
 	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph']
 ];
 
-it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow) => {
+it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow, taken) => {
 	const changes: string[] = [];
 	const { container } = render(ScrivetEditor, { value: `${start}\n`, onchange: (s: string) => changes.push(s), options: { fileEmbed: { component: FakeFileEmbed } } });
 	const rows = await waitFor(() => {
@@ -149,7 +171,8 @@ it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], st
 	const end = code ? code.state.doc.length : plainTextOf(at).length;
 	if (code) code.dispatch({ selection: EditorSelection.cursor(caret === 'end' ? end : caret) });
 	else setCaretPlainOffset(at, caret === 'end' ? end : caret);
-	await runSteps(steps);
+	const clipped = await runSteps(steps);
+	if (taken !== undefined) expect(clipped).toBe(taken);
 	const active = document.activeElement as HTMLElement | null;
 	const row = active?.getAttribute('aria-label') ?? null;
 	active?.blur();

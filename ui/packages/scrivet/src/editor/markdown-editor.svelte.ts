@@ -65,7 +65,7 @@ import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
 import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
-import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource } from './selection-across';
+import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
 export interface LinkPreviewHooks {
@@ -871,8 +871,7 @@ export class MarkdownEditor {
 
 	/** The Markdown between the two ends of a selection over several rows, or null. */
 	selectionAcrossBlocksText(anchor: CaretAddress, focus: CaretAddress): string | null {
-		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
-		return span ? this.source.slice(span.start, span.end) : null;
+		return textAcrossBlocks(this.source, this.document, anchor, focus);
 	}
 
 	/**

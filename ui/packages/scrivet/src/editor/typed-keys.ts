@@ -66,13 +66,15 @@ export async function typeKeys(keys: string[]): Promise<void> {
 	}
 }
 
-/** Keys (see `typeKeys`), or "paste:<text>", "cut", "select:<start>-<end>" in the focused row. */
+/** Keys (see `typeKeys`), or "paste:<text>", "cut", "copy", "select:<start>-<end>" in the focused row. */
 export type Step = string;
 
-export async function runSteps(steps: Step[]): Promise<void> {
+/** Runs the steps; the text the last cut or copy put on the clipboard, or null when none ran. */
+export async function runSteps(steps: Step[]): Promise<string | null> {
+	let taken: string | null = null;
 	for (const s of steps) {
 		if (s.startsWith('paste:')) await clipboard('paste', s.slice(6));
-		else if (s === 'cut') await clipboard('cut');
+		else if (s === 'cut' || s === 'copy') taken = await clipboard(s);
 		else if (s.startsWith('select:')) {
 			const [a, z] = s.slice(7).split('-').map(Number);
 			const code = focusedCode();
@@ -83,6 +85,7 @@ export async function runSteps(steps: Step[]): Promise<void> {
 			}
 		} else await typeKeys([s]);
 	}
+	return taken;
 }
 
 /** The code editor measures its text; the test page draws none. */
