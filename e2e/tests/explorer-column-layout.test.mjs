@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, utimes, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -130,4 +130,26 @@ test('a saved view made in the bar keeps its sort and column width after a reloa
 	assert.equal(await page.getByRole('button', { name: 'Save view' }).count(), 0, 'nothing is left unsaved');
 
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('the Modified column of a new Details view shows its whole date at its default width', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-columns-date-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	// A long date and time: a two-digit day and hour.
+	const file = path.join(folder, 'report.txt');
+	await writeFile(file, 'x');
+	const when = new Date(2024, 11, 28, 23, 59);
+	await utimes(file, when, when);
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['report.txt'], why);
+	const cell = page.locator(`[role="row"][data-path="${file}"] [role="gridcell"][data-column-id="modified"]`);
+	await page.waitForFunction((el) => /\d/.test(el.textContent), await cell.elementHandle(), TIMEOUT);
+	const fit = await cell.evaluate((el) => {
+		const text = el.querySelector('span');
+		const cellBox = el.getBoundingClientRect();
+		const textBox = text.getBoundingClientRect();
+		return { text: text.textContent, overflow: text.scrollWidth - text.clientWidth, right: textBox.right - cellBox.right, width: cellBox.width };
+	});
+	assert.ok(fit.overflow <= 0 && fit.right <= 0, `"${fit.text}" does not fit its ${fit.width}px cell: ${JSON.stringify(fit)}`);
 });

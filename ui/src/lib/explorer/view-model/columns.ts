@@ -168,10 +168,11 @@ export function unknownColumnDefinition(id: string): ColumnDefinition {
 	return { id, label: id, minWidth: 50, defaultWidth: 100, sortable: false, render: 'text' };
 }
 
-const factoryRow = (id: FileColumnId, visible: boolean, width: number, order: number): DetailsViewColumnConfig => ({
+// A factory row opens at its column's own default width.
+const factoryRow = (id: FileColumnId, visible: boolean, order: number): DetailsViewColumnConfig => ({
 	id,
 	visible,
-	width,
+	width: FILE_COLUMNS.find((c) => c.id === id)?.defaultWidth ?? 100,
 	order,
 	frozen: false
 });
@@ -180,12 +181,12 @@ const factoryRow = (id: FileColumnId, visible: boolean, width: number, order: nu
 export function factoryColumns(mode: ViewMode): DetailsViewColumnConfig[] {
 	const thumbs = THUMBNAIL_FAMILY.has(mode);
 	return [
-		factoryRow('name', true, 280, 0),
-		factoryRow('type', !thumbs, 100, 1),
-		factoryRow('modified', !thumbs, 140, 2),
-		factoryRow('size', !thumbs, 80, 3),
-		factoryRow('fileType', false, 120, 4),
-		factoryRow('created', false, 140, 5)
+		factoryRow('name', true, 0),
+		factoryRow('type', !thumbs, 1),
+		factoryRow('modified', !thumbs, 2),
+		factoryRow('size', !thumbs, 3),
+		factoryRow('fileType', false, 4),
+		factoryRow('created', false, 5)
 	];
 }
 
