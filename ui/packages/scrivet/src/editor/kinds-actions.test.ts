@@ -68,6 +68,7 @@ const cells: Cell[] = [
 	['toggle', 'Backspace at the start of a line joins it', '+++ More\none\n\ntwo\n+++', P(1, 0), ['Backspace', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'Delete at the end of a line takes the next', '+++ More\none\n\ntwo\n+++', P(0), ['Delete', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'a paste of lines into a line', '+++ More\none\n+++', P(0), ['paste:two\nthree', '!'], '+++ More\nonetwo\n\nthree!\n+++', 'Paragraph'],
+	['toggle', 'typing and Enter in its code block', '+++ More\none\n\n```\ncode\n```\n+++', CODE(), [' x', 'Enter', 'y'], '+++ More\none\n\n```\ncode x\ny\n```\n+++', 'Code block content'],
 	['toggle', 'Delete at the end of the line before it goes into its title', 'one\n\n+++ More\nbody\n+++', P(0), ['Delete'], 'one\n\n+++ More\nbody\n+++', 'Toggle title'],
 	// divider
 	['divider', 'Backspace at the start of the line after it removes it', 'one\n\n---\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
