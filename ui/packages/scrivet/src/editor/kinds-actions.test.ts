@@ -63,11 +63,17 @@ const cells: Cell[] = [
 	['callout', 'Tab keeps the text', '> [!note] Tip\n> one', P(0), ['Tab', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
 	['callout', 'Backspace at the start of the paragraph after it', '> [!note] Tip\n> one\n\ntwo', P(1, 0), ['Backspace', '!'], '> [!note] Tip\n> one!\n\ntwo', 'Paragraph'],
 	['callout', 'Delete at the end of the line before it goes into its title', 'one\n\n> [!note] Tip\n> body', P(0), ['Delete'], 'one\n\n> [!note] Tip\n> body', 'Callout title'],
+	['callout', 'a selection from the line above into its body, then Delete', 'one\n\n> [!note] Tip\n> body', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one\n\n> [!note] Tip\n> y', 'Paragraph'],
+	['callout', 'a selection from the line above into its body, then typing', 'one\n\n> [!note] Tip\n> body', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'X'], 'oneX\n\n> [!note] Tip\n> y', 'Paragraph'],
+	['callout', 'a selection from the line above into its body, then a cut', 'one\n\n> [!note] Tip\n> body', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'cut'], 'one\n\n> [!note] Tip\n> y', 'Paragraph', '\n\nbod'],
 	// toggle
 	['toggle', 'Enter in the middle of a line', '+++ More\nonetwo\n+++', P(0, 3), ['Enter', 'x'], '+++ More\none\n\nxtwo\n+++', 'Paragraph'],
 	['toggle', 'Backspace at the start of a line joins it', '+++ More\none\n\ntwo\n+++', P(1, 0), ['Backspace', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'Delete at the end of a line takes the next', '+++ More\none\n\ntwo\n+++', P(0), ['Delete', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'a paste of lines into a line', '+++ More\none\n+++', P(0), ['paste:two\nthree', '!'], '+++ More\nonetwo\n\nthree!\n+++', 'Paragraph'],
+	['toggle', 'typing and Enter in its code block', '+++ More\none\n\n```\ncode\n```\n+++', CODE(), [' x', 'Enter', 'y'], '+++ More\none\n\n```\ncode x\ny\n```\n+++', 'Code block content'],
+	['toggle', 'a selection from the line above into its body, then typing', 'one\n\n+++ More\nbody\n+++', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'X'], 'oneX\n\n+++ More\ny\n+++', 'Paragraph'],
+	['toggle', 'a selection from its body to the line after it, then Delete', '+++ More\nbody\n+++\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], '+++ More\nbody\n+++\n\n', 'Paragraph'],
 	['toggle', 'Delete at the end of the line before it goes into its title', 'one\n\n+++ More\nbody\n+++', P(0), ['Delete'], 'one\n\n+++ More\nbody\n+++', 'Toggle title'],
 	// divider
 	['divider', 'Backspace at the start of the line after it removes it', 'one\n\n---\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
@@ -150,6 +156,9 @@ const cells: Cell[] = [
 	['columns', 'a paste of lines into a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['paste:x\ny', '!'], '<columns>\n\t<column width="0.5">\n\tleftx\n\n\ty!\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
 	['columns', 'a cut in a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(1, 0), ['select:1-5', 'cut', '!'], '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tr!\n\t</column>\n</columns>', 'Paragraph'],
 	['columns', 'Tab keeps the text', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['Tab', '!'], '<columns>\n\t<column width="0.5">\n\tleft!\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'a selection from one lane into the next, then Delete', LANE('one'), P(0), ['Shift+ArrowDown', 'Delete'], '<columns>\n\t<column width="0.5">\n\tone\n\t</column>\n\t<column width="0.5">\n\tht\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'a selection from one lane into the next, then typing', LANE('one'), P(0), ['Shift+ArrowDown', 'X'], '<columns>\n\t<column width="0.5">\n\toneX\n\t</column>\n\t<column width="0.5">\n\tht\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'a selection from one lane into the next, then a cut', LANE('one'), P(0), ['Shift+ArrowDown', 'cut'], '<columns>\n\t<column width="0.5">\n\tone\n\t</column>\n\t<column width="0.5">\n\tht\n\t</column>\n</columns>', 'Paragraph', '\nrig'],
 	// file embed
 	['embed', 'Backspace at the start of the line after it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
 	['embed', 'Delete at the end of the line before it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],

@@ -206,6 +206,8 @@ interface CodeEnds {
 	firstIsCode: boolean;
 }
 
+const ROW_CONTAINERS = new Set(['blockquote', 'listItem']);
+
 function codeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: CaretAddress): CodeEnds | null {
 	const stops = buildCaretStops(doc.blocks);
 	const ia = indexOfStop(stops, a.blockId, a.cell);
@@ -217,7 +219,21 @@ function codeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: Caret
 	if (!fl || !ll) return null;
 	const fb = fl.block;
 	const lb = ll.block;
-	if (!CODE_KINDS.has(fb.type) && !CODE_KINDS.has(lb.type)) return null;
+	// Containers that hold one end only keep their frame: the closing of those around the first end
+	// (a lane's closing tags), the opening of those around the last (a callout's title line).
+	const outerF = ancestorsOf(doc.blocks, fl.path);
+	const outerL = ancestorsOf(doc.blocks, ll.path);
+	let shared = 0;
+	while (shared < outerF.length && outerF[shared] === outerL[shared]) shared++;
+	const left = outerF.slice(shared).reverse();
+	const opened = outerL.slice(shared).filter((c) => c !== fb);
+	const closingFrom = (c: EditorBlock) => c.children?.at(-1)?.sourceRange.end ?? c.sourceRange.end;
+	const openingTo = (c: EditorBlock) => c.children?.[0]?.sourceRange.start ?? c.sourceRange.start;
+	// Rows that hold rows (a quote, a list item) have no frame of their own: their ends join as text.
+	const framed =
+		left.some((c) => !ROW_CONTAINERS.has(c.type) && closingFrom(c) < c.sourceRange.end) ||
+		opened.some((c) => !ROW_CONTAINERS.has(c.type) && c.sourceRange.start < openingTo(c));
+	if (!CODE_KINDS.has(fb.type) && !CODE_KINDS.has(lb.type) && !framed) return null;
 	const kept: [number, number][] = [];
 	let cutStart: number;
 	let headKeep: string;
@@ -256,22 +272,15 @@ function codeEnds(source: string, doc: EditorDocument, a: CaretAddress, b: Caret
 		tailKeep = source.slice(lb.sourceRange.start, textStart);
 		kept.push([lb.sourceRange.start, textStart]);
 	}
-	// Containers that hold one end only keep their frame: the closing of those around the first end
-	// (a lane's closing tags), the opening of those around the last (a callout's title line).
-	const outerF = ancestorsOf(doc.blocks, fl.path);
-	const outerL = ancestorsOf(doc.blocks, ll.path);
-	let shared = 0;
-	while (shared < outerF.length && outerF[shared] === outerL[shared]) shared++;
 	let closings = '';
-	for (const c of outerF.slice(shared).reverse()) {
-		const from = c.children?.at(-1)?.sourceRange.end ?? c.sourceRange.end;
+	for (const c of left) {
+		const from = closingFrom(c);
 		closings += source.slice(from, c.sourceRange.end);
 		kept.push([from, c.sourceRange.end]);
 	}
-	const opened = outerL.slice(shared).filter((c) => c !== fb);
 	let openings = '';
 	for (const c of opened) {
-		const to = c.children?.[0]?.sourceRange.start ?? c.sourceRange.start;
+		const to = openingTo(c);
 		openings += source.slice(c.sourceRange.start, to);
 		kept.push([c.sourceRange.start, to]);
 	}

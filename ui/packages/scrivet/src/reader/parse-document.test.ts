@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { parseMarkdownDocument } from './parse-document';
+import { serializeMarkdownDocument } from '../writer/serialize';
 import type { EditorBlock } from '../model/types';
 
 const read = (s: string) => parseMarkdownDocument(s);
@@ -95,6 +96,22 @@ describe('kind data', () => {
 		expect(tree(t.children!)).toEqual(['listItem', ['toggle', ['paragraph']]]);
 	});
 
+	it.each<[string, string, unknown]>([
+		['a fence after a paragraph', '+++ More\none\n\n```\ncode\n```\n+++', ['paragraph', 'codeFence']],
+		['a fence holding the closing line', '+++ T\n```js\n+++\n```\n+++', ['codeFence']],
+		['a fence in a nested toggle', '+++ T\n++++ I\n```\n++++\n```\n++++\n+++', [['toggle', ['codeFence']]]],
+		['a fence in a toggle in a callout', '> [!note] N\n> +++ T\n> ```\n> +++\n> ```\n> +++', ['codeFence']],
+		['every body kind', '+++ T\np\n\n- a\n- b\n\n> q\n\n```\nc\n```\n\n> [!tip] C\n> x\n\n++++ I\ny\n++++\n+++', ['paragraph', 'listItem', 'listItem', 'blockquote', 'codeFence', ['callout', ['paragraph']], ['toggle', ['paragraph']]]]
+	])('holds %s in its toggle and writes it back byte for byte', (_n, src, body) => {
+		const doc = read(src);
+		expect(doc.blocks).toHaveLength(1);
+		const outer = doc.blocks[0].type === 'callout' ? doc.blocks[0].children! : doc.blocks;
+		expect(outer.map((b) => b.type)).toEqual(['toggle']);
+		expect(tree(outer[0].children!)).toEqual(body);
+		expect(doc.parseWarnings).toEqual([]);
+		expect(serializeMarkdownDocument(doc)).toBe(src);
+	});
+
 	it('reads column shares and projects lane bodies', () => {
 		const [c] = read('<columns>\n\t<column width="1">\n\t# A\n\t</column>\n  <column width="3">\n  text\n  </column>\n</columns>\n').blocks;
 		expect(c.children!.map((l) => l.data.widthRatio)).toEqual([0.25, 0.75]);
@@ -132,7 +149,9 @@ describe('warnings', () => {
 		['| a |\nnext\n', ['Line 1: table header has 1 column(s) but line 2 has 0 cell(s); not parsed as a GFM table.']],
 		['| a |\n| :-: |\n', ['Line 2: column 1 delimiter ":-:" is not valid GFM table syntax; table not recognized.']],
 		['| a |', ['Line 1: pipe row looks like a table header, but there is no following delimiter row.']],
-		['+++ t\nx\n```\nc\n```\n', ['Line 1: toggle body interrupted by a fenced code block before a matching closing fence.']],
+		['+++ t\nx\n```\nc\n```\n', ['Line 1: toggle opened with +++ but no matching closing fence before end of file.']],
+		['+++ t\nx\n```\n+++\n```\n', ['Line 1: toggle opened with +++ but no matching closing fence before end of file.']],
+		['+++ t\n```\nc\n```\n+++\n', []],
 		['+++ t\nx\n', ['Line 1: toggle opened with +++ but no matching closing fence before end of file.']],
 		['{{block:x}}\n', ['Line 1: synced block syntax (`{{block:…}}`) is recognized but not yet editable as a structured block.']],
 		['see ![[a]] here\n', ['Line 1: file embeds must occupy their own paragraph; use [[target]] inside prose.']],

@@ -19,19 +19,19 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 		const m = /^\s*(\+{3,})(?:-|\s+).*/.exec(line);
 		if (!m) continue;
 		const pluses = m[1];
-		let verdict: 'closed' | 'fence' | 'eof' = 'eof';
+		let closed = false;
 		for (let k = i + 1; k < lines.length; k++) {
-			if (fences.has(k)) {
-				verdict = 'fence';
-				break;
+			const fence = fences.get(k);
+			if (fence) {
+				k = fence.closeLine;
+				continue;
 			}
 			if (lines[k].line.trim() === pluses) {
-				verdict = 'closed';
+				closed = true;
 				break;
 			}
 		}
-		if (verdict === 'fence') out.push(`Line ${i + 1}: toggle body interrupted by a fenced code block before a matching closing fence.`);
-		else if (verdict === 'eof') out.push(`Line ${i + 1}: toggle opened with ${pluses} but no matching closing fence before end of file.`);
+		if (!closed) out.push(`Line ${i + 1}: toggle opened with ${pluses} but no matching closing fence before end of file.`);
 	}
 
 	const inFence = new Uint8Array(lines.length);

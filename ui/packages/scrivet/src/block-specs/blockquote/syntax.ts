@@ -147,7 +147,7 @@ export function tryParseContainerBlockquoteAt(ctx: ReadContext, i: number, end: 
 	return { block: tree, next: regionEnd };
 }
 
-function closedBodyFence(ctx: ReadContext, i: number, end: number, depth: number): { block: EditorBlock; next: number } | null {
+export function closedBodyFence(ctx: ReadContext, i: number, end: number, depth: number): { block: EditorBlock; next: number } | null {
 	const s = readBodyLine(ctx.lines[i].line, depth)!;
 	const m = FENCE_OPEN.exec(s);
 	if (!m) return null;

@@ -1,6 +1,6 @@
 import type { EditorBlock } from '../../model/types';
 import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
-import { parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
+import { closedBodyFence, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
 import { childGroups } from '../callout/syntax';
 
 export interface ToggleBlockData {
@@ -26,7 +26,7 @@ function toggleData(o: { collapsed: boolean; title: string }, i: number): Toggle
 	return d;
 }
 
-/** A toggle at the document level; a fence line ends an unclosed body early. */
+/** A toggle at the document level; a closed code fence in the body is part of it, so its lines never close the toggle. */
 export function tryParseToggleAt(ctx: ReadContext, i: number): { block: EditorBlock; next: number } | null {
 	if (ctx.fences.has(i)) return null;
 	const o = parseToggleOpener(ctx.lines[i].line);
@@ -34,7 +34,11 @@ export function tryParseToggleAt(ctx: ReadContext, i: number): { block: EditorBl
 	let k = i + 1;
 	let closed = -1;
 	for (; k < ctx.lines.length; k++) {
-		if (ctx.fences.has(k)) break;
+		const fence = ctx.fences.get(k);
+		if (fence) {
+			k = fence.closeLine;
+			continue;
+		}
 		if (isToggleCloser(ctx.lines[k].line, o.fence)) {
 			closed = k;
 			break;
@@ -50,6 +54,11 @@ export function readNestedToggle(ctx: ReadContext, i: number, end: number, depth
 	const o = parseToggleOpener(readBodyLine(ctx.lines[i].line, depth)!)!;
 	let closed = -1;
 	for (let k = i + 1; k < end; k++) {
+		const fence = closedBodyFence(ctx, k, end, depth);
+		if (fence) {
+			k = fence.next - 1;
+			continue;
+		}
 		const s = readBodyLine(ctx.lines[k].line, depth);
 		if (s !== null && isToggleCloser(s, o.fence)) {
 			closed = k;
