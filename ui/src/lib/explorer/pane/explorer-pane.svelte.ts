@@ -543,7 +543,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		const workspace = this.workspaceManager.currentWorkspace;
 		const path = this.#owner.currentPath;
 		if (workspace && path && normalizeForCompare(workspace.path) === normalizeForCompare(path))
-			keys.push(...(this.#owner.views?.restoringViewKeys?.(path, workspace.schema.savedViews as SavedView[]) ?? []));
+			keys.push(...(this.#owner.views?.restoringViewKeys?.(path, (workspace.schema.savedViews ?? []) as SavedView[]) ?? []));
 		return keys;
 	}
 
