@@ -68,6 +68,9 @@ std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
   }
   // After the read: opening the database may leave an empty log behind.
   stamp.wal = read_file_stamp(fs::path(database.native() + "-wal"), true);
+  // Every connection that opens the log gives it the database's owner again when the process runs
+  // as root, which moves its change time: a write still moves its size or modification time.
+  stamp.wal.ctime_ns = 0;
   stamp.journal = read_file_stamp(fs::path(database.native() + "-journal"), true);
   stamp.presentation = read_file_stamp(bundle_root / "presentation.json");
   stamp.legacy_schema = read_file_stamp(bundle_root / "schema.json");

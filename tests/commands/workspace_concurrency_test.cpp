@@ -185,6 +185,12 @@ TEST_F(ConcurrentWorkspaceWriters, SmallReadsOfAChangedBundleShareOnePageCheck) 
   const std::string path = quoted(ws.root.native());
   ASSERT_TRUE(call("save_workspace_view_cmd", R"({"path":)" + path + R"(,"view":{"id":"v","name":"V","viewMode":"list"}})")
                   .starts_with("{"));
+  {
+    // Another program's change: the program's own writes leave the passed checks standing.
+    auto outside = sqlite::Database::open(ws.bundle / "metadata.db", {});
+    ASSERT_TRUE(outside);
+    ASSERT_TRUE(outside->execute("UPDATE workspace_state SET updated_at_unix_ms = updated_at_unix_ms + 1"));
+  }
   std::atomic<int> checks = 0, running = 0, overlapping = 0;
   folder_store::structured::set_structured_quick_check_hook([&] {
     ++checks;
@@ -212,6 +218,34 @@ TEST_F(ConcurrentWorkspaceWriters, SmallReadsOfAChangedBundleShareOnePageCheck) 
   EXPECT_NE(answers[1].find(ws.id), std::string::npos) << answers[1];
   EXPECT_GE(checks.load(), 1);
   EXPECT_EQ(overlapping.load(), 0);
+}
+
+// The program's own writes on the runtime's connection leave the bundle's passed page checks
+// standing; a change from outside the program is checked again.
+TEST_F(ConcurrentWorkspaceWriters, OwnWritesNeedNoNewPageCheckAndAnOutsideChangeDoes) {
+  Made ws = workspace("Own");
+  const Uuid a = member(ws, "a.txt");
+  const Uuid title = property(ws, "Title", PropertyType::Text);
+  ws.db = sqlite::Database();
+  const std::string path = quoted(ws.root.native());
+  const std::string views = R"({"path":)" + path + "}";
+  ASSERT_TRUE(call("get_saved_views_cmd", views).starts_with("["));
+  ASSERT_TRUE(set_title(ws, a, title, "first"));
+  std::atomic<int> checks = 0;
+  folder_store::structured::set_structured_quick_check_hook([&] { ++checks; });
+  for (const char* text : {"second", "third"}) {
+    ASSERT_TRUE(set_title(ws, a, title, text));
+    EXPECT_TRUE(call("get_saved_views_cmd", views).starts_with("[")) << text;
+    EXPECT_TRUE(call("get_workspace_id_cmd", views).find(ws.id) != std::string::npos) << text;
+  }
+  EXPECT_EQ(checks.load(), 0);
+  {
+    auto outside = sqlite::Database::open(ws.bundle / "metadata.db", {});
+    ASSERT_TRUE(outside);
+    ASSERT_TRUE(outside->execute("UPDATE workspace_state SET updated_at_unix_ms = updated_at_unix_ms + 1"));
+  }
+  EXPECT_TRUE(call("get_saved_views_cmd", views).starts_with("["));
+  EXPECT_GE(checks.load(), 1);
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
   // Before this connection opens: the stamp reads the files as a closed bundle leaves them. A check
   // another caller runs now is waited for, not repeated.
   preverify_structured_folder_pages(root);
-  const bool pages_checked = structured_folder_pages_hold(root);
+  const auto held = held_structured_folder_pages(root);
+  const bool pages_checked = held.has_value();
   auto db = sqlite::Database::open(file, {.threading = sqlite::Threading::MultiThread});
   if (!db) return sqlite_failure("failed to open Structured Folder database", std::move(db).error());
   OpenedStructuredFolder opened{StructuredFolderDatabase{root, std::move(db).value()}, {}};
@@ -121,19 +122,32 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
   QX_TRY_VOID(reconcile_external_presentation(bundle, unix_now_ms()));
   // The pages were read once above; what the two steps may have changed is in the state rows.
   opened.integrity = QX_TRY(check_structured_folder_state(bundle.connection));
+  // The two steps write through this connection: the passed checks follow them.
+  if (held) carry_structured_folder_pages(root, *held);
   return opened;
 }
 
-bool structured_folder_pages_hold(const fs::path& root) {
+bool structured_folder_pages_hold(const fs::path& root) { return held_structured_folder_pages(root).has_value(); }
+
+std::optional<BundleStamp> held_structured_folder_pages(const fs::path& root) {
   std::optional<BundleStamp> held;
   {
     std::scoped_lock lock(pages_mutex);
     auto found = checked_pages.find(root.native());
-    if (found == checked_pages.end()) return false;
+    if (found == checked_pages.end()) return std::nullopt;
     held = found->second;
   }
   auto now = read_bundle_stamp(root);
-  return now && *now == *held;
+  if (!now || *now != *held) return std::nullopt;
+  return held;
+}
+
+void carry_structured_folder_pages(const fs::path& root, const BundleStamp& before) {
+  auto after = read_bundle_stamp(root);
+  if (!after) return;
+  std::scoped_lock lock(pages_mutex);
+  auto found = checked_pages.find(root.native());
+  if (found != checked_pages.end() && found->second == before) found->second = std::move(*after);
 }
 
 void preverify_structured_folder_pages(const fs::path& root) {

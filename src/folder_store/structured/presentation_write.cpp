@@ -387,10 +387,32 @@ StructuredResult<void> reconcile_external_presentation(StructuredFolderDatabase&
   return {};
 }
 
+namespace {
+
+StructuredResult<PresentationWriteOutcome> write_presentation(StructuredFolderDatabase& bundle,
+                                                              std::uint64_t expected_revision,
+                                                              StructuredPresentationDocument document,
+                                                              std::uint64_t now_ms);
+
+}  // namespace
+
 StructuredResult<PresentationWriteOutcome> write_structured_presentation(StructuredFolderDatabase& bundle,
                                                                          std::uint64_t expected_revision,
                                                                          StructuredPresentationDocument document,
                                                                          std::uint64_t now_ms) {
+  // This process's own write: the bundle's passed page checks follow it.
+  const auto pages = held_structured_folder_pages(bundle.root);
+  auto written = write_presentation(bundle, expected_revision, std::move(document), now_ms);
+  if (pages) carry_structured_folder_pages(bundle.root, *pages);
+  return written;
+}
+
+namespace {
+
+StructuredResult<PresentationWriteOutcome> write_presentation(StructuredFolderDatabase& bundle,
+                                                              std::uint64_t expected_revision,
+                                                              StructuredPresentationDocument document,
+                                                              std::uint64_t now_ms) {
   QX_TRY_VOID(check_time(now_ms));
   // The connection's pages were checked when it opened: only the state rows are read again.
   QX_TRY(check_structured_folder_state(bundle.connection));
@@ -430,5 +452,7 @@ StructuredResult<PresentationWriteOutcome> write_structured_presentation(Structu
   }
   return stage_presentation_write(bundle, revision, current_hash, std::move(document), now_ms);
 }
+
+}  // namespace
 
 }  // namespace quorex::folder_store::structured

@@ -47,7 +47,8 @@ Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profil
   // Taken before the connection opens, which may leave an empty log behind; a check another caller
   // runs now is waited for, not repeated.
   structured::preverify_structured_folder_pages(root);
-  const bool pages_checked = structured::structured_folder_pages_hold(root);
+  const auto held = structured::held_structured_folder_pages(root);
+  const bool pages_checked = held.has_value();
   sqlite::Database db = QX_TRY(open_configured_sqlite_connection(database, JournalModeChoice::Unchanged));
   // The page checks read the whole file: once for this connection, and outside the Folder Store lock.
   if (!pages_checked) {
@@ -86,6 +87,9 @@ Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profil
       db, workspace_journal_mode(descriptor) == "WAL" ? JournalModeChoice::Wal : JournalModeChoice::Delete));
   // So are the members' relocations of a move a crash cut short.
   QX_TRY_VOID(workspace::settle_member_moves(db, descriptor));
+  // What the steps above wrote, the journal mode among it, went through this connection: the
+  // passed checks follow.
+  if (held) structured::carry_structured_folder_pages(root, *held);
   return db;
 }
 

@@ -1,5 +1,6 @@
 // The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
 import type { FileEntry } from '../file-entry';
+import { normalizeForCompare } from 'brenmoor-ui';
 import type { PerfTrace } from '$lib/app/debug/perf';
 import { renameEntry, type RatingsAndTags } from '../rename/rename-service';
 import {
@@ -28,6 +29,7 @@ import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
 import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
+import type { SavedView } from '$lib/layout/views/saved-view-state.svelte';
 import { paneViewStateOf } from './pane-view-state';
 import {
 	commandColumnLayoutStore,
@@ -73,6 +75,7 @@ export interface ExplorerPaneOwner {
 		applyFormulaRetypedSavedViews?(views: unknown[]): void;
 		runWithoutDirectorySave?<T>(step: () => T | Promise<T>): Promise<T>;
 		readonly scope?: string | null;
+		restoringViewKeys?(scope: string, views: readonly SavedView[]): string[];
 	} | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
@@ -536,6 +539,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		if (boards) keys.push(boards);
 		const dateSource = vm.existingViewState<CalendarViewState>('calendar')?.dateSource;
 		if (dateSource) keys.push(dateSource);
+		// A Workspace Folder's saved view not yet restored: its values are asked for with the members.
+		const workspace = this.workspaceManager.currentWorkspace;
+		const path = this.#owner.currentPath;
+		if (workspace && path && normalizeForCompare(workspace.path) === normalizeForCompare(path))
+			keys.push(...(this.#owner.views?.restoringViewKeys?.(path, (workspace.schema.savedViews ?? []) as SavedView[]) ?? []));
 		return keys;
 	}
 

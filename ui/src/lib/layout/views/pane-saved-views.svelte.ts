@@ -179,6 +179,20 @@ export function normaliseSavedView(raw: SavedView): SavedView {
 	return view;
 }
 
+/** The fields a saved view sorts, filters and groups by. */
+export function savedViewArrangeKeys(view: SavedView): string[] {
+	const keys = view.sortCriteria?.length ? view.sortCriteria.map((c) => c.property) : view.sortField ? [view.sortField] : [];
+	const walk = (node: unknown) => {
+		if (!node || typeof node !== 'object') return;
+		const n = node as { type?: unknown; property?: unknown; children?: unknown };
+		if (n.type === 'condition' && typeof n.property === 'string') keys.push(n.property);
+		if (Array.isArray(n.children)) n.children.forEach(walk);
+	};
+	walk(view.filterGroup);
+	if (typeof view.groupBy === 'string' && view.groupBy) keys.push(view.groupBy);
+	return keys;
+}
+
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
 	invoke: Invoke,
@@ -347,6 +361,21 @@ export class PaneSavedViews {
 
 	get #insideWorkspace(): boolean {
 		return this.#workspaceRoot !== null;
+	}
+
+	/**
+	 * The fields the view that binding `scope` will restore sorts, filters and groups by, read from
+	 * `views` known ahead of the binding's own read; none once the scope is bound.
+	 */
+	restoringViewKeys(scope: string, views: readonly SavedView[]): string[] {
+		if (this.scope === scope || views.length === 0) return [];
+		const id = resolveActiveSavedViewId(
+			views,
+			this.#pane.activeSavedViewsByScope[scope],
+			this.#env.service.getLastActive(this.#pane.id, scope)
+		);
+		const found = views.find((v) => v.id === id);
+		return found ? savedViewArrangeKeys(normaliseSavedView(found)) : [];
 	}
 
 	viewOptionOverrides(pluginId: string): Record<string, unknown> {

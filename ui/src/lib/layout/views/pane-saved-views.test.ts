@@ -6,6 +6,7 @@ import {
 	commandColumnLayoutStore,
 	commandSavedViewsService,
 	normaliseSavedView,
+	savedViewArrangeKeys,
 	workspaceViewToRecord,
 	type ColumnLayoutBundle,
 	type SavedViewsEnvironment
@@ -46,6 +47,38 @@ function setup(options: { views?: SavedView[]; remembered?: string | null; works
 }
 
 describe('pane saved views', () => {
+	it.each<[string, Partial<SavedView>, string[]]>([
+		['sort criteria', { sortCriteria: [{ property: 'prop_a', order: 'asc' }, { property: 'size', order: 'desc' }] }, ['prop_a', 'size']],
+		['a sort by its field alone', { sortCriteria: [], sortField: 'prop_b' }, ['prop_b']],
+		[
+			'nested filter conditions and the group',
+			{
+				sortCriteria: [],
+				filterGroup: { logic: 'and', children: [{ type: 'condition', property: 'prop_c' }, { type: 'group', children: [{ type: 'condition', property: 'prop_d' }] }] },
+				groupBy: 'prop_e'
+			},
+			['prop_c', 'prop_d', 'prop_e']
+		]
+	])('a saved view arranges by %s', (_label, extra, keys) => {
+		expect(savedViewArrangeKeys(view('v', extra))).toEqual(keys);
+	});
+
+	it('the view a binding will restore is known from views read ahead, until the binding ends', async () => {
+		const ahead = [view('v1'), view('v2', { sortCriteria: [{ property: 'prop_n', order: 'desc' }] })];
+		const { env, service } = setup({ views: ahead, remembered: 'v2' });
+		let answer: (views: SavedView[]) => void = () => {};
+		service.listForScope.mockImplementationOnce(() => new Promise<SavedView[]>((resolve) => (answer = resolve)));
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		const binding = pane.views!.bindSavedViewsForNavigation('/ws');
+		await vi.waitFor(() => expect(service.listForScope).toHaveBeenCalled());
+		expect(pane.views!.restoringViewKeys('/ws', ahead)).toEqual(['prop_n']);
+		expect(pane.views!.restoringViewKeys('/ws', [])).toEqual([]);
+		answer(structuredClone(ahead));
+		await binding;
+		expect(pane.views!.activeSavedViewId).toBe('v2');
+		expect(pane.views!.restoringViewKeys('/ws', ahead)).toEqual([]);
+	});
+
 	it('a folder with saved views always has one active: asking for none activates the first', async () => {
 		const { env } = setup({ views: [view('v1', { viewMode: 'grid' }), view('v2')] });
 		const pane = new PaneContext('p', { environment: { savedViews: env } });
