@@ -66,6 +66,29 @@ describe('group members', () => {
 		expect(labels(m, 'tag:T')).toHaveLength(shown);
 	});
 
+	it('opens a group read ahead with the first screen read already, and reads ahead no group shown or read again', async () => {
+		const c = core(100);
+		const m = new GroupMembers(c.read);
+		m.readAhead('tag:T', { tag: 'T' });
+		m.readAhead('tag:T', { tag: 'T' });
+		expect(c.reads.map((r) => [r.offset, r.limit])).toEqual([[0, FIRST_PAGE]]);
+		c.reads[0].answer();
+		await settle();
+		const done = m.load('tag:T', { tag: 'T' });
+		await settle();
+		expect(labels(m, 'tag:T')).toHaveLength(FIRST_PAGE);
+		expect(c.reads.map((r) => [r.offset, r.limit])).toEqual([
+			[0, FIRST_PAGE],
+			[FIRST_PAGE, undefined]
+		]);
+		c.reads[1].answer();
+		await done;
+		m.readAhead('tag:T', { tag: 'T' });
+		m.dropReadAhead();
+		expect(c.reads).toHaveLength(2);
+		expect(labels(m, 'tag:T')).toHaveLength(100);
+	});
+
 	it('keeps a shown group\'s rows while it is read again, and drops a read that a later one overtook', async () => {
 		const c = core(3);
 		const m = new GroupMembers(c.read);

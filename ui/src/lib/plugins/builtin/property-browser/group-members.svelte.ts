@@ -15,6 +15,8 @@ export class GroupMembers {
 	readonly #read: ReadMembers;
 	// The latest read of each group: an older one that answers late is dropped.
 	#reads = new Map<string, number>();
+	// First screens read before their groups open.
+	#ahead = new Map<string, Promise<PropertyBrowserMembersPage>>();
 	#next = 0;
 
 	constructor(read: ReadMembers) {
@@ -36,7 +38,9 @@ export class GroupMembers {
 				if (current()) this.#set(groupId, memberNodes(groupId, whole.files));
 				return;
 			}
-			const first = await this.#read(group, 0, FIRST_PAGE);
+			const ahead = this.#ahead.get(groupId);
+			this.#ahead.delete(groupId);
+			const first = await (ahead ?? this.#read(group, 0, FIRST_PAGE));
 			if (!current()) return;
 			const firstRows = memberNodes(groupId, first.files);
 			this.#set(groupId, firstRows);
@@ -55,6 +59,20 @@ export class GroupMembers {
 		} finally {
 			if (current()) this.#reads.delete(groupId);
 		}
+	}
+
+	/** Reads a closed group's first screen ahead, so that opening it draws its first rows at once. */
+	readAhead(groupId: string, group: PropertyBrowserGroupQuery): void {
+		if (this.#ahead.has(groupId) || groupId in this.rows || this.#reads.has(groupId)) return;
+		const page = this.#read(group, 0, FIRST_PAGE);
+		// A failed read ahead is read again when the group opens.
+		page.catch(() => this.#ahead.get(groupId) === page && this.#ahead.delete(groupId));
+		this.#ahead.set(groupId, page);
+	}
+
+	/** Drops the first screens read ahead: the index changed. */
+	dropReadAhead(): void {
+		this.#ahead.clear();
 	}
 
 	/** Forgets a closed group's rows and drops its read under way. */
