@@ -572,7 +572,7 @@ TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersGroupsFirstAndAGroupsMembers
             R"({"tags":[{"label":"order","count":13},{"label":"red","count":6}],"ratings":[{"rating":4,"count":6}],)"
             R"("options":[{"value":"order","icon":null},{"value":"red","icon":null}],"optionLabels":["order","red"]})");
 
-  auto names = [&](const std::string& request) {
+  auto listed = [&](const std::string& request) {
     json::Value reply = parsed(call("get_property_browser_projection_cmd", R"({"request":)" + request + "}"));
     if (!reply.is_object() || !reply.contains("files")) return reply.dump();
     std::string out = std::to_string(reply["count"].get<int>()) + "@" + std::to_string(reply["offset"].get<int>()) + ":";
@@ -592,16 +592,20 @@ TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersGroupsFirstAndAGroupsMembers
       {R"({"shape":"members","rating":5})", "0@0:"},
       {R"({"shape":"members","tag":"blue"})", "0@0:"},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(c.request), c.members) << c.request;
+  for (const auto& c : cases) EXPECT_EQ(listed(c.request), c.members) << c.request;
 
   json::Value calendar = parsed(call("get_property_browser_projection_cmd", R"({"request":{"shape":"calendar"}})"));
   ASSERT_EQ(calendar["files"].size(), 1u) << calendar.dump();
   EXPECT_EQ(calendar["files"][0]["calendar"]["start"].get<int>(), 1000);
   EXPECT_EQ(parsed(call("get_property_browser_projection_cmd", "{}"))["files"].size(), 20u);
 
-  for (const char* wrong : {R"({"shape":"members"})", R"({"shape":"members","tag":"red","rating":4})", R"({"shape":"tree"})"}) {
-    EXPECT_FALSE(parsed(call("get_property_browser_projection_cmd", std::string(R"({"request":)") + wrong + "}")).is_object())
-        << wrong;
+  const std::vector<Case> wrong = {
+      {R"({"shape":"members"})", "error: A Property Browser members request names one group: a tag or a rating"},
+      {R"({"shape":"members","tag":"red","rating":4})", "error: A Property Browser members request names one group: a tag or a rating"},
+      {R"({"shape":"tree"})", "error: Unknown Property Browser reply shape: tree"},
+  };
+  for (const auto& c : wrong) {
+    EXPECT_EQ(call("get_property_browser_projection_cmd", R"({"request":)" + c.request + "}"), c.members) << c.request;
   }
 }
 
