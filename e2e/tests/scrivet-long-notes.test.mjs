@@ -160,3 +160,21 @@ test('the table of contents of a long note lists the headings of rows that are n
 	await toc.getByText(last, { exact: true }).waitFor(TIMEOUT);
 	assert.equal(await editor.getByRole('textbox', { name: 'Heading' }).filter({ hasText: new RegExp(`^${last}$`) }).count(), 0, 'the last heading is not mounted');
 });
+
+test('a note long enough to be read a part at a time takes typing at once at its start and later at its end, and saves whole', async () => {
+	// About 200 KiB: its first screen is drawn before the rest is read.
+	const text = Array.from({ length: 5000 }, (_, i) => `row ${i} of a note long enough to be read a part at a time`).join('\n') + '\n';
+	const { editor, file } = await openNote('first-screen', text);
+	const first = paragraph(editor, 'row 0 of a note long enough to be read a part at a time');
+	await first.click();
+	await press('Home');
+	await typeSlowly('At once: ');
+	const last = 'row 4999 of a note long enough to be read a part at a time';
+	const end = await scrollTo(editor, last);
+	await end.click();
+	await press('End');
+	await typeSlowly(' and the end');
+	await press('Control+s');
+	await waitForFile(file, `At once: ${text.slice(0, -1)} and the end\n`);
+	assert.equal(await page.locator('[data-scrivet-editor][data-reading-rest]').count(), 0, 'the whole note is read');
+});

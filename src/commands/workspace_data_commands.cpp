@@ -256,8 +256,10 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
   return result;
 }
 
-Result<workspace::PropertyBrowserProjection> get_property_browser_projection_cmd(StoreRef store) {
-  return workspace::build_property_browser_projection(*store);
+Result<JsonText> get_property_browser_projection_cmd(StoreRef store,
+                                                     std::optional<workspace::PropertyBrowserRequest> request) {
+  auto projection = QX_TRY(workspace::build_property_browser_projection(*store));
+  return JsonText{QX_TRY(workspace::property_browser_reply(std::move(projection), request))};
 }
 
 Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,

@@ -100,7 +100,10 @@ Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef stor
 // two-way Relations is reported as a failure and kept.
 Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access);
 
-Result<workspace::PropertyBrowserProjection> get_property_browser_projection_cmd(StoreRef store);
+// The whole projection, or the reply shape `request` asks for (groups, one group's members, the
+// dated files).
+Result<JsonText> get_property_browser_projection_cmd(StoreRef store,
+                                                     std::optional<workspace::PropertyBrowserRequest> request);
 
 Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,
                                                              workspace::WikiLinkSearchRequest request);

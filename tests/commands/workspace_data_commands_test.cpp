@@ -535,6 +535,80 @@ TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersEveryReadableWorkspaceAndMar
   EXPECT_EQ(sorted(snapshot["tagsByPath"][(alpha.root / "a.txt").native()]), R"(["Blue","red"])");
 }
 
+// The reply shapes the panel asks for: the groups with their counts, one group's members a page at
+// a time in the panel's order of names, and the dated files; no request keeps the whole projection.
+TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersGroupsFirstAndAGroupsMembersAPageAtATime) {
+  const std::string red = Uuid::random_v4().to_string();
+  const std::string order = Uuid::random_v4().to_string();
+  ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + red + R"(","label":"red"}})")).is_object());
+  ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + order + R"(","label":"order"}})")).is_object());
+  namespace structured = folder_store::structured;
+  Made alpha = workspace("Alpha");
+  Made beta = workspace("Beta");
+  // Base order puts the accented and the capital names beside their plain ones; exact ties break by
+  // the name as JavaScript compares it, then by the path.
+  const std::vector<std::pair<Made*, std::string>> tagged = {
+      {&alpha, "b.txt"}, {&alpha, "\u00e9t\u00e9.txt"}, {&alpha, "A.txt"}, {&beta, "a.txt"}, {&alpha, "a.txt"}, {&alpha, "sub/c.txt"}};
+  for (const auto& [made, name] : tagged) {
+    Uuid id = member(*made, name);
+    commit(made->db, m::SetGlobalTags{.member_id = id, .tag_ids = {parse_uuid(red).value()}});
+    commit(made->db, m::SetGlobalScalar{.member_id = id, .slot = structured::GlobalSlot::Rating, .value = std::int64_t{4}});
+  }
+  // Names in the order the interface's collator gives them for "en-US".
+  const std::vector<std::string> collated = {"(x)", "#1", "a b.txt", "a_b.txt", "a-b.txt", "ab.txt", "B.pdf",
+                                             "b.pdf", "eclair.md", "\u00c9clair.md", "file10.txt", "file9.txt", "Zeta"};
+  Made names = workspace("Names");
+  std::string in_order = std::to_string(collated.size()) + "@0:";
+  for (std::size_t i = 0; i < collated.size(); ++i) {
+    const std::string& name = collated[(i * 5) % collated.size()];
+    commit(names.db, m::SetGlobalTags{.member_id = member(names, name), .tag_ids = {parse_uuid(order).value()}});
+    in_order += " mes/" + collated[i];
+  }
+  Uuid dated = member(beta, "dated.txt");
+  commit(beta.db, m::SetGlobalScalar{.member_id = dated, .slot = structured::GlobalSlot::Calendar,
+                                     .value = structured::StructuredDate{.start_unix_ms = 1000}});
+
+  EXPECT_EQ(call("get_property_browser_projection_cmd", R"({"request":{"shape":"groups"}})"),
+            R"({"tags":[{"label":"order","count":13},{"label":"red","count":6}],"ratings":[{"rating":4,"count":6}],)"
+            R"("options":[{"value":"order","icon":null},{"value":"red","icon":null}],"optionLabels":["order","red"]})");
+
+  auto listed = [&](const std::string& request) {
+    json::Value reply = parsed(call("get_property_browser_projection_cmd", R"({"request":)" + request + "}"));
+    if (!reply.is_object() || !reply.contains("files")) return reply.dump();
+    std::string out = std::to_string(reply["count"].get<int>()) + "@" + std::to_string(reply["offset"].get<int>()) + ":";
+    for (const auto& f : reply["files"]) out += " " + f["path"].get<std::string>().substr(f["workspaceRootPath"].get<std::string>().size() - 3);
+    return out;
+  };
+  struct Case {
+    std::string request;
+    std::string members;
+  };
+  const std::vector<Case> cases = {
+      {R"({"shape":"members","tag":"red","locale":"en-US"})",
+       "6@0: pha/A.txt pha/a.txt eta/a.txt pha/b.txt pha/sub/c.txt pha/\u00e9t\u00e9.txt"},
+      {R"({"shape":"members","tag":"order","locale":"en-US"})", in_order},
+      {R"({"shape":"members","rating":4,"offset":2,"limit":2})", "6@2: eta/a.txt pha/b.txt"},
+      {R"({"shape":"members","tag":"red","offset":9})", "6@6:"},
+      {R"({"shape":"members","rating":5})", "0@0:"},
+      {R"({"shape":"members","tag":"blue"})", "0@0:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(listed(c.request), c.members) << c.request;
+
+  json::Value calendar = parsed(call("get_property_browser_projection_cmd", R"({"request":{"shape":"calendar"}})"));
+  ASSERT_EQ(calendar["files"].size(), 1u) << calendar.dump();
+  EXPECT_EQ(calendar["files"][0]["calendar"]["start"].get<int>(), 1000);
+  EXPECT_EQ(parsed(call("get_property_browser_projection_cmd", "{}"))["files"].size(), 20u);
+
+  const std::vector<Case> wrong = {
+      {R"({"shape":"members"})", "error: A Property Browser members request names one group: a tag or a rating"},
+      {R"({"shape":"members","tag":"red","rating":4})", "error: A Property Browser members request names one group: a tag or a rating"},
+      {R"({"shape":"tree"})", "error: Unknown Property Browser reply shape: tree"},
+  };
+  for (const auto& c : wrong) {
+    EXPECT_EQ(call("get_property_browser_projection_cmd", R"({"request":)" + c.request + "}"), c.members) << c.request;
+  }
+}
+
 TEST(PropertyBrowserPaths, JoinWithForwardSlashesOnly) {
   EXPECT_EQ(workspace::join_workspace_path("C:/work/", "sub\\a.txt"), "C:/work/sub/a.txt");
   EXPECT_EQ(workspace::join_workspace_path("/w//", "/"), "/w");

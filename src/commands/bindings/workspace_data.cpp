@@ -75,8 +75,8 @@ void release_folder_observe_cmd(shell::CommandRequest&& request) {
 }
 
 void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Property Browser snapshot task join error: ", encoded_reply<commands::get_property_browser_projection_cmd, commands::encode_property_browser_projection_reply>,
-               FolderStoreState>(std::move(request));
+  blocking_cmd<"Property Browser snapshot task join error: ", commands::get_property_browser_projection_cmd,
+               FolderStoreState, Arg<std::optional<workspace::PropertyBrowserRequest>, "request">>(std::move(request));
 }
 
 void search_wiki_links_cmd(shell::CommandRequest&& request) {

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/collation.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/global_tags.h"
 #include "folder_store/transitions/transition_steps.h"
@@ -173,61 +175,59 @@ Result<PropertyBrowserProjection> build_property_browser_projection(const fs::Fo
   return projection;
 }
 
-void write_property_browser_projection(json::Writer& w, const PropertyBrowserProjection& projection) {
+namespace {
+
+void write_file(json::Writer& w, const PropertyBrowserFile& f) {
   w.begin_object();
-  w.key("files");
-  w.begin_array();
-  for (const auto& f : projection.files) {
-    w.begin_object();
-    w.key("path");
-    w.string(f.path);
-    w.key("workspaceId");
-    w.string(f.workspace_id);
-    w.key("fileId");
-    w.string(f.file_id);
-    w.key("workspaceRootPath");
-    w.string(f.root);
-    w.key("workspaceDisplayName");
-    w.string(f.display_name);
-    w.key("isDir");
-    w.boolean(f.is_dir);
-    w.key("available");
-    w.boolean(f.available);
-    w.key("tags");
-    write_text_list(w, f.tags);
-    w.key("rating");
-    if (f.rating) {
-      w.integer(*f.rating);
-    } else {
-      w.null();
-    }
-    w.key("calendar");
-    if (f.calendar) {
-      w.begin_object();
-      w.key("start");
-      w.integer(f.calendar->start);
-      w.key("end");
-      if (f.calendar->end) {
-        w.integer(*f.calendar->end);
-      } else {
-        w.null();
-      }
-      w.key("includeTime");
-      w.boolean(f.calendar->include_time);
-      w.end_object();
-    } else {
-      w.null();
-    }
-    w.end_object();
+  w.key("path");
+  w.string(f.path);
+  w.key("workspaceId");
+  w.string(f.workspace_id);
+  w.key("fileId");
+  w.string(f.file_id);
+  w.key("workspaceRootPath");
+  w.string(f.root);
+  w.key("workspaceDisplayName");
+  w.string(f.display_name);
+  w.key("isDir");
+  w.boolean(f.is_dir);
+  w.key("available");
+  w.boolean(f.available);
+  w.key("tags");
+  write_text_list(w, f.tags);
+  w.key("rating");
+  if (f.rating) {
+    w.integer(*f.rating);
+  } else {
+    w.null();
   }
-  w.end_array();
-  w.key("tagsByPath");
-  w.begin_object();
-  for (const auto& [path, labels] : projection.tagsByPath) {
-    w.key(path);
-    write_text_list(w, labels);
+  w.key("calendar");
+  if (f.calendar) {
+    w.begin_object();
+    w.key("start");
+    w.integer(f.calendar->start);
+    w.key("end");
+    if (f.calendar->end) {
+      w.integer(*f.calendar->end);
+    } else {
+      w.null();
+    }
+    w.key("includeTime");
+    w.boolean(f.calendar->include_time);
+    w.end_object();
+  } else {
+    w.null();
   }
   w.end_object();
+}
+
+void write_files(json::Writer& w, const std::vector<const PropertyBrowserFile*>& files) {
+  w.begin_array();
+  for (const auto* f : files) write_file(w, *f);
+  w.end_array();
+}
+
+void write_options(json::Writer& w, const PropertyBrowserProjection& projection) {
   w.key("options");
   w.begin_array();
   for (const auto& option : projection.options) {
@@ -248,9 +248,143 @@ void write_property_browser_projection(json::Writer& w, const PropertyBrowserPro
   }
   w.end_array();
   w.key("optionLabels");
+  write_text_list(w, projection.optionLabels);
+}
+
+// Each tag label with the number of files carrying it (a file's labels are each listed once), in
+// the options' order of labels, and each rating from 5 down to 1 that some file has.
+void write_groups(json::Writer& w, const PropertyBrowserProjection& projection) {
+  std::vector<std::pair<std::string_view, std::size_t>> tags;
+  std::unordered_map<std::string_view, std::size_t> at;
+  std::array<std::size_t, 5> ratings{};
+  for (const auto& f : projection.files) {
+    for (const auto& label : f.tags) {
+      auto [it, made] = at.try_emplace(label, tags.size());
+      if (made) tags.emplace_back(label, 0);
+      ++tags[it->second].second;
+    }
+    if (f.rating && *f.rating >= 1 && *f.rating <= 5) ++ratings[static_cast<std::size_t>(*f.rating - 1)];
+  }
+  std::stable_sort(tags.begin(), tags.end(),
+                   [](const auto& a, const auto& b) { return fs::folded_exact_order_less(a.first, b.first); });
+  w.begin_object();
+  w.key("tags");
   w.begin_array();
-  for (const auto& label : projection.optionLabels) w.string(label);
+  for (const auto& [label, count] : tags) {
+    w.begin_object();
+    w.key("label");
+    w.string(label);
+    w.key("count");
+    w.integer(static_cast<std::int64_t>(count));
+    w.end_object();
+  }
   w.end_array();
+  w.key("ratings");
+  w.begin_array();
+  for (std::int64_t rating = 5; rating >= 1; --rating) {
+    const std::size_t count = ratings[static_cast<std::size_t>(rating - 1)];
+    if (count == 0) continue;
+    w.begin_object();
+    w.key("rating");
+    w.integer(rating);
+    w.key("count");
+    w.integer(static_cast<std::int64_t>(count));
+    w.end_object();
+  }
+  w.end_array();
+  write_options(w, projection);
+  w.end_object();
+}
+
+std::string_view leaf_of(std::string_view path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  const auto cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// The files of one group in the panel's order: leaf names under the locale's base collation, ties
+// by the exact leaf name and then the exact path (both as JavaScript compares strings).
+Result<std::string> write_members(const PropertyBrowserProjection& projection, const PropertyBrowserRequest& request) {
+  if (request.tag.has_value() == request.rating.has_value()) {
+    return fail("A Property Browser members request names one group: a tag or a rating");
+  }
+  struct Keyed {
+    std::string key;
+    std::string_view leaf;
+    const PropertyBrowserFile* file;
+  };
+  const BaseCollation collation(request.locale.value_or("en"));
+  std::vector<Keyed> members;
+  for (const auto& f : projection.files) {
+    const bool in = request.tag ? std::find(f.tags.begin(), f.tags.end(), *request.tag) != f.tags.end()
+                                : f.rating && *f.rating == *request.rating;
+    if (!in) continue;
+    const std::string_view leaf = leaf_of(f.path);
+    members.push_back({collation.key(leaf), leaf, &f});
+  }
+  std::sort(members.begin(), members.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.leaf != b.leaf) return utf16_order_less(a.leaf, b.leaf);
+    return utf16_order_less(a.file->path, b.file->path);
+  });
+  const std::size_t offset = std::min<std::size_t>(request.offset ? request.offset->value : 0, members.size());
+  const std::size_t limit = request.limit ? request.limit->value : members.size();
+  const std::size_t end = offset + std::min(limit, members.size() - offset);
+  std::vector<const PropertyBrowserFile*> page;
+  page.reserve(end - offset);
+  for (std::size_t i = offset; i < end; ++i) page.push_back(members[i].file);
+  json::Writer w;
+  w.begin_object();
+  w.key("count");
+  w.integer(static_cast<std::int64_t>(members.size()));
+  w.key("offset");
+  w.integer(static_cast<std::int64_t>(offset));
+  w.key("files");
+  write_files(w, page);
+  w.end_object();
+  return std::move(w).take();
+}
+
+}  // namespace
+
+Result<std::string> property_browser_reply(PropertyBrowserProjection projection,
+                                           const std::optional<PropertyBrowserRequest>& request) {
+  json::Writer w;
+  if (!request) {
+    write_property_browser_projection(w, projection);
+  } else if (request->shape == "groups") {
+    write_groups(w, projection);
+  } else if (request->shape == "members") {
+    return write_members(projection, *request);
+  } else if (request->shape == "calendar") {
+    std::vector<const PropertyBrowserFile*> dated;
+    for (const auto& f : projection.files) {
+      if (f.calendar) dated.push_back(&f);
+    }
+    w.begin_object();
+    w.key("files");
+    write_files(w, dated);
+    w.end_object();
+  } else {
+    return fail("Unknown Property Browser reply shape: " + request->shape);
+  }
+  return std::move(w).take();
+}
+
+void write_property_browser_projection(json::Writer& w, const PropertyBrowserProjection& projection) {
+  w.begin_object();
+  w.key("files");
+  w.begin_array();
+  for (const auto& f : projection.files) write_file(w, f);
+  w.end_array();
+  w.key("tagsByPath");
+  w.begin_object();
+  for (const auto& [path, labels] : projection.tagsByPath) {
+    w.key(path);
+    write_text_list(w, labels);
+  }
+  w.end_object();
+  write_options(w, projection);
   w.end_object();
 }
 

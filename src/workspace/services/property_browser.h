@@ -3,6 +3,7 @@
 // The cross-workspace projection of the global Tags, Rating and Calendar values: every active
 // member that carries one, the tag options of the profile, and the labels for filter chips.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/result.h"
 #include "folder_store/folder_store.h"
+#include "json/json.h"
 #include "json/writer.h"
 #include "workspace/model/property.h"
 
@@ -52,6 +54,32 @@ struct PropertyBrowserProjection {
   std::vector<PropertyBrowserOption> options;
   std::vector<std::string> optionLabels;
 };
+
+// A reply shape of the projection, asked by the Property Browser: "groups" (each tag label and each
+// rating with the count of its files, and the tag options), "members" (one group's files, named by
+// `tag` or `rating`, in the panel's order from `offset`, at most `limit`; `locale` names the order of
+// names) or "calendar" (the files with a calendar value). Without a request the whole projection.
+struct PropertyBrowserRequest {
+  std::string shape;
+  std::optional<std::string> tag;
+  std::optional<std::int64_t> rating;
+  std::optional<json::Usize> offset;
+  std::optional<json::Usize> limit;
+  std::optional<std::string> locale;
+};
+
+template <std::same_as<PropertyBrowserRequest> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
+  return json::record<R>("PropertyBrowserRequest", json::required("shape", &R::shape), json::optional("tag", &R::tag),
+                         json::optional("rating", &R::rating), json::optional("offset", &R::offset),
+                         json::optional("limit", &R::limit), json::optional("locale", &R::locale));
+}
+
+// The reply `request` asks for, made from the projection; an unknown shape or a members request
+// naming no group fails with its message.
+Result<std::string> property_browser_reply(PropertyBrowserProjection projection,
+                                           const std::optional<PropertyBrowserRequest>& request);
 
 // Appends the projection: `files`, `tagsByPath`, `options` (a `color` only when there is one,
 // `icon` or null), `optionLabels`.

@@ -15,18 +15,36 @@ export interface PropertyBrowserProjectionFile {
 	calendar?: { start: number; end?: number | null; includeTime?: boolean } | null;
 }
 
-export interface AllWorkspacesTagIndex {
-	tagsByPath: Record<string, string[]>;
-	files: PropertyBrowserProjectionFile[];
+/** The tag and rating groups across every Workspace Folder with their counts, and the tag chrome. */
+export interface PropertyBrowserGroups {
+	tags: { label: string; count: number }[];
+	ratings: { rating: number; count: number }[];
 	options: { value: string; icon?: string | null; color?: unknown }[];
 	optionLabels: string[];
 }
 
-const EMPTY: AllWorkspacesTagIndex = { tagsByPath: {}, files: [], options: [], optionLabels: [] };
-export const TAG_INDEX_DEBOUNCE_MS = 50;
+/** A group's members: one page of them in the panel's order, and how many there are in all. */
+export interface PropertyBrowserMembersPage {
+	count: number;
+	offset: number;
+	files: PropertyBrowserProjectionFile[];
+}
 
+/** A tag or rating group, as the core names it. */
+export type PropertyBrowserGroupQuery = { tag: string } | { rating: number };
+
+const EMPTY: PropertyBrowserGroups = { tags: [], ratings: [], options: [], optionLabels: [] };
+export const TAG_INDEX_DEBOUNCE_MS = 50;
+const COMMAND = 'get_property_browser_projection_cmd';
+
+/**
+ * The index reads the groups and their counts; a group's members and the dated files are read when
+ * the panel shows them, so the first tree waits on no list of every member.
+ */
 export class WorkspaceTagIndexService {
-	allWorkspacesTagIndex = $state.raw<AllWorkspacesTagIndex>(EMPTY);
+	groups = $state.raw<PropertyBrowserGroups>(EMPTY);
+	/** Counts up at each snapshot read, so member lists read before it are read again. */
+	version = $state(0);
 	readonly #channel: WorkspaceChannel;
 	#stale = true;
 	#timer: ReturnType<typeof setTimeout> | null = null;
@@ -43,20 +61,12 @@ export class WorkspaceTagIndexService {
 		this.#timer = null;
 	}
 
-	get tagFiles(): PropertyBrowserProjectionFile[] {
-		return this.allWorkspacesTagIndex.files;
-	}
-
-	get propertyFiles(): PropertyBrowserProjectionFile[] {
-		return this.allWorkspacesTagIndex.files;
-	}
-
-	get tagOptions(): AllWorkspacesTagIndex['options'] {
-		return this.allWorkspacesTagIndex.options;
+	get tagOptions(): PropertyBrowserGroups['options'] {
+		return this.groups.options;
 	}
 
 	get tagFilterChipValues(): string[] {
-		return this.allWorkspacesTagIndex.optionLabels;
+		return this.groups.optionLabels;
 	}
 
 	invalidateAllWorkspacesTagIndex(): void {
@@ -78,8 +88,11 @@ export class WorkspaceTagIndexService {
 				while (this.#stale) {
 					this.#stale = false;
 					try {
-						const snapshot = await this.#channel.invoke<AllWorkspacesTagIndex>('get_property_browser_projection_cmd');
-						if (snapshot && typeof snapshot === 'object') this.allWorkspacesTagIndex = { ...EMPTY, ...snapshot };
+						const snapshot = await this.#channel.invoke<PropertyBrowserGroups>(COMMAND, { request: { shape: 'groups' } });
+						if (snapshot && typeof snapshot === 'object') {
+							this.groups = { ...EMPTY, ...snapshot };
+							this.version++;
+						}
 					} catch {
 						// A failed read keeps the previous snapshot.
 					}
@@ -89,5 +102,16 @@ export class WorkspaceTagIndexService {
 			}
 		})();
 		await this.#refresh;
+	}
+
+	/** One page of a group's members in the panel's order of names (`locale`'s), from `offset`, at most `limit`. */
+	members(group: PropertyBrowserGroupQuery, locale: string, offset: number, limit?: number): Promise<PropertyBrowserMembersPage> {
+		return this.#channel.invoke<PropertyBrowserMembersPage>(COMMAND, { request: { shape: 'members', ...group, locale, offset, limit } });
+	}
+
+	/** The files with a calendar value. */
+	async calendarFiles(): Promise<PropertyBrowserProjectionFile[]> {
+		const reply = await this.#channel.invoke<{ files: PropertyBrowserProjectionFile[] }>(COMMAND, { request: { shape: 'calendar' } });
+		return reply?.files ?? [];
 	}
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import type { PropertyBrowserProjectionFile } from '$lib/workspace/tags/workspace-tag-index.svelte';
-import { activeFileNodeIds, buildCalendarForest, buildRatingsForest, buildTagsForest, calendarGroupIds, compareLabels, effectiveCalendarDate, pruneExpandedIds } from './forests';
+import { activeFileNodeIds, buildCalendarForest, buildRatingsForest, buildTagsForest, calendarGroupIds, compareLabels, effectiveCalendarDate, memberNodes, pruneExpandedIds } from './forests';
 import { readPropertyBrowserPreferences } from './preferences';
 
 const file = (path: string, fields: Partial<PropertyBrowserProjectionFile> = {}): PropertyBrowserProjectionFile => ({
@@ -22,28 +22,34 @@ const DAY = 86_400_000;
 const now = new Date(2026, 5, 15, 12, 0).getTime();
 
 describe('Property Browser forests', () => {
-	it('keeps Urgent and urgent apart and joins one tag across workspaces', () => {
+	it('orders the tag groups by label, Urgent and urgent apart, each with its option\'s chrome', () => {
 		const forest = buildTagsForest(
-			[file('/w/b.pdf', { tags: ['Urgent', 'Urgent'] }), file('/v/a.pdf', { tags: ['Urgent'], workspaceId: 'W2' }), file('/w/c.pdf', { tags: ['urgent'] })],
+			[
+				{ label: 'urgent', count: 1 },
+				{ label: 'Bench', count: 3 },
+				{ label: 'Urgent', count: 2 }
+			],
 			[{ value: 'Urgent', color: { kind: 'theme', token: 'red' } }]
 		);
 		expect(forest.map((g) => [g.id, g.data.count])).toEqual([
+			['tag:Bench', 3],
 			['tag:Urgent', 2],
 			['tag:urgent', 1]
 		]);
-		expect(forest[0].children.map((r) => r.label)).toEqual(['a.pdf', 'b.pdf']);
-		expect(forest[0].data).toMatchObject({ color: { kind: 'theme', token: 'red' } });
-		expect(forest[1].data).toMatchObject({ color: undefined });
+		expect(forest[1].data).toMatchObject({ color: { kind: 'theme', token: 'red' } });
+		expect(forest[2].data).toMatchObject({ color: undefined });
 	});
 
-	it.each([
-		[4.6, '★★★★★'],
-		[4, '★★★★'],
-		[9, '★★★★★'],
-		[0.4, null]
-	])('a rating of %s is listed under %s', (rating, label) => {
-		const forest = buildRatingsForest([file('/w/r.pdf', { rating })]);
-		expect(forest[0]?.label ?? null).toBe(label);
+	it('lists the rating groups from five stars down, empty ones left out', () => {
+		const forest = buildRatingsForest([
+			{ rating: 2, count: 4 },
+			{ rating: 5, count: 1 },
+			{ rating: 3, count: 0 }
+		]);
+		expect(forest.map((g) => [g.label, g.data.count])).toEqual([
+			['★★★★★', 1],
+			['★★', 4]
+		]);
 	});
 
 	it('files a range over today under "Today" at midnight, and an ended range by its end', () => {
@@ -84,27 +90,28 @@ describe('Property Browser forests', () => {
 		fc.assert(fc.property(text, text, (a, b) => Math.sign(compareLabels(a, b)) === reference(a, b)), { numRuns: 5000 });
 	});
 
-	it('marks the active file in the open groups, among rows made the same whenever a group is first opened', () => {
-		const files = ['/w/c.txt', '/w/a.txt', '/w/b.txt'].map((p) => file(p, { tags: ['T', 'U'], rating: 4 }));
-		const [t, u] = buildTagsForest(files, []);
-		expect([t.data.count, u.data.count]).toEqual([3, 3]);
+	it('marks the active file in the open groups', () => {
+		const files = ['/w/a.txt', '/w/b.txt', '/w/c.txt'].map((p) => file(p, { tags: ['T', 'U'], rating: 4 }));
+		const [t, u] = buildTagsForest(
+			[
+				{ label: 'T', count: 3 },
+				{ label: 'U', count: 3 }
+			],
+			[]
+		).map((g) => ({ ...g, children: memberNodes(g.id, files) }));
 		expect(activeFileNodeIds([t, u], '/w/b.txt', new Set([u.id]))).toEqual(new Set([`file:${u.id}::W1:/w/b.txt`]));
 		expect(t.children.map((r) => r.label)).toEqual(['a.txt', 'b.txt', 'c.txt']);
-		expect(t.children).toBe(t.children);
-		expect(buildRatingsForest(files)[0].children.map((r) => r.id)).toEqual(['a', 'b', 'c'].map((n) => `file:rating:4::W1:/w/${n}.txt`));
 	});
 
-	it('lists every group in name order, case and accents aside, ties by path', () => {
+	it('lists a calendar group in name order, case and accents aside, ties by path', () => {
 		const names = ['b.pdf', 'B.pdf', 'a-b.txt', 'a_b.txt', 'ab.txt', 'a b.txt', 'Éclair.md', 'eclair.md', 'file10.txt', 'file9.txt', 'Zeta', '(x)', '#1'];
 		const files = names.flatMap((name, i) => [
-			file(`/w/${name}`, { tags: ['T'], rating: 3, calendar: { start: now + (i % 2) * DAY, includeTime: false } }),
-			file(`/v/${name}`, { tags: ['T'], rating: 3, workspaceId: 'W2', calendar: { start: now + (i % 2) * DAY, includeTime: false } })
+			file(`/w/${name}`, { calendar: { start: now + (i % 2) * DAY, includeTime: false } }),
+			file(`/v/${name}`, { workspaceId: 'W2', calendar: { start: now + (i % 2) * DAY, includeTime: false } })
 		]);
 		const leafOf = (p: string) => p.slice(p.lastIndexOf('/') + 1);
 		const byName = (a: string, b: string) => reference(leafOf(a), leafOf(b)) || exact(a, b);
 		const expected = files.map((f) => f.path).sort(byName);
-		expect(buildTagsForest(files, [])[0].children.map((r) => r.data.filePath)).toEqual(expected);
-		expect(buildRatingsForest(files)[0].children.map((r) => r.data.filePath)).toEqual(expected);
 		const [today, tomorrow] = buildCalendarForest(files, 'day', now);
 		const onDay = (odd: number) => expected.filter((p) => names.indexOf(leafOf(p)) % 2 === odd);
 		expect([today.children.map((r) => r.data.filePath), tomorrow.children.map((r) => r.data.filePath)]).toEqual([onDay(0), onDay(1)]);

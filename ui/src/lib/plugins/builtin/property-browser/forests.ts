@@ -1,6 +1,6 @@
 // The Property Browser's trees: members of every known Workspace Folder grouped by tag, by rating
 // and by calendar date.
-import type { PropertyBrowserProjectionFile } from '$lib/workspace/tags/workspace-tag-index.svelte';
+import type { PropertyBrowserGroups, PropertyBrowserProjectionFile } from '$lib/workspace/tags/workspace-tag-index.svelte';
 
 export type CalendarGrouping = 'relative' | 'day' | 'month' | 'year';
 
@@ -43,6 +43,8 @@ export interface TagOptionChrome {
 }
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
+/** The locale whose order of names the core keeps when it pages a group's members. */
+export const nameOrderLocale = collator.resolvedOptions().locale;
 const exact = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 // Printable ASCII in the collator's own order, equal ranks for letters equal at base strength: in
@@ -130,54 +132,40 @@ function fileNode(groupId: string, file: PropertyBrowserProjectionFile, extra?: 
 	return { id: `file:${groupId}::${file.workspaceId}:${file.fileId}`, label: name, data };
 }
 
-// A group's member rows are made when first read: a closed group of thousands costs its count only.
-function withMembers(group: Omit<BrowserGroupNode, 'children'>, members: readonly PropertyBrowserProjectionFile[]): BrowserGroupNode {
-	let rows: BrowserFileNode[] | null = null;
-	return Object.defineProperty(group, 'children', {
-		enumerable: true,
-		get: () => (rows ??= inNameOrder(members).map((f) => fileNode(group.id, f)))
-	}) as BrowserGroupNode;
+/** A group's member rows, in the order the core gave them. */
+export function memberNodes(groupId: string, files: readonly PropertyBrowserProjectionFile[]): BrowserFileNode[] {
+	return files.map((f) => fileNode(groupId, f));
 }
 
-export function buildTagsForest(files: readonly PropertyBrowserProjectionFile[], options: readonly TagOptionChrome[]): BrowserGroupNode[] {
-	const groups = new Map<string, PropertyBrowserProjectionFile[]>();
-	for (const file of files) {
-		const tags = file.tags ?? [];
-		tags.forEach((label, i) => {
-			if (tags.indexOf(label) !== i) return;
-			const members = groups.get(label);
-			if (members) members.push(file);
-			else groups.set(label, [file]);
-		});
-	}
+/** The tag groups, by label; their members are read apart (`members` of the index). */
+export function buildTagsForest(groups: PropertyBrowserGroups['tags'], options: readonly TagOptionChrome[]): BrowserGroupNode[] {
 	const chrome = new Map<string, TagOptionChrome>();
 	for (const o of options) if (!chrome.has(o.value)) chrome.set(o.value, o);
-	return [...groups.keys()].sort(compareLabels).map((label) => {
-		const id = `tag:${encodeURIComponent(label)}`;
-		const option = chrome.get(label);
-		const members = groups.get(label)!;
-		return withMembers(
-			{ id, label, icon: option?.icon ?? 'mdi:tag-outline', data: { kind: 'tag', label, count: members.length, color: option?.color, icon: option?.icon ?? null } },
-			members
-		);
-	});
+	return [...groups]
+		.sort((a, b) => compareLabels(a.label, b.label))
+		.map(({ label, count }) => {
+			const option = chrome.get(label);
+			return {
+				id: `tag:${encodeURIComponent(label)}`,
+				label,
+				icon: option?.icon ?? 'mdi:tag-outline',
+				children: [],
+				data: { kind: 'tag', label, count, color: option?.color, icon: option?.icon ?? null }
+			};
+		});
 }
 
-export function buildRatingsForest(files: readonly PropertyBrowserProjectionFile[]): BrowserGroupNode[] {
-	const groups = new Map<number, PropertyBrowserProjectionFile[]>();
-	for (const file of files) {
-		if (typeof file.rating !== 'number' || !(file.rating >= 1)) continue;
-		const rating = Math.min(5, Math.max(1, Math.round(file.rating)));
-		const members = groups.get(rating);
-		if (members) members.push(file);
-		else groups.set(rating, [file]);
+/** The rating groups from five stars down, empty ones left out. */
+export function buildRatingsForest(groups: PropertyBrowserGroups['ratings']): BrowserGroupNode[] {
+	const counts = new Map<number, number>();
+	for (const g of groups) {
+		if (!(g.rating >= 1) || !(g.count > 0)) continue;
+		const rating = Math.min(5, Math.max(1, Math.round(g.rating)));
+		counts.set(rating, (counts.get(rating) ?? 0) + g.count);
 	}
 	return [5, 4, 3, 2, 1]
-		.filter((r) => groups.has(r))
-		.map((rating) => {
-			const members = groups.get(rating)!;
-			return withMembers({ id: `rating:${rating}`, label: '★'.repeat(rating), data: { kind: 'rating', rating, count: members.length } }, members);
-		});
+		.filter((r) => counts.has(r))
+		.map((rating) => ({ id: `rating:${rating}`, label: '★'.repeat(rating), children: [], data: { kind: 'rating', rating, count: counts.get(rating)! } }));
 }
 
 const localDay = (ms: number) => {
