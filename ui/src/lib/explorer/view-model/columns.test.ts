@@ -139,7 +139,7 @@ describe('ColumnService', () => {
 		service.setColumnVisible('name', false);
 		expect(service.isColumnVisible('name')).toBe(false);
 		const details = make().service;
-		expect(details.gridTemplateColumns).toBe('280px 100px 140px 80px');
+		expect(details.gridTemplateColumns).toBe('280px 100px 180px 80px');
 	});
 
 	it.each<[string, string, boolean, boolean]>([
