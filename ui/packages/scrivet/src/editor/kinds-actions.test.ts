@@ -96,6 +96,8 @@ const cells: Cell[] = [
 	['code fence', 'a paste of one line', '```\nab\n```', CODE(1), ['paste:XY'], '```\naXYb\n```', 'Code block content'],
 	['code fence', 'a paste of lines keeps them as code', '```\nab\n```', CODE(1), ['paste:x\n\n# y\n- z'], '```\nax\n\n# y\n- zb\n```', 'Code block content'],
 	['code fence', 'undo and redo', '```\none\n```', CODE(), [' two', 'Ctrl+z', 'Ctrl+y', '!'], '```\none two!\n```', 'Code block content'],
+	['code fence', 'one undo takes back the Enter after a typed closing line, and keeps the code', 'Notes', P(0), ['Enter', '```', 'Enter', 'code', 'Enter', '```', 'Enter', 'Ctrl+z'], 'Notes\n\n````\ncode\n```\n````', 'Code block content'],
+	['code fence', 'in a toggle: one undo takes back the Enter after a typed closing line', '+++ More\nbody\n+++', P(0), ['Enter', '```', 'Enter', 'code', 'Enter', '```', 'Enter', 'Ctrl+z'], '+++ More\nbody\n\n````\ncode\n```\n````\n+++', 'Code block content'],
 	['code fence', 'Backspace at the start of the line after it', '```\none\n```\n\ntwo', P(0, 0), ['Backspace', '!'], '```\none!\n```\n\ntwo', 'Code block content'],
 	['code fence', 'Delete at the end of the line before it goes into the code', 'one\n\n```\ncode\n```', P(0), ['Delete', '!'], 'one\n\n```\n!code\n```', 'Code block content'],
 	['code fence', 'ArrowDown from the line before it takes the column into the first line', 'abcdef\n\n```\nab\ncdefgh\n```', P(0), ['ArrowDown', '!'], 'abcdef\n\n```\nab!\ncdefgh\n```', 'Code block content'],
