@@ -60,17 +60,20 @@ it.each(cases)('one editor: %s', async (_name, start, row, caret, steps, saved, 
 	await waitFor(() => expect(changes.at(-1)).toBe(`${saved}\n`));
 });
 
-it.each(cases)('the tab of a note the panel shows: %s', async (_name, start, row, caret, steps, saved, taken) => {
+const twoEditorCases = ['tab', 'panel'].flatMap((place) => cases.map((c) => [place, ...c] as const));
+
+it.each(twoEditorCases)('a note in a tab and a panel, typed in the %s: %s', async (place, _name, start, row, caret, steps, saved, taken) => {
 	const told: string[] = [];
 	const { getByTestId } = render(TwoEditors, { value: `${start}\n`, onchange: (t: string) => told.push(t) });
-	const tab = getByTestId('tab');
-	await waitFor(() => expect(rows(tab).length).toBeGreaterThan(0));
-	await caretIn(tab, row, caret);
+	const typed = getByTestId(place);
+	const other = getByTestId(place === 'tab' ? 'panel' : 'tab');
+	await waitFor(() => expect(rows(typed).length).toBeGreaterThan(0));
+	await caretIn(typed, row, caret);
 	const clipped = await runSteps(steps);
 	if (taken !== undefined) expect(clipped).toBe(taken);
 	await new Promise((r) => setTimeout(r, DRAFT_PAUSE_MS + 50));
-	expect(rows(getByTestId('panel'))).toEqual(rows(tab));
+	expect(rows(other)).toEqual(rows(typed));
 	(document.activeElement as HTMLElement | null)?.blur();
 	await waitFor(() => expect(told.at(-1)).toBe(`${saved}\n`));
-	expect(rows(getByTestId('panel'))).toEqual(rows(tab));
+	expect(rows(other)).toEqual(rows(typed));
 });
