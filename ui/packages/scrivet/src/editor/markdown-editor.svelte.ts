@@ -28,7 +28,7 @@ import {
 	insertEmptyParagraphRelative,
 	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
-import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import { draftInlinesFromBlock, wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
 import {
 	applyInlineImageUpdate,
@@ -64,7 +64,8 @@ import {
 import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
-import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
+import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
+import { insertPlainText } from './inline-surface.svelte';
 import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
@@ -894,6 +895,43 @@ export class MarkdownEditor {
 		const at = span.first.plain + text.length;
 		this.separatePlainEditSessionForDiscreteEdit();
 		return this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caret, focus: r.caret } }, [], { mode: 'sourceOffset', offset: r.caret, plain: { start: at, end: at } });
+	}
+
+	/**
+	 * A key or paste that inserts over a selection over several rows: the selection goes first as Delete
+	 * removes it, then the insert runs where that left the caret as it runs there on a collapsed caret
+	 * (an Enter splits the row, lines become blocks, text goes in as the row takes it); one undo step.
+	 * From inside a code or HTML block the text replaces the selection as code.
+	 */
+	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string }): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const text = 'enter' in insert ? '\n' : insert.text.replace(/\r\n?/g, '\n');
+		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
+		const first = span && findBlockLocation(this.document.blocks, span.first.blockId)?.block;
+		if (!first || CODE_KINDS.has(first.type)) return this.replaceSelectionAcrossBlocks(anchor, focus, text);
+		return this.asOneStep(() => {
+			if (!this.replaceSelectionAcrossBlocks(anchor, focus, '')) return false;
+			const at = this.focus.documentSelection;
+			const b = at && !at.tableCell ? findBlockLocation(this.document.blocks, at.blockId)?.block : undefined;
+			if (!at || !b) return true;
+			const plain = at.plain.end;
+			if ('enter' in insert) return this.enterAtBlockOffset(b.id, plain);
+			if (b.type !== 'heading' && /\n/.test(text.replace(/\n+$/, '')) && this.pasteLinesAtBlock(b.id, { start: plain, end: plain }, text)) return true;
+			return this.insertTextAtBlock(b, plain, text);
+		});
+	}
+
+	/** Text put into a text row at a plain offset as typing puts it there (line breaks dropped in a heading). */
+	insertTextAtBlock(b: EditorBlock, plain: number, text: string): boolean {
+		if (!['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
+		const next = insertPlainText(draftInlinesFromBlock(b.inlines, blockDisplayPlain(b, this.source)), { start: plain, end: plain }, text, { singleLine: b.type === 'heading' });
+		if (!next) return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		if (!this.commitInlineDraftAtBlock(b.id, next.nodes, next.caret)) return false;
+		this.commitPlainEditSession();
+		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: next.caret, end: next.caret } }, this.document.blocks);
+		return true;
 	}
 
 	backspaceAtContainerChild(req: { blockId: string; plainText: string }): boolean {

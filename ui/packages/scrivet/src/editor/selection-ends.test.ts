@@ -38,7 +38,30 @@ const cases: Row[] = [
 	['Shift+ArrowDown from the end, then Shift+Home leaves only the break between', 'one\n\ntwo', 'one', 'end', ['Shift+ArrowDown', 'Shift+Home', 'Delete', 'X'], 'oneXtwo'],
 	['Shift+ArrowDown from the end, then Shift+ArrowLeft', 'one\n\ntwo', 'one', 'end', ['Shift+ArrowDown', 'Shift+ArrowLeft', 'Delete', 'X'], 'oneXo'],
 	['Shift+ArrowUp from the end of a list item, Delete', '- one\n- two', 'two', 'end', ['Shift+ArrowUp', 'Delete', 'X'], '- oneX'],
-	['Shift+ArrowUp from the end of a quote row, Delete', '> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'Delete', 'X'], '> oneX']
+	['Shift+ArrowUp from the end of a quote row, Delete', '> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'Delete', 'X'], '> oneX'],
+	// Keys and pastes that insert: the selection goes first, as Delete removes it.
+	['Enter over two rows', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], 'one\n\nX'],
+	['Enter over two rows ending mid-row splits where the selection was', 'one\n\ntwo', 'one', 'end', ['Shift+ArrowDown', 'Shift+ArrowLeft', 'Enter', 'X'], 'one\n\nXo'],
+	['Enter over three rows from the start', 'one\n\ntwo\n\nthree', 'one', 0, ['Shift+ArrowDown', 'Shift+ArrowDown', 'Enter', 'X'], 'X\n\nthree'],
+	['Enter over list items makes the next item', '- one\n- two', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], '- one\n- X'],
+	['Enter over a heading and a paragraph', '# one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], '# one\n\nX'],
+	['Enter over rows, one undo brings the rows back', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'Ctrl+z'], 'one\n\ntwo'],
+	['Enter over rows, undo then redo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'Ctrl+z', 'Ctrl+y', 'X'], 'one\n\nX'],
+	['Shift+Enter over rows is swallowed and the selection holds', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Shift+Enter', 'Delete', 'X'], 'oneX'],
+	['Tab over list items is refused and the selection holds', '- one\n- two\n- three', 'three', 'end', ['Shift+ArrowUp', 'Tab', 'Delete', 'X'], '- one\n- twoX'],
+	['Shift+Tab over nested list items is refused', '- one\n  - two\n  - three', 'three', 'end', ['Shift+ArrowUp', 'Shift+Tab', 'Delete', 'X'], '- one\n    - twoX'],
+	['a paste of one line over rows', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'paste:XY'], 'oneXY'],
+	['a paste of many lines over rows: a block a line', 'one\n\ntwo\n\nthree', 'one', 'end', ['Shift+ArrowDown', 'Shift+ArrowLeft', 'paste:x\ny', 'Z'], 'onex\n\nyZo\n\nthree'],
+	['a paste of many lines over list items: an item a line', '- one\n- two', 'two', 'end', ['Shift+ArrowUp', 'paste:x\ny'], '- onex\n- y'],
+	['a paste of Markdown lines over rows', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'paste:\n# h\n- i'], 'one\n\n# h\n\n- i'],
+	['a paste of lines over a heading and a paragraph: the heading drops the breaks', '# one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'paste:x\ny'], '# onexy'],
+	['a paste over rows, one undo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'paste:x\ny', 'Ctrl+z'], 'one\n\ntwo'],
+	['typed strong marks over rows', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', ' **b** c'], 'one **b** c'],
+	['typed wiki link brackets over rows', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', ' [[Note]] c'], 'one [[Note]] c'],
+	['Enter over a row and into code: the row splits, the code keeps what is left', 'one\n\n```\ncode\n```', 'one', 'end', ['Shift+ArrowDown', 'Enter', 'X'], 'one\n\nX\n\n```\ne\n```'],
+	['a paste of lines over a row and into code', 'one\n\n```\ncode\n```', 'one', 'end', ['Shift+ArrowDown', 'paste:a\nb', 'X'], 'onea\n\nbX\n\n```\ne\n```'],
+	['Tab over a row and into code is refused', 'one\n\n```\ncode\n```', 'one', 'end', ['Shift+ArrowDown', 'Tab', 'Delete', 'X'], 'oneX\n\n```\ne\n```'],
+	['typing over rows, one undo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'X', 'Ctrl+z'], 'one\n\ntwo']
 ];
 
 async function caretIn(root: HTMLElement, text: string, caret: number | 'end'): Promise<void> {
