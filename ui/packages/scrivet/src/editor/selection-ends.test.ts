@@ -61,6 +61,10 @@ const cases: Row[] = [
 	['Enter over a row and into code: the row splits, the code keeps what is left', 'one\n\n```\ncode\n```', 'one', 'end', ['Shift+ArrowDown', 'Enter', 'X'], 'one\n\nX\n\n```\ne\n```'],
 	['a paste of lines over a row and into code', 'one\n\n```\ncode\n```', 'one', 'end', ['Shift+ArrowDown', 'paste:a\nb', 'X'], 'onea\n\nbX\n\n```\ne\n```'],
 	['Tab over a row and into code is refused', 'one\n\n```\ncode\n```', 'one', 'end', ['Shift+ArrowDown', 'Tab', 'Delete', 'X'], 'oneX\n\n```\ne\n```'],
+	['typing over quote rows', '> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'X'], '> oneX'],
+	['Enter over quote rows', '> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], '> one\n>\n> X'],
+	['Enter over rows of a callout', '> [!note] Tip\n> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], '> [!note] Tip\n> one\n>\n> X'],
+	['a paste of lines over rows of a callout', '> [!note] Tip\n> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'paste:a\nb'], '> [!note] Tip\n> onea\n>\n> b'],
 	['typing over rows, one undo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'X', 'Ctrl+z'], 'one\n\ntwo']
 ];
 
