@@ -514,7 +514,7 @@ test('a note typed in its tab while the File panel shows it, then in the panel, 
 	await waitForFile(file, expected);
 });
 
-test('in the tab of a note the File panel shows, a selection over two rows made with Shift and the arrows is what Delete, Backspace, typing and a cut act on', async () => {
+test('in the tab of a note the File panel shows, a selection over two rows made with Shift and the arrows is what Delete, Backspace, typing, a cut, Enter and a paste act on, and Tab leaves it', async () => {
 	const { editor, file } = await openNote('tab', 'across', 'Meeting\n');
 	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
 	await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
@@ -527,7 +527,11 @@ test('in the tab of a note the File panel shows, a selection over two rows made 
 		[['Shift+ArrowUp', 'Control+x'], 'oneX'],
 		[['ArrowUp', 'Home', 'Shift+ArrowDown', 'Delete'], 'Xtwo'],
 		[['Shift+ArrowUp', 'Shift+Home'], 'X'],
-		[['ArrowUp', 'Shift+ArrowDown', 'Shift+Home', 'Delete'], 'oneXtwo']
+		[['ArrowUp', 'Shift+ArrowDown', 'Shift+Home', 'Delete'], 'oneXtwo'],
+		// Enter and a paste take the selection away first, then split the row or add a row a line.
+		[['Shift+ArrowUp', 'Enter'], ['one', 'X']],
+		[['Shift+ArrowUp', 'paste:a\nb'], ['onea', 'bX']],
+		[['Shift+ArrowUp', 'Tab', 'Delete'], 'oneX']
 	];
 	const shown = ['Meeting'];
 	for (const [keys, row] of rounds) {
@@ -535,10 +539,10 @@ test('in the tab of a note the File panel shows, a selection over two rows made 
 		await type40('one');
 		await key('Enter');
 		await type40('two');
-		for (const k of keys) await key(k);
+		for (const k of keys) await (k.startsWith('paste:') ? pasteText(k.slice(6)) : key(k));
 		await type40('X');
 		await key('End');
-		shown.push(row);
+		shown.push(...[row].flat());
 		const rows = await editor.getByRole('textbox').allTextContents();
 		assert.deepEqual(rows, shown, `after ${keys.join(' ')} the tab shows ${JSON.stringify(rows)}; ${why()}`);
 	}
