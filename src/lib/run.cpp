@@ -33,6 +33,7 @@
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/startup_context.h"
+#include "lib/startup_updates.h"
 #include "platform/memory.h"
 #include "plugin_store/plugin_database.h"
 #include "services/directory_runtime/directory_runtime.h"
@@ -255,6 +256,9 @@ int run(std::vector<std::string> args) {
                        .destroyed = [&access](const std::string& label) { access.forget_window(label); }});
     running_app = &app;
     setup_app(app);
+    // The address is the only way in: given once every store is registered, no call it lets
+    // through finds its state missing.
+    lib::wait_for_startup_updates(app);
     std::printf("%s\n", main_url.c_str());
     std::fflush(stdout);
 

@@ -200,6 +200,15 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotNeedsExactlyOneSelectorAndDescribesThe
   EXPECT_EQ(call("get_workspace_open_snapshot_cmd",
                  R"({"selector":{"path":)" + quoted(ws.root.native()) + R"(,"workspaceId":")" + ws.id + R"("}})"),
             "error: Open Workspace runtime requires exactly one path or workspaceId");
+  // The path is checked as the open uses it: trimmed, a blank one refused by the open.
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd", R"({"selector":{"path":"  "}})"),
+            "error: Open Workspace runtime requires exactly one path or workspaceId");
+  snapshot = parsed(call("get_workspace_open_snapshot_cmd",
+                         R"({"selector":{"path":)" + quoted(" " + ws.root.native() + " ") + "}}"));
+  ASSERT_TRUE(snapshot.is_object());
+  EXPECT_EQ(snapshot["descriptor"]["workspaceId"].get<std::string>(), ws.id);
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd", R"({"selector":{"path":" w "}})"),
+            "error: Path is not absolute: w");
 }
 
 }  // namespace
