@@ -7,7 +7,7 @@ import { markListStarts, parseMarkdownDocument } from '../reader/parse-document'
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, sameDefinitions } from '../inline-specs/link-definitions';
 import { reconcileBlockIds } from './reconcile';
-import { moves } from '../model/moves';
+import { MOVED, moves, type Moved } from '../model/moves';
 
 export interface IncrementalRequest {
 	blockId: string;
@@ -176,12 +176,13 @@ function settleWith(b: EditorBlock, field: ContentField, value: unknown): void {
 
 // The moved blocks' shells, one per set of content fields: written out as literals, each a plain
 // object of one shape (fields defined on an object after it is made cost several times more).
-function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRange, inlines: boolean, children: boolean): EditorBlock {
+function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRange, inlines: boolean, children: boolean, moved: Moved): EditorBlock & { [MOVED]: Moved } {
 	if (inlines && children) {
 		return {
 			type,
 			id,
 			sourceRange,
+			[MOVED]: moved,
 			get data() { return settle(this, 'data'); },
 			set data(v) { settleWith(this, 'data', v); },
 			get inlines() { return settle(this, 'inlines') as InlineNode[]; },
@@ -195,6 +196,7 @@ function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRa
 			type,
 			id,
 			sourceRange,
+			[MOVED]: moved,
 			get data() { return settle(this, 'data'); },
 			set data(v) { settleWith(this, 'data', v); },
 			get inlines() { return settle(this, 'inlines') as InlineNode[]; },
@@ -206,6 +208,7 @@ function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRa
 			type,
 			id,
 			sourceRange,
+			[MOVED]: moved,
 			get data() { return settle(this, 'data'); },
 			set data(v) { settleWith(this, 'data', v); },
 			get children() { return settle(this, 'children') as EditorBlock[]; },
@@ -216,6 +219,7 @@ function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRa
 		type,
 		id,
 		sourceRange,
+		[MOVED]: moved,
 		get data() { return settle(this, 'data'); },
 		set data(v) { settleWith(this, 'data', v); }
 	};
@@ -237,16 +241,18 @@ export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): Ed
 	const base = had.from ? had : null;
 	const inlines = 'inlines' in from;
 	const children = 'children' in from;
-	const out = movedShell(b.type, b.id, sourceRange, inlines, children);
-	if (had.extra) for (const k of had.extra) (out as unknown as Record<string, unknown>)[k] = (b as unknown as Record<string, unknown>)[k];
-	moves.set(out, {
+	const moved: Moved = {
 		token: had.token,
 		from,
 		dOff: (base?.dOff ?? 0) + dOff,
 		dLine: (base?.dLine ?? 0) + dLine,
 		left: 1 + +inlines + +children,
-		extra: had.extra
-	});
+		extra: had.extra,
+		self: null
+	};
+	const out = movedShell(b.type, b.id, sourceRange, inlines, children, moved);
+	moved.self = out;
+	if (had.extra) for (const k of had.extra) (out as unknown as Record<string, unknown>)[k] = (b as unknown as Record<string, unknown>)[k];
 	return out;
 }
 
