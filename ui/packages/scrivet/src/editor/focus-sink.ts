@@ -22,8 +22,26 @@ export function deepestBlockAtSourceOffset(blocks: EditorBlock[], offset: number
 			if (b.children) walk(b.children);
 		}
 	};
-	walk(blocks);
+	// Top-level blocks lie in order, each holding its nested ones: only those whose range reaches the
+	// offset are walked (found by halving), unless a block without a place of its own is among them.
+	const around = topLevelAround(blocks, offset);
+	walk(around ?? blocks);
 	return best;
+}
+
+/** The top-level blocks whose range holds `offset` (ends included), in order; null when the blocks are not all placed. */
+function topLevelAround(blocks: EditorBlock[], offset: number): EditorBlock[] | null {
+	if (!blocks.every(isSourceAnchored)) return null;
+	let lo = 0;
+	let hi = blocks.length;
+	while (lo < hi) {
+		const mid = (lo + hi) >> 1;
+		if (blocks[mid].sourceRange.end < offset) lo = mid + 1;
+		else hi = mid;
+	}
+	let to = lo;
+	while (to < blocks.length && blocks[to].sourceRange.start <= offset) to++;
+	return blocks.slice(lo, to);
 }
 
 export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]): ResolvedFocus | null {

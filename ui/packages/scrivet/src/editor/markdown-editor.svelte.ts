@@ -117,7 +117,8 @@ export class MarkdownEditor {
 	source = $state(EMPTY_PARAGRAPH_MARKER);
 	fileName = $state<string | null>(null);
 	document = $state.raw<MaterializedDocument>(null as unknown as MaterializedDocument);
-	blocks = $state.raw<RenderBlock[]>([]);
+	/** The render list, made when first read (only a read-only editor draws from it). */
+	readonly blocks: RenderBlock[] = $derived(this.document.renderBlocks);
 	error = $state<string | null>(null);
 	selection = $state<SourceSelection>({ anchor: 0, focus: 0 });
 	documentSelection = $state.raw<DocumentSelection | null>(null);
@@ -220,7 +221,6 @@ export class MarkdownEditor {
 		// The reparse may have turned a blockless text into the empty marker.
 		this.source = doc.source;
 		this.document = doc;
-		this.blocks = doc.renderBlocks;
 		this.sourceLineCount = this.#coordinator.sourceLineCount;
 		this.sourceCharacterCount = this.#coordinator.sourceCharacterCount;
 		this.focus.remapDocumentSelection(previous, doc.blocks);

@@ -45,6 +45,8 @@ export function documentBlocksToRenderBlocks(blocks: EditorBlock[], previous: Re
 	return out;
 }
 
+const renderedOf = new WeakMap<MaterializedDocument, RenderBlock[]>();
+
 export function readDocument(source: string, fileName: string | null = null): EditorDocument {
 	return applyInlineSecondPass(parseMarkdownDocument(source, fileName));
 }
@@ -201,12 +203,19 @@ export class ReparseCoordinator {
 			}
 			const cell = warnings ?? knownWarnings(doc.parseWarnings);
 			this.warnings = cell;
-			const materialized = {
-				source: doc.source,
-				fileName: doc.fileName,
-				blocks: doc.blocks,
-				renderBlocks: documentBlocksToRenderBlocks(doc.blocks, this.current?.renderBlocks)
-			} as MaterializedDocument;
+			const materialized = { source: doc.source, fileName: doc.fileName, blocks: doc.blocks } as MaterializedDocument;
+			// The render list is made when first read, from the last one made (only a read-only editor draws from it).
+			const blocks = doc.blocks;
+			const before = this.current ? renderedOf.get(this.current) : undefined;
+			Object.defineProperty(materialized, 'renderBlocks', {
+				enumerable: true,
+				configurable: true,
+				get: () => {
+					let made = renderedOf.get(materialized);
+					if (!made) renderedOf.set(materialized, (made = documentBlocksToRenderBlocks(blocks, before)));
+					return made;
+				}
+			});
 			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
 			if (splice) tellSplice(previous, doc.blocks, splice);
 			carryBlockIndex(previous, doc.blocks, movedOnly);
