@@ -89,12 +89,14 @@ async function gridMs(browser, folder, files) {
 			// What the page asked of the core until the last of them was drawn.
 			const before = performance.getEntriesByType('resource').filter((e) => e.startTime <= last);
 			const calls = before.filter((e) => e.name.includes('get_image_thumbnail_cmd'));
+			const together = before.filter((e) => e.name.includes('get_image_thumbnails_cmd'));
+			const asked = [...calls, ...together];
 			return {
 				total: last - probe.firstTile,
-				untilAsked: Math.min(...calls.map((c) => c.startTime)) - probe.firstTile,
-				answered: Math.max(...calls.slice(0, paths.length).map((c) => c.responseEnd)) - probe.firstTile,
+				untilAsked: Math.min(...asked.map((c) => c.startTime)) - probe.firstTile,
+				answered: Math.max(...asked.filter((c) => c.responseEnd <= last).map((c) => c.responseEnd)) - probe.firstTile,
 				calls: calls.length,
-				together: before.filter((e) => e.name.includes('get_image_thumbnails_cmd')).length,
+				together: together.length,
 				pictures: before.filter((e) => decodeURIComponent(e.name).includes('thumbnails')).length,
 				callMs: calls.map((c) => c.responseEnd - c.startTime).sort((a, b) => a - b)[Math.floor(calls.length / 2)]
 			};
@@ -124,7 +126,7 @@ try {
 	const ratio = total / median(peer);
 	console.log(
 		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${total.toFixed(0)} ms ` +
-			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the ${TILES} first answers in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
+			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the last answer in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
 			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.together))} calls asking for several, ` +
 			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +

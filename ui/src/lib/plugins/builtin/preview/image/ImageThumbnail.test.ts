@@ -77,42 +77,43 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 });
 
 describe('tiles coming into sight', () => {
-	/** As the browser does: each observer is told in a task of its own, of the targets it was given since; the first `inside` are in sight. */
-	class FakeObserver {
-		static made = 0;
-		static inside = 0;
-		#targets: Element[] = [];
-		#seen = 0;
-		constructor(readonly callback: IntersectionObserverCallback) {
-			FakeObserver.made += 1;
-		}
-		observe(target: Element) {
-			if (this.#targets.push(target) > 1) return;
-			setTimeout(() => {
-				const entries = this.#targets.splice(0).map((target) => ({ target, isIntersecting: this.#seen++ < FakeObserver.inside }));
-				this.callback(entries as unknown as IntersectionObserverEntry[], this as unknown as IntersectionObserver);
-			}, 0);
-		}
-		unobserve() {}
-		disconnect() {}
-	}
+	afterEach(() => vi.restoreAllMocks());
 
-	afterEach(() => {
-		delete (globalThis as { IntersectionObserver?: unknown }).IntersectionObserver;
-	});
-
-	it('ask in one turn, so those that wait are asked of the core in one call and those out of sight in another after them', async () => {
-		(globalThis as { IntersectionObserver?: unknown }).IntersectionObserver = FakeObserver;
+	it('ask in the turn they are drawn, so those that wait are asked of the core in one call and those out of sight in another after them', async () => {
+		// Tiles laid out in a column of 100 px rows in a window of 768 px: the last one lies below it.
+		vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+			const row = Number(this.closest<HTMLElement>('[data-row]')?.dataset.row ?? -1);
+			return row < 0 ? new DOMRect(0, 0, 0, 0) : new DOMRect(0, row * 100, 100, 100);
+		});
 		const names = ['a', 'b', 'c', 'd', 'e', 'f', 'below'].map((n) => `${n}.jpg`);
-		FakeObserver.inside = 6;
-		const tiles = names.map((name) => render(ImageThumbnail, { file: entry(name) }));
+		const tiles = names.map((name, i) => {
+			const target = document.body.appendChild(document.createElement('div'));
+			target.dataset.row = String(name === 'below.jpg' ? 9 : i);
+			return render(ImageThumbnail, { target, props: { file: entry(name) } });
+		});
 		await waitFor(() => expect(tiles.every((t) => t.container.querySelector('img'))).toBe(true));
-		expect(FakeObserver.made).toBe(1);
 		const request = (n: string) => ({ path: `/photos/${n}`, size: 256, format: 'jpg', quality: 80 });
 		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnails_cmd')).toEqual([
 			{ name: 'get_image_thumbnails_cmd', requests: ['e.jpg', 'f.jpg'].map(request) },
 			{ name: 'get_image_thumbnails_cmd', requests: ['below.jpg'].map(request) }
 		]);
 		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.path)).toEqual(names.map((n) => `/photos/${n}`));
+	});
+
+	it('a tile not laid out counts as out of sight', async () => {
+		vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+			return this.closest('[data-hidden]') ? new DOMRect(0, 0, 0, 0) : new DOMRect(0, 0, 100, 100);
+		});
+		const names = ['a', 'b', 'c', 'd', 'hidden', 'seen'].map((n) => `${n}.jpg`);
+		const tiles = names.map((name) => {
+			const target = document.body.appendChild(document.createElement('div'));
+			if (name === 'hidden.jpg') target.dataset.hidden = '';
+			return render(ImageThumbnail, { target, props: { file: entry(name) } });
+		});
+		await waitFor(() => expect(tiles.every((t) => t.container.querySelector('img'))).toBe(true));
+		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnails_cmd').map((c) => c.requests)).toEqual([
+			[{ path: '/photos/seen.jpg', size: 256, format: 'jpg', quality: 80 }],
+			[{ path: '/photos/hidden.jpg', size: 256, format: 'jpg', quality: 80 }]
+		]);
 	});
 });

@@ -4,7 +4,8 @@ import { fileExtension } from './editor/image-save.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
 const ImagePreview = lazyComponent(() => import('./ImagePreview.svelte'));
-const ImageThumbnail = lazyComponent(() => import('./ImageThumbnail.svelte'));
+// A screen of tiles draws it at once: its code is there before the first folder of pictures.
+const ImageThumbnail = lazyComponent(() => import('./ImageThumbnail.svelte'), { warm: true });
 const ImageToolbar = lazyComponent(() => import('./ImageToolbar.svelte'));
 
 export const IMAGE_PLUGIN_ID = 'quorex.image';
