@@ -65,7 +65,9 @@ function installProbe() {
 		for (const tile of tiles) {
 			const img = tile.querySelector('img');
 			const src = img ? decodeURIComponent(img.getAttribute('src') ?? '') : '';
-			if (img && img.complete && img.naturalWidth > 0 && src.includes('thumbnails')) probe.drawn[tile.dataset.path] ??= performance.now();
+			// A thumbnail is drawn from its cache file, or from the bytes its answer brought.
+			const thumbnail = src.includes('thumbnails') || src.startsWith('data:image/');
+			if (img && img.complete && img.naturalWidth > 0 && thumbnail) probe.drawn[tile.dataset.path] ??= performance.now();
 		}
 		requestAnimationFrame(check);
 	};
@@ -98,6 +100,7 @@ async function gridMs(browser, folder, files) {
 				calls: calls.length,
 				together: together.length,
 				pictures: before.filter((e) => decodeURIComponent(e.name).includes('thumbnails')).length,
+				inAnswers: paths.filter((p) => document.querySelector(`[data-file-tile][data-path="${CSS.escape(p)}"] img`)?.getAttribute('src')?.startsWith('data:')).length,
 				callMs: calls.map((c) => c.responseEnd - c.startTime).sort((a, b) => a - b)[Math.floor(calls.length / 2)]
 			};
 		}, first);
@@ -128,7 +131,7 @@ try {
 		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${total.toFixed(0)} ms ` +
 			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the last answer in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
 			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.together))} calls asking for several, ` +
-			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded); ` +
+			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded, ${median(ours.map((o) => o.inAnswers))} of the ${TILES} drawn from their answers); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +
 			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}; ${before} before, ${load()} after`
 	);
