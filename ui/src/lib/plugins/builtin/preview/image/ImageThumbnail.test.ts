@@ -14,6 +14,7 @@ vi.mock('$lib/core/bridge', async (original) => ({
 }));
 
 import { getEventManager } from '$lib/app/events';
+import { getProviderRegistries } from '$lib/plugins/registries';
 import { localFileUrl } from '$lib/app/local-files';
 import { clearThumbnailMemo } from '$lib/preview/services/thumbnail-service';
 import type { ThumbnailProviderProps } from '$lib/plugins/types';
@@ -21,6 +22,8 @@ import { imagePlugin } from './image-plugin';
 import { cameraRawPlugin } from '../camera-raw/camera-raw-plugin';
 
 import ImageThumbnail from './ImageThumbnail.svelte';
+import { prefetchImageThumbnail } from './image-thumbnail-request';
+import { prefetchTileThumbnails } from '$lib/explorer/views/cards/thumbnail-prefetch';
 
 type Provider = { thumbnail?: Component<ThumbnailProviderProps> };
 const entry = (name: string) => ({ name, path: `/photos/${name}`, is_dir: false, is_file: true });
@@ -64,6 +67,29 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 		// A thumbnail loads at once; the file itself only as it nears the window.
 		expect(again.container.querySelector('img')?.getAttribute('loading')).toBe('eager');
 		expect(broken.container.querySelector('img')?.getAttribute('loading')).toBe('lazy');
+	});
+
+	it('a tile asked for ahead of its drawing joins that request: one command, the same picture', async () => {
+		prefetchImageThumbnail({ file: entry('ahead.jpg'), size: 92, generatedSize: 256, quality: 70 });
+		const { container } = render(ImageThumbnail, { file: entry('ahead.jpg'), size: 92, generatedSize: 256, quality: 70 });
+		expect(await shownSrc(container)).toBe(localFileUrl('/cache/image-thumb/1/1.jpg'));
+		expect(answers.calls).toEqual([{ name: 'get_image_thumbnail_cmd', path: '/photos/ahead.jpg', size: 256, format: 'jpg', quality: 70 }]);
+	});
+
+	it('tiles ask ahead through their providers: pictures and camera-RAW files, not folders or plain files', async () => {
+		const { previews } = getProviderRegistries();
+		const providers = [imagePlugin(), cameraRawPlugin()].flatMap((plugin) => plugin.providers!);
+		for (const provider of providers) previews.register(provider as never);
+		try {
+			prefetchTileThumbnails(
+				[entry('a.jpg'), entry('DSC_1.NEF'), entry('notes.txt'), { name: 'sub', path: '/photos/sub', is_dir: true, is_file: false }] as never,
+				92
+			);
+			await vi.waitFor(() => expect(answers.calls.map((c) => c.path)).toEqual(['/photos/a.jpg', '/photos/DSC_1.NEF']));
+			expect(answers.calls.every((c) => c.size === 256 && c.quality === 80)).toBe(true);
+		} finally {
+			for (const provider of providers) previews.unregister(provider.id);
+		}
 	});
 
 	it('a write to the file asks for its thumbnail again; another file’s write does not', async () => {
