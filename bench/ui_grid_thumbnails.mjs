@@ -2,8 +2,9 @@
 // QUOREX_BIN), cold, against `vipsthumbnail -s 256` on the same photos four at a time, in the same
 // run: BENCH_PHOTOS camera-sized JPEGs (4000 × 3000, made with vips; default 60) in a folder opened
 // in Grid view on a fresh home, with ffmpeg on the path (JPEG thumbnails then go to ffmpeg first).
-// The time runs from the first tile drawn to the first BENCH_TILES tiles (default 16) showing
-// their thumbnails. Goal: at most 1.5 × vipsthumbnail. Run from the repository root:
+// The time runs from the first tile drawn, or the first thumbnail asked for when that comes
+// earlier, to the first BENCH_TILES tiles (default 16) showing their thumbnails. Goal: at most
+// 1.5 × vipsthumbnail. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_grid_thumbnails.mjs
 import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -93,10 +94,13 @@ async function gridMs(browser, folder, files) {
 			const calls = before.filter((e) => e.name.includes('get_image_thumbnail_cmd'));
 			const together = before.filter((e) => e.name.includes('get_image_thumbnails_cmd'));
 			const asked = [...calls, ...together];
+			// Tiles may ask before they are drawn: the clock then starts at the first ask.
+			const firstAsk = Math.min(...asked.map((c) => c.startTime));
+			const start = Math.min(probe.firstTile, firstAsk);
 			return {
-				total: last - probe.firstTile,
-				untilAsked: Math.min(...asked.map((c) => c.startTime)) - probe.firstTile,
-				answered: Math.max(...asked.filter((c) => c.responseEnd <= last).map((c) => c.responseEnd)) - probe.firstTile,
+				total: last - start,
+				untilAsked: firstAsk - probe.firstTile,
+				answered: Math.max(...asked.filter((c) => c.responseEnd <= last).map((c) => c.responseEnd)) - start,
 				calls: calls.length,
 				together: together.length,
 				pictures: before.filter((e) => decodeURIComponent(e.name).includes('thumbnails')).length,
@@ -129,7 +133,7 @@ try {
 	const ratio = total / median(peer);
 	console.log(
 		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${total.toFixed(0)} ms ` +
-			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the last answer in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
+			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile was drawn, the last answer in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
 			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.together))} calls asking for several, ` +
 			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded, ${median(ours.map((o) => o.inAnswers))} of the ${TILES} drawn from their answers); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +
