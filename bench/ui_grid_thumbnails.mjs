@@ -129,6 +129,7 @@ try {
 		peer.push(await vipsthumbnailMs(files.slice(0, TILES), path.join(work, 'peer')));
 		ours.push(await gridMs(browser, folder, files));
 	}
+	const each = ours.map((o, i) => o.total / peer[i]);
 	const total = median(ours.map((o) => o.total));
 	const ratio = total / median(peer);
 	console.log(
@@ -137,7 +138,8 @@ try {
 			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.together))} calls asking for several, ` +
 			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded, ${median(ours.map((o) => o.inAnswers))} of the ${TILES} drawn from their answers); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +
-			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}; ${before} before, ${load()} after`
+			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}, each run ${each.map((r) => r.toFixed(2)).join(', ')} ` +
+			`(${each.filter((r) => r <= GOAL).length} of ${RUNS} within the goal); ${before} before, ${load()} after`
 	);
 } finally {
 	await browser.close();
