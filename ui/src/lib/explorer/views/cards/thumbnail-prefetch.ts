@@ -1,9 +1,11 @@
-// Tiles coming into sight ask for their pictures as their rows enter the window, before the
-// mount pacer draws them: a screen of tiles asks in one turn.
+// Tiles coming into sight ask for their pictures before they are drawn: each tile view says which
+// files are in sight, and a screen of tiles asks in one turn.
+import { untrack } from 'svelte';
 import { getCore } from '$lib/app/core.svelte';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import type { FileFacts } from '$lib/plugins/types';
 import { isParentEntry, type FileEntry } from '../../file-entry';
+import type { CardPreview } from './card-geometry';
 
 /** The thumbnail size and quality preferences the tile pictures are made at. */
 export function thumbnailPreferences(): { generatedSize: number; quality: number } {
@@ -27,5 +29,22 @@ export function prefetchTileThumbnails(files: readonly FileEntry[], size: number
 		} catch {
 			return;
 		}
+	}
+}
+
+/** One tile view's asking ahead: each listed file coming into sight asks once. */
+export class SightPrefetch {
+	#asked = new WeakSet<FileEntry>();
+
+	/** `files` are in sight with tiles of `size`; a view showing no pictures (`preview`) asks nothing. */
+	see(files: Iterable<FileEntry>, size: number, preview: CardPreview = 'thumbnail'): void {
+		if (size <= 0 || preview === 'none' || preview === 'note') return;
+		const fresh: FileEntry[] = [];
+		for (const file of files) {
+			if (this.#asked.has(file)) continue;
+			this.#asked.add(file);
+			fresh.push(file);
+		}
+		untrack(() => prefetchTileThumbnails(fresh, size));
 	}
 }
