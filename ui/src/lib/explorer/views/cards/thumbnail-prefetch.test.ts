@@ -81,7 +81,7 @@ describe('tiles coming into sight ask ahead, through one step for every tile vie
 		expect(seen.size).toBeLessThan(files.length);
 
 		const drawn = [...seen][0];
-		const { container } = render(ImageThumbnail, { file: files.find((f) => f.path === drawn)!, size: 92, generatedSize: 256, quality: 80 });
+		const { container } = render(ImageThumbnail, { file: files.find((f) => f.path === drawn) as never, size: 92, generatedSize: 256, quality: 80 });
 		await waitFor(() => expect(container.querySelector('img')?.getAttribute('src')).toBe(localFileUrl(`/cache/${drawn.split('/').pop()}`)));
 		expect(calls.flatMap((c) => c.paths)).toEqual(asked);
 	});
