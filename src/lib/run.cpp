@@ -38,6 +38,7 @@
 #include "plugin_store/plugin_database.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
+#include "services/media/image_codec.h"
 #include "services/plugins/plugin_folders.h"
 #include "services/terminal/terminal_state.h"
 #include "shell/access.h"
@@ -193,6 +194,9 @@ int run(std::vector<std::string> args) {
   auto work = boost::asio::make_work_guard(io);
   boost::asio::thread_pool blocking(kBlockingThreads);
   shell::App app(io, blocking, *context, kBulkWorkers);
+  // libvips starts (its modules loaded) while the window loads, so the first picture read does
+  // not wait for it.
+  boost::asio::post(blocking, [] { media::ensure_vips(); });
   shell::release_memory_when_quiet(io, blocking, app.lanes(), kQuietTick, kQuietTicks);
   app.set_args(line.app_args);
   shell::EventHub events;
