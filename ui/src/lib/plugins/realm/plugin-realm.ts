@@ -92,12 +92,22 @@ const nextTask = () =>
 		port2.postMessage(null);
 	});
 
+type PostTask = (run: () => void, options: { priority: string }) => Promise<void>;
+
+/** Settles in a later task of the lowest priority, which runs only when nothing else waits (a plain later task where the browser has no such priority). */
+const idleTask = (): Promise<void> => {
+	const scheduler = (globalThis as { scheduler?: { postTask?: PostTask } }).scheduler;
+	if (typeof scheduler?.postTask !== 'function') return nextTask();
+	return new Promise<void>((resolve) => void scheduler.postTask!.call(scheduler, resolve, { priority: 'background' }).catch(() => resolve()));
+};
+
 /**
  * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
  * it. One frame is made a task, so the reads begun beside them go out, and their answers are taken
- * up, between frames; settles once the last is made.
+ * up, between frames; until `urgent` settles, each after the first waits for a task of the lowest
+ * priority, so the window's own work runs first. Settles once the last is made.
  */
-export function prewarmRealmFrames(count: number): Promise<void> {
+export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Promise<void> {
 	if (prewarm) {
 		prewarm.target = Math.max(prewarm.target, count);
 		return prewarm.done;
@@ -105,11 +115,16 @@ export function prewarmRealmFrames(count: number): Promise<void> {
 	const run = { target: count, made: warm.length, done: Promise.resolve() };
 	prewarm = run;
 	const host = realmHost();
+	let soon = !urgent;
+	void urgent?.then(
+		() => (soon = true),
+		() => (soon = true)
+	);
 	run.done = (async () => {
 		while (prewarm === run && run.made < run.target) {
 			warm.push(loadFrame(host, hide(sandboxedFrame())));
 			run.made++;
-			if (run.made < run.target) await nextTask();
+			if (run.made < run.target) await (soon ? nextTask() : Promise.race([idleTask(), urgent!.then(nextTask, nextTask)]));
 		}
 		if (prewarm === run) prewarm = null;
 	})();
