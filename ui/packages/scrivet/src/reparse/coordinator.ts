@@ -153,6 +153,8 @@ export class ReparseCoordinator {
 	beginReading(rawSource: string, fileName: string | null, firstBlocks: number): MaterializedDocument {
 		this.#rest = null;
 		const source = normalizeEmptySource(rawSource);
+		// Another editor's whole reading of the same text is taken as it is.
+		if (sharedReadingOf(source, fileName, this)) return this.reparse(rawSource, fileName);
 		const reader = new DocumentReader(source, fileName);
 		reader.readUntil(() => reader.blocks.length >= firstBlocks);
 		const last = reader.blocks[reader.blocks.length - 1];
