@@ -34,10 +34,15 @@ function longNote(minLength: number): string {
 // A block's shape and place, without its id.
 const shape = (blocks: EditorBlock[]) => JSON.stringify(blocks, (k, v) => (k === 'id' ? undefined : v));
 
-describe('reading a long note a part at a time', () => {
-	const note = longNote(PARTIAL_READING_REST * 3);
+// One run of lines with no blank line between, some continued by a soft break, one indented by a tab.
+const oneRun = (lines: number) =>
+	'\tindented first\n' + Array.from({ length: lines }, (_, i) => (i % 7 === 3 ? `soft ${i}  ` : `line ${i} of one run with words enough`)).join('\n') + '\n';
 
-	it('shows the whole reading\'s first blocks, then hands over the whole reading with those very blocks first', () => {
+describe('reading a long note a part at a time', () => {
+	it.each([
+		['every kind of block', longNote(PARTIAL_READING_REST * 3)],
+		['one run of thousands of lines', oneRun(6000)]
+	])('shows the whole reading\'s first blocks of %s, then hands over the whole reading with those very blocks first', (_name, note) => {
 		const whole = readDocument(note, 'n.md');
 		const c = new ReparseCoordinator();
 		const first = c.beginReading(note, 'n.md', FIRST_SCREEN_BLOCKS);
@@ -49,8 +54,8 @@ describe('reading a long note a part at a time', () => {
 		let steps = 0;
 		let doc = null;
 		while (!doc) {
-			let blocks = 0;
-			doc = c.continueReading(() => ++blocks >= 50);
+			let reads = 0;
+			doc = c.continueReading(() => ++reads >= 5);
 			steps++;
 		}
 		expect(steps).toBeGreaterThan(3);
@@ -65,6 +70,7 @@ describe('reading a long note a part at a time', () => {
 
 	it.each([
 		['a note with little after its first screen', longNote(PARTIAL_READING_REST / 2)],
+		['a run of lines with little after its first screen', oneRun(500)],
 		['a note of few blocks', 'one\n\n' + 'x'.repeat(PARTIAL_READING_REST * 2) + '\n']
 	])('reads %s whole', (_name, text) => {
 		const c = new ReparseCoordinator();
@@ -72,6 +78,8 @@ describe('reading a long note a part at a time', () => {
 		expect(c.readingRest).toBe(false);
 		expect(shape(doc.blocks)).toBe(shape(readDocument(text).blocks));
 	});
+
+	const note = longNote(PARTIAL_READING_REST * 3);
 
 	it('reads the rest before an edit: a change past the first screen reads as in a whole note', () => {
 		const editor = new MarkdownEditor();

@@ -52,6 +52,8 @@ export class DocumentReader {
 	readonly blocks: EditorBlock[] = [];
 	#i = 0;
 	#frontmatterEnd = 0;
+	/** The first line of the paragraph run the last piece was cut from, while the run goes on. */
+	#run: number | null = null;
 
 	constructor(readonly source: string, fileName: string | null = null, options: ParseOptions = {}) {
 		const lines = splitLinesWithOffsets(source);
@@ -91,7 +93,17 @@ export class DocumentReader {
 	#readNext(): void {
 		const start = this.blocks.length;
 		const n = this.#ctx.lines.length;
-		while (this.#i < n && this.blocks.length === start) this.#i = this.#step(this.#i);
+		while (this.#i < n && this.blocks.length === start) {
+			const run = this.#run;
+			this.#i = run === null ? this.#step(this.#i) : readParagraphRun(this.#ctx, this.#i, this.blocks, run);
+			if (run !== null) this.#run = this.#runGoesOn(run) ? run : null;
+		}
+	}
+
+	// Whether the paragraph run that began at `run` goes on at the next line to read.
+	#runGoesOn(run: number): boolean {
+		const k = this.#i;
+		return k < this.#ctx.lines.length && !endsParagraphRun(this.#ctx, k, k - run);
 	}
 
 	// One turn of the walk at line `i`: a block read, or a blank line passed; the next line to read.
@@ -176,7 +188,10 @@ export class DocumentReader {
 		if (parseListLine(line, i)) {
 			return readListRun(ctx, i, blocks);
 		}
-		return readParagraphRun(ctx, i, blocks);
+		const next = readParagraphRun(ctx, i, blocks);
+		this.#i = next;
+		this.#run = this.#runGoesOn(i) ? i : null;
+		return next;
 	}
 }
 
@@ -250,11 +265,24 @@ function endsParagraphRun(ctx: ReadContext, k: number, collected: number): boole
 	);
 }
 
-function readParagraphRun(ctx: ReadContext, i: number, blocks: EditorBlock[]): number {
+/** A run of paragraph lines is read this many lines at a time (and on to the end of a paragraph). */
+const RUN_PIECE_LINES = 64;
+const SOFT_BREAK = / {2,}$/;
+
+/**
+ * Reads a piece of the paragraph run that began at `runStart`, from line `i`: up to the run's end, or
+ * cut after a line that ends its paragraph once `RUN_PIECE_LINES` lines are read, so that a note
+ * of thousands of lines in one run is read a part at a time. A piece reads as the same lines of the
+ * whole run do. Returns the next line.
+ */
+function readParagraphRun(ctx: ReadContext, i: number, blocks: EditorBlock[], runStart = i): number {
 	let k = i + 1;
-	while (k < ctx.lines.length && !endsParagraphRun(ctx, k, k - i)) k++;
+	while (k < ctx.lines.length && !endsParagraphRun(ctx, k, k - runStart)) {
+		if (k - i >= RUN_PIECE_LINES && !SOFT_BREAK.test(ctx.lines[k - 1].line)) break;
+		k++;
+	}
 	const texts = ctx.lines.slice(i, k).map((l) => l.line);
-	const { lines, indented } = peelLeadingTabFirstLineIndent(texts);
+	const { lines, indented } = i === runStart ? peelLeadingTabFirstLineIndent(texts) : { lines: texts, indented: false };
 	for (const g of paragraphBlocksFromLines(lines)) {
 		const first = i + g.firstIndex;
 		const data: { startLineIndex: number; lines: typeof g.lines; firstLineIndent?: boolean } = { startLineIndex: first, lines: g.lines };
