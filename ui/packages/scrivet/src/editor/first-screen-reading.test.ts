@@ -79,6 +79,31 @@ describe('reading a long note a part at a time', () => {
 		expect(shape(doc.blocks)).toBe(shape(readDocument(text).blocks));
 	});
 
+	// A text set over one already drawn (its host handing back an edit, another editor's change) keeps
+	// the ids of the blocks it did not change: a row whose block got a new id is drawn again, and a
+	// click on it between its press and release is lost, with the typing after it.
+	it.each([
+		['over a whole reading', (c: ReparseCoordinator, text: string) => void c.reparse(text, 'n.md')],
+		['over a reading a part at a time, its rest read', (c: ReparseCoordinator, text: string) => {
+			c.beginReading(text, 'n.md', FIRST_SCREEN_BLOCKS);
+			while (!c.continueReading(() => true));
+		}],
+		['over a reading a part at a time, its rest not read yet', (c: ReparseCoordinator, text: string) => void c.beginReading(text, 'n.md', FIRST_SCREEN_BLOCKS)]
+	])('a new text set %s keeps the ids of every unchanged block', (name, read) => {
+		// A text of its own: no other editor's reading of it is taken.
+		const text = `${name}\n\n${oneRun(6000)}`;
+		const c = new ReparseCoordinator();
+		read(c, text);
+		const before = c.readingRest ? null : c.current!.blocks.map((b) => b.id);
+		const shownBefore = c.current!.blocks.map((b) => b.id);
+		const doc = c.beginReading('At once: ' + text, 'n.md', FIRST_SCREEN_BLOCKS);
+		expect(c.readingRest).toBe(false);
+		const ids = doc.blocks.map((b) => b.id);
+		expect(ids.slice(1, shownBefore.length)).toEqual(shownBefore.slice(1));
+		if (before) expect(ids.slice(1)).toEqual(before.slice(1));
+		expect(shape(doc.blocks)).toBe(shape(readDocument('At once: ' + text, 'n.md').blocks));
+	});
+
 	const note = longNote(PARTIAL_READING_REST * 3);
 
 	it('reads the rest before an edit: a change past the first screen reads as in a whole note', () => {

@@ -500,9 +500,8 @@ export class MarkdownEditor {
 		if (options.fileName !== undefined) this.fileName = options.fileName;
 		const text = normalizeEmptySource(source);
 		if (options.syncBaseline ?? true) this.#savedSource = text;
-		// A text loaded in place of another drops the other's reading under way; a text set again
-		// (a new file name) is read whole.
-		if (text !== this.source) this.#coordinator.cancelReading();
+		// A text set again (a new file name) is read whole; a new text over a reading under way finishes
+		// that reading first (`beginReading`), so the rows drawn keep their blocks.
 		this.#silenced = true;
 		try {
 			this.#applySourceAndSelection(text, options.selection ?? { anchor: 0, focus: 0 }, { firstScreenFirst: options.firstScreenFirst === true && text !== this.source });

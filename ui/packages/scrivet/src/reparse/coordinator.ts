@@ -149,12 +149,14 @@ export class ReparseCoordinator {
 	 * Reads a text's first `firstBlocks` top-level blocks and hands them over as the document, when more
 	 * than `PARTIAL_READING_REST` characters follow them; the rest is read by `continueReading`. A
 	 * shorter text is read whole, as `reparse` reads it. The reading is not shared until it is whole.
+	 * A text replacing a reading of more blocks than the first screen is read whole too: its blocks
+	 * past the first screen keep their ids (and their drawn rows) only when matched against the whole text.
 	 */
 	beginReading(rawSource: string, fileName: string | null, firstBlocks: number): MaterializedDocument {
-		this.#rest = null;
+		if (this.#rest) this.continueReading(() => false);
 		const source = normalizeEmptySource(rawSource);
 		// Another editor's whole reading of the same text is taken as it is.
-		if (sharedReadingOf(source, fileName, this)) return this.reparse(rawSource, fileName);
+		if (sharedReadingOf(source, fileName, this) || (this.current?.blocks.length ?? 0) > firstBlocks) return this.reparse(rawSource, fileName);
 		const reader = new DocumentReader(source, fileName);
 		reader.readUntil(() => reader.blocks.length >= firstBlocks);
 		const last = reader.blocks[reader.blocks.length - 1];
