@@ -104,6 +104,28 @@ describe('reading a long note a part at a time', () => {
 		expect(shape(doc.blocks)).toBe(shape(readDocument('At once: ' + text, 'n.md').blocks));
 	});
 
+	// Two editors of one note (a tab and a preview) loading it while it is read: each takes the
+	// other's later readings, which must not change the ids of the blocks it did not change.
+	it.each([
+		['the first to load reads the rest', (a: ReparseCoordinator, b: ReparseCoordinator) => [a, b]],
+		['the second to load reads the rest', (a: ReparseCoordinator, b: ReparseCoordinator) => [b, a]]
+	])('two editors loading a long note while it is read give its blocks the same ids when %s', (name, order) => {
+		const text = `${name}\n\n${oneRun(6000)}`;
+		const a = new ReparseCoordinator();
+		const b = new ReparseCoordinator();
+		a.beginReading(text, 'n.md', FIRST_SCREEN_BLOCKS);
+		b.beginReading(text, 'n.md', FIRST_SCREEN_BLOCKS);
+		for (const c of order(a, b)) while (!c.continueReading(() => true));
+		const ids = (c: ReparseCoordinator) => c.current!.blocks.map((x) => x.id);
+		expect(ids(b)).toEqual(ids(a));
+		const before = ids(a);
+		// The other editor reads an edit first; this one takes its reading.
+		b.reparse('At once: ' + text, 'n.md');
+		a.reparse('At once: ' + text, 'n.md');
+		expect(a.lastMode).toBe('shared');
+		expect(ids(a).slice(1)).toEqual(before.slice(1));
+	});
+
 	const note = longNote(PARTIAL_READING_REST * 3);
 
 	it('reads the rest before an edit: a change past the first screen reads as in a whole note', () => {

@@ -110,15 +110,25 @@ function tellSplice(previous: EditorBlock[], next: EditorBlock[], hint: { from: 
 /** A long text is read a part at a time when more than this many characters follow its first screen. */
 export const PARTIAL_READING_REST = 64 * 1024;
 
-/** A long text's reading under way: its first blocks are the document, the rest is read when asked. */
+/**
+ * A long text's reading under way: its first blocks are the document, the rest is read when asked.
+ * Every editor that loads the same text while it is read shares it, so their blocks keep the same
+ * ids, as a shared whole reading gives them (an editor taking the other's next reading would
+ * otherwise see every block change and draw every row again).
+ */
 interface RestReading {
 	reader: DocumentReader;
+	fileName: string | null;
 	annotate: (block: EditorBlock) => EditorBlock;
 	/** The blocks shown, with their lasting ids. */
 	shown: EditorBlock[];
 	/** The blocks read after them, with their inlines. */
 	rest: EditorBlock[];
+	/** Every block with its id, once the text is read. */
+	whole: EditorBlock[] | null;
 }
+
+const restReadings: RestReading[] = [];
 
 /** Every source change ends here: read, keep ids, hand over in one step. */
 export class ReparseCoordinator {
@@ -148,8 +158,8 @@ export class ReparseCoordinator {
 	/**
 	 * Reads a text's first `firstBlocks` top-level blocks and hands them over as the document, when more
 	 * than `PARTIAL_READING_REST` characters follow them; the rest is read by `continueReading`. A
-	 * shorter text is read whole, as `reparse` reads it. The reading is not shared until it is whole.
-	 * A text replacing a reading of more blocks than the first screen is read whole too: its blocks
+	 * shorter text is read whole, as `reparse` reads it. Editors loading the same text while it is read
+	 * share the reading; it is handed to other editors as a whole reading once it is whole. A text replacing a reading of more blocks than the first screen is read whole too: its blocks
 	 * past the first screen keep their ids (and their drawn rows) only when matched against the whole text.
 	 */
 	beginReading(rawSource: string, fileName: string | null, firstBlocks: number): MaterializedDocument {
@@ -157,25 +167,25 @@ export class ReparseCoordinator {
 		const source = normalizeEmptySource(rawSource);
 		// Another editor's whole reading of the same text is taken as it is.
 		if (sharedReadingOf(source, fileName, this) || (this.current?.blocks.length ?? 0) > firstBlocks) return this.reparse(rawSource, fileName);
-		const reader = new DocumentReader(source, fileName);
-		reader.readUntil(() => reader.blocks.length >= firstBlocks);
-		const last = reader.blocks[reader.blocks.length - 1];
-		if (reader.done || !last || source.length - last.sourceRange.end <= PARTIAL_READING_REST) return this.reparse(rawSource, fileName);
+		let reading = restReadings.find((r) => r.reader.source === source && r.fileName === fileName) ?? null;
+		if (!reading) {
+			const reader = new DocumentReader(source, fileName);
+			reader.readUntil(() => reader.blocks.length >= firstBlocks);
+			const last = reader.blocks[reader.blocks.length - 1];
+			if (reader.done || !last || source.length - last.sourceRange.end <= PARTIAL_READING_REST) return this.reparse(rawSource, fileName);
+			const annotate = inlinePassOf(source);
+			reading = { reader, fileName, annotate, shown: reconcileBlockIds((this.current?.blocks ?? []).filter((b) => !b.sourceRange.synthetic), reader.blocks.map(annotate), this.reconcileOptions), rest: [], whole: null };
+			restReadings.unshift(reading);
+			restReadings.length = Math.min(restReadings.length, SHARED_READINGS);
+		}
 		this.depth++;
 		try {
 			const previous = this.current?.blocks ?? [];
 			const previousSource = this.current?.source ?? null;
-			const annotate = inlinePassOf(source);
-			const read = reader.blocks.map(annotate);
-			const shown = reconcileBlockIds(
-				previous.filter((b) => !b.sourceRange.synthetic),
-				read,
-				this.reconcileOptions
-			);
-			this.#rest = { reader, annotate, shown, rest: [] };
+			this.#rest = reading;
 			const text = source;
 			this.lastMode = 'full';
-			return this.#hand({ source, fileName, blocks: shown, parseWarnings: [] }, { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings }, previous, previousSource, null, null, source, false);
+			return this.#hand({ source, fileName, blocks: reading.shown, parseWarnings: [] }, { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings }, previous, previousSource, null, null, source, false);
 		} finally {
 			this.depth--;
 		}
@@ -190,19 +200,24 @@ export class ReparseCoordinator {
 		const r = this.#rest;
 		if (!r) return null;
 		const { reader } = r;
-		let next = r.shown.length + r.rest.length;
-		const done = reader.readUntil(() => {
+		if (!r.whole) {
+			let next = r.shown.length + r.rest.length;
+			const done = reader.readUntil(() => {
+				for (; next < reader.blocks.length; next++) r.rest.push(r.annotate(reader.blocks[next]));
+				return stop();
+			});
 			for (; next < reader.blocks.length; next++) r.rest.push(r.annotate(reader.blocks[next]));
-			return stop();
-		});
-		for (; next < reader.blocks.length; next++) r.rest.push(r.annotate(reader.blocks[next]));
-		if (!done) return null;
+			if (!done) return null;
+			r.whole = [...r.shown, ...reconcileBlockIds([], r.rest, this.reconcileOptions)];
+			const at = restReadings.indexOf(r);
+			if (at >= 0) restReadings.splice(at, 1);
+		}
 		this.#rest = null;
 		this.depth++;
 		try {
 			const previous = this.current?.blocks ?? r.shown;
 			const source = reader.source;
-			const blocks = [...r.shown, ...reconcileBlockIds([], r.rest, this.reconcileOptions)];
+			const blocks = r.whole;
 			const fileName = this.current?.fileName ?? null;
 			const cell = this.warnings;
 			return this.#hand({ source, fileName, blocks, parseWarnings: [] }, cell, previous, source, null, null, source, true);
