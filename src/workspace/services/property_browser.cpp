@@ -98,7 +98,11 @@ std::string join_workspace_path(std::string_view root, std::string_view relative
   return std::string(root) + "/" + std::string(trimmed);
 }
 
-Result<PropertyBrowserProjection> build_property_browser_projection(const fs::FolderStore& store) {
+bool property_browser_reply_needs_order(const std::optional<PropertyBrowserRequest>& request) {
+  return !request || (request->shape != "groups" && request->shape != "members");
+}
+
+Result<PropertyBrowserProjection> build_property_browser_projection(const fs::FolderStore& store, bool ordered) {
   auto tags = QX_TRY(profile_answer(fs::list_global_tags(store, false)));
   std::unordered_map<std::string, std::string> labels;
   std::vector<PropertyBrowserOption> options;
@@ -150,7 +154,7 @@ Result<PropertyBrowserProjection> build_property_browser_projection(const fs::Fo
       auto label = labels.find(tag_id);
       if (member == rows->active.end() || label == labels.end()) continue;
       PropertyBrowserFile& file = file_of(member_id, member->second);
-      tags_by_path[file.path].push_back(label->second);
+      if (ordered) tags_by_path[file.path].push_back(label->second);
       if (std::find(file.tags.begin(), file.tags.end(), label->second) == file.tags.end()) {
         file.tags.push_back(label->second);
       }
@@ -168,7 +172,7 @@ Result<PropertyBrowserProjection> build_property_browser_projection(const fs::Fo
       }
     }
   }
-  fs::sort_browser_files(files, [](const PropertyBrowserFile& f) -> std::string_view { return f.path; });
+  if (ordered) fs::sort_browser_files(files, [](const PropertyBrowserFile& f) -> std::string_view { return f.path; });
 
   for (const auto& option : options) projection.optionLabels.push_back(option.value);
   projection.options = std::move(options);
