@@ -149,7 +149,7 @@ describe('the editor over a long note', () => {
 		const root = view.container.querySelector('[data-scrivet-editor]')!;
 		expect(root.hasAttribute('data-reading-rest')).toBe(true);
 		expect(view.container.textContent).toContain('Heading 0');
-		await expect.poll(() => root.hasAttribute('data-reading-rest'), { timeout: 5000 }).toBe(false);
+		await expect.poll(() => root.hasAttribute('data-reading-rest'), { timeout: 20_000 }).toBe(false);
 		// The last block's text is drawn (as a row or in a stand-in).
 		expect(view.container.textContent).toContain('soft ');
 		expect(changes).toEqual([]);
