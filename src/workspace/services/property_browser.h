@@ -92,6 +92,9 @@ void write_property_browser_projection(json::Writer& w, const PropertyBrowserPro
 Result<PropertyBrowserProjection> build_property_browser_projection(const folder_store::FolderStore& store,
                                                                     bool ordered = true);
 
+// The "groups" reply counted in each workspace's own tables, without reading its files.
+Result<std::string> property_browser_groups_reply(const folder_store::FolderStore& store);
+
 // Whether the reply `request` asks for needs the files in path order and `tagsByPath`.
 bool property_browser_reply_needs_order(const std::optional<PropertyBrowserRequest>& request);
 
