@@ -83,6 +83,28 @@ export interface SetSourceOptions {
 	resetHistory?: boolean;
 	syncBaseline?: boolean;
 	selection?: SourceSelection;
+	/** A long text's first screen of blocks is drawn first and the rest read in idle time. */
+	firstScreenFirst?: boolean;
+}
+
+/** The top-level blocks read before a long note is first drawn: two viewports of rows and more. */
+export const FIRST_SCREEN_BLOCKS = 100;
+/** The time a step of the rest of a long note's reading takes when the page gives no idle deadline. */
+const REST_STEP_MS = 8;
+
+type IdleHandle = { cancel: () => void };
+
+function whenIdle(run: (stop: () => boolean) => void): IdleHandle {
+	const w = globalThis as { requestIdleCallback?: (cb: (d: { timeRemaining(): number }) => void, o?: { timeout: number }) => number; cancelIdleCallback?: (h: number) => void };
+	if (w.requestIdleCallback && w.cancelIdleCallback) {
+		const h = w.requestIdleCallback((d) => run(() => d.timeRemaining() < 1), { timeout: 500 });
+		return { cancel: () => w.cancelIdleCallback!(h) };
+	}
+	const h = setTimeout(() => {
+		const end = performance.now() + REST_STEP_MS;
+		run(() => performance.now() >= end);
+	}, 0);
+	return { cancel: () => clearTimeout(h) };
 }
 export interface NestedCommitOptions {
 	containerChild?: { topLevelIndex: number; childIndex: number };
@@ -126,6 +148,9 @@ export class MarkdownEditor {
 	readonly selectedTableBlockId = $derived(this.documentSelection?.tableCell ? this.documentSelection.blockId : null);
 	readonly = $state(false);
 	isReparsing = $state(false);
+	/** True while a long note's first blocks are drawn and the rest of it is read in idle time. */
+	readingRest = $state(false);
+	#restStep: IdleHandle | null = null;
 	/** The caret menus' hook, set by the menu coordinator: surfaces report their caret to it. */
 	inlineMenus: InlineMenuHook | null = null;
 	linkPreviewPending = $state.raw<PendingLinkPreview[]>([]);
@@ -203,7 +228,11 @@ export class MarkdownEditor {
 
 	// ---- the commit gate ----
 
-	#applySourceAndSelection(raw: string, selection: SourceSelection, opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean } = {}): void {
+	#applySourceAndSelection(
+		raw: string,
+		selection: SourceSelection,
+		opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean; firstScreenFirst?: boolean } = {}
+	): void {
 		const source = normalizeEmptySource(raw);
 		const previous = this.document?.blocks ?? [];
 		this.#dropDraft();
@@ -214,10 +243,13 @@ export class MarkdownEditor {
 		this.isReparsing = true;
 		let doc: MaterializedDocument;
 		try {
-			doc = this.#coordinator.reparse(source, this.fileName, opts.reparse ?? FULL_REPARSE);
+			doc = opts.firstScreenFirst
+				? this.#coordinator.beginReading(source, this.fileName, FIRST_SCREEN_BLOCKS)
+				: this.#coordinator.reparse(source, this.fileName, opts.reparse ?? FULL_REPARSE);
 		} finally {
 			this.isReparsing = false;
 		}
+		this.#followReading();
 		// The reparse may have turned a blockless text into the empty marker.
 		this.source = doc.source;
 		this.document = doc;
@@ -235,6 +267,44 @@ export class MarkdownEditor {
 			} else this.focus.applyFocusOutcome(f, doc.blocks);
 		}
 		if (!opts.silent && !this.#silenced) for (const l of [...this.#listeners]) l(this.source);
+	}
+
+	// While the coordinator reads the rest of a long note, a step of it runs whenever the page is idle.
+	#followReading(): void {
+		const reading = this.#coordinator.readingRest;
+		this.readingRest = reading;
+		if (!reading) {
+			this.#restStep?.cancel();
+			this.#restStep = null;
+			return;
+		}
+		if (this.#restStep) return;
+		this.#restStep = whenIdle((stop) => {
+			this.#restStep = null;
+			const doc = this.#coordinator.continueReading(stop);
+			if (doc) this.#takeWholeReading(doc);
+			else this.#followReading();
+		});
+	}
+
+	#takeWholeReading(doc: MaterializedDocument): void {
+		const previous = this.document.blocks;
+		this.document = doc;
+		this.blocks = doc.renderBlocks;
+		this.sourceLineCount = this.#coordinator.sourceLineCount;
+		this.sourceCharacterCount = this.#coordinator.sourceCharacterCount;
+		this.focus.remapDocumentSelection(previous, doc.blocks);
+		this.#followReading();
+	}
+
+	/**
+	 * Reads the rest of a long note at once: before anything acts on the document (a key, a click, a
+	 * paste or drop, a save), so every edit sees the whole note.
+	 */
+	completeReading(): void {
+		if (!this.#coordinator.readingRest) return;
+		const doc = this.#coordinator.continueReading(() => false);
+		if (doc) this.#takeWholeReading(doc);
 	}
 
 	#snapshot(): HistorySnapshot {
@@ -431,9 +501,11 @@ export class MarkdownEditor {
 		if (options.fileName !== undefined) this.fileName = options.fileName;
 		const text = normalizeEmptySource(source);
 		if (options.syncBaseline ?? true) this.#savedSource = text;
+		// A text set again (a new file name) is read whole; a new text over a reading under way finishes
+		// that reading first (`beginReading`), so the rows drawn keep their blocks.
 		this.#silenced = true;
 		try {
-			this.#applySourceAndSelection(text, options.selection ?? { anchor: 0, focus: 0 });
+			this.#applySourceAndSelection(text, options.selection ?? { anchor: 0, focus: 0 }, { firstScreenFirst: options.firstScreenFirst === true && text !== this.source });
 		} finally {
 			this.#silenced = false;
 		}
@@ -446,6 +518,7 @@ export class MarkdownEditor {
 
 	prepareForSave(): string {
 		if (this.readonly || this.isReparsing) return this.source;
+		this.completeReading();
 		const flush = this.#saveFlush;
 		if (flush) {
 			this.#flushing = true;
@@ -531,6 +604,9 @@ export class MarkdownEditor {
 	}
 
 	dispose(): void {
+		this.#restStep?.cancel();
+		this.#restStep = null;
+		this.#coordinator.cancelReading();
 		this.#dropDraft();
 		this.#coordinator.release();
 		this.cancelInlineIconPickerSession();
@@ -957,6 +1033,7 @@ export class MarkdownEditor {
 	}
 
 	activateEditorTailClickZone(): boolean {
+		this.completeReading();
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const z = resolveEditorTailClickZone(this.source, this.document);
