@@ -590,3 +590,31 @@ test('in the tab of a note the File panel shows, a fence typed in a quote, a tog
 	await press('Control+s');
 	await waitForFile(file, expected);
 });
+
+test('in the tab of a note the File panel shows, a list typed in a quote and in a callout goes on at Enter, ends at Enter on an empty item, and the line after it is kept', async () => {
+	const { editor, file } = await openNote('tab', 'list-in', 'Notes\n\n> [!note] Tip\n> inside\n');
+	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+	const listAfter = async (first, marker) => {
+		await press('Enter');
+		await type40(`${marker}${first}`);
+		await press('Enter');
+		await type40('second');
+		await press('Enter');
+		await press('Enter');
+		await type40('after list');
+	};
+	await clickEndOf(editor, 'Notes');
+	await press('Enter');
+	await type40('> quoted');
+	await listAfter('first', '1. ');
+	await clickEndOf(editor, 'inside');
+	await listAfter('one', '- ');
+	const expected = 'Notes\n\n> quoted\n>\n> 1. first\n> 2. second\n>\n> after list\n\n> [!note] Tip\n> inside\n>\n> - one\n> - second\n>\n> after list\n';
+	await waitForFile(file, expected);
+	for (const [where, name] of [[editor, 'tab'], [panel, 'File panel']]) {
+		const items = () => where.locator('[role="textbox"][aria-label="List item"]').allTextContents();
+		for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await items()) !== JSON.stringify(['first', 'second', 'one', 'second']); ) await frames();
+		assert.deepEqual(await items(), ['first', 'second', 'one', 'second'], `the list items in the ${name}; ${why()}`);
+	}
+});

@@ -170,7 +170,29 @@ const cells: Cell[] = [
 	// file embed
 	['embed', 'Backspace at the start of the line after it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
 	['embed', 'Delete at the end of the line before it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
-	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph']
+	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph'],
+	// a row of a container typed into another kind, then Enter and more typing
+	['quote', 'typed as a numbered list', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '> quoted\n>\n> 1. first\n> 2. second\n>\n> after list', 'Blockquote'],
+	['quote', 'typed as a bullet list', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> quoted\n>\n> - first\n> - second\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a task list', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '- [ ] first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> quoted\n>\n> - [ ] first\n> - [ ] second\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a heading', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '# Head', 'Enter', 'after'], '> quoted\n>\n> # Head\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a nested quote', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '> inner', 'Enter', 'after'], '> quoted\n>\n> > inner\n> >\n> > after', 'Blockquote'],
+	['quote', 'typed as a rule', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '---', 'Enter', 'after'], '> quoted\n>\n> ---\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a toc line', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '::toc', 'Enter', 'after'], '> quoted\n>\n> ::toc\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a toggle opener', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '+++ More', 'Enter', 'after'], '> quoted\n>\n> +++ More\n> after\n> +++', 'Paragraph'],
+	['quote', 'Enter on an empty row after a line keeps a row', '> quoted', ['Blockquote', 0, 'end'], ['Enter', 'Enter', 'after'], '> quoted\n>\n>  \n>\n> after', 'Blockquote'],
+	['quote', 'Enter on an empty row after an empty row leaves the quote', '> quoted', ['Blockquote', 0, 'end'], ['Enter', 'Enter', 'Enter', 'after'], '> quoted\n\nafter', 'Paragraph'],
+	['callout', 'typed as a numbered list', '> [!note] Tip\n> body', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '> [!note] Tip\n> body\n>\n> 1. first\n> 2. second\n>\n> after list', 'Paragraph'],
+	['callout', 'typed as a bullet list', '> [!note] Tip\n> body', P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> - first\n> - second\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a task list', '> [!note] Tip\n> body', P(0), ['Enter', '- [ ] first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> - [ ] first\n> - [ ] second\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a heading', '> [!note] Tip\n> body', P(0), ['Enter', '# Head', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> # Head\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a quote', '> [!note] Tip\n> body', P(0), ['Enter', '> inner', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> > inner\n> >\n> > after', 'Blockquote'],
+	['callout', 'typed as a rule', '> [!note] Tip\n> body', P(0), ['Enter', '---', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> ---\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a toc line', '> [!note] Tip\n> body', P(0), ['Enter', '::toc', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> ::toc\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a toggle opener', '> [!note] Tip\n> body', P(0), ['Enter', '+++ More', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> +++ More\n> after\n> +++', 'Paragraph'],
+	['toggle', 'typed as a numbered list', '+++ More\nbody\n+++', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '+++ More\nbody\n\n1. first\n2. second\n\nafter list\n+++', 'Paragraph'],
+	['toggle', 'typed as a heading', '+++ More\nbody\n+++', P(0), ['Enter', '# Head', 'Enter', 'after'], '+++ More\nbody\n\n# Head\n\nafter\n+++', 'Paragraph'],
+	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph']
 ];
 
 it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow, taken) => {

@@ -327,6 +327,8 @@ export function normalizeListOrdinalsForest(blocks: EditorBlock[]): void {
 	let i = 0;
 	while (i < blocks.length) {
 		if (blocks[i].type !== 'listItem') {
+			// Lists inside a container (a quote, a callout, a lane) are numbered as their own runs.
+			if (blocks[i].children) normalizeListOrdinalsForest(blocks[i].children!);
 			i++;
 			continue;
 		}

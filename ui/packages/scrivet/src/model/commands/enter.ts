@@ -309,6 +309,22 @@ function fenceInContainer(source: string, doc: EditorDocument, loc: BlockLocatio
 	return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
 }
 
+/**
+ * The empty item that ended a list inside a quote is read back as a row of the quote, under another
+ * id: the caret goes to that row by its place in the written quote.
+ */
+function endedItemInQuoteFocus(transaction: EditorTransaction, doc: EditorDocument, loc: BlockLocation): FocusOutcome | null {
+	const op = transaction.operations[0];
+	if (transaction.operations.length !== 1 || op.type !== 'replaceSlice') return null;
+	const read = parseMarkdownDocument(op.text, doc.fileName ?? null).blocks;
+	let row: EditorBlock | undefined = read.length === 1 ? read[0] : undefined;
+	for (const i of loc.path.slice(1)) row = row?.children?.[i];
+	if (!row || !isSourceAnchored(row) || row.sourceRange.synthetic) return null;
+	const line = op.text.slice(row.sourceRange.start).split('\n')[0];
+	const marks = /^(?:>[ \t]?)+/.exec(line)?.[0].length ?? 0;
+	return { mode: 'sourceOffset', offset: op.range.start + row.sourceRange.start + marks, plain: { start: 0, end: 0 } };
+}
+
 export function buildEnterCommand(source: string, doc: EditorDocument, blockId: string, plainOffset: number, plainText: string): EnterResult {
 	const loc = findBlockLocation(doc.blocks, blockId);
 	if (!loc) return fail('Block not found.');
@@ -370,7 +386,8 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 			return next;
 		}, 'enter', blockId);
 		if (!built.ok) return fail(built.error);
-		return { ok: true, transaction: built.transaction, focus: focusFor(rf!, tree), dirtyTopLevelIndex: loc.topLevelIndex };
+		const ended = rf!.newId === null && top.type === 'blockquote' ? endedItemInQuoteFocus(built.transaction, doc, loc) : null;
+		return { ok: true, transaction: built.transaction, focus: ended ?? focusFor(rf!, tree), dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 
 	if (block.type === 'blockquote' && top.type === 'blockquote') {
