@@ -3,20 +3,11 @@
 import { describe, expect, it } from 'vitest';
 import { readDocument } from '../reparse/coordinator';
 import { shiftBlockQuick } from '../reparse/incremental';
-import { isSourceAnchored, type EditorBlock } from '../model/types';
-import { deepestBlockAtSourceOffset } from './focus-sink';
+import type { EditorBlock } from '../model/types';
+import { deepestBlockAtSourceOffset, deepestBlockWalked } from './focus-sink';
 
 function walkedAt(blocks: EditorBlock[], offset: number): string | null {
-	let best: EditorBlock | null = null;
-	const walk = (list: EditorBlock[]) => {
-		for (const b of list) {
-			const r = b.sourceRange;
-			if (isSourceAnchored(b) && r.start <= offset && (offset < r.end || (offset === r.end && !best))) best = b;
-			if (b.children) walk(b.children);
-		}
-	};
-	walk(blocks);
-	return (best as EditorBlock | null)?.id ?? null;
+	return deepestBlockWalked(blocks, offset)?.id ?? null;
 }
 
 describe('the block at a source offset', () => {

@@ -14,18 +14,22 @@ export interface ResolvedFocus {
 
 /** The deepest source-anchored block whose range contains the offset. */
 export function deepestBlockAtSourceOffset(blocks: EditorBlock[], offset: number): EditorBlock | null {
+	// Top-level blocks lie in order, each holding its nested ones: only those whose range reaches the
+	// offset are walked (found by halving), unless a block without a place of its own is among them.
+	return deepestBlockWalked(topLevelAround(blocks, offset) ?? blocks, offset);
+}
+
+/** The deepest source-anchored block holding the offset, by a walk of every block in `list` and below. */
+export function deepestBlockWalked(list: EditorBlock[], offset: number): EditorBlock | null {
 	let best: EditorBlock | null = null;
-	const walk = (list: EditorBlock[]) => {
-		for (const b of list) {
+	const walk = (blocks: EditorBlock[]) => {
+		for (const b of blocks) {
 			const r = b.sourceRange;
 			if (isSourceAnchored(b) && r.start <= offset && (offset < r.end || (offset === r.end && !best))) best = b;
 			if (b.children) walk(b.children);
 		}
 	};
-	// Top-level blocks lie in order, each holding its nested ones: only those whose range reaches the
-	// offset are walked (found by halving), unless a block without a place of its own is among them.
-	const around = topLevelAround(blocks, offset);
-	walk(around ?? blocks);
+	walk(list);
 	return best;
 }
 
