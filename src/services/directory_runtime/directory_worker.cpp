@@ -174,7 +174,7 @@ void refresh(Runtime& runtime, const std::string& key, std::uint64_t worker, Bat
       if (found == read.end()) return fail("Entry was not read");
       return found->second;
     };
-    if (auto listing = apply_folder_watch_events(key, *batch.listing, evidence, known)) {
+    if (auto listing = patch_directory_listing(key, *batch.listing, evidence, known)) {
       SharedListing patched(std::move(*listing));
       auto stored = with_record(runtime, [&](RuntimeRecord& record) -> Done {
         DirectorySession* session = owned_session(record, key, worker);

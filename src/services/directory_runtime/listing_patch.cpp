@@ -6,11 +6,11 @@ namespace quorex::directory_runtime {
 
 namespace {
 
-void remove_entries(std::vector<FileEntry>& listing, const std::string& path) {
+void remove_listing_entries(std::vector<FileEntry>& listing, const std::string& path) {
   std::erase_if(listing, [&](const FileEntry& entry) { return is_same_path(entry.path, path); });
 }
 
-void upsert_entry(std::vector<FileEntry>& listing, FileEntry entry) {
+void upsert_listing_entry(std::vector<FileEntry>& listing, FileEntry entry) {
   auto same = std::find_if(listing.begin(), listing.end(),
                            [&](const FileEntry& kept) { return is_same_path(kept.path, entry.path); });
   if (same != listing.end()) {
@@ -22,7 +22,7 @@ void upsert_entry(std::vector<FileEntry>& listing, FileEntry entry) {
 
 }  // namespace
 
-std::optional<std::vector<FileEntry>> apply_folder_watch_events(std::string_view folder,
+std::optional<std::vector<FileEntry>> patch_directory_listing(std::string_view folder,
                                                                 const std::vector<FileEntry>& listing,
                                                                 const std::vector<FolderWatchEvent>& events,
                                                                 const EntryReader& entry) {
@@ -39,20 +39,20 @@ std::optional<std::vector<FileEntry>> apply_folder_watch_events(std::string_view
         if (!event.path) return std::nullopt;
         auto built = entry(*event.path);
         if (!built) return std::nullopt;
-        upsert_entry(patched, std::move(*built));
+        upsert_listing_entry(patched, std::move(*built));
         break;
       }
       case Kind::Remove:
         if (!event.path) return std::nullopt;
-        remove_entries(patched, *event.path);
+        remove_listing_entries(patched, *event.path);
         break;
       case Kind::Rename: {
         if (!event.from_path || !event.to_path) return std::nullopt;
-        remove_entries(patched, *event.from_path);
+        remove_listing_entries(patched, *event.from_path);
         if (is_same_path(folder, *event.to_path) || !is_folder_or_child(folder, *event.to_path)) break;
         auto built = entry(*event.to_path);
         if (!built) return std::nullopt;
-        upsert_entry(patched, std::move(*built));
+        upsert_listing_entry(patched, std::move(*built));
         break;
       }
       case Kind::ContentChange: {
@@ -62,7 +62,7 @@ std::optional<std::vector<FileEntry>> apply_folder_watch_events(std::string_view
         if (!listed) break;
         auto built = entry(*event.path);
         if (!built) return std::nullopt;
-        upsert_entry(patched, std::move(*built));
+        upsert_listing_entry(patched, std::move(*built));
         break;
       }
       case Kind::RootGone:

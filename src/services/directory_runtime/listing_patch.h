@@ -20,7 +20,7 @@ using EntryReader = std::function<Result<FileEntry>(const std::string& path)>;
 // the batch cannot be applied exactly (lost or undecided changes, a vanished folder, a path
 // missing from an event, an entry that cannot be read) and the folder must be read in full.
 // A rename out of `folder` only removes the old item. The given listing is never changed.
-std::optional<std::vector<FileEntry>> apply_folder_watch_events(std::string_view folder,
+std::optional<std::vector<FileEntry>> patch_directory_listing(std::string_view folder,
                                                                 const std::vector<FileEntry>& listing,
                                                                 const std::vector<FolderWatchEvent>& events,
                                                                 const EntryReader& entry);

@@ -41,7 +41,7 @@ TEST(ListingPatch, AppliesCreationsRemovalsRenamesAndContentChangesInOrder) {
   FakeDisk disk{{"/w/a", "/w/b", "/w/c", "/w/d"}, {}};
   const std::vector<FileEntry> listing = {entry("/w/a"), entry("/w/b/"), entry("/w/x")};
 
-  auto patched = apply_folder_watch_events("/w", listing,
+  auto patched = patch_directory_listing("/w", listing,
                                            {at(K::Create, "/w/c"), at(K::Create, "/w/b"), at(K::Remove, "/w/x"),
                                             {K::Rename, std::nullopt, "/w/a", "/w/d"},
                                             at(K::ContentChange, "/w/c"), at(K::ContentChange, "/w/missing"),
@@ -57,7 +57,7 @@ TEST(ListingPatch, AppliesCreationsRemovalsRenamesAndContentChangesInOrder) {
 
 TEST(ListingPatch, RenameOutOfTheFolderOnlyRemovesTheItem) {
   FakeDisk disk{{"/elsewhere/a", "/w/in"}, {}};
-  auto patched = apply_folder_watch_events(
+  auto patched = patch_directory_listing(
       "/w", {entry("/w/a")},
       {{K::Rename, std::nullopt, "/w/a", "/elsewhere/a"}, {K::Rename, std::nullopt, "/elsewhere/in", "/w/in"}},
       disk.reader());
@@ -81,7 +81,7 @@ TEST(ListingPatch, BatchesThatCannotBeAppliedExactlyAskForAFullRead) {
   disk.present.clear();
   disk.present.insert("/w/zzz");
   for (const auto& [what, events] : cases) {
-    EXPECT_FALSE(apply_folder_watch_events("/w", listing, events, disk.reader())) << what;
+    EXPECT_FALSE(patch_directory_listing("/w", listing, events, disk.reader())) << what;
   }
 }
 
