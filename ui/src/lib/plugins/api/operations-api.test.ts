@@ -17,14 +17,19 @@ const KNOWN = [
 	{ workspaceId: 'w3', path: '/home/u/Hidden', name: 'Hidden', developerHidden: true },
 	{ path: '/home/u/NoId', name: 'No id' }
 ];
-const SCHEMA = {
-	version: 2,
-	properties: [
-		{ id: 'p-tags', name: 'Tags', type: 'tags', options: [{ value: 'a' }, { value: 'b' }] },
-		{ id: 'p-stars', name: 'Stars', type: 'rating' },
-		{ id: 'p-sum', name: 'Sum', type: 'formula' }
-	]
-};
+// As the core answers: the schema document holds no properties; the property list does, a
+// Select's options in its config, a Tags property's in the global tag list.
+const SCHEMA = { version: 2, properties: [] };
+const PROPERTIES = [
+	{ id: 'p-tags', name: 'Tags', type: 'tags', config: null },
+	{ id: 'p-stars', name: 'Stars', type: 'rating', config: null },
+	{ id: 'p-sum', name: 'Sum', type: 'formula', config: null },
+	{ id: 'p-kind', name: 'Kind', type: 'select', config: { options: [{ id: 'o-1', value: 'Draft', sortOrder: 0 }] } }
+];
+const GLOBAL_TAGS = [
+	{ tagId: 't-a', label: 'a' },
+	{ tagId: 't-b', label: 'b' }
+];
 
 function objectWith(permissions: string[], pane?: ExplorerPaneSource, opened: string[] = []) {
 	const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
@@ -37,8 +42,12 @@ function objectWith(permissions: string[], pane?: ExplorerPaneSource, opened: st
 				return [{ id: 'f1', path: `${String(args.path)}/a.md`, name: 'a.md' }];
 			case 'get_workspace_schema_cmd':
 				return SCHEMA;
+			case 'get_properties_cmd':
+				return PROPERTIES;
+			case 'list_global_tags_cmd':
+				return GLOBAL_TAGS;
 			case 'get_file_property_value_cmd':
-				return args.propertyId === 'p-tags' ? { selectedOptions: ['b', 'a'] } : { valueNumber: 4 };
+				return args.propertyId === 'p-tags' ? { selectedOptions: ['t-b', 't-a'] } : { valueNumber: 4 };
 			default:
 				return null;
 		}
@@ -106,8 +115,10 @@ describe('Workspace Folders for a community plug-in', () => {
 		expect(schema.properties.map((p: { type: string; derived: boolean }) => [p.type, p.derived])).toEqual([
 			['multi-select', false],
 			['rating', false],
-			['formula', true]
+			['formula', true],
+			['select', false]
 		]);
+		expect(schema.properties[3].options).toEqual([{ id: 'o-1', name: 'Draft' }]);
 		await expect(api.workspaceFolders.getTags({ path: '/elsewhere/a.md' })).rejects.toMatchObject({ code: 'not-found', message: 'Path is not in a known Workspace Folder' });
 	});
 
@@ -125,16 +136,18 @@ describe('Workspace Folders for a community plug-in', () => {
 	it('writes with workspace-folders.write, all values converted before anything is sent', async () => {
 		const { api, invoke } = objectWith(['workspace-folders.write']);
 		await api.workspaceFolders.setPropertyValues({ path: '/home/u/Notes/a.md' }, [
-			{ propertyId: 'tags', value: ['a', 'a', 'b'] },
-			{ propertyId: 'p-stars', value: 5 }
+			{ propertyId: 'tags', value: ['t-a', 't-a', 't-b'] },
+			{ propertyId: 'p-stars', value: 5 },
+			{ propertyId: 'p-kind', value: 'o-1' }
 		]);
 		expect(invoke).toHaveBeenLastCalledWith('set_file_property_values_atomic_cmd', {
 			workspacePath: '/home/u/Notes',
 			filePath: '/home/u/Notes/a.md',
 			filename: 'a.md',
 			mutations: [
-				{ propertyId: 'p-tags', value: { selectedOptions: ['a', 'b'] } },
-				{ propertyId: 'p-stars', value: { valueNumber: 5 } }
+				{ propertyId: 'p-tags', value: { selectedOptions: ['t-a', 't-b'] } },
+				{ propertyId: 'p-stars', value: { valueNumber: 5 } },
+				{ propertyId: 'p-kind', value: { valueText: 'o-1' } }
 			]
 		});
 		invoke.mockClear();
@@ -148,7 +161,7 @@ describe('Workspace Folders for a community plug-in', () => {
 	});
 
 	it.each([
-		[{ id: 's', type: 'select', options: [{ value: 'y' }] }, 'x', 'Unknown property option'],
+		[{ id: 's', type: 'select', options: [{ id: 'y', value: 'x' }] }, 'x', 'Unknown property option'],
 		[{ id: 'r', type: 'rating' }, 6, 'Rating must be between 0 and 5'],
 		[{ id: 'n', type: 'number' }, Infinity, 'Expected a finite number'],
 		[{ id: 'c', type: 'calendar' }, { kind: 'datetime', start: '2024-05-01T10:00:00' }, 'Datetime values require an explicit timezone offset'],

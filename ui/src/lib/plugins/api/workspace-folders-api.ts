@@ -128,12 +128,22 @@ export interface ResolvedMember {
 	isFolder: boolean;
 }
 
+/** A property as the core stores it, its options (a Tags property's: the global tags) read out. */
 interface StoredProperty {
 	id: string;
 	name: string;
 	displayName?: string;
 	type: string;
-	options?: { value: string }[];
+	/** Stored values name an option by its id; `value` is its label. */
+	options?: { id: string; value: string }[];
+}
+
+interface PropertyRow {
+	id: string;
+	name: string;
+	displayName?: string;
+	type: string;
+	config?: { options?: { id: string; value: string }[] } | null;
 }
 
 type Stored = Record<string, unknown> | null | undefined;
@@ -142,7 +152,7 @@ const PUBLIC_TYPES: Record<string, string> = { tags: 'multi-select', time: 'numb
 const VALUE_FIELDS = ['selectedOptions', 'relations', 'valueBoolean', 'valueNumber', 'valueDate', 'valueText', 'formulaResult', 'rollupValues'];
 
 const conflict = (message: string) => new PluginFileError('conflict', message);
-const optionIds = (p: StoredProperty) => (p.options ?? []).map((o) => o.value);
+const optionIds = (p: StoredProperty) => (p.options ?? []).map((o) => o.id);
 
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 
@@ -315,9 +325,23 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 		};
 	};
 
+	// The schema document carries no property definitions: they come from the property list, and
+	// a Tags property's options are the global tags its values name.
 	const schemaOf = async (root: string): Promise<{ version?: number; properties: StoredProperty[] }> => {
 		try {
-			return await host.invoke('get_workspace_schema_cmd', { path: root });
+			const [schema, rows] = await Promise.all([
+				host.invoke<{ version?: number }>('get_workspace_schema_cmd', { path: root }),
+				host.invoke<PropertyRow[]>('get_properties_cmd', { workspacePath: root })
+			]);
+			const list = Array.isArray(rows) ? rows : [];
+			const tags = list.some((p) => p.type === 'tags')
+				? ((await host.invoke<{ tagId: string; label: string }[]>('list_global_tags_cmd', {})) ?? []).map((t) => ({ id: t.tagId, value: t.label }))
+				: [];
+			const properties = list.map((p): StoredProperty => {
+				const options = p.type === 'tags' ? tags : p.config?.options?.map((o) => ({ id: o.id, value: o.value }));
+				return { id: p.id, name: p.name, displayName: p.displayName, type: p.type, ...(options ? { options } : {}) };
+			});
+			return { version: schema?.version, properties };
 		} catch (err) {
 			throw toPluginFileError(err, root);
 		}
@@ -381,7 +405,7 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 						type: (PUBLIC_TYPES[p.type] ?? p.type) as WorkspaceFolderPropertyType,
 						derived: p.type === 'rollup' || p.type === 'formula'
 					};
-					if (p.options) out.options = p.options.map((o) => Object.freeze({ id: o.value, name: o.value }));
+					if (p.options) out.options = p.options.map((o) => Object.freeze({ id: o.id, name: o.value }));
 					return Object.freeze(out);
 				})
 			});
@@ -402,7 +426,7 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 			needRead();
 			const { property, value } = await readValue(ref, 'tags');
 			const selected = new Set(Array.isArray(value) ? value : []);
-			return (property.options ?? []).filter((o) => selected.has(o.value)).map((o) => o.value);
+			return (property.options ?? []).filter((o) => selected.has(o.id)).map((o) => o.value);
 		},
 		async setTags(ref: WorkspaceFolderFileRef, tags: string[]) {
 			needWrite();
