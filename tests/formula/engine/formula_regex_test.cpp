@@ -1,6 +1,7 @@
 // Patterns: the translation to RE2, what evaluates, what is refused, the cache and its
 // charges, and the empty-match rules.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
@@ -128,8 +129,9 @@ TEST(FormulaRegex, IcuMatchesKeepByteOffsetsGroupsAndGreed) {
 TEST(FormulaRegex, RunawayIcuMatchEndsWithTheEngineError) {
   std::string text(40, 'a');
   auto r = eval(R"(test(")" + text + R"(!", "^(\\w|\\w\\w)*\\b$"))");
-  EXPECT_EQ(r, "formula-regex: Invalid or too complex regular expression: matching stopped at its limits "
-               "(U_REGEX_TIME_OUT)");
+  // ICU's step limit or, on a starved CPU, the wall-clock deadline ends it first.
+  const std::string stopped = "formula-regex: Invalid or too complex regular expression: matching stopped at its limits ";
+  EXPECT_THAT(r, ::testing::AnyOf(stopped + "(U_REGEX_TIME_OUT)", stopped + "(U_REGEX_STOPPED_BY_CALLER)"));
 }
 
 TEST(FormulaRegex, UnsupportedConstructsAreRefusedWithTheEngineDescription) {
