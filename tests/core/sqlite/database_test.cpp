@@ -205,6 +205,8 @@ TEST(SqliteDatabase, TheChangeToWalWaitsForAWriterWithinTheBusyTimeout) {
   const auto path = dir.path() / "w.db";
   Database writer = std::move(Database::open(path, {.create = true}).value());
   ASSERT_TRUE(writer.execute("CREATE TABLE t(x)"));
+  // Its commit waits too: it can meet the other's read lock between two of its tries.
+  ASSERT_TRUE(writer.set_busy_timeout(std::chrono::seconds(5)));
   Database other = std::move(Database::open(path, {}).value());
   ASSERT_TRUE(other.set_busy_timeout(std::chrono::seconds(5)));
   ASSERT_TRUE(writer.execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (1)"));
