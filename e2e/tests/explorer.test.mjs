@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -120,6 +120,23 @@ test('an open folder keeps updating after the event socket drops and comes back'
 	// Made once the folder is open again: only the watcher can bring it.
 	await writeFile(path.join(folder, 'charlie.txt'), 'c');
 	await waitForNames(page, ['alpha.txt', 'bravo.txt', 'charlie.txt'], why);
+});
+
+test('a link shows its badge on the file icon, with its target as tooltip', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-link-badge-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'alpha.txt'), 'a');
+	await symlink(path.join(folder, 'alpha.txt'), path.join(folder, 'link.txt'));
+	await symlink(path.join(folder, 'gone.txt'), path.join(folder, 'loose.txt'));
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['alpha.txt', 'link.txt', 'loose.txt'], why);
+	const badge = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] [data-link-badge]`);
+	await badge('link.txt').waitFor(TIMEOUT);
+	assert.equal(await badge('link.txt').getAttribute('title'), `Link to: ${path.join(folder, 'alpha.txt')}`);
+	assert.equal(await badge('loose.txt').getAttribute('title'), `Broken link: ${path.join(folder, 'gone.txt')}`);
+	assert.equal(await badge('alpha.txt').count(), 0);
 });
 
 test('a file whose name is not UTF-8 is previewed, copied with the same name bytes, renamed and trashed', async (t) => {

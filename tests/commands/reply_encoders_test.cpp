@@ -67,21 +67,22 @@ TEST(ReplyEncoders, FloatsTextsAndOrderedMaps) {
   EXPECT_EQ(*encode_plugins_state_reply({{"b", "a"}}), R"({"enabled":["b","a"]})");
 }
 
-TEST(ReplyEncoders, PropertyBrowserFilesWithoutValuesHoldNullAndOptionsLeaveOutAbsentColours) {
+TEST(ReplyEncoders, PropertyBrowserFilesWithoutValuesHoldNullAndOptionsLeaveOutAbsentColoursAndIcons) {
   workspace::PropertyBrowserProjection projection;
   projection.files.push_back({"/r/a", "w", "f", "/r", "R", false, true, {}, std::nullopt, std::nullopt});
   projection.files.push_back(
       {"/r/b", "w", "g", "/r", "R", true, false, {"T"}, 3, workspace::PropertyBrowserCalendar{-5, std::nullopt, true}});
   projection.tagsByPath["/r/b"] = {"T"};
   projection.options.push_back({"T", std::nullopt, std::nullopt});
-  projection.optionLabels = {"T"};
+  projection.options.push_back({"U", std::nullopt, std::string("mdi:star")});
+  projection.optionLabels = {"T", "U"};
   EXPECT_EQ(*encode_property_browser_projection_reply(projection),
             R"({"files":[{"path":"/r/a","workspaceId":"w","fileId":"f","workspaceRootPath":"/r",)"
             R"("workspaceDisplayName":"R","isDir":false,"available":true,"tags":[],"rating":null,"calendar":null},)"
             R"({"path":"/r/b","workspaceId":"w","fileId":"g","workspaceRootPath":"/r","workspaceDisplayName":"R",)"
             R"("isDir":true,"available":false,"tags":["T"],"rating":3,)"
             R"("calendar":{"start":-5,"end":null,"includeTime":true}}],"tagsByPath":{"/r/b":["T"]},)"
-            R"("options":[{"value":"T","icon":null}],"optionLabels":["T"]})");
+            R"("options":[{"value":"T"},{"value":"U","icon":"mdi:star"}],"optionLabels":["T","U"]})");
 }
 
 TEST(ReplyEncoders, ListsAreWrittenByTheirRecordsOwnWriters) {

@@ -499,8 +499,8 @@ TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersEveryReadableWorkspaceAndMar
   ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + blue + R"(","label":"Blue"}})"))
                   .is_object());
   EXPECT_EQ(call("get_property_browser_projection_cmd", "{}"),
-            R"({"files":[],"tagsByPath":{},"options":[{"value":"Blue","icon":null},)"
-            R"({"value":"red","color":{"kind":"theme","token":"red"},"icon":null}],"optionLabels":["Blue","red"]})");
+            R"({"files":[],"tagsByPath":{},"options":[{"value":"Blue"},)"
+            R"({"value":"red","color":{"kind":"theme","token":"red"}}],"optionLabels":["Blue","red"]})");
 
   namespace structured = folder_store::structured;
   Made alpha = workspace("Alpha");
@@ -579,7 +579,7 @@ TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersGroupsFirstAndAGroupsMembers
 
   EXPECT_EQ(call("get_property_browser_projection_cmd", R"({"request":{"shape":"groups"}})"),
             R"({"tags":[{"label":"order","count":13},{"label":"red","count":6}],"ratings":[{"rating":4,"count":6}],)"
-            R"("options":[{"value":"order","icon":null},{"value":"red","icon":null}],"optionLabels":["order","red"]})");
+            R"("options":[{"value":"order"},{"value":"red"}],"optionLabels":["order","red"]})");
 
   auto listed = [&](const std::string& request) {
     json::Value reply = parsed(call("get_property_browser_projection_cmd", R"({"request":)" + request + "}"));

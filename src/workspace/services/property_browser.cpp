@@ -258,11 +258,9 @@ void write_options(json::Writer& w, const PropertyBrowserProjection& projection)
       w.key("color");
       write_json(w, *option.color);
     }
-    w.key("icon");
     if (option.icon) {
+      w.key("icon");
       w.string(*option.icon);
-    } else {
-      w.null();
     }
     w.end_object();
   }
