@@ -54,10 +54,10 @@ TEST(ResultOrder, FilesAndHitsSortAsTheirComparisonsDo) {
                                           "/w/a.txt", "/W/z", "/w/Ab", "/w/ab", "/w/a", ""};
   using Less = bool (*)(std::string_view, std::string_view);
   using Sort = void (*)(std::vector<Item>&);
-  const auto text = [](const Item& item) -> std::string_view { return item.text; };
+  static constexpr auto text = [](const Item& item) -> std::string_view { return item.text; };
   const std::pair<Less, Sort> sorts[] = {
-      {folded_exact_order_less, [](std::vector<Item>& items) { sort_browser_files(items, [](const Item& i) -> std::string_view { return i.text; }); }},
-      {folded_order_less, [](std::vector<Item>& items) { sort_search_hits(items, [](const Item& i) -> std::string_view { return i.text; }); }},
+      {folded_exact_order_less, [](std::vector<Item>& items) { sort_browser_files(items, text); }},
+      {folded_order_less, [](std::vector<Item>& items) { sort_search_hits(items, text); }},
   };
   for (const auto& [less, sort] : sorts) {
     std::vector<Item> files;
