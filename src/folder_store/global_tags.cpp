@@ -33,7 +33,7 @@ sqlite::Result<Uuid> parse_uuid_column(std::string_view name, const std::string&
 ProfileResult<std::vector<GlobalTagRecord>> collect_global_tag_rows(sqlite::Statement& statement) {
   std::vector<GlobalTagRecord> tags;
   while (true) {
-    bool more = QX_TRY(with_context(statement.step(), "failed to decode global tags"));
+    bool more = QX_TRY(with_context(statement.step(), "failed to list global tags"));
     if (!more) break;
     tags.push_back(QX_TRY(with_context(read_global_tag_row(statement), "failed to decode global tags")));
   }

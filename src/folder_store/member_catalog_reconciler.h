@@ -55,7 +55,6 @@ class GlobalMaintenanceGate {
   std::mutex mutex_;
   std::condition_variable left_;
   std::uint32_t count_ = 0;
-  bool poisoned_ = false;
 };
 
 GlobalMaintenanceGate& global_maintenance_gate();

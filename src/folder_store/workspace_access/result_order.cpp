@@ -22,10 +22,4 @@ bool folded_exact_order_less(std::string_view a, std::string_view b) {
   return byte_order_less(a, b);
 }
 
-void sort_browser_options(std::vector<workspace::PropertyOption>& options) {
-  stable_sort_by_text(
-      options, [](const workspace::PropertyOption& o) -> std::string_view { return o.value; },
-      folded_exact_order_less);
-}
-
 }  // namespace quorex::folder_store

@@ -13,7 +13,6 @@
 
 #include "core/unicode.h"
 
-#include "workspace/model/property.h"
 #include "workspace/model/results.h"
 
 namespace quorex::folder_store {
@@ -29,30 +28,33 @@ void stable_sort_by_text(std::vector<T>& items, Key key, Less less) {
   std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return less(key(a), key(b)); });
 }
 
+// Sorts `items` by the folded text `key` gives each, folding each text once; with
+// `exact_ties`, equal folded texts fall back to the byte order of the unfolded ones.
+template <class T, class Key>
+void stable_sort_by_folded_text(std::vector<T>& items, Key key, bool exact_ties) {
+  std::vector<std::pair<std::string, std::size_t>> folded;
+  folded.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) folded.emplace_back(to_lower_full(key(items[i])), i);
+  std::stable_sort(folded.begin(), folded.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return byte_order_less(a.first, b.first);
+    return exact_ties && byte_order_less(key(items[a.second]), key(items[b.second]));
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const auto& entry : folded) sorted.push_back(std::move(items[entry.second]));
+  items = std::move(sorted);
+}
+
 // Search hits by path: folded order.
 template <class T, class Key>
 void sort_search_hits(std::vector<T>& hits, Key path) {
-  stable_sort_by_text(hits, path, folded_order_less);
+  stable_sort_by_folded_text(hits, path, false);
 }
 
-// The property browser's files by path: folded order with exact tie-break. Each path is folded
-// once, not at every comparison.
+// The property browser's files by path: folded order with exact tie-break.
 template <class T, class Key>
 void sort_browser_files(std::vector<T>& files, Key path) {
-  std::vector<std::pair<std::string, std::size_t>> folded;
-  folded.reserve(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) folded.emplace_back(to_lower_full(path(files[i])), i);
-  std::stable_sort(folded.begin(), folded.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return byte_order_less(a.first, b.first);
-    return byte_order_less(path(files[a.second]), path(files[b.second]));
-  });
-  std::vector<T> sorted;
-  sorted.reserve(files.size());
-  for (const auto& entry : folded) sorted.push_back(std::move(files[entry.second]));
-  files = std::move(sorted);
+  stable_sort_by_folded_text(files, path, true);
 }
-
-// The property browser's options by value: folded order with exact tie-break.
-void sort_browser_options(std::vector<workspace::PropertyOption>& options);
 
 }  // namespace quorex::folder_store

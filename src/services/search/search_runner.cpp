@@ -5,6 +5,7 @@
 
 #include "core/unicode.h"
 #include "core/utf8.h"
+#include "folder_store/workspace_access/result_order.h"
 #include "formula/engine/collection_steps.h"
 #include "platform/known_folders.h"
 #include "services/files/file_entry.h"
@@ -155,17 +156,6 @@ files::FileEntry make_search_entry(const std::string& path, const platform::File
   return entry;
 }
 
-void sort_hits_by_path(std::vector<SearchHit>& hits) {
-  std::vector<std::pair<std::string, std::size_t>> keys;
-  keys.reserve(hits.size());
-  for (std::size_t i = 0; i < hits.size(); ++i) keys.emplace_back(to_lower_full(hits[i].entry.path), i);
-  std::sort(keys.begin(), keys.end());
-  std::vector<SearchHit> sorted;
-  sorted.reserve(hits.size());
-  for (const auto& key : keys) sorted.push_back(std::move(hits[key.second]));
-  hits = std::move(sorted);
-}
-
 Result<SearchFilesResult> run_search(const SearchQuery& query, const CancelFlag& cancel,
                                      const StructuredPaths& structured,
                                      const std::shared_ptr<folder_store::FolderStore>& store) {
@@ -207,7 +197,7 @@ Result<SearchFilesResult> run_search(const SearchQuery& query, const CancelFlag&
       }
     }
   }
-  sort_hits_by_path(hits);
+  folder_store::sort_search_hits(hits, [](const SearchHit& hit) -> std::string_view { return hit.entry.path; });
   SearchFilesResult result;
   result.totalMatches = hits.size();
   result.files = std::move(hits);

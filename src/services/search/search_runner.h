@@ -31,9 +31,6 @@ Result<SearchRoot> resolve_search_root(const SearchQuery& query);
 files::FileEntry make_search_entry(const std::string& path, const platform::FileStatus& status,
                                    const StructuredPaths& structured, bool followed);
 
-// Hits ordered by their lower-cased paths, byte by byte.
-void sort_hits_by_path(std::vector<SearchHit>& hits);
-
 // `store` may be absent: then no member is searched.
 Result<SearchFilesResult> run_search(const SearchQuery& query, const CancelFlag& cancel,
                                      const StructuredPaths& structured,

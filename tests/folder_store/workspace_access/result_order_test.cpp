@@ -48,19 +48,28 @@ TEST(ResultOrder, EachListHasItsOwnOrder) {
   for (const Case& c : cases) EXPECT_EQ(sorted(c.input, c.less), c.expected) << c.name;
 }
 
-TEST(ResultOrder, BrowserFilesSortAsTheirComparisonDoes) {
-  // The sort folds each path once; its order is the comparison's, stable for equal paths.
+TEST(ResultOrder, FilesAndHitsSortAsTheirComparisonsDo) {
+  // The sorts fold each path once; their orders are the comparisons', stable for equal paths.
   const std::vector<std::string> paths = {"/w/b.txt", "/w/A.txt", "/w/a.txt", "/v/\xC3\xA4.txt", "/v/\xC3\x84.txt",
                                           "/w/a.txt", "/W/z", "/w/Ab", "/w/ab", "/w/a", ""};
-  std::vector<Item> files;
-  for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], static_cast<int>(i)});
-  std::vector<Item> expected = files;
-  stable_sort_by_text(expected, [](const Item& item) -> std::string_view { return item.text; }, folded_exact_order_less);
-  sort_browser_files(files, [](const Item& item) -> std::string_view { return item.text; });
-  ASSERT_EQ(files.size(), expected.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(files[i].text, expected[i].text) << i;
-    EXPECT_EQ(files[i].order, expected[i].order) << i;
+  using Less = bool (*)(std::string_view, std::string_view);
+  using Sort = void (*)(std::vector<Item>&);
+  static constexpr auto text = [](const Item& item) -> std::string_view { return item.text; };
+  const std::pair<Less, Sort> sorts[] = {
+      {folded_exact_order_less, [](std::vector<Item>& items) { sort_browser_files(items, text); }},
+      {folded_order_less, [](std::vector<Item>& items) { sort_search_hits(items, text); }},
+  };
+  for (const auto& [less, sort] : sorts) {
+    std::vector<Item> files;
+    for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], static_cast<int>(i)});
+    std::vector<Item> expected = files;
+    stable_sort_by_text(expected, text, less);
+    sort(files);
+    ASSERT_EQ(files.size(), expected.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(files[i].text, expected[i].text) << i;
+      EXPECT_EQ(files[i].order, expected[i].order) << i;
+    }
   }
 }
 
@@ -71,17 +80,6 @@ TEST(ResultOrder, CapitalSigmaFoldsByItsPlaceInTheWord) {
   EXPECT_FALSE(folded_order_less("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"));
   EXPECT_FALSE(folded_order_less("\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"));
   EXPECT_FALSE(folded_order_less("\xCF\x83\xCE\xB1", "\xCE\xA3\xCE\x91"));
-}
-
-TEST(ResultOrder, OptionsSortByTheirValues) {
-  std::vector<workspace::PropertyOption> options(3);
-  options[0].value = "beta";
-  options[1].value = "alpha";
-  options[2].value = "Alpha";
-  sort_browser_options(options);
-  EXPECT_EQ(options[0].value, "Alpha");
-  EXPECT_EQ(options[1].value, "alpha");
-  EXPECT_EQ(options[2].value, "beta");
 }
 
 }  // namespace
