@@ -5,7 +5,8 @@
 // Each figure is the median of BENCH_RUNS (3) fresh programs on the same folders and home.
 // BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
 // a screenshot when the first rows never come; BENCH_PROFILE=<folder> writes a CPU profile of each
-// sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
+// sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
+// BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group).
 // Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
 // sorted by name and again with it sorted by a number property (its first row the sort's first);
 // the visible cells ready within 250 ms of the first rows; "Sort Descending" on a number, a text,
@@ -27,6 +28,7 @@ const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = benchTimeout(120_000);
 const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100, filter: 400 };
 const SELECT = TYPES.indexOf('select');
+const FIRST_ROWS_ONLY = process.env.BENCH_FIRST_ROWS === '1';
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.
 const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYPES.indexOf(type));
@@ -209,7 +211,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		// The folder's one saved view, as this run wants it.
 		if (view) await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
 		await page.addInitScript(installProbe, [folder, firstWant ?? null]);
-		await profiled(page, `${runLabel}-first-rows-${dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
+		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {
 				await page.screenshot({ path: process.env.BENCH_SHOT });
@@ -318,7 +320,12 @@ try {
 			await made.freshHomes();
 			const sorted = await measure(browser, made.dirs, made.folder, { view: byNumber, firstWant: wants[0] });
 			await made.freshHomes();
-			const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
+			const ws = await measure(browser, made.dirs, made.folder, { wants: FIRST_ROWS_ONLY ? null : wants, view: byName });
+			if (FIRST_ROWS_ONLY) {
+				rows.push({ ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows } });
+				console.log(`run ${run + 1}: first rows ${ms(ws.firstRows)} (plain folder ${ms(bare.firstRows)}, ratio ${fixed(rows.at(-1).ratio)}); with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(rows.at(-1).sortedRatio)}) (${load()})`);
+				continue;
+			}
 			const row = {
 				ratio: ratioOf(ws, bare),
 				sortedRatio: ratioOf(sorted, bare),
@@ -339,37 +346,41 @@ try {
 			);
 		}
 		const m = (pick) => median(rows.map(pick));
-		const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
-		const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
-		// Each goal of the whole-list steps and of the first rows, met or not.
-		const verdict = (ok) => (ok ? 'met' : 'NOT met');
-		const stepGoal = (label, key, goal) => {
-			const time = m((x) => x[key].ms);
-			const task = m((x) => x[key].task);
-			return `${label}: ${ms(time)} to the new list (goal ${goal} ms), longest task ${ms(task)} (goal ${GOALS.task} ms): ${verdict(time !== null && task !== null && time <= goal && task <= GOALS.task)}`;
-		};
-		const ratioGoal = (label, key) => {
-			const r = m((x) => x[key]);
-			return `${label}: ${fixed(r)} of the plain folder (goal ${GOALS.ratio}x): ${verdict(r !== null && r <= GOALS.ratio)}`;
-		};
-		console.log(
-			[
-				`first rows: plain folder ${ms(m((x) => x.firstRows.plain))}, Workspace ${ms(m((x) => x.firstRows.workspace))}, Workspace with a stored sort by a number ${ms(m((x) => x.firstRows.sorted))}`,
-				ratioGoal('first rows', 'ratio'),
-				ratioGoal('first rows with a stored sort', 'sortedRatio'),
-				stepGoal('Select filter', 'filter', GOALS.filter),
-				stepGoal('filter cleared', 'cleared', GOALS.filter),
-				stepGoal('group by the Select', 'grouped', GOALS.filter),
-				stepGoal('Ctrl+A', 'selectAll', GOALS.selectAll)
-			].join('\n')
-		);
-		console.log(
-			`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
-				`visible cells ${ms(m((x) => x.cells))} (goal ${GOALS.cells} ms); ` +
-				`Sort Descending ${sorts} (goal ${GOALS.sort} ms, no task over ${GOALS.task} ms); ` +
-				`Ctrl+A ${step('selectAll', GOALS.selectAll)}; Select filter ${step('filter', GOALS.filter)}; filter cleared ${step('cleared', GOALS.filter)}; ` +
-				`grouped ${step('grouped', GOALS.filter)}`
-		);
+		if (FIRST_ROWS_ONLY) {
+			console.log(`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x)`);
+		} else {
+			const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
+			const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
+			// Each goal of the whole-list steps and of the first rows, met or not.
+			const verdict = (ok) => (ok ? 'met' : 'NOT met');
+			const stepGoal = (label, key, goal) => {
+				const time = m((x) => x[key].ms);
+				const task = m((x) => x[key].task);
+				return `${label}: ${ms(time)} to the new list (goal ${goal} ms), longest task ${ms(task)} (goal ${GOALS.task} ms): ${verdict(time !== null && task !== null && time <= goal && task <= GOALS.task)}`;
+			};
+			const ratioGoal = (label, key) => {
+				const r = m((x) => x[key]);
+				return `${label}: ${fixed(r)} of the plain folder (goal ${GOALS.ratio}x): ${verdict(r !== null && r <= GOALS.ratio)}`;
+			};
+			console.log(
+				[
+					`first rows: plain folder ${ms(m((x) => x.firstRows.plain))}, Workspace ${ms(m((x) => x.firstRows.workspace))}, Workspace with a stored sort by a number ${ms(m((x) => x.firstRows.sorted))}`,
+					ratioGoal('first rows', 'ratio'),
+					ratioGoal('first rows with a stored sort', 'sortedRatio'),
+					stepGoal('Select filter', 'filter', GOALS.filter),
+					stepGoal('filter cleared', 'cleared', GOALS.filter),
+					stepGoal('group by the Select', 'grouped', GOALS.filter),
+					stepGoal('Ctrl+A', 'selectAll', GOALS.selectAll)
+				].join('\n')
+			);
+			console.log(
+				`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
+					`visible cells ${ms(m((x) => x.cells))} (goal ${GOALS.cells} ms); ` +
+					`Sort Descending ${sorts} (goal ${GOALS.sort} ms, no task over ${GOALS.task} ms); ` +
+					`Ctrl+A ${step('selectAll', GOALS.selectAll)}; Select filter ${step('filter', GOALS.filter)}; filter cleared ${step('cleared', GOALS.filter)}; ` +
+					`grouped ${step('grouped', GOALS.filter)}`
+			);
+		}
 	} finally {
 		await rm(plain.folder, { recursive: true, force: true });
 		await made.remove();

@@ -173,6 +173,12 @@ void write_json(W& w, const WorkspaceOpenSnapshot& s) {
   writing::texts(w, s.notedFileIds);
   w.key("revisions");
   write_json(w, s.revisions);
+  if (s.values) {
+    w.key("values");
+    w.begin_array();
+    for (const auto& cell : *s.values) write_cell_value(w, cell);
+    w.end_array();
+  }
   w.end_object();
 }
 

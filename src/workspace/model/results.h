@@ -95,6 +95,8 @@ struct WorkspaceOpenSnapshot {
   std::vector<WorkspaceFile> files;  // written with their identity keys only
   std::vector<std::string> notedFileIds;
   WorkspaceRevisions revisions;
+  // Every member's cells of the properties asked for with the snapshot; written only when asked.
+  std::optional<std::vector<WorkspaceCellValue>> values;
 };
 
 struct Backlink {

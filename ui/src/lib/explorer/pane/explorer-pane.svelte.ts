@@ -472,8 +472,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		await manager.checkAndLoadWorkspace(path, { reconcile: options?.reconcile ?? 'background' });
 		trace?.measure('workspace-resolve-context', 'workspace-load-start');
 		if (manager.isInWorkspace) {
-			const catalog = manager.demandCatalog();
-			if (paneDemandsPropertyArrange(this.#arrangeKeys())) {
+			const keys = this.#arrangeKeys();
+			const arranged = paneDemandsPropertyArrange(keys);
+			// Every member's values the view arranges by come with the catalog, before the listing.
+			const catalog = manager.demandCatalog(arranged ? keys : []);
+			if (arranged) {
 				trace?.mark('workspace-fetch-data-start');
 				await catalog;
 				trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start');

@@ -136,6 +136,25 @@ describe('workspace manager: binding', () => {
 		expect(manager.properties.map((p) => p.name)).toEqual(['Stars', 'Price']);
 	});
 
+	it('opens the catalog with every member\'s values of the properties the view arranges by', async () => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, calls } = managerWith(
+			{
+				get_workspace_open_snapshot_cmd: (args) => ({
+					...snapshot('w1', '/ws'),
+					values: ((args.valuesOf as string[] | undefined) ?? []).map((propertyId) => ({ fileId: 'w1-a', propertyId, value: { valueNumber: 3 } }))
+				})
+			},
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		// Listing fields and metadata fields are no properties; a column id names its property.
+		await manager.demandCatalog(['name', 'prop_p', 'meta:exif.iso', 'modified', 'p']);
+		expect(calls.find((c) => c.name === 'get_workspace_open_snapshot_cmd')?.args).toEqual({ selector: { path: '/ws' }, valuesOf: ['p'] });
+		expect(manager.getPropertyValue('/ws/a', 'p')).toEqual({ valueNumber: 3 });
+		expect(manager.holdsValuesOf('p')).toBe(true);
+	});
+
 	it.each([
 		['absent from the known list', [], true],
 		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],

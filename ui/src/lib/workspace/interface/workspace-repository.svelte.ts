@@ -156,6 +156,20 @@ export class WorkspaceRepositoryRecord {
 		this.#recomputeClock();
 	}
 
+	/**
+	 * Cells read with the snapshot, held as read where nothing is held or asked for yet; let go a
+	 * while later unless a view demands them meanwhile.
+	 */
+	holdOpenedValues(cells: NonNullable<WorkspaceOpenSnapshot['values']>): void {
+		for (const c of cells) {
+			if (!validCellKey(c) || !this.#pathById.has(c.fileId)) continue;
+			const key = cellKey(c.fileId, c.propertyId);
+			if (this.cells.has(key) || this.#inFlight.has(key)) continue;
+			this.cells.set(key, { status: 'ready', value: c.value ?? null });
+			this.#releaseLater(key);
+		}
+	}
+
 	updateFiles(files: WorkspaceFile[]): void {
 		this.snapshot = { ...this.snapshot, files: files.map((f) => ({ ...f })) };
 		this.#rebuildFiles(files.map((f) => ({ ...f, createdAt: 0, isDir: f.isDir === true, isChildWorkspace: f.isChildWorkspace === true })));
@@ -758,7 +772,8 @@ export class WorkspaceRepository {
 		return [...this.#records.values()];
 	}
 
-	async acquireByPath(path: string): Promise<WorkspaceRepositoryRecord> {
+	/** `valuesOf`: properties whose every member's values come with the snapshot of a folder not open yet. */
+	async acquireByPath(path: string, valuesOf: readonly string[] = []): Promise<WorkspaceRepositoryRecord> {
 		this.#startCatalogListener();
 		const cp = comparisonPath(path);
 		const known = this.recordByPath(path);
@@ -769,12 +784,17 @@ export class WorkspaceRepository {
 		const opening =
 			this.#openings.get(cp) ??
 			(async () => {
-				const snapshot = await this.#channel.invoke<WorkspaceOpenSnapshot>('get_workspace_open_snapshot_cmd', { selector: { path } });
+				const wanted = [...new Set(valuesOf)];
+				const { values, ...snapshot } = await this.#channel.invoke<WorkspaceOpenSnapshot>(
+					'get_workspace_open_snapshot_cmd',
+					wanted.length > 0 ? { selector: { path }, valuesOf: wanted } : { selector: { path } }
+				);
 				const id = snapshot.descriptor.workspaceId;
 				let record = this.#records.get(id);
 				const opened = !record;
 				if (record) record.updateSnapshot(snapshot);
 				else this.#records.set(id, (record = new WorkspaceRepositoryRecord(snapshot, this.#channel, this.#timers)));
+				if (values) record.holdOpenedValues(values);
 				this.#idByPath.set(cp, id);
 				this.#idByPath.set(comparisonPath(snapshot.descriptor.rootPath), id);
 				// Opened again, perhaps with its data put back: the Relation and Rollup cells read

@@ -79,6 +79,8 @@ export interface WorkspaceOpenSnapshot {
 	files: { id: string; path: string; filename: string; status?: string; isDir?: boolean; isChildWorkspace?: boolean }[];
 	notedFileIds?: string[];
 	storageMode?: 'local' | 'portable' | string;
+	/** Every member's cells of the properties asked for with the snapshot (`valuesOf`). */
+	values?: { fileId: string; propertyId: string; filePath?: string; value?: PropertyValue | null }[];
 }
 
 export interface WorkspaceValueDemandResult {
