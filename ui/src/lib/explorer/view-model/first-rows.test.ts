@@ -124,8 +124,19 @@ describe('pickFirstRows by Workspace values', () => {
 		const context: SortContext = { foldersFirst: true, workspace: held, metadata: NO_METADATA };
 		const filter = { showHidden: false, showFiles: true, globs };
 		const final = sortFiles(filterPlainVisible(whole, false, true, globs), criteria, context);
-		const first = pickFirstRows('/t', columns, criteria, context, filter, 64, true);
+		// Each entry's value of a property is read once, however often the pick compares it.
+		const reads = new Map<string, number>();
+		const counted: WorkspaceFields = {
+			...held,
+			holdsValuesOf: () => true,
+			getPropertyValueByFileId: (path, id) => {
+				reads.set(`${path}:${id}`, (reads.get(`${path}:${id}`) ?? 0) + 1);
+				return held.getPropertyValueByFileId(path, id);
+			}
+		};
+		const first = pickFirstRows('/t', columns, criteria, { ...context, workspace: counted }, filter, 64, true);
 		expect(paths(first.entries)).toEqual(paths(final.slice(0, 64)));
+		expect(Math.max(...reads.values())).toBe(1);
 		// Read without the paths, every entry would be compared by the first entry's values.
 		expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64).entries)).not.toEqual(paths(final.slice(0, 64)));
 	});

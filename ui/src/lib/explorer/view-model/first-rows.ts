@@ -7,6 +7,7 @@ import { firstInOrder, PROVISIONAL_HEAD } from './sort-worker-client';
 import { isPrintableAscii } from './collation-keys';
 import { leadingKeys, namePrefixKey, type LeadingKeys, type SortContext, type SortCriteria } from './sorting';
 import { propertyValueOf } from './workspace-fields';
+import type { PropertyDef, PropertyValue, WorkspaceFields } from './workspace-fields';
 
 // The fields every listing entry carries.
 const LISTED_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
@@ -46,6 +47,7 @@ export function pickFirstRows(
 		};
 		criteria = criteria.filter((c) => LISTED_FIELDS.has(c.property) || held(c.property));
 		withPaths = !criteria.every((c) => LISTED_FIELDS.has(c.property));
+		if (withPaths) context = { ...context, workspace: readingOnce(context.workspace) };
 	}
 	const visible = plainVisibility(filter.showHidden, filter.showFiles, filter.globs);
 	const probe: FileEntry = reader.entryAt(0);
@@ -71,6 +73,35 @@ export function pickFirstRows(
 	};
 	const lead = columns.count > head ? columnLeadingKeys(columns, reader, criteria, context) : null;
 	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head, lead);
+}
+
+/**
+ * The Workspace fields with each entry's value of a property read once, by the entry's path: the
+ * pick compares each candidate with several kept entries, which would read it each time.
+ */
+function readingOnce(workspace: WorkspaceFields): WorkspaceFields {
+	const definitions = new Map<string, PropertyDef | undefined>();
+	const read = new Map<string, Map<string, PropertyValue | undefined>>();
+	return {
+		isInWorkspace: workspace.isInWorkspace,
+		properties: workspace.properties,
+		getProperty(id) {
+			if (!definitions.has(id)) definitions.set(id, workspace.getProperty(id));
+			return definitions.get(id);
+		},
+		// Every value is found by its path, below.
+		fileIdForPath: () => undefined,
+		getPropertyValueByFileId: () => undefined,
+		getPropertyValue(path, propertyId) {
+			let values = read.get(propertyId);
+			if (!values) read.set(propertyId, (values = new Map()));
+			if (values.has(path)) return values.get(path);
+			const value = propertyValueOf(workspace, { path } as FileEntry, propertyId);
+			values.set(path, value);
+			return value;
+		},
+		holdsValuesOf: workspace.holdsValuesOf ? (id) => workspace.holdsValuesOf!(id) : undefined
+	};
 }
 
 /** The leading keys of the columns' entries, each name's read in the joined names. */
