@@ -133,6 +133,17 @@ const listingRequestStart = (page, before) =>
 		return last ? last.startTime : null;
 	}, before);
 
+// A Workspace Folder's catalog (its open snapshot, with the values the view arranges by) is read
+// before its listing is asked for: how long that read took, and its start to the first rows.
+const catalogTime = (page, before) =>
+	page.evaluate((before) => {
+		const last = performance
+			.getEntriesByType('resource')
+			.filter((e) => e.name.includes('/ipc/get_workspace_open_snapshot_cmd') && e.responseEnd <= before)
+			.at(-1);
+		return last ? { read: last.responseEnd - last.startTime, toFirstRows: before - last.startTime } : null;
+	}, before);
+
 let runLabel = 'run';
 
 /** Times `act` to the frame after `done` (run in the page) holds; answers that time and the longest task. */
@@ -221,7 +232,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		});
 		const firstRowsAt = await page.evaluate(() => window.__wsProbe.firstRowsAt);
 		const start = await listingRequestStart(page, firstRowsAt);
-		const result = { firstRows: start === null ? null : firstRowsAt - start, cells: null, sorts: null, selectAll: null, filter: null };
+		const result = { firstRows: start === null ? null : firstRowsAt - start, catalog: await catalogTime(page, firstRowsAt), cells: null, sorts: null, selectAll: null, filter: null };
 		if (process.env.BENCH_TRACE && dirs)
 			console.log(
 				await page.evaluate(() =>
@@ -282,6 +293,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 }
 
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
+const catalogLine = (r) => (r.catalog ? `catalog read ${ms(r.catalog.read)} before the listing, ${ms(r.catalog.toFirstRows)} from its request to the first rows` : 'no catalog read');
 const fixed = (r) => (r === null ? 'n/a' : `${r.toFixed(2)}x`);
 
 const browser = await mainWindowBrowser();
@@ -323,7 +335,7 @@ try {
 			const ws = await measure(browser, made.dirs, made.folder, { wants: FIRST_ROWS_ONLY ? null : wants, view: byName });
 			if (FIRST_ROWS_ONLY) {
 				rows.push({ ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows } });
-				console.log(`run ${run + 1}: first rows ${ms(ws.firstRows)} (plain folder ${ms(bare.firstRows)}, ratio ${fixed(rows.at(-1).ratio)}); with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(rows.at(-1).sortedRatio)}) (${load()})`);
+				console.log(`run ${run + 1}: first rows ${ms(ws.firstRows)} (plain folder ${ms(bare.firstRows)}, ratio ${fixed(rows.at(-1).ratio)}); with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(rows.at(-1).sortedRatio)}); ${catalogLine(sorted)} (${load()})`);
 				continue;
 			}
 			const row = {
@@ -340,7 +352,7 @@ try {
 			const step = (s) => `${ms(s.ms)} (longest task ${ms(s.task)})`;
 			console.log(
 				`run ${run + 1}: first rows ${ms(ws.firstRows)} after the listing request (plain folder ${ms(bare.firstRows)}, ratio ${fixed(row.ratio)}); ` +
-					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}); ` +
+					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}; ${catalogLine(sorted)}); ` +
 					`visible cells ready ${ms(ws.cells)} after the first rows; Sort Descending: ${sorts}; Ctrl+A ${step(ws.selectAll)}; ` +
 					`Select filter ${step(row.filter)}, cleared ${step(row.cleared)}, grouped ${step(row.grouped)} (${load()})`
 			);
