@@ -111,18 +111,23 @@ function columnLeadingKeys(
 	criteria: readonly SortCriteria[],
 	context: SortContext
 ): LeadingKeys | null {
-	const { names, bounds, isDir } = reader;
-	const mixed = outsidePrintableAscii(names, bounds);
+	const { names, bounds, isDir, pathAt } = reader;
+	// Found once a name key is read.
+	let mixed: Uint8Array | null | undefined;
 	const { size, created, modified } = columns;
 	const numbers = { size, created, modified };
 	return leadingKeys(criteria, context, columns.count, {
 		isDir,
 		isParent: (i) => bounds[i + 1] - 1 - bounds[i] === PARENT_ENTRY_NAME.length && names.startsWith(PARENT_ENTRY_NAME, bounds[i]),
-		nameKey: (i, from) => (mixed !== null && mixed[i] === 1 ? NaN : namePrefixKey(names, bounds[i] + from, bounds[i + 1] - 1, true)),
+		nameKey: (i, from) => {
+			if (mixed === undefined) mixed = outsidePrintableAscii(names, bounds);
+			return mixed !== null && mixed[i] === 1 ? NaN : namePrefixKey(names, bounds[i] + from, bounds[i + 1] - 1, true);
+		},
 		number: (i, field) => {
 			const value = numbers[field][i];
 			return value === null || value !== value ? null : value;
-		}
+		},
+		propertyValue: (i, propertyId) => propertyValueOf(context.workspace, { path: pathAt(i) } as FileEntry, propertyId)
 	});
 }
 
