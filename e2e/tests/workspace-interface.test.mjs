@@ -201,7 +201,8 @@ test('a Workspace Folder of 6,000 files sorts by a number column from its menu, 
 		new MutationObserver(() => {
 			const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')];
 			const first = (rows.find((r) => r.getAttribute('aria-rowindex') === '1') ?? rows[0])?.getAttribute('data-path');
-			if (first?.startsWith(prefix) && seen.at(-1) !== first) seen.push(first.slice(prefix.length));
+			const name = first?.startsWith(prefix) ? first.slice(prefix.length) : null;
+			if (name !== null && seen.at(-1) !== name) seen.push(name);
 		}).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-path', 'aria-rowindex'] });
 	}, `${root}/`);
 	await page.reload();
