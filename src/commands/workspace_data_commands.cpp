@@ -64,12 +64,20 @@ Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspa
     if (known && std::ranges::find(wanted, id) == wanted.end()) wanted.push_back(std::move(id));
   }
   workspace::WorkspaceCellRequest request{snapshot.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Semantic, 0};
-  request.cells.reserve(wanted.size() * snapshot.files.size());
-  for (const auto& file : snapshot.files) {
-    for (const auto& id : wanted) request.cells.push_back({file.id, id});
+  const std::size_t count = snapshot.files.size();
+  request.cells.reserve(wanted.size() * count);
+  for (const auto& id : wanted) {
+    for (const auto& file : snapshot.files) request.cells.push_back({file.id, id});
   }
   auto read = QX_TRY(folder_store::read_workspace_cells(*access, std::move(request)));
-  snapshot.values = std::move(read.cells);
+  // The answers come in the request's order: property by property, each in the files' order.
+  auto& columns = snapshot.values.emplace();
+  columns.reserve(wanted.size());
+  for (std::size_t p = 0; p < wanted.size(); ++p) {
+    auto& column = columns.emplace_back(workspace::WorkspaceValueColumn{std::move(wanted[p]), {}});
+    column.cells.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) column.cells.push_back(std::move(read.cells[p * count + i].value));
+  }
   return snapshot;
 }
 

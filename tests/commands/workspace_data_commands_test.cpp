@@ -217,11 +217,16 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotHoldsEveryMembersCellsOfTheAskedProper
   auto open = [&](const std::string& values_of) {
     return parsed(call("get_workspace_open_snapshot_cmd", selector + R"(,"valuesOf":)" + values_of + "}"));
   };
-  // The member's and property's cell, or a null value when the answer lacks it.
+  // The member's and property's value (its column's entry at the member's place in `files`),
+  // or a null value when the answer lacks it.
   auto cell = [](const json::Value& snapshot, const Uuid& file, const Uuid& prop) {
-    for (const auto& c : snapshot.at("values"))
-      if (c["fileId"].get<std::string>() == file.to_string() && c["propertyId"].get<std::string>() == prop.to_string())
-        return c["value"];
+    const auto& files = snapshot.at("files");
+    for (const auto& column : snapshot.at("values")) {
+      if (column["propertyId"].get<std::string>() != prop.to_string()) continue;
+      EXPECT_EQ(column["cells"].size(), files.size());
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i]["id"].get<std::string>() == file.to_string()) return column["cells"][i];
+    }
     return json::Value();
   };
   EXPECT_FALSE(parsed(call("get_workspace_open_snapshot_cmd", selector + "}")).contains("values"));
@@ -229,7 +234,7 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotHoldsEveryMembersCellsOfTheAskedProper
   const std::string asked = R"([")" + cost.to_string() + R"(","name",")" + twice.to_string() + R"(",")" +
                             cost.to_string() + R"(",")" + Uuid::random_v4().to_string() + R"("])";
   json::Value snapshot = open(asked);
-  ASSERT_EQ(snapshot["values"].size(), 4u) << snapshot.dump();
+  ASSERT_EQ(snapshot["values"].size(), 2u) << snapshot.dump();
   EXPECT_EQ(cell(snapshot, a, cost)["valueNumber"], 5);
   EXPECT_EQ(cell(snapshot, a, twice)["valueNumber"], 10);
   EXPECT_TRUE(cell(snapshot, b, cost).is_null());

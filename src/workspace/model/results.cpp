@@ -176,7 +176,18 @@ void write_json(W& w, const WorkspaceOpenSnapshot& s) {
   if (s.values) {
     w.key("values");
     w.begin_array();
-    for (const auto& cell : *s.values) write_cell_value(w, cell);
+    for (const auto& column : *s.values) {
+      w.begin_object();
+      writing::text(w, "propertyId", column.propertyId);
+      w.key("cells");
+      w.begin_array();
+      for (const auto& value : column.cells) {
+        if (value) write_json(w, *value);
+        else w.null();
+      }
+      w.end_array();
+      w.end_object();
+    }
     w.end_array();
   }
   w.end_object();

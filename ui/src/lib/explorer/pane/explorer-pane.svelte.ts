@@ -462,8 +462,14 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	workspaceRoot = () => this.workspaceManager.currentWorkspace?.path ?? null;
 	navigationTrace = () => this.#owner.navigation.trace ?? null;
 
-	/** Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view sorts or filters by a property). */
-	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground' }): Promise<void> => {
+	// The catalog read with the values the view arranges by, when `checkWorkspace` was told not to wait for it.
+	#arrangedValues: Promise<void> = Promise.resolve();
+
+	/**
+	 * Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view
+	 * sorts or filters by a property, unless `valuesBeside`: then `arrangedValues` answers that wait).
+	 */
+	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground'; valuesBeside?: boolean }): Promise<void> => {
 		// A folder picker shows folders only; it has no Workspace columns to fill.
 		if (this.pickerMode) return;
 		const manager = this.workspaceManager;
@@ -478,11 +484,21 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			const catalog = manager.demandCatalog(arranged ? keys : []);
 			if (arranged) {
 				trace?.mark('workspace-fetch-data-start');
-				await catalog;
-				trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start');
+				const fetched = catalog.then(() => trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start'));
+				if (options?.valuesBeside) {
+					fetched.catch(() => {});
+					this.#arrangedValues = fetched;
+				} else await fetched;
 			} else void catalog;
 		}
 		trace?.measure('workspace-load', 'workspace-load-start');
+	};
+
+	/** The values the last `checkWorkspace` with `valuesBeside` asked for, once they are in. */
+	arrangedValues = (): Promise<void> => {
+		const values = this.#arrangedValues;
+		this.#arrangedValues = Promise.resolve();
+		return values;
 	};
 
 	#showPropertyColumn(propertyId: string, persist: boolean): void {

@@ -142,7 +142,7 @@ describe('workspace manager: binding', () => {
 			{
 				get_workspace_open_snapshot_cmd: (args) => ({
 					...snapshot('w1', '/ws'),
-					values: ((args.valuesOf as string[] | undefined) ?? []).map((propertyId) => ({ fileId: 'w1-a', propertyId, value: { valueNumber: 3 } }))
+					values: ((args.valuesOf as string[] | undefined) ?? []).map((propertyId) => ({ propertyId, cells: snapshot('w1', '/ws').files.map(() => ({ valueNumber: 3 })) }))
 				})
 			},
 			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }

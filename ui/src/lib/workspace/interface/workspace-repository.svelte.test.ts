@@ -297,10 +297,9 @@ describe('workspace repository: cells nobody shows', () => {
 						? {
 								...opened,
 								values: [
-									{ fileId: 'w1-a', propertyId: 'p', value: { valueText: 'pa' } },
-									{ fileId: 'w1-b', propertyId: 'p', value: null },
-									// A member the snapshot does not list is passed over.
-									{ fileId: 'w1-gone', propertyId: 'p', value: { valueText: 'x' } }
+									{ propertyId: 'p', cells: [{ valueText: 'pa' }, null] },
+									// A column that does not match the files is passed over.
+									{ propertyId: 'q', cells: [{ valueText: 'x' }] }
 								]
 							}
 						: opened,
@@ -312,7 +311,7 @@ describe('workspace repository: cells nobody shows', () => {
 			expect(record.snapshot).not.toHaveProperty('values');
 			expect(record.value('w1-a', 'p')).toEqual({ valueText: 'pa' });
 			expect(record.state('w1-b', 'p')).toEqual({ status: 'ready', value: null });
-			expect(record.state('w1-gone', 'p').status).toBe('unknown');
+			expect(record.state('w1-a', 'q').status).toBe('unknown');
 			expect(record.holdsValuesOf('p')).toBe(true);
 			const result = await record.replaceDemand('pane:active-view', [cell('w1-a'), cell('w1-b')], 'semantic');
 			expect(result).toMatchObject({ fetchedCells: 0, cacheHits: 2 });

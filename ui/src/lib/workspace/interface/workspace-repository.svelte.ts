@@ -160,13 +160,18 @@ export class WorkspaceRepositoryRecord {
 	 * Cells read with the snapshot, held as read where nothing is held or asked for yet; let go a
 	 * while later unless a view demands them meanwhile.
 	 */
-	holdOpenedValues(cells: NonNullable<WorkspaceOpenSnapshot['values']>): void {
-		for (const c of cells) {
-			if (!validCellKey(c) || !this.#pathById.has(c.fileId)) continue;
-			const key = cellKey(c.fileId, c.propertyId);
-			if (this.cells.has(key) || this.#inFlight.has(key)) continue;
-			this.cells.set(key, { status: 'ready', value: c.value ?? null });
-			this.#releaseLater(key);
+	holdOpenedValues(columns: NonNullable<WorkspaceOpenSnapshot['values']>, files: WorkspaceOpenSnapshot['files']): void {
+		for (const { propertyId, cells } of columns) {
+			// A column holds one value per member, in the order of the reply's files.
+			if (typeof propertyId !== 'string' || !Array.isArray(cells) || cells.length !== files.length) continue;
+			for (let i = 0; i < files.length; i++) {
+				const fileId = files[i].id;
+				if (!validCellKey({ fileId, propertyId }) || !this.#pathById.has(fileId)) continue;
+				const key = cellKey(fileId, propertyId);
+				if (this.cells.has(key) || this.#inFlight.has(key)) continue;
+				this.cells.set(key, { status: 'ready', value: cells[i] ?? null });
+				this.#releaseLater(key);
+			}
 		}
 	}
 
@@ -794,7 +799,7 @@ export class WorkspaceRepository {
 				const opened = !record;
 				if (record) record.updateSnapshot(snapshot);
 				else this.#records.set(id, (record = new WorkspaceRepositoryRecord(snapshot, this.#channel, this.#timers)));
-				if (values) record.holdOpenedValues(values);
+				if (values) record.holdOpenedValues(values, snapshot.files);
 				this.#idByPath.set(cp, id);
 				this.#idByPath.set(comparisonPath(snapshot.descriptor.rootPath), id);
 				// Opened again, perhaps with its data put back: the Relation and Rollup cells read
