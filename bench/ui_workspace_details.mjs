@@ -8,7 +8,8 @@
 // sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
 // BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group).
 // Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
-// sorted by name and again with it sorted by a number property (its first row the sort's first);
+// sorted by name and again with it sorted by a number property (its first row the sort's first),
+// both from the listing request and end to end (from the page's first request naming the folder);
 // the visible cells ready within 250 ms of the first rows; "Sort Descending" on a number, a text,
 // a date, a select and a checkbox column each sorted within 400 ms with no task of the page over
 // 100 ms; Ctrl+A over every row drawn selected within 100 ms; a Select filter chosen in Sort &
@@ -39,7 +40,20 @@ function installProbe([folder, firstWant]) {
 	const prefix = folder + '/';
 	const w = window;
 	performance.setResourceTimingBufferSize(1_000_000);
-	w.__wsProbe = { firstRowsAt: null, cellsAt: null, want: null, sawWantAt: null, clickAt: null };
+	w.__wsProbe = { firstRowsAt: null, cellsAt: null, want: null, sawWantAt: null, clickAt: null, folderAskedAt: null };
+	// End to end: from the page's first request naming the folder (its listing read early, its
+	// Workspace check or its catalog, whichever goes first).
+	const named = JSON.stringify(folder).slice(1, -1);
+	const fetchOf = w.fetch.bind(w);
+	w.fetch = (input, init) => {
+		const probe = w.__wsProbe;
+		if (probe.folderAskedAt === null && String(input).includes('/ipc/')) {
+			const body = init?.body;
+			const text = typeof body === 'string' ? body : body instanceof ArrayBuffer || ArrayBuffer.isView(body) ? new TextDecoder().decode(body) : '';
+			if (text.includes(named)) probe.folderAskedAt = performance.now();
+		}
+		return fetchOf(input, init);
+	};
 	// A timed step: armed with the test that tells it is drawn; from its click or key to the frame
 	// after, and its longest task until a second later.
 	w.__step = null;
@@ -232,7 +246,16 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		});
 		const firstRowsAt = await page.evaluate(() => window.__wsProbe.firstRowsAt);
 		const start = await listingRequestStart(page, firstRowsAt);
-		const result = { firstRows: start === null ? null : firstRowsAt - start, catalog: await catalogTime(page, firstRowsAt), cells: null, sorts: null, selectAll: null, filter: null };
+		const askedAt = await page.evaluate(() => window.__wsProbe.folderAskedAt);
+		const result = {
+			firstRows: start === null ? null : firstRowsAt - start,
+			endToEnd: askedAt === null ? null : firstRowsAt - askedAt,
+			catalog: await catalogTime(page, firstRowsAt),
+			cells: null,
+			sorts: null,
+			selectAll: null,
+			filter: null
+		};
 		if (process.env.BENCH_TRACE && dirs)
 			console.log(
 				await page.evaluate(() =>
@@ -324,6 +347,16 @@ try {
 		const byName = allColumnsView(columns, { nameWidth: 220, width: 90 });
 		const byNumber = { ...byName, sortCriteria: [{ property: propertyId(SORTED[0]), order: 'desc' }] };
 		const ratioOf = (a, b) => (a.firstRows && b.firstRows ? a.firstRows / b.firstRows : null);
+		const endRatioOf = (a, b) => (a.endToEnd && b.endToEnd ? a.endToEnd / b.endToEnd : null);
+		const endToEnd = (bare, ws, sorted) => ({
+			plain: bare.endToEnd,
+			workspace: ws.endToEnd,
+			sorted: sorted.endToEnd,
+			ratio: endRatioOf(ws, bare),
+			sortedRatio: endRatioOf(sorted, bare)
+		});
+		const endLine = (e) =>
+			`end to end from the first request naming the folder: plain folder ${ms(e.plain)}, Workspace ${ms(e.workspace)} (ratio ${fixed(e.ratio)}), with a stored sort by a number ${ms(e.sorted)} (ratio ${fixed(e.sortedRatio)})`;
 		const rows = [];
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
@@ -334,14 +367,17 @@ try {
 			await made.freshHomes();
 			const ws = await measure(browser, made.dirs, made.folder, { wants: FIRST_ROWS_ONLY ? null : wants, view: byName });
 			if (FIRST_ROWS_ONLY) {
-				rows.push({ ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows } });
-				console.log(`run ${run + 1}: first rows ${ms(ws.firstRows)} (plain folder ${ms(bare.firstRows)}, ratio ${fixed(rows.at(-1).ratio)}); with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(rows.at(-1).sortedRatio)}); ${catalogLine(sorted)} (${load()})`);
+				rows.push({ ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows }, endToEnd: endToEnd(bare, ws, sorted) });
+				console.log(`run ${run + 1}: first rows ${ms(ws.firstRows)} (plain folder ${ms(bare.firstRows)}, ratio ${fixed(rows.at(-1).ratio)}); with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(rows.at(-1).sortedRatio)}); ${catalogLine(sorted)}; ${endLine(rows.at(-1).endToEnd)} (${load()})`);
 				continue;
 			}
 			const row = {
 				ratio: ratioOf(ws, bare),
 				sortedRatio: ratioOf(sorted, bare),
 				firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows },
+				endToEnd: endToEnd(bare, ws, sorted),
+				endToEndRatio: endRatioOf(ws, bare),
+				endToEndSortedRatio: endRatioOf(sorted, bare),
 				cells: ws.cells,
 				sorts: ws.sorts,
 				selectAll: ws.selectAll,
@@ -352,14 +388,17 @@ try {
 			const step = (s) => `${ms(s.ms)} (longest task ${ms(s.task)})`;
 			console.log(
 				`run ${run + 1}: first rows ${ms(ws.firstRows)} after the listing request (plain folder ${ms(bare.firstRows)}, ratio ${fixed(row.ratio)}); ` +
-					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}; ${catalogLine(sorted)}); ` +
+					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}; ${catalogLine(sorted)}); ${endLine(row.endToEnd)}; ` +
 					`visible cells ready ${ms(ws.cells)} after the first rows; Sort Descending: ${sorts}; Ctrl+A ${step(ws.selectAll)}; ` +
 					`Select filter ${step(row.filter)}, cleared ${step(row.cleared)}, grouped ${step(row.grouped)} (${load()})`
 			);
 		}
 		const m = (pick) => median(rows.map(pick));
 		if (FIRST_ROWS_ONLY) {
-			console.log(`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x)`);
+			console.log(
+				`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
+					`end to end ${fixed(m((x) => x.endToEnd.ratio))}, with a stored sort ${fixed(m((x) => x.endToEnd.sortedRatio))} (goal ${GOALS.ratio}x)`
+			);
 		} else {
 			const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
 			const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
@@ -379,6 +418,9 @@ try {
 					`first rows: plain folder ${ms(m((x) => x.firstRows.plain))}, Workspace ${ms(m((x) => x.firstRows.workspace))}, Workspace with a stored sort by a number ${ms(m((x) => x.firstRows.sorted))}`,
 					ratioGoal('first rows', 'ratio'),
 					ratioGoal('first rows with a stored sort', 'sortedRatio'),
+					`end to end: plain folder ${ms(m((x) => x.endToEnd.plain))}, Workspace ${ms(m((x) => x.endToEnd.workspace))}, with a stored sort ${ms(m((x) => x.endToEnd.sorted))}`,
+					ratioGoal('first rows end to end', 'endToEndRatio'),
+					ratioGoal('first rows end to end with a stored sort', 'endToEndSortedRatio'),
 					stepGoal('Select filter', 'filter', GOALS.filter),
 					stepGoal('filter cleared', 'cleared', GOALS.filter),
 					stepGoal('group by the Select', 'grouped', GOALS.filter),
