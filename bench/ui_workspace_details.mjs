@@ -147,8 +147,8 @@ const listingRequestStart = (page, before) =>
 		return last ? last.startTime : null;
 	}, before);
 
-// A Workspace Folder's catalog (its open snapshot, with the values the view arranges by) is read
-// before its listing is asked for: how long that read took, and its start to the first rows.
+// A Workspace Folder's catalog (its open snapshot, with the values the view arranges by), asked
+// beside its listing: how long that read took, and its start to the first rows.
 const catalogTime = (page, before) =>
 	page.evaluate((before) => {
 		const last = performance
@@ -316,7 +316,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 }
 
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
-const catalogLine = (r) => (r.catalog ? `catalog read ${ms(r.catalog.read)} before the listing, ${ms(r.catalog.toFirstRows)} from its request to the first rows` : 'no catalog read');
+const catalogLine = (r) => (r.catalog ? `catalog read ${ms(r.catalog.read)} with its values, ${ms(r.catalog.toFirstRows)} from its request to the first rows` : 'no catalog read');
 const fixed = (r) => (r === null ? 'n/a' : `${r.toFixed(2)}x`);
 
 const browser = await mainWindowBrowser();
