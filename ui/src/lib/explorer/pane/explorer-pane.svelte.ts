@@ -85,6 +85,7 @@ export interface ExplorerPaneOwner {
 /** What the explorer reads of the saved view active in the pane's folder. */
 export interface ActiveSavedView {
 	id: string;
+	columns?: readonly unknown[];
 	displayAsOverrides?: Record<string, string>;
 	viewOptionOverrides?: Record<string, Record<string, unknown>>;
 }
@@ -217,7 +218,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			pickerMode: () => this.pickerMode,
 			workspace: () => this.workspaceManager,
 			metadataProviders: () => runtime.metadataRegistry?.getAllProviders().map(metadataProviderInfo) ?? [],
-			folderHasSavedViews: () => (owner.views?.savedViewsCount ?? 0) > 0,
+			savedViewOwnsLayout: () => (owner.activeSavedView?.columns?.length ?? 0) > 0,
 			persist: () => {
 				owner.views
 					?.persistColumnLayout()

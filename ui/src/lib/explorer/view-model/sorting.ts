@@ -324,7 +324,7 @@ export function leadingKeys(criteria: readonly SortCriteria[], context: SortCont
 		else if (property) key[i] = flip * numericValue(read.propertyValue!(i, field), property);
 		else if (dir) key[i] = 0;
 		else {
-			const value = read.number(i, field);
+			const value = read.number(i, field as 'size' | 'created' | 'modified');
 			key[i] = value === null ? 0 : flip * value;
 		}
 	}

@@ -200,7 +200,7 @@ describe('workspace manager: binding', () => {
 			pickerMode: () => false,
 			workspace: () => manager,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => true,
+			savedViewOwnsLayout: () => true,
 			persist: vi.fn(),
 			refreshWorkspaceDemand: vi.fn()
 		});
