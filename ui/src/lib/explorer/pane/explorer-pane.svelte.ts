@@ -476,13 +476,15 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		const manager = this.workspaceManager;
 		const trace = this.navigationTrace();
 		trace?.mark('workspace-load-start');
-		await manager.checkAndLoadWorkspace(path, { reconcile: options?.reconcile ?? 'background' });
+		// A background reconcile waits for the catalog it would hold up (`demandCatalog`).
+		const background = (options?.reconcile ?? 'background') === 'background';
+		await manager.checkAndLoadWorkspace(path, { reconcile: background ? 'skip' : 'foreground' });
 		trace?.measure('workspace-resolve-context', 'workspace-load-start');
 		if (manager.isInWorkspace) {
 			const keys = this.#arrangeKeys();
 			const arranged = paneDemandsPropertyArrange(keys);
 			// Every member's values the view arranges by come with the catalog, before the listing.
-			const catalog = manager.demandCatalog(arranged ? keys : []);
+			const catalog = manager.demandCatalog(arranged ? keys : [], { reconcile: background });
 			if (arranged) {
 				trace?.mark('workspace-fetch-data-start');
 				const fetched = catalog.then(() => trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start'));

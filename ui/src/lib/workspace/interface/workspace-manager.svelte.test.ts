@@ -155,6 +155,22 @@ describe('workspace manager: binding', () => {
 		expect(manager.holdsValuesOf('p')).toBe(true);
 	});
 
+	it('queues the background reconcile once the catalog is in, and at once when it already is', async () => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, names } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws') },
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await manager.demandCatalog([], { reconcile: true });
+		await manager.demandCatalog([], { reconcile: true });
+		expect(names().filter((n) => n !== 'inspect_portable_workspace_cmd')).toEqual([
+			'get_workspace_open_snapshot_cmd',
+			'queue_workspace_reconcile_cmd',
+			'queue_workspace_reconcile_cmd'
+		]);
+	});
+
 	it.each([
 		['absent from the known list', [], true],
 		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],

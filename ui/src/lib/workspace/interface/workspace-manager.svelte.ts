@@ -307,16 +307,21 @@ export class WorkspaceManager implements WorkspaceFields {
 		};
 	}
 
-	/** Opens the member catalog when a view needs it; `valuesOf`: properties whose values come with it. */
-	async demandCatalog(valuesOf: readonly string[] = []): Promise<void> {
+	/**
+	 * Opens the member catalog when a view needs it; `valuesOf`: properties whose values come with it.
+	 * `reconcile`: a background reconcile queued once the catalog is in, as it holds the Workspace's
+	 * writer and connection while it walks the folder.
+	 */
+	async demandCatalog(valuesOf: readonly string[] = [], options: { reconcile?: boolean } = {}): Promise<void> {
 		const context = this.currentWorkspace;
 		if (!context) return;
 		if (this.#record && samePath(this.#record.rootPath, context.path)) {
 			this.#pane.propertiesChanged?.();
+			if (options.reconcile) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: context.path }).catch(() => {});
 			return;
 		}
 		const properties = valuesOf.map(propertyOf).filter(isPropertyKey);
-		await this.loadWorkspace(context.path, { reconcile: 'skip', showLoading: false, catalogOnly: true, valuesOf: properties });
+		await this.loadWorkspace(context.path, { reconcile: options.reconcile ? 'background' : 'skip', showLoading: false, catalogOnly: true, valuesOf: properties });
 	}
 
 	async loadWorkspace(
