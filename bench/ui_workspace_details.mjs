@@ -5,9 +5,11 @@
 // Each figure is the median of BENCH_RUNS (3) fresh programs on the same folders and home.
 // BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
 // a screenshot when the first rows never come; BENCH_PROFILE=<folder> writes a CPU profile of each
-// sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
+// sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
+// BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group).
 // Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
-// sorted by name and again with it sorted by a number property (its first row the sort's first);
+// sorted by name and again with it sorted by a number property (its first row the sort's first),
+// both from the listing request and end to end (from the page's first request naming the folder);
 // the visible cells ready within 250 ms of the first rows; "Sort Descending" on a number, a text,
 // a date, a select and a checkbox column each sorted within 400 ms with no task of the page over
 // 100 ms; Ctrl+A over every row drawn selected within 100 ms; a Select filter chosen in Sort &
@@ -27,6 +29,7 @@ const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = benchTimeout(120_000);
 const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100, filter: 400 };
 const SELECT = TYPES.indexOf('select');
+const FIRST_ROWS_ONLY = process.env.BENCH_FIRST_ROWS === '1';
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.
 const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYPES.indexOf(type));
@@ -37,7 +40,20 @@ function installProbe([folder, firstWant]) {
 	const prefix = folder + '/';
 	const w = window;
 	performance.setResourceTimingBufferSize(1_000_000);
-	w.__wsProbe = { firstRowsAt: null, cellsAt: null, want: null, sawWantAt: null, clickAt: null };
+	w.__wsProbe = { firstRowsAt: null, cellsAt: null, want: null, sawWantAt: null, clickAt: null, folderAskedAt: null };
+	// End to end: from the page's first request naming the folder (its listing read early, its
+	// Workspace check or its catalog, whichever goes first).
+	const named = JSON.stringify(folder).slice(1, -1);
+	const fetchOf = w.fetch.bind(w);
+	w.fetch = (input, init) => {
+		const probe = w.__wsProbe;
+		if (probe.folderAskedAt === null && String(input).includes('/ipc/')) {
+			const body = init?.body;
+			const text = typeof body === 'string' ? body : body instanceof ArrayBuffer || ArrayBuffer.isView(body) ? new TextDecoder().decode(body) : '';
+			if (text.includes(named)) probe.folderAskedAt = performance.now();
+		}
+		return fetchOf(input, init);
+	};
 	// A timed step: armed with the test that tells it is drawn; from its click or key to the frame
 	// after, and its longest task until a second later.
 	w.__step = null;
@@ -131,6 +147,17 @@ const listingRequestStart = (page, before) =>
 		return last ? last.startTime : null;
 	}, before);
 
+// A Workspace Folder's catalog (its open snapshot, with the values the view arranges by), asked
+// beside its listing: how long that read took, and its start to the first rows.
+const catalogTime = (page, before) =>
+	page.evaluate((before) => {
+		const last = performance
+			.getEntriesByType('resource')
+			.filter((e) => e.name.includes('/ipc/get_workspace_open_snapshot_cmd') && e.responseEnd <= before)
+			.at(-1);
+		return last ? { read: last.responseEnd - last.startTime, toFirstRows: before - last.startTime } : null;
+	}, before);
+
 let runLabel = 'run';
 
 /** Times `act` to the frame after `done` (run in the page) holds; answers that time and the longest task. */
@@ -209,7 +236,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		// The folder's one saved view, as this run wants it.
 		if (view) await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
 		await page.addInitScript(installProbe, [folder, firstWant ?? null]);
-		await profiled(page, `${runLabel}-first-rows-${dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
+		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {
 				await page.screenshot({ path: process.env.BENCH_SHOT });
@@ -219,7 +246,16 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		});
 		const firstRowsAt = await page.evaluate(() => window.__wsProbe.firstRowsAt);
 		const start = await listingRequestStart(page, firstRowsAt);
-		const result = { firstRows: start === null ? null : firstRowsAt - start, cells: null, sorts: null, selectAll: null, filter: null };
+		const askedAt = await page.evaluate(() => window.__wsProbe.folderAskedAt);
+		const result = {
+			firstRows: start === null ? null : firstRowsAt - start,
+			endToEnd: askedAt === null ? null : firstRowsAt - askedAt,
+			catalog: await catalogTime(page, firstRowsAt),
+			cells: null,
+			sorts: null,
+			selectAll: null,
+			filter: null
+		};
 		if (process.env.BENCH_TRACE && dirs)
 			console.log(
 				await page.evaluate(() =>
@@ -280,6 +316,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 }
 
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
+const catalogLine = (r) => (r.catalog ? `catalog read ${ms(r.catalog.read)} with its values, ${ms(r.catalog.toFirstRows)} from its request to the first rows` : 'no catalog read');
 const fixed = (r) => (r === null ? 'n/a' : `${r.toFixed(2)}x`);
 
 const browser = await mainWindowBrowser();
@@ -310,6 +347,16 @@ try {
 		const byName = allColumnsView(columns, { nameWidth: 220, width: 90 });
 		const byNumber = { ...byName, sortCriteria: [{ property: propertyId(SORTED[0]), order: 'desc' }] };
 		const ratioOf = (a, b) => (a.firstRows && b.firstRows ? a.firstRows / b.firstRows : null);
+		const endRatioOf = (a, b) => (a.endToEnd && b.endToEnd ? a.endToEnd / b.endToEnd : null);
+		const endToEnd = (bare, ws, sorted) => ({
+			plain: bare.endToEnd,
+			workspace: ws.endToEnd,
+			sorted: sorted.endToEnd,
+			ratio: endRatioOf(ws, bare),
+			sortedRatio: endRatioOf(sorted, bare)
+		});
+		const endLine = (e) =>
+			`end to end from the first request naming the folder: plain folder ${ms(e.plain)}, Workspace ${ms(e.workspace)} (ratio ${fixed(e.ratio)}), with a stored sort by a number ${ms(e.sorted)} (ratio ${fixed(e.sortedRatio)})`;
 		const rows = [];
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
@@ -318,11 +365,19 @@ try {
 			await made.freshHomes();
 			const sorted = await measure(browser, made.dirs, made.folder, { view: byNumber, firstWant: wants[0] });
 			await made.freshHomes();
-			const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
+			const ws = await measure(browser, made.dirs, made.folder, { wants: FIRST_ROWS_ONLY ? null : wants, view: byName });
+			if (FIRST_ROWS_ONLY) {
+				rows.push({ ratio: ratioOf(ws, bare), sortedRatio: ratioOf(sorted, bare), firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows }, endToEnd: endToEnd(bare, ws, sorted) });
+				console.log(`run ${run + 1}: first rows ${ms(ws.firstRows)} (plain folder ${ms(bare.firstRows)}, ratio ${fixed(rows.at(-1).ratio)}); with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(rows.at(-1).sortedRatio)}); ${catalogLine(sorted)}; ${endLine(rows.at(-1).endToEnd)} (${load()})`);
+				continue;
+			}
 			const row = {
 				ratio: ratioOf(ws, bare),
 				sortedRatio: ratioOf(sorted, bare),
 				firstRows: { plain: bare.firstRows, workspace: ws.firstRows, sorted: sorted.firstRows },
+				endToEnd: endToEnd(bare, ws, sorted),
+				endToEndRatio: endRatioOf(ws, bare),
+				endToEndSortedRatio: endRatioOf(sorted, bare),
 				cells: ws.cells,
 				sorts: ws.sorts,
 				selectAll: ws.selectAll,
@@ -333,43 +388,53 @@ try {
 			const step = (s) => `${ms(s.ms)} (longest task ${ms(s.task)})`;
 			console.log(
 				`run ${run + 1}: first rows ${ms(ws.firstRows)} after the listing request (plain folder ${ms(bare.firstRows)}, ratio ${fixed(row.ratio)}); ` +
-					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}); ` +
+					`with a stored sort by a number ${ms(sorted.firstRows)} (ratio ${fixed(row.sortedRatio)}; ${catalogLine(sorted)}); ${endLine(row.endToEnd)}; ` +
 					`visible cells ready ${ms(ws.cells)} after the first rows; Sort Descending: ${sorts}; Ctrl+A ${step(ws.selectAll)}; ` +
 					`Select filter ${step(row.filter)}, cleared ${step(row.cleared)}, grouped ${step(row.grouped)} (${load()})`
 			);
 		}
 		const m = (pick) => median(rows.map(pick));
-		const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
-		const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
-		// Each goal of the whole-list steps and of the first rows, met or not.
-		const verdict = (ok) => (ok ? 'met' : 'NOT met');
-		const stepGoal = (label, key, goal) => {
-			const time = m((x) => x[key].ms);
-			const task = m((x) => x[key].task);
-			return `${label}: ${ms(time)} to the new list (goal ${goal} ms), longest task ${ms(task)} (goal ${GOALS.task} ms): ${verdict(time !== null && task !== null && time <= goal && task <= GOALS.task)}`;
-		};
-		const ratioGoal = (label, key) => {
-			const r = m((x) => x[key]);
-			return `${label}: ${fixed(r)} of the plain folder (goal ${GOALS.ratio}x): ${verdict(r !== null && r <= GOALS.ratio)}`;
-		};
-		console.log(
-			[
-				`first rows: plain folder ${ms(m((x) => x.firstRows.plain))}, Workspace ${ms(m((x) => x.firstRows.workspace))}, Workspace with a stored sort by a number ${ms(m((x) => x.firstRows.sorted))}`,
-				ratioGoal('first rows', 'ratio'),
-				ratioGoal('first rows with a stored sort', 'sortedRatio'),
-				stepGoal('Select filter', 'filter', GOALS.filter),
-				stepGoal('filter cleared', 'cleared', GOALS.filter),
-				stepGoal('group by the Select', 'grouped', GOALS.filter),
-				stepGoal('Ctrl+A', 'selectAll', GOALS.selectAll)
-			].join('\n')
-		);
-		console.log(
-			`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
-				`visible cells ${ms(m((x) => x.cells))} (goal ${GOALS.cells} ms); ` +
-				`Sort Descending ${sorts} (goal ${GOALS.sort} ms, no task over ${GOALS.task} ms); ` +
-				`Ctrl+A ${step('selectAll', GOALS.selectAll)}; Select filter ${step('filter', GOALS.filter)}; filter cleared ${step('cleared', GOALS.filter)}; ` +
-				`grouped ${step('grouped', GOALS.filter)}`
-		);
+		if (FIRST_ROWS_ONLY) {
+			console.log(
+				`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
+					`end to end ${fixed(m((x) => x.endToEnd.ratio))}, with a stored sort ${fixed(m((x) => x.endToEnd.sortedRatio))} (goal ${GOALS.ratio}x)`
+			);
+		} else {
+			const sorts = SORTED.map((p, i) => `${TYPES[p]} ${ms(m((x) => x.sorts[i].ms))} (task ${ms(m((x) => x.sorts[i].task))})`).join(', ');
+			const step = (key, goal) => `${ms(m((x) => x[key].ms))} (goal ${goal} ms; longest task ${ms(m((x) => x[key].task))}, goal ${GOALS.task} ms)`;
+			// Each goal of the whole-list steps and of the first rows, met or not.
+			const verdict = (ok) => (ok ? 'met' : 'NOT met');
+			const stepGoal = (label, key, goal) => {
+				const time = m((x) => x[key].ms);
+				const task = m((x) => x[key].task);
+				return `${label}: ${ms(time)} to the new list (goal ${goal} ms), longest task ${ms(task)} (goal ${GOALS.task} ms): ${verdict(time !== null && task !== null && time <= goal && task <= GOALS.task)}`;
+			};
+			const ratioGoal = (label, key) => {
+				const r = m((x) => x[key]);
+				return `${label}: ${fixed(r)} of the plain folder (goal ${GOALS.ratio}x): ${verdict(r !== null && r <= GOALS.ratio)}`;
+			};
+			console.log(
+				[
+					`first rows: plain folder ${ms(m((x) => x.firstRows.plain))}, Workspace ${ms(m((x) => x.firstRows.workspace))}, Workspace with a stored sort by a number ${ms(m((x) => x.firstRows.sorted))}`,
+					ratioGoal('first rows', 'ratio'),
+					ratioGoal('first rows with a stored sort', 'sortedRatio'),
+					`end to end: plain folder ${ms(m((x) => x.endToEnd.plain))}, Workspace ${ms(m((x) => x.endToEnd.workspace))}, with a stored sort ${ms(m((x) => x.endToEnd.sorted))}`,
+					ratioGoal('first rows end to end', 'endToEndRatio'),
+					ratioGoal('first rows end to end with a stored sort', 'endToEndSortedRatio'),
+					stepGoal('Select filter', 'filter', GOALS.filter),
+					stepGoal('filter cleared', 'cleared', GOALS.filter),
+					stepGoal('group by the Select', 'grouped', GOALS.filter),
+					stepGoal('Ctrl+A', 'selectAll', GOALS.selectAll)
+				].join('\n')
+			);
+			console.log(
+				`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
+					`visible cells ${ms(m((x) => x.cells))} (goal ${GOALS.cells} ms); ` +
+					`Sort Descending ${sorts} (goal ${GOALS.sort} ms, no task over ${GOALS.task} ms); ` +
+					`Ctrl+A ${step('selectAll', GOALS.selectAll)}; Select filter ${step('filter', GOALS.filter)}; filter cleared ${step('cleared', GOALS.filter)}; ` +
+					`grouped ${step('grouped', GOALS.filter)}`
+			);
+		}
 	} finally {
 		await rm(plain.folder, { recursive: true, force: true });
 		await made.remove();

@@ -191,12 +191,22 @@ test('a Workspace Folder of 6,000 files sorts by a number column from its menu, 
 	await waitForFirstRows(page, ['crate-5999.txt', 'crate-0777.txt', 'crate-4321.txt', 'crate-0000.txt'], why);
 	await waitForCell(page, 'crate-5999.txt', `prop_${weight}`, '40', why);
 
-	// The sort saved with the view comes back after a reload: the first rows a person sees settle on
-	// the heaviest crates.
+	// The sort saved with the view comes back after a reload: the first row a person sees is the
+	// heaviest crate from the start, never the first by name.
 	const save = page.getByRole('button', { name: 'Save view' });
 	await save.click();
 	await save.waitFor({ state: 'hidden', timeout: 15_000 });
+	await page.addInitScript((prefix) => {
+		const seen = (window.__firstRowsSeen = []);
+		new MutationObserver(() => {
+			const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')];
+			const first = (rows.find((r) => r.getAttribute('aria-rowindex') === '1') ?? rows[0])?.getAttribute('data-path');
+			const name = first?.startsWith(prefix) ? first.slice(prefix.length) : null;
+			if (name !== null && seen.at(-1) !== name) seen.push(name);
+		}).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-path', 'aria-rowindex'] });
+	}, `${root}/`);
 	await page.reload();
 	await waitForFirstRows(page, ['crate-5999.txt', 'crate-0777.txt', 'crate-4321.txt', 'crate-0000.txt'], why);
 	await waitForCell(page, 'crate-5999.txt', `prop_${weight}`, '40', why);
+	assert.deepEqual(await page.evaluate(() => window.__firstRowsSeen), ['crate-5999.txt'], why());
 });

@@ -1,5 +1,6 @@
 #include "commands/workspace_data_commands.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "commands/folder_command.h"
@@ -53,8 +54,31 @@ Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string 
 }
 
 Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspace::WorkspaceOpenSelector selector,
+                                                                         std::optional<std::vector<std::string>> values_of,
                                                                          AccessRef access) {
-  return folder_store::read_workspace_open_snapshot(*access, std::move(selector));
+  auto snapshot = QX_TRY(folder_store::read_workspace_open_snapshot(*access, std::move(selector)));
+  if (!values_of) return snapshot;
+  std::vector<std::string> wanted;
+  for (auto& id : *values_of) {
+    const bool known = std::ranges::any_of(snapshot.properties, [&](const auto& p) { return p.id == id; });
+    if (known && std::ranges::find(wanted, id) == wanted.end()) wanted.push_back(std::move(id));
+  }
+  workspace::WorkspaceCellRequest request{snapshot.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Semantic, 0};
+  const std::size_t count = snapshot.files.size();
+  request.cells.reserve(wanted.size() * count);
+  for (const auto& id : wanted) {
+    for (const auto& file : snapshot.files) request.cells.push_back({file.id, id});
+  }
+  auto read = QX_TRY(folder_store::read_workspace_cells(*access, std::move(request)));
+  // The answers come in the request's order: property by property, each in the files' order.
+  auto& columns = snapshot.values.emplace();
+  columns.reserve(wanted.size());
+  for (std::size_t p = 0; p < wanted.size(); ++p) {
+    auto& column = columns.emplace_back(workspace::WorkspaceValueColumn{std::move(wanted[p]), {}});
+    column.cells.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) column.cells.push_back(std::move(read.cells[p * count + i].value));
+  }
+  return snapshot;
 }
 
 bool probe_workspace_folder(const folder_store::FolderStore& store, const std::string& path) {

@@ -48,7 +48,11 @@ Result<JsonText> get_file_note_autosave_cmd(std::string workspace_path, std::str
 Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string file_path, std::string content,
                                         std::string expected_revision, std::optional<bool> force, AccessRef access);
 
+// With `values_of`, the snapshot also holds every member's values of those of its properties,
+// read as `get_workspace_cells_cmd` reads them, one column per property in the order of `files`
+// (ids it has no property of are passed over).
 Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspace::WorkspaceOpenSelector selector,
+                                                                         std::optional<std::vector<std::string>> values_of,
                                                                          AccessRef access);
 
 // Whether `path` is a Workspace Folder: registered with a Structured Folder binding, else

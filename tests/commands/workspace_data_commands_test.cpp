@@ -211,6 +211,49 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotNeedsExactlyOneSelectorAndDescribesThe
             "error: Path is not absolute: w");
 }
 
+// Asked with property ids, the snapshot holds every member's cells of those of its properties,
+// stored and derived, each once; a change by another connection shows at the next open.
+TEST_F(WorkspaceDataCommands, OpenSnapshotHoldsEveryMembersCellsOfTheAskedProperties) {
+  Made ws = workspace("Sorted");
+  Uuid cost = property(ws, "Cost", PropertyType::Number);
+  PropertyConfig formula;
+  formula.formula = formula::testing::definition("prop(\"" + cost.to_string() + "\") * 2");
+  Uuid twice = property(ws, "Twice", PropertyType::Formula, formula);
+  Uuid a = member(ws, "a.txt");
+  Uuid b = member(ws, "b.txt");
+  commit(ws.db, m::SetCell{.member_id = a, .property_id = cost, .value = 5.0});
+  const std::string selector = R"({"selector":{"path":)" + quoted(ws.root.native()) + "}";
+  auto open = [&](const std::string& values_of) {
+    return parsed(call("get_workspace_open_snapshot_cmd", selector + R"(,"valuesOf":)" + values_of + "}"));
+  };
+  // The member's and property's value (its column's entry at the member's place in `files`),
+  // or a null value when the answer lacks it.
+  auto cell = [](const json::Value& snapshot, const Uuid& file, const Uuid& prop) {
+    const auto& files = snapshot.at("files");
+    for (const auto& column : snapshot.at("values")) {
+      if (column["propertyId"].get<std::string>() != prop.to_string()) continue;
+      EXPECT_EQ(column["cells"].size(), files.size());
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i]["id"].get<std::string>() == file.to_string()) return column["cells"][i];
+    }
+    return json::Value();
+  };
+  EXPECT_FALSE(parsed(call("get_workspace_open_snapshot_cmd", selector + "}")).contains("values"));
+  EXPECT_EQ(open("[]")["values"].dump(), "[]");
+  const std::string asked = R"([")" + cost.to_string() + R"(","name",")" + twice.to_string() + R"(",")" +
+                            cost.to_string() + R"(",")" + Uuid::random_v4().to_string() + R"("])";
+  json::Value snapshot = open(asked);
+  ASSERT_EQ(snapshot["values"].size(), 2u) << snapshot.dump();
+  EXPECT_EQ(cell(snapshot, a, cost)["valueNumber"], 5);
+  EXPECT_EQ(cell(snapshot, a, twice)["valueNumber"], 10);
+  EXPECT_TRUE(cell(snapshot, b, cost).is_null());
+  EXPECT_EQ(snapshot["files"].size(), 2u);
+  commit(ws.db, m::SetCell{.member_id = b, .property_id = cost, .value = 7.0});
+  snapshot = open(asked);
+  EXPECT_EQ(cell(snapshot, b, cost)["valueNumber"], 7);
+  EXPECT_EQ(cell(snapshot, b, twice)["valueNumber"], 14);
+}
+
 }  // namespace
 }  // namespace quorex::commands
 

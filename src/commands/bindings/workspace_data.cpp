@@ -26,7 +26,8 @@ void autosave_file_note_cmd(shell::CommandRequest&& request) {
 
 void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Workspace open snapshot task join error: ", commands::get_workspace_open_snapshot_cmd,
-               AbsolutePathArg<workspace::WorkspaceOpenSelector, "selector">, WorkspaceAccessReady>(std::move(request));
+               AbsolutePathArg<workspace::WorkspaceOpenSelector, "selector">,
+               Arg<std::optional<std::vector<std::string>>, "valuesOf">, WorkspaceAccessReady>(std::move(request));
 }
 
 // Answers false after 8 s while the probe runs on; a second call for the same path joins it.

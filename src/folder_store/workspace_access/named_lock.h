@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,8 @@ class NamedLock {
     std::scoped_lock lock(mutex_);
     return poisoned_;
   }
+  // The same without waiting for a holder: true once a holder unwound by an exception let go.
+  bool seen_poisoned() const { return poisoned_.load(); }
 
   static std::string poisoned_message(std::string_view name) {
     return "Workspace runtime " + std::string(name) + " lock was poisoned";
@@ -77,7 +80,7 @@ class NamedLock {
   std::string name_;
   void (*before_lock_)() = nullptr;
   std::mutex mutex_;
-  bool poisoned_ = false;
+  std::atomic<bool> poisoned_ = false;
 };
 
 }  // namespace quorex::folder_store

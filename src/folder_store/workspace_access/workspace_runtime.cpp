@@ -167,6 +167,16 @@ Status apply_workspace_descriptor(WorkspaceRuntime& runtime, WorkspaceDescriptor
 
 Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle(WorkspaceRuntime& runtime,
                                                                            const WorkspaceStoreCallbacks& store) {
+  // A built snapshot is answered without waiting for a writer (a reconcile holds it for long):
+  // every change clears it before its writer lets go, so a reader never sees one older than a
+  // change that was answered.
+  const auto now = runtime.now();
+  auto cached = QX_TRY(runtime.with_state([&](WorkspaceRuntime::State& state) {
+    state.last_used = now;
+    return state.cached_snapshot;
+  }));
+  // A writer unwound by an exception may have left rows its snapshot does not show.
+  if (cached && !runtime.writer.seen_poisoned()) return cached;
   auto writing = QX_TRY(runtime.writer.lock());
   return open_workspace_handle_under_writer(runtime, store);
 }

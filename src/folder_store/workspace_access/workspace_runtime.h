@@ -177,8 +177,8 @@ Status apply_workspace_descriptor(WorkspaceRuntime& runtime, WorkspaceDescriptor
 // Empties the connection slot. Never fails.
 void close_workspace_connection(WorkspaceRuntime& runtime);
 
-// The cached open snapshot, or one built under "writer" and cached while no change arrives
-// meanwhile (at most 8 builds, the last one without letting "writer" go).
+// The cached open snapshot (without waiting for "writer"), or one built under "writer" and cached
+// while no change arrives meanwhile (at most 8 builds, the last one without letting "writer" go).
 Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle(WorkspaceRuntime& runtime,
                                                                            const WorkspaceStoreCallbacks& store);
 // The same for a caller that already holds the runtime's "writer" lock.

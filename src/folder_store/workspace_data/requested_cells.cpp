@@ -44,6 +44,10 @@ std::optional<PropertyValue> unless_empty(PropertyValue value) {
   return value;
 }
 
+// From this many cells of one property (or in all, for the members' paths) a request reads the
+// whole table once rather than one indexed lookup per cell.
+constexpr std::size_t kWholeColumnCells = 512;
+
 }  // namespace
 
 Status create_requested_cells_table(sqlite::Database& db) {
@@ -86,18 +90,38 @@ Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& d
     return !global_slot_of_property_id(cell.propertyId) && !rollups.contains(cell.propertyId) &&
            !formulas.contains(cell.propertyId);
   };
-  // A member asked for several bundle cells reads all of its cells at once.
+  // A member asked for several bundle cells reads all of its cells at once; a property asked
+  // for many members reads its whole column at once.
   std::unordered_map<std::string_view, std::size_t> local_cells_of;
+  std::unordered_map<std::string_view, std::size_t> members_of;
   for (const WorkspaceCellKey& cell : cells) {
-    if (is_local(cell)) ++local_cells_of[cell.fileId];
+    if (!is_local(cell)) continue;
+    ++local_cells_of[cell.fileId];
+    ++members_of[cell.propertyId];
   }
   std::unordered_map<std::string_view, std::unordered_map<Uuid, PropertyValue>> member_cells;
+  std::unordered_map<std::string_view, std::unordered_map<Uuid, PropertyValue>> property_cells;
   StoredCellReader stored(db);
 
   // Each member's path, looked up once.
   auto path_statement = sqlite::prepare_cached(db, "SELECT relative_path FROM members WHERE member_id = ?1");
   if (!path_statement) return fail(path_failure(std::move(path_statement).error()));
   std::unordered_map<Uuid, std::string> paths;
+  // Many cells take every member's path in one pass rather than one lookup each.
+  if (cells.size() >= kWholeColumnCells) {
+    auto every = sqlite::prepare_cached(db, "SELECT member_id, relative_path FROM members");
+    if (!every) return fail(path_failure(std::move(every).error()));
+    sqlite::Statement& statement = **every;
+    if (auto reset = statement.reset(); !reset) return fail(path_failure(std::move(reset).error()));
+    while (true) {
+      auto more = statement.step();
+      if (!more) return fail(path_failure(std::move(more).error()));
+      if (!*more) break;
+      auto row = statement.read_row<std::string, std::string>();
+      if (!row) return fail(path_failure(std::move(row).error()));
+      if (auto id = parse_uuid(std::get<0>(*row))) paths.emplace(*id, std::move(std::get<1>(*row)));
+    }
+  }
   auto path_of = [&](const Uuid& member) -> Result<const std::string*> {
     auto found = paths.find(member);
     if (found != paths.end()) return &found->second;
@@ -130,7 +154,14 @@ Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& d
     } else {
       auto property_id = parse_uuid(cell.propertyId);
       if (!property_id) return fail("Invalid property ID " + cell.propertyId + ": " + property_id.error());
-      if (local_cells_of[cell.fileId] > 1) {
+      if (members_of[cell.propertyId] >= kWholeColumnCells) {
+        auto column = property_cells.find(cell.propertyId);
+        if (column == property_cells.end()) {
+          column = property_cells.emplace(cell.propertyId, QX_TRY(stored.read_property(*property_id))).first;
+        }
+        auto found = column->second.find(*member_id);
+        value = found != column->second.end() ? found->second : QX_TRY(stored_cell_value(std::nullopt, {}, {}));
+      } else if (local_cells_of[cell.fileId] > 1) {
         auto loaded = member_cells.find(cell.fileId);
         if (loaded == member_cells.end()) {
           loaded = member_cells.emplace(cell.fileId, QX_TRY(stored.read_member(*member_id))).first;

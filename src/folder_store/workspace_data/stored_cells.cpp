@@ -209,6 +209,64 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
   return values;
 }
 
+Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(const Uuid& property_id) {
+  const std::string property = property_id.to_string();
+  // Each row decoded in place into its member's value, as `read_member` builds its cells.
+  std::unordered_map<Uuid, PropertyValue> values;
+  auto member_of = [](std::string_view text, const char* what) -> Result<Uuid> {
+    auto id = parse_uuid(text);
+    if (!id) return fail(std::string(what) + ": " + id.error());
+    return *id;
+  };
+  constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
+  // One select per kind of value, so each reads its kind's index by property.
+  std::string sql;
+  for (const char* kind : {"= 'text'", "= 'integer'", "= 'real'", "= 'boolean'", "IN ('unix-ms', 'unix-ms-range')"}) {
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += std::string("SELECT member_id, ") + kScalarColumns +
+           " FROM member_scalar_values WHERE property_id = ?1 AND value_kind " + kind;
+  }
+  auto* scalar = QX_TRY(ready(db_, property_scalars_, sql, kScalar, property));
+  QX_TRY_VOID(each_row(*scalar, kScalar, [&](const sqlite::Statement& row) -> Status {
+    const Uuid member = QX_TRY(member_of(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
+    auto [cell, added] = values.try_emplace(member);
+    if (added) apply_scalar_row(QX_TRY(in_store(scalar_columns(row, 1), kScalar)), cell->second);
+    return {};
+  }));
+  constexpr const char* kOptions = "failed to read Structured Folder option cell";
+  auto* options = QX_TRY(ready(db_, property_options_,
+                               "SELECT member_id, option_id FROM member_option_values WHERE property_id = ?1"
+                               " ORDER BY member_id, option_id",
+                               kOptions, property));
+  QX_TRY_VOID(each_row(*options, kOptions, [&](const sqlite::Statement& row) -> Status {
+    const Uuid member = QX_TRY(member_of(QX_TRY(in_store(row.read_text_view(0), kOptions)), kOptions));
+    const Uuid option = QX_TRY(member_of(QX_TRY(in_store(row.read_text_view(1), kOptions)),
+                                         "failed to decode Structured Folder option cell: invalid option ID"));
+    values[member].selectedOptions.push_back(option.to_string());
+    return {};
+  }));
+  constexpr const char* kRelations = "failed to list Structured Folder relations";
+  auto* relations = QX_TRY(ready(db_, property_relations_,
+                                 "SELECT source_member_id, target_folder_id, target_member_id, display_snapshot_json"
+                                 " FROM relations WHERE source_property_id = ?1"
+                                 " ORDER BY source_member_id, target_folder_id, target_member_id",
+                                 kRelations, property));
+  for (auto& [member_text, folder, target, snapshot] :
+       QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
+    const Uuid member = QX_TRY(member_of(member_text, kRelations));
+    auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
+    PropertyValue& value = values[member];
+    auto decoded = parse_relation_display_snapshot(structured::StructuredRelation{.source_member_id = member,
+                                                                                  .source_property_id = property_id,
+                                                                                  .target_folder_id = keys[0],
+                                                                                  .target_member_id = keys[1],
+                                                                                  .display_snapshot_json =
+                                                                                      std::move(snapshot)});
+    if (decoded) value.relations.push_back(std::move(*decoded));
+  }
+  return values;
+}
+
 Result<PropertyValue> stored_cell_value(const std::optional<structured::StructuredScalarRow>& scalar,
                                         const std::vector<Uuid>& option_ids,
                                         const std::vector<structured::StructuredRelation>& relations) {

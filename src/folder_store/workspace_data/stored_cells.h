@@ -33,6 +33,10 @@ class StoredCellReader {
   // three statements for the member instead of three for each of its cells.
   Result<std::unordered_map<Uuid, PropertyValue>> read_member(const Uuid& member_id);
 
+  // Every member's cell of one bundle property that has rows, by member, as `read` answers each;
+  // three statements for the property instead of three for each of its cells.
+  Result<std::unordered_map<Uuid, PropertyValue>> read_property(const Uuid& property_id);
+
   // A global slot's value (Tags: the tag ids in text order), or none without a row: the
   // member's slot read of the global properties, on this reader's connection.
   Result<std::optional<PropertyValue>> read_slot(const Uuid& member_id, folder_store::structured::GlobalSlot slot);
@@ -45,6 +49,9 @@ class StoredCellReader {
   sqlite::Statement member_scalars_;
   sqlite::Statement member_options_;
   sqlite::Statement member_relations_;
+  sqlite::Statement property_scalars_;
+  sqlite::Statement property_options_;
+  sqlite::Statement property_relations_;
 };
 
 // A cell's value from its stored rows, as `StoredCellReader::read` answers it; for readers that

@@ -173,6 +173,23 @@ void write_json(W& w, const WorkspaceOpenSnapshot& s) {
   writing::texts(w, s.notedFileIds);
   w.key("revisions");
   write_json(w, s.revisions);
+  if (s.values) {
+    w.key("values");
+    w.begin_array();
+    for (const auto& column : *s.values) {
+      w.begin_object();
+      writing::text(w, "propertyId", column.propertyId);
+      w.key("cells");
+      w.begin_array();
+      for (const auto& value : column.cells) {
+        if (value) write_json(w, *value);
+        else w.null();
+      }
+      w.end_array();
+      w.end_object();
+    }
+    w.end_array();
+  }
   w.end_object();
 }
 

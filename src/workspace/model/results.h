@@ -86,6 +86,12 @@ struct WorkspaceRevisions {
   friend bool operator==(const WorkspaceRevisions&, const WorkspaceRevisions&) = default;
 };
 
+// One property's values, one per member in the order of the snapshot's `files` (none: empty).
+struct WorkspaceValueColumn {
+  std::string propertyId;
+  std::vector<std::optional<PropertyValue>> cells;
+};
+
 struct WorkspaceOpenSnapshot {
   std::uint32_t version = 1;
   WorkspaceDescriptor descriptor;
@@ -95,6 +101,8 @@ struct WorkspaceOpenSnapshot {
   std::vector<WorkspaceFile> files;  // written with their identity keys only
   std::vector<std::string> notedFileIds;
   WorkspaceRevisions revisions;
+  // Every member's values of the properties asked for with the snapshot; written only when asked.
+  std::optional<std::vector<WorkspaceValueColumn>> values;
 };
 
 struct Backlink {

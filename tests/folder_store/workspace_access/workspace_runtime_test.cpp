@@ -170,6 +170,11 @@ TEST_F(WorkspaceRuntimeTest, UnknownPathsAndIdsRegisterNothing) {
 TEST_F(WorkspaceRuntimeTest, ABodyThatThrowsPoisonsWriterForThatWorkspaceOnly) {
   const WorkspaceDescriptor a = make_workspace("A", kIdA);
   const WorkspaceDescriptor b = make_workspace("B", kIdB);
+  {
+    // Built before: a cached snapshot is not answered past the poisoned writer either.
+    auto runtime = acquire_workspace_runtime(*access, a.rootPath);
+    ASSERT_TRUE(runtime && open_workspace_handle(**runtime, access->store()));
+  }
   EXPECT_THROW((void)with_workspace_writer(*access, a.rootPath, WorkspaceChangeKind::Catalog,
                                            [](sqlite::Database&, const WorkspaceDescriptor&) -> Status {
                                              throw std::runtime_error("body failed");
@@ -229,6 +234,29 @@ TEST_F(WorkspaceRuntimeTest, WritersOfOneWorkspaceSerialiseAndOfTwoRunInParallel
   EXPECT_TRUE(b_finished_while_a_held);
   auto runtime = acquire_workspace_runtime(*access, a.rootPath);
   EXPECT_EQ(read_workspace_revisions(**runtime)->catalog, 5u);
+}
+
+TEST_F(WorkspaceRuntimeTest, ABuiltSnapshotIsAnsweredWhileAWriterHoldsOnAndAChangeRebuildsItAfter) {
+  const WorkspaceDescriptor a = make_workspace("A", kIdA);
+  auto runtime = acquire_workspace_runtime(*access, a.rootPath);
+  ASSERT_TRUE(runtime);
+  auto built = open_workspace_handle(**runtime, access->store());
+  ASSERT_TRUE(built) << built.error();
+  auto writing = (*runtime)->writer.lock();
+  ASSERT_TRUE(writing);
+  auto read = std::async(std::launch::async, [&] { return open_workspace_handle(**runtime, access->store()); });
+  const bool answered = read.wait_for(10s) == std::future_status::ready;
+  if (!answered) writing->release();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(read.get()->get(), built->get());
+  // A change the writer records drops it: the next read waits for the writer and builds anew.
+  ASSERT_TRUE(record_workspace_change(**runtime, WorkspaceChangeKind::Catalog));
+  auto after = std::async(std::launch::async, [&] { return open_workspace_handle(**runtime, access->store()); });
+  EXPECT_EQ(after.wait_for(50ms), std::future_status::timeout);
+  writing->release();
+  auto rebuilt = after.get();
+  ASSERT_TRUE(rebuilt) << rebuilt.error();
+  EXPECT_NE(rebuilt->get(), built->get());
 }
 
 TEST_F(WorkspaceRuntimeTest, EachKindRaisesItsRevisionsAndTheSnapshotReloadsOnce) {

@@ -127,6 +127,37 @@ TEST_F(RequestedCells, AMembersCellsReadTogetherAnswerAsEachAlone) {
   EXPECT_EQ(row(answers[3]), "c.txt none");
 }
 
+// A property asked for many members reads its whole column at once (with every member's path);
+// each cell answers as it does alone, of every kind of stored value, and members without rows
+// and other properties' rows stay out.
+TEST_F(RequestedCells, AColumnReadTogetherAnswersAsEachCellAlone) {
+  const Uuid number = property("Cost", PropertyType::Number);
+  const Uuid done = property("Done", PropertyType::Boolean);
+  const Uuid many = property("Labels", PropertyType::MultiSelect, std::nullopt, {"x", "y", "z"});
+  const auto labels = option_ids(many);
+  std::vector<Uuid> members = {a, b};
+  for (int i = 0; i < 600; ++i) {
+    const Uuid m = member("many/" + std::to_string(i) + ".txt");
+    members.push_back(m);
+    if (i % 3 == 0) set(m, text, std::string("t") + std::to_string(i));
+    if (i % 4 == 0) set(m, number, i % 8 == 0 ? StructuredScalarValue{std::int64_t{i}} : StructuredScalarValue{i + 0.5});
+    if (i % 5 == 0) set(m, done, i % 10 == 0);
+    if (i % 6 == 0) set(m, many, std::nullopt, {labels[i % 3], labels[(i + 1) % 3]});
+    if (i % 7 == 0) relate(m, relation, {target(a, "a.txt"), target(b, "docs/b.txt")});
+  }
+  for (const Uuid& property : {text, number, done, many, relation, select}) {
+    std::vector<WorkspaceCellKey> column;
+    for (const Uuid& m : members) column.push_back({m.to_string(), property.to_string()});
+    auto answers = read(column);
+    ASSERT_EQ(answers.size(), column.size());
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      auto alone = read({column[i]});
+      ASSERT_EQ(alone.size(), 1u);
+      EXPECT_EQ(row(answers[i]), row(alone[0])) << property.to_string() << " " << i;
+    }
+  }
+}
+
 TEST_F(RequestedCells, ReadsInsideATransactionTheCallerHolds) {
   auto held = sqlite::Transaction::begin(db);
   ASSERT_TRUE(held);

@@ -78,8 +78,10 @@ export class FolderPresentationIndex {
 
 	async discover(path: string): Promise<FolderPresentation | undefined> {
 		try {
-			const savedViews = await this.#invoke<unknown[]>('get_saved_views_cmd', { path });
-			const folderId = await this.#invoke<string>('get_workspace_id_cmd', { path });
+			const [savedViews, folderId] = await Promise.all([
+				this.#invoke<unknown[]>('get_saved_views_cmd', { path }),
+				this.#invoke<string>('get_workspace_id_cmd', { path })
+			]);
 			const presentation = {
 				folderId,
 				rootPath: path,

@@ -49,7 +49,9 @@ export interface HostPane {
 	currentPath(): string;
 	notifySharedListingUpdated(files: FileEntry[], path: string, state: ListingState): void;
 	/** The Workspace check before a listing; afterwards `workspaceRoot` tells the pane's Workspace. */
-	checkWorkspace(path: string, options?: { reconcile?: 'foreground' }): Promise<void>;
+	checkWorkspace(path: string, options?: { reconcile?: 'foreground'; valuesBeside?: boolean }): Promise<void>;
+	/** After `checkWorkspace` with `valuesBeside`: the values the view arranges by, once they are in. */
+	arrangedValues?(): Promise<void>;
 	workspaceRoot(): string | null;
 	reloadSavedViews?(): Promise<void>;
 	/** The first rows this pane would show of a large listing, picked from its columns; null when it cannot tell. */
@@ -618,9 +620,13 @@ export class DirectoryRuntimeHost {
 		}
 		bucket.loadsInFlight++;
 		try {
+			// The values a stored sort or filter reads are asked for beside the listing, not before it.
+			let values: Promise<void> | undefined;
 			if (!options.skipWorkspace) {
-				await lead.checkWorkspace(path);
+				await lead.checkWorkspace(path, { valuesBeside: true });
 				this.#workspaceChecked.set(lead.id, path);
+				values = lead.arrangedValues?.();
+				values?.catch(() => {});
 			}
 			await this.#ensureListener();
 			if (options.tabId) {
@@ -635,6 +641,8 @@ export class DirectoryRuntimeHost {
 			trace?.mark('read-directory-start');
 			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false);
 			trace?.measure('read-directory', 'read-directory-start', ahead);
+			// The first rows are picked in the view's order, so they wait for its values.
+			await values;
 			const whole = superseded ? null : this.#applyOpened(bucket, result);
 			if (whole) {
 				// The first rows show now; the load ends once the listing is whole.

@@ -106,6 +106,23 @@ describe('DirectoryRuntimeHost', () => {
 		expect(core.count('open_directory_cmd')).toBe(1);
 	});
 
+	it('asks for the listing while the values the view arranges by are read, and shows it once they are in', async () => {
+		const core = fakeCore(({ path }) => listing(path, ['a']));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		let valuesIn!: () => void;
+		const values = new Promise<void>((r) => (valuesIn = r));
+		const asked: unknown[] = [];
+		const p = { ...pane('p1'), checkWorkspace: async (_: string, options?: unknown) => void asked.push(options), arrangedValues: () => values };
+		const loading = host.loadForPane(p, '/t', 'tab1');
+		await settle();
+		expect(asked).toEqual([{ valuesBeside: true }]);
+		expect(core.count('open_directory_cmd')).toBe(1);
+		expect(p.seen.filter((s) => s.files.length > 0)).toEqual([]);
+		valuesIn();
+		await loading;
+		expect(names(p.seen.at(-1)!.files)).toEqual(['a']);
+	});
+
 	it('a deactivated tab gives its folders up and catches up when active again', async () => {
 		const core = fakeCore(({ path }) => listing(path, ['a']));
 		const host = new DirectoryRuntimeHost(core.bridge);

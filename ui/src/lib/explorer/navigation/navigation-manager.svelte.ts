@@ -171,8 +171,12 @@ export class NavigationManager {
 		this.#generation++;
 		this.#trace?.cancel();
 		if (!load || !current) return;
+		// The folder's saved views are read while its listing loads: a stored sort is then in place
+		// when the listing's first rows are picked.
+		const bound = Promise.resolve(this.#pane.bindRestoredFolder?.(current));
+		bound.catch(() => {});
 		await this.#pane.loadListing(current);
-		await this.#pane.bindRestoredFolder?.(current);
+		await bound;
 	}
 
 	/** A new split starts at the path with it as its only history entry. */

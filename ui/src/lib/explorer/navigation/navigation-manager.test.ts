@@ -69,6 +69,31 @@ describe('NavigationManager history', () => {
 		expect(pane.loadListing).not.toHaveBeenCalled();
 	});
 
+	it('restoring a folder binds its saved views beside the listing load and ends when both have', async () => {
+		const bind = deferred();
+		const listing = deferred();
+		const { nav, steps } = fakePane({
+			bindRestoredFolder: (p) => {
+				steps.push(`restored views ${p}`);
+				return bind.promise;
+			},
+			loadListing: vi.fn((p: string) => {
+				steps.push(`load ${p}`);
+				return listing.promise;
+			})
+		});
+		let done = false;
+		const restoring = nav.restoreState('/a', ['/a'], 0, true).then(() => (done = true));
+		await Promise.resolve();
+		expect(steps).toEqual(['restored views /a', 'load /a']);
+		listing.resolve();
+		await new Promise((r) => setTimeout(r, 0));
+		expect(done).toBe(false);
+		bind.resolve();
+		await restoring;
+		expect(done).toBe(true);
+	});
+
 	it('restoring keeps only text entries and normalises them', async () => {
 		const { nav } = fakePane();
 		await nav.restoreState('/a/b/', ['/a/./b', 7, '/a/x/../y'] as unknown as string[], 1, true);

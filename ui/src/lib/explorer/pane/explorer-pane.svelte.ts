@@ -85,6 +85,7 @@ export interface ExplorerPaneOwner {
 /** What the explorer reads of the saved view active in the pane's folder. */
 export interface ActiveSavedView {
 	id: string;
+	columns?: readonly unknown[];
 	displayAsOverrides?: Record<string, string>;
 	viewOptionOverrides?: Record<string, Record<string, unknown>>;
 }
@@ -217,7 +218,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			pickerMode: () => this.pickerMode,
 			workspace: () => this.workspaceManager,
 			metadataProviders: () => runtime.metadataRegistry?.getAllProviders().map(metadataProviderInfo) ?? [],
-			folderHasSavedViews: () => (owner.views?.savedViewsCount ?? 0) > 0,
+			savedViewOwnsLayout: () => (owner.activeSavedView?.columns?.length ?? 0) > 0,
 			persist: () => {
 				owner.views
 					?.persistColumnLayout()
@@ -462,24 +463,45 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	workspaceRoot = () => this.workspaceManager.currentWorkspace?.path ?? null;
 	navigationTrace = () => this.#owner.navigation.trace ?? null;
 
-	/** Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view sorts or filters by a property). */
-	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground' }): Promise<void> => {
+	// The catalog read with the values the view arranges by, when `checkWorkspace` was told not to wait for it.
+	#arrangedValues: Promise<void> = Promise.resolve();
+
+	/**
+	 * Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view
+	 * sorts or filters by a property, unless `valuesBeside`: then `arrangedValues` answers that wait).
+	 */
+	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground'; valuesBeside?: boolean }): Promise<void> => {
 		// A folder picker shows folders only; it has no Workspace columns to fill.
 		if (this.pickerMode) return;
 		const manager = this.workspaceManager;
 		const trace = this.navigationTrace();
 		trace?.mark('workspace-load-start');
-		await manager.checkAndLoadWorkspace(path, { reconcile: options?.reconcile ?? 'background' });
+		// A background reconcile waits for the catalog it would hold up (`demandCatalog`).
+		const background = (options?.reconcile ?? 'background') === 'background';
+		await manager.checkAndLoadWorkspace(path, { reconcile: background ? 'skip' : 'foreground' });
 		trace?.measure('workspace-resolve-context', 'workspace-load-start');
 		if (manager.isInWorkspace) {
-			const catalog = manager.demandCatalog();
-			if (paneDemandsPropertyArrange(this.#arrangeKeys())) {
+			const keys = this.#arrangeKeys();
+			const arranged = paneDemandsPropertyArrange(keys);
+			// Every member's values the view arranges by come with the catalog, before the listing.
+			const catalog = manager.demandCatalog(arranged ? keys : [], { reconcile: background });
+			if (arranged) {
 				trace?.mark('workspace-fetch-data-start');
-				await catalog;
-				trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start');
+				const fetched = catalog.then(() => trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start'));
+				if (options?.valuesBeside) {
+					fetched.catch(() => {});
+					this.#arrangedValues = fetched;
+				} else await fetched;
 			} else void catalog;
 		}
 		trace?.measure('workspace-load', 'workspace-load-start');
+	};
+
+	/** The values the last `checkWorkspace` with `valuesBeside` asked for, once they are in. */
+	arrangedValues = (): Promise<void> => {
+		const values = this.#arrangedValues;
+		this.#arrangedValues = Promise.resolve();
+		return values;
 	};
 
 	#showPropertyColumn(propertyId: string, persist: boolean): void {

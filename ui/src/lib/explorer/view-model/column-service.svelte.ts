@@ -40,7 +40,11 @@ export interface ColumnServiceHost {
 	pickerMode(): boolean;
 	workspace(): WorkspaceFields & { propertyDefsKnown?: boolean };
 	metadataProviders(): readonly MetadataProviderInfo[];
-	folderHasSavedViews(): boolean;
+	/**
+	 * The active saved view stores column rows: the layout is its own, so columns met later join
+	 * hidden and the automatic pass leaves them. A view without rows owns none, whenever it is bound.
+	 */
+	savedViewOwnsLayout(): boolean;
 	/** Stores the layout where the pane keeps it (saved view, folder path, or nowhere). */
 	persist(bundle: DirectoryColumnLayoutBundle): void;
 	refreshWorkspaceDemand(): void;
@@ -272,7 +276,7 @@ export class ColumnService {
 		});
 		for (const f of factory) if (!rows.some((r) => r.id === f.id)) rows.push({ ...f });
 		this.#rows = normaliseColumns(rows, mode, frozenFromFactory(factory));
-		if (!this.#host.folderHasSavedViews()) this.#automaticPass(false);
+		if (!this.#host.savedViewOwnsLayout()) this.#automaticPass(false);
 		this.#persist();
 	}
 
@@ -358,7 +362,7 @@ export class ColumnService {
 
 	#automaticPass(force: boolean) {
 		if (isEmptyProfile(this.#profile)) return;
-		if (!force && this.#host.folderHasSavedViews()) return;
+		if (!force && this.#host.savedViewOwnsLayout()) return;
 		this.#rows = applyAutomaticVisibility(this.#rows, automaticMetadataFields(this.#profile, this.#host.metadataProviders()));
 	}
 
@@ -367,8 +371,8 @@ export class ColumnService {
 		// Until the folder's Workspace and its properties are known, a saved view's property columns stay as they are.
 		if (!workspace.isInWorkspace || workspace.propertyDefsKnown === false) return null;
 		const properties = workspace.properties;
-		// A Workspace Folder without saved views stores no layout: its properties show unless hidden now.
-		const shown = workspace.isInWorkspace && !this.#thumbs && !this.#host.folderHasSavedViews();
+		// Without a saved view's layout a Workspace Folder stores none: its properties show unless hidden now.
+		const shown = workspace.isInWorkspace && !this.#thumbs && !this.#host.savedViewOwnsLayout();
 		let changed = false;
 		let last = rows.reduce((max, r) => Math.max(max, r.order), -1);
 		const next = [...rows];

@@ -111,7 +111,7 @@ describe('ColumnService', () => {
 			pickerMode: () => false,
 			workspace: () => NO_WORKSPACE,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => false,
+			savedViewOwnsLayout: () => false,
 			persist,
 			refreshWorkspaceDemand: vi.fn()
 		});
@@ -144,7 +144,7 @@ describe('ColumnService', () => {
 
 	it.each<[string, string, boolean, boolean]>([
 		['without saved views', 'details', false, true],
-		['with saved views, whose layout owns the columns', 'details', true, false],
+		['with a saved view whose layout owns the columns', 'details', true, false],
 		['in the grid', 'thumbnails', false, false]
 	])('a Workspace Folder %s shows its property columns in %s: %s', (_why, mode, savedViews, shown) => {
 		const property = { id: 'p1', name: 'p1', displayName: 'Title', type: 'text', sortOrder: 0 };
@@ -154,12 +154,47 @@ describe('ColumnService', () => {
 			pickerMode: () => false,
 			workspace: () => workspace as never,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => savedViews,
+			savedViewOwnsLayout: () => savedViews,
 			persist: vi.fn(),
 			refreshWorkspaceDemand: vi.fn()
 		});
 		service.init();
 		expect(service.config.find((r) => r.id === 'prop_p1')?.visible).toBe(shown);
+	});
+
+	// A restored folder's saved view and its Workspace's properties come in either order.
+	it.each<[string, DetailsViewColumnConfig[] | undefined, boolean]>([
+		['a view without column rows shows the properties', undefined, true],
+		['a view whose rows leave a property out keeps it hidden', [{ id: 'name', visible: true, width: 200, order: 0, frozen: false }], false],
+		['a view whose rows show a property shows it', [{ id: 'prop_p1', visible: true, width: 90, order: 0, frozen: false }], true]
+	])('%s whether the view or the properties come first', (_why, rows, shown) => {
+		const property = { id: 'p1', name: 'p1', displayName: 'Title', type: 'text', sortOrder: 0 };
+		const visible = (viewFirst: boolean) => {
+			let workspace = { ...NO_WORKSPACE, isInWorkspace: true, propertyDefsKnown: false } as never;
+			let active: DetailsViewColumnConfig[] | undefined | null = null;
+			const service = new ColumnService({
+				viewMode: () => 'details',
+				pickerMode: () => false,
+				workspace: () => workspace,
+				metadataProviders: () => [],
+				savedViewOwnsLayout: () => (active?.length ?? 0) > 0,
+				persist: vi.fn(),
+				refreshWorkspaceDemand: vi.fn()
+			});
+			service.init();
+			const bindView = () => {
+				active = rows;
+				if (rows) service.restoreConfig(rows, { silent: true });
+			};
+			const propertiesArrive = () => {
+				workspace = { ...NO_WORKSPACE, isInWorkspace: true, properties: [property], propertyDefsKnown: true, getProperty: () => property } as never;
+				service.syncPropertyColumns();
+			};
+			for (const step of viewFirst ? [bindView, propertiesArrive] : [propertiesArrive, bindView]) step();
+			return service.visibleColumns.map((c) => c.id);
+		};
+		expect(visible(true)).toEqual(visible(false));
+		expect(visible(true).includes('prop_p1')).toBe(shown);
 	});
 
 	it("keeps a saved view's property columns applied before the folder's Workspace is known, and prunes a deleted one", () => {
@@ -170,7 +205,7 @@ describe('ColumnService', () => {
 			pickerMode: () => false,
 			workspace: () => workspace,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => true,
+			savedViewOwnsLayout: () => true,
 			persist: vi.fn(),
 			refreshWorkspaceDemand: vi.fn()
 		});
@@ -199,7 +234,7 @@ describe('ColumnService', () => {
 			pickerMode: () => false,
 			workspace: () => workspace as never,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => true,
+			savedViewOwnsLayout: () => true,
 			persist: vi.fn(),
 			refreshWorkspaceDemand: vi.fn()
 		});
@@ -226,7 +261,7 @@ describe('ColumnService', () => {
 			pickerMode: () => false,
 			workspace: () => workspace as never,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => true,
+			savedViewOwnsLayout: () => true,
 			persist: vi.fn(),
 			refreshWorkspaceDemand: vi.fn()
 		});

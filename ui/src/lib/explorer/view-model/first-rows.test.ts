@@ -103,15 +103,23 @@ describe('pickFirstRows by Workspace values', () => {
 	const whole = expandListingColumns('/t', columns);
 	const price: PropertyDef = { id: 'price', name: 'Price', type: 'number' };
 	const note: PropertyDef = { id: 'note', name: 'Note', type: 'text' };
+	const done: PropertyDef = { id: 'done', name: 'Done', type: 'boolean' };
+	const due: PropertyDef = { id: 'due', name: 'Due', type: 'date' };
 	// Every third entry without a value, tied prices, one entry found at a path of its own.
 	const values = new Map<string, Record<string, PropertyValue>>();
 	whole.forEach((f, i) => {
-		if (i % 3 !== 0) values.set(f.path, { price: { valueNumber: i % 17 }, note: { valueText: `n${i % 23}` } });
+		if (i % 3 !== 0)
+			values.set(f.path, {
+				price: { valueNumber: i % 17 },
+				note: { valueText: `n${i % 23}` },
+				done: { valueBoolean: i % 5 === 0 },
+				due: { valueDate: (i % 13) * 86_400_000 }
+			});
 	});
 	const held: WorkspaceFields = {
 		isInWorkspace: true,
-		properties: [price, note],
-		getProperty: (id) => [price, note].find((p) => p.id === id),
+		properties: [price, note, done, due],
+		getProperty: (id) => [price, note, done, due].find((p) => p.id === id),
 		fileIdForPath: (path) => path,
 		getPropertyValueByFileId: (path, id) => values.get(path)?.[id],
 		getPropertyValue: () => undefined
@@ -119,13 +127,26 @@ describe('pickFirstRows by Workspace values', () => {
 
 	it.each<[string, SortCriteria[]]>([
 		['a number descending', [{ property: 'price', order: 'desc' }]],
-		['a text ascending, then size', [{ property: 'note', order: 'asc' }, { property: 'size', order: 'desc' }]]
+		['a text ascending, then size', [{ property: 'note', order: 'asc' }, { property: 'size', order: 'desc' }]],
+		['a checkbox descending, then a number', [{ property: 'done', order: 'desc' }, { property: 'price', order: 'asc' }]],
+		['a date descending', [{ property: 'due', order: 'desc' }]]
 	])('gives the full sort\'s first rows by the values held: %s', (_name, criteria) => {
 		const context: SortContext = { foldersFirst: true, workspace: held, metadata: NO_METADATA };
 		const filter = { showHidden: false, showFiles: true, globs };
 		const final = sortFiles(filterPlainVisible(whole, false, true, globs), criteria, context);
-		const first = pickFirstRows('/t', columns, criteria, context, filter, 64, true);
+		// Each entry's value of a property is read once, however often the pick compares it.
+		const reads = new Map<string, number>();
+		const counted: WorkspaceFields = {
+			...held,
+			holdsValuesOf: () => true,
+			getPropertyValueByFileId: (path, id) => {
+				reads.set(`${path}:${id}`, (reads.get(`${path}:${id}`) ?? 0) + 1);
+				return held.getPropertyValueByFileId(path, id);
+			}
+		};
+		const first = pickFirstRows('/t', columns, criteria, { ...context, workspace: counted }, filter, 64, true);
 		expect(paths(first.entries)).toEqual(paths(final.slice(0, 64)));
+		expect(Math.max(...reads.values())).toBe(1);
 		// Read without the paths, every entry would be compared by the first entry's values.
 		expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64).entries)).not.toEqual(paths(final.slice(0, 64)));
 	});

@@ -7,6 +7,7 @@ import { firstInOrder, PROVISIONAL_HEAD } from './sort-worker-client';
 import { isPrintableAscii } from './collation-keys';
 import { leadingKeys, namePrefixKey, type LeadingKeys, type SortContext, type SortCriteria } from './sorting';
 import { propertyValueOf } from './workspace-fields';
+import type { PropertyDef, PropertyValue, WorkspaceFields } from './workspace-fields';
 
 // The fields every listing entry carries.
 const LISTED_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
@@ -46,6 +47,7 @@ export function pickFirstRows(
 		};
 		criteria = criteria.filter((c) => LISTED_FIELDS.has(c.property) || held(c.property));
 		withPaths = !criteria.every((c) => LISTED_FIELDS.has(c.property));
+		if (withPaths) context = { ...context, workspace: readingOnce(context.workspace) };
 	}
 	const visible = plainVisibility(filter.showHidden, filter.showFiles, filter.globs);
 	const probe: FileEntry = reader.entryAt(0);
@@ -73,6 +75,35 @@ export function pickFirstRows(
 	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head, lead);
 }
 
+/**
+ * The Workspace fields with each entry's value of a property read once, by the entry's path: the
+ * pick compares each candidate with several kept entries, which would read it each time.
+ */
+function readingOnce(workspace: WorkspaceFields): WorkspaceFields {
+	const definitions = new Map<string, PropertyDef | undefined>();
+	const read = new Map<string, Map<string, PropertyValue | undefined>>();
+	return {
+		isInWorkspace: workspace.isInWorkspace,
+		properties: workspace.properties,
+		getProperty(id) {
+			if (!definitions.has(id)) definitions.set(id, workspace.getProperty(id));
+			return definitions.get(id);
+		},
+		// Every value is found by its path, below.
+		fileIdForPath: () => undefined,
+		getPropertyValueByFileId: () => undefined,
+		getPropertyValue(path, propertyId) {
+			let values = read.get(propertyId);
+			if (!values) read.set(propertyId, (values = new Map()));
+			if (values.has(path)) return values.get(path);
+			const value = propertyValueOf(workspace, { path } as FileEntry, propertyId);
+			values.set(path, value);
+			return value;
+		},
+		holdsValuesOf: workspace.holdsValuesOf ? (id) => workspace.holdsValuesOf!(id) : undefined
+	};
+}
+
 /** The leading keys of the columns' entries, each name's read in the joined names. */
 function columnLeadingKeys(
 	columns: ListingColumns,
@@ -80,18 +111,23 @@ function columnLeadingKeys(
 	criteria: readonly SortCriteria[],
 	context: SortContext
 ): LeadingKeys | null {
-	const { names, bounds, isDir } = reader;
-	const mixed = outsidePrintableAscii(names, bounds);
+	const { names, bounds, isDir, pathAt } = reader;
+	// Found once a name key is read.
+	let mixed: Uint8Array | null | undefined;
 	const { size, created, modified } = columns;
 	const numbers = { size, created, modified };
 	return leadingKeys(criteria, context, columns.count, {
 		isDir,
 		isParent: (i) => bounds[i + 1] - 1 - bounds[i] === PARENT_ENTRY_NAME.length && names.startsWith(PARENT_ENTRY_NAME, bounds[i]),
-		nameKey: (i, from) => (mixed !== null && mixed[i] === 1 ? NaN : namePrefixKey(names, bounds[i] + from, bounds[i + 1] - 1, true)),
+		nameKey: (i, from) => {
+			if (mixed === undefined) mixed = outsidePrintableAscii(names, bounds);
+			return mixed !== null && mixed[i] === 1 ? NaN : namePrefixKey(names, bounds[i] + from, bounds[i + 1] - 1, true);
+		},
 		number: (i, field) => {
 			const value = numbers[field][i];
 			return value === null || value !== value ? null : value;
-		}
+		},
+		propertyValue: (i, propertyId) => propertyValueOf(context.workspace, { path: pathAt(i) } as FileEntry, propertyId)
 	});
 }
 

@@ -281,21 +281,32 @@ export interface LeadingKeyReader {
 	nameKey(i: number, from: number): number;
 	/** The listed value of a number field, null where absent; read for an order led by it. */
 	number(i: number, field: 'size' | 'created' | 'modified'): number | null;
+	/** Entry `i`'s value of a Workspace property; read for an order led by one that sorts as a number. */
+	propertyValue?(i: number, propertyId: string): PropertyValue | undefined;
 }
 
 /** `asciiPrefixKey` by the collator names are ordered by. */
 export const namePrefixKey = (text: string, start?: number, end?: number, printable?: boolean) =>
 	asciiPrefixKey(text, collator, start, end, printable);
 
+// The Workspace property an order is led by when it sorts as a number and the reader reads its values.
+function numericLead(field: string, context: SortContext, read: LeadingKeyReader): PropertyDef | undefined {
+	if (!read.propertyValue || ENTRY_FIELDS.has(field) || isMetadataColumn(field) || !context.workspace.isInWorkspace) return undefined;
+	const def = context.workspace.getProperty(field);
+	return def && NUMERIC_TYPES.has(def.type) ? def : undefined;
+}
+
 /**
- * The leading keys of `count` entries for an order led by the name, the size or a date; null for
- * any other order. One pass, calling the reader for each entry.
+ * The leading keys of `count` entries for an order led by the name, the size, a date or (with a
+ * reader of values) a Workspace property that sorts as a number; null for any other order. One
+ * pass, calling the reader for each entry.
  */
 export function leadingKeys(criteria: readonly SortCriteria[], context: SortContext, count: number, read: LeadingKeyReader): LeadingKeys | null {
 	// The comparator's last step is by name, so an order without criteria is led by it.
 	const lead = criteria[0] ?? { property: 'name', order: 'asc' };
 	const field = lead.property;
-	if (field !== 'name' && field !== 'size' && field !== 'created' && field !== 'modified') return null;
+	const property = numericLead(field, context, read);
+	if (field !== 'name' && field !== 'size' && field !== 'created' && field !== 'modified' && !property) return null;
 	const flip = lead.order === 'desc' ? -1 : 1;
 	const foldersFirst = context.foldersFirst;
 	const group = new Uint8Array(count);
@@ -309,9 +320,11 @@ export function leadingKeys(criteria: readonly SortCriteria[], context: SortCont
 		}
 		if (foldersFirst && !dir) group[i] = 1;
 		if (field === 'name') key[i] = flip * read.nameKey(i, 0);
+		// As the comparator reads it, a folder's value too.
+		else if (property) key[i] = flip * numericValue(read.propertyValue!(i, field), property);
 		else if (dir) key[i] = 0;
 		else {
-			const value = read.number(i, field);
+			const value = read.number(i, field as 'size' | 'created' | 'modified');
 			key[i] = value === null ? 0 : flip * value;
 		}
 	}

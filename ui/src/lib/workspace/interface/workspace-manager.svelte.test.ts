@@ -136,6 +136,41 @@ describe('workspace manager: binding', () => {
 		expect(manager.properties.map((p) => p.name)).toEqual(['Stars', 'Price']);
 	});
 
+	it('opens the catalog with every member\'s values of the properties the view arranges by', async () => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, calls } = managerWith(
+			{
+				get_workspace_open_snapshot_cmd: (args) => ({
+					...snapshot('w1', '/ws'),
+					values: ((args.valuesOf as string[] | undefined) ?? []).map((propertyId) => ({ propertyId, cells: snapshot('w1', '/ws').files.map(() => ({ valueNumber: 3 })) }))
+				})
+			},
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		// Listing fields and metadata fields are no properties; a column id names its property.
+		await manager.demandCatalog(['name', 'prop_p', 'meta:exif.iso', 'modified', 'p']);
+		expect(calls.find((c) => c.name === 'get_workspace_open_snapshot_cmd')?.args).toEqual({ selector: { path: '/ws' }, valuesOf: ['p'] });
+		expect(manager.getPropertyValue('/ws/a', 'p')).toEqual({ valueNumber: 3 });
+		expect(manager.holdsValuesOf('p')).toBe(true);
+	});
+
+	it('queues the background reconcile once the catalog is in, and at once when it already is', async () => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, names } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws') },
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await manager.demandCatalog([], { reconcile: true });
+		await manager.demandCatalog([], { reconcile: true });
+		expect(names().filter((n) => n !== 'inspect_portable_workspace_cmd')).toEqual([
+			'get_workspace_open_snapshot_cmd',
+			'queue_workspace_reconcile_cmd',
+			'queue_workspace_reconcile_cmd'
+		]);
+	});
+
 	it.each([
 		['absent from the known list', [], true],
 		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],
@@ -181,7 +216,7 @@ describe('workspace manager: binding', () => {
 			pickerMode: () => false,
 			workspace: () => manager,
 			metadataProviders: () => [],
-			folderHasSavedViews: () => true,
+			savedViewOwnsLayout: () => true,
 			persist: vi.fn(),
 			refreshWorkspaceDemand: vi.fn()
 		});

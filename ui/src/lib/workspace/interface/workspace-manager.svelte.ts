@@ -307,20 +307,26 @@ export class WorkspaceManager implements WorkspaceFields {
 		};
 	}
 
-	/** Opens the member catalog when a view needs it. */
-	async demandCatalog(): Promise<void> {
+	/**
+	 * Opens the member catalog when a view needs it; `valuesOf`: properties whose values come with it.
+	 * `reconcile`: a background reconcile queued once the catalog is in, as it holds the Workspace's
+	 * writer and connection while it walks the folder.
+	 */
+	async demandCatalog(valuesOf: readonly string[] = [], options: { reconcile?: boolean } = {}): Promise<void> {
 		const context = this.currentWorkspace;
 		if (!context) return;
 		if (this.#record && samePath(this.#record.rootPath, context.path)) {
 			this.#pane.propertiesChanged?.();
+			if (options.reconcile) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: context.path }).catch(() => {});
 			return;
 		}
-		await this.loadWorkspace(context.path, { reconcile: 'skip', showLoading: false, catalogOnly: true });
+		const properties = valuesOf.map(propertyOf).filter(isPropertyKey);
+		await this.loadWorkspace(context.path, { reconcile: options.reconcile ? 'background' : 'skip', showLoading: false, catalogOnly: true, valuesOf: properties });
 	}
 
 	async loadWorkspace(
 		path: string,
-		options: { reconcile?: ReconcileMode; showLoading?: boolean; catalogOnly?: boolean; portableChecked?: boolean } = {}
+		options: { reconcile?: ReconcileMode; showLoading?: boolean; catalogOnly?: boolean; portableChecked?: boolean; valuesOf?: readonly string[] } = {}
 	): Promise<void> {
 		const reconcile = options.reconcile ?? 'background';
 		const showLoading = options.showLoading ?? true;
@@ -352,7 +358,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (bound && samePath(bound.rootPath, path)) {
 				await this.env.repository.refresh(bound);
 				record = bound;
-			} else record = await this.env.repository.acquireByPath(path);
+			} else record = await this.env.repository.acquireByPath(path, options.valuesOf);
 			if (generation !== this.#generation) {
 				if (record !== this.#record) this.env.repository.release(record);
 				return;

@@ -287,6 +287,55 @@ describe('workspace repository: cells nobody shows', () => {
 		await written;
 		expect(record.value('w1-b', 'p')).toEqual({ valueText: 'saved' });
 	});
+	it('holds the values asked for with the snapshot, so the view demanding them asks nothing, and lets them go when none does', async () => {
+		vi.useFakeTimers();
+		try {
+			const opened = { ...snapshot('w1', '/ws', [prop('p'), prop('q')], ['a', 'b']) };
+			const channel = fakeChannel({
+				get_workspace_open_snapshot_cmd: (args) =>
+					args.valuesOf
+						? {
+								...opened,
+								values: [
+									{ propertyId: 'p', cells: [{ valueText: 'pa' }, null] },
+									// A column that does not match the files is passed over.
+									{ propertyId: 'q', cells: [{ valueText: 'x' }] }
+								]
+							}
+						: opened,
+				get_workspace_cells_cmd: echoCells
+			});
+			const repo = new WorkspaceRepository(channel);
+			const record = await repo.acquireByPath('/ws', ['p', 'p']);
+			expect(channel.callsOf('get_workspace_open_snapshot_cmd')[0].args).toEqual({ selector: { path: '/ws' }, valuesOf: ['p'] });
+			expect(record.snapshot).not.toHaveProperty('values');
+			expect(record.value('w1-a', 'p')).toEqual({ valueText: 'pa' });
+			expect(record.state('w1-b', 'p')).toEqual({ status: 'ready', value: null });
+			expect(record.state('w1-a', 'q').status).toBe('unknown');
+			expect(record.holdsValuesOf('p')).toBe(true);
+			const result = await record.replaceDemand('pane:active-view', [cell('w1-a'), cell('w1-b')], 'semantic');
+			expect(result).toMatchObject({ fetchedCells: 0, cacheHits: 2 });
+			expect(channel.callsOf('get_workspace_cells_cmd')).toHaveLength(0);
+			// Demanded, they stay past the while; let go, they go after it.
+			await vi.advanceTimersByTimeAsync(ARRANGED_VALUES_KEPT_MS);
+			expect(record.value('w1-a', 'p')).toEqual({ valueText: 'pa' });
+			void record.replaceDemand('pane:active-view', [], 'semantic');
+			await vi.advanceTimersByTimeAsync(ARRANGED_VALUES_KEPT_MS);
+			expect(record.cells.size).toBe(0);
+			// Held but never demanded: let go after the while too.
+			const other = await new WorkspaceRepository(channel).acquireByPath('/ws', ['p']);
+			expect(other.holdsValuesOf('p')).toBe(true);
+			await vi.advanceTimersByTimeAsync(ARRANGED_VALUES_KEPT_MS);
+			expect(other.cells.size).toBe(0);
+			// Asked for nothing, the snapshot is asked as before.
+			await new WorkspaceRepository(channel).acquireByPath('/ws', []);
+			expect(channel.callsOf('get_workspace_open_snapshot_cmd').at(-1)!.args).toEqual({ selector: { path: '/ws' } });
+			record.dispose();
+			other.dispose();
+		} finally {
+			vi.useRealTimers();
+		}
+	});
 	it('keeps the values a view arranged by a while after it lets go, so arranging by them again asks nothing', async () => {
 		vi.useFakeTimers();
 		try {

@@ -156,6 +156,25 @@ export class WorkspaceRepositoryRecord {
 		this.#recomputeClock();
 	}
 
+	/**
+	 * Cells read with the snapshot, held as read where nothing is held or asked for yet; let go a
+	 * while later unless a view demands them meanwhile.
+	 */
+	holdOpenedValues(columns: NonNullable<WorkspaceOpenSnapshot['values']>, files: WorkspaceOpenSnapshot['files']): void {
+		for (const { propertyId, cells } of columns) {
+			// A column holds one value per member, in the order of the reply's files.
+			if (typeof propertyId !== 'string' || !Array.isArray(cells) || cells.length !== files.length) continue;
+			for (let i = 0; i < files.length; i++) {
+				const fileId = files[i].id;
+				if (!validCellKey({ fileId, propertyId }) || !this.#pathById.has(fileId)) continue;
+				const key = cellKey(fileId, propertyId);
+				if (this.cells.has(key) || this.#inFlight.has(key)) continue;
+				this.cells.set(key, { status: 'ready', value: cells[i] ?? null });
+				this.#releaseLater(key);
+			}
+		}
+	}
+
 	updateFiles(files: WorkspaceFile[]): void {
 		this.snapshot = { ...this.snapshot, files: files.map((f) => ({ ...f })) };
 		this.#rebuildFiles(files.map((f) => ({ ...f, createdAt: 0, isDir: f.isDir === true, isChildWorkspace: f.isChildWorkspace === true })));
@@ -758,7 +777,8 @@ export class WorkspaceRepository {
 		return [...this.#records.values()];
 	}
 
-	async acquireByPath(path: string): Promise<WorkspaceRepositoryRecord> {
+	/** `valuesOf`: properties whose every member's values come with the snapshot of a folder not open yet. */
+	async acquireByPath(path: string, valuesOf: readonly string[] = []): Promise<WorkspaceRepositoryRecord> {
 		this.#startCatalogListener();
 		const cp = comparisonPath(path);
 		const known = this.recordByPath(path);
@@ -769,12 +789,17 @@ export class WorkspaceRepository {
 		const opening =
 			this.#openings.get(cp) ??
 			(async () => {
-				const snapshot = await this.#channel.invoke<WorkspaceOpenSnapshot>('get_workspace_open_snapshot_cmd', { selector: { path } });
+				const wanted = [...new Set(valuesOf)];
+				const { values, ...snapshot } = await this.#channel.invoke<WorkspaceOpenSnapshot>(
+					'get_workspace_open_snapshot_cmd',
+					wanted.length > 0 ? { selector: { path }, valuesOf: wanted } : { selector: { path } }
+				);
 				const id = snapshot.descriptor.workspaceId;
 				let record = this.#records.get(id);
 				const opened = !record;
 				if (record) record.updateSnapshot(snapshot);
 				else this.#records.set(id, (record = new WorkspaceRepositoryRecord(snapshot, this.#channel, this.#timers)));
+				if (values) record.holdOpenedValues(values, snapshot.files);
 				this.#idByPath.set(cp, id);
 				this.#idByPath.set(comparisonPath(snapshot.descriptor.rootPath), id);
 				// Opened again, perhaps with its data put back: the Relation and Rollup cells read

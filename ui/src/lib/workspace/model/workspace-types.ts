@@ -79,6 +79,8 @@ export interface WorkspaceOpenSnapshot {
 	files: { id: string; path: string; filename: string; status?: string; isDir?: boolean; isChildWorkspace?: boolean }[];
 	notedFileIds?: string[];
 	storageMode?: 'local' | 'portable' | string;
+	/** Every member's values of the properties asked for with the snapshot (`valuesOf`): one column per property, a value per entry of `files` in its order. */
+	values?: { propertyId: string; cells: (PropertyValue | null)[] }[];
 }
 
 export interface WorkspaceValueDemandResult {
