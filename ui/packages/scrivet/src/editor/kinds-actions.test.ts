@@ -192,7 +192,21 @@ const cells: Cell[] = [
 	['callout', 'typed as a toggle opener', '> [!note] Tip\n> body', P(0), ['Enter', '+++ More', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> +++ More\n> after\n> +++', 'Paragraph'],
 	['toggle', 'typed as a numbered list', '+++ More\nbody\n+++', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '+++ More\nbody\n\n1. first\n2. second\n\nafter list\n+++', 'Paragraph'],
 	['toggle', 'typed as a heading', '+++ More\nbody\n+++', P(0), ['Enter', '# Head', 'Enter', 'after'], '+++ More\nbody\n\n# Head\n\nafter\n+++', 'Paragraph'],
-	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph']
+	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph'],
+	// a container's first line typed as a list line, then Enter: the next item (a quote reads a list only
+	// in its body, so the list goes there under the quote's marker line)
+	['quote', 'its first line typed as a numbered list', 'one', P(0), ['Enter', '> 1. first', 'Enter', 'second', 'Enter', 'Enter', 'after'], 'one\n\n>\n> 1. first\n> 2. second\n>\n> after', 'Blockquote'],
+	['quote', 'its first line typed as a task list', 'one', P(0), ['Enter', '> - [ ] first', 'Enter', 'second'], 'one\n\n>\n> - [ ] first\n> - [ ] second', 'List item'],
+	['quote', 'Enter in the middle of its first line read as a bullet item', '> - first', ['Blockquote', 0, 5], ['Enter', 'x'], '>\n> - fir\n> - xst', 'List item'],
+	['quote', 'the line right under its first line typed as a list', '> quoted\n> 1. first', ['Blockquote', -1, 'end'], ['Enter', 'second'], '> quoted\n>\n> 1. first\n> 2. second', 'List item'],
+	['quote', 'a nested quote\'s first line typed as a list', '> quoted\n>\n> > 1. first', ['Blockquote', -1, 'end'], ['Enter', 'second'], '> quoted\n>\n> >\n> > 1. first\n> > 2. second', 'List item'],
+	['quote', 'a list under the marker line goes on', '>\n>\n> 1. first', ['List item', 0, 'end'], ['Enter', 'second'], '>\n> 1. first\n> 2. second', 'List item'],
+	['callout', 'a quote in it, its first line a list', '> [!note] Tip\n> > - first', ['Blockquote', 0, 'end'], ['Enter', 'second'], '> [!note] Tip\n> >\n> > - first\n> > - second', 'List item'],
+	['callout', 'its first line typed as a list', '> [!note] Tip', ['Callout title', 0, 'end'], ['Enter', '1. first', 'Enter', 'second'], '> [!note] Tip\n> 1. first\n> 2. second', 'List item'],
+	['toggle', 'a quote in it, its first line a list', '+++ More\n> - first\n+++', ['Blockquote', 0, 'end'], ['Enter', 'second'], '+++ More\n>\n> - first\n> - second\n+++', 'List item'],
+	['toggle', 'its first line typed as a list', '+++ More\nbody\n+++', ['Toggle title', 0, 'end'], ['Enter', '- first', 'Enter', 'second'], '+++ More\n- first\n- second\n\nbody\n+++', 'List item'],
+	['columns', 'a quote in a lane, its first line a list', LANE('> - first'), ['Blockquote', 0, 'end'], ['Enter', 'second'], LANE('>\n\t> - first\n\t> - second'), 'List item'],
+	['columns', 'a lane\'s first line typed as a list', LANE('left'), P(0, 0), ['select:0-4', '- first', 'Enter', 'second'], LANE('- first\n\t- second'), 'List item']
 ];
 
 it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow, taken) => {
