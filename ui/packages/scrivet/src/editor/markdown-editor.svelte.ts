@@ -28,7 +28,7 @@ import {
 	insertEmptyParagraphRelative,
 	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
-import { draftInlinesFromBlock, wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import { draftInlinesFromBlock, wrapInlineSelection, type InlineWrapKind, type WrapMark } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
 import {
 	applyInlineImageUpdate,
@@ -979,7 +979,8 @@ export class MarkdownEditor {
 	 * (an Enter splits the row, lines become blocks, text goes in as the row takes it); one undo step.
 	 * From inside a code or HTML block the text replaces the selection as code.
 	 */
-	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string }): boolean {
+	/** `marks`: those switched on at the caret before the text was typed, which the text takes on. */
+	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string; marks?: WrapMark[] | null }): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const text = 'enter' in insert ? '\n' : insert.text.replace(/\r\n?/g, '\n');
@@ -994,14 +995,14 @@ export class MarkdownEditor {
 			const plain = at.plain.end;
 			if ('enter' in insert) return this.enterAtBlockOffset(b.id, plain);
 			if (b.type !== 'heading' && /\n/.test(text.replace(/\n+$/, '')) && this.pasteLinesAtBlock(b.id, { start: plain, end: plain }, text)) return true;
-			return this.insertTextAtBlock(b, plain, text);
+			return this.insertTextAtBlock(b, plain, text, 'marks' in insert ? insert.marks : null);
 		});
 	}
 
 	/** Text put into a text row at a plain offset as typing puts it there (line breaks dropped in a heading). */
-	insertTextAtBlock(b: EditorBlock, plain: number, text: string): boolean {
+	insertTextAtBlock(b: EditorBlock, plain: number, text: string, marks: WrapMark[] | null = null): boolean {
 		if (!['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
-		const next = insertPlainText(draftInlinesFromBlock(b.inlines, blockDisplayPlain(b, this.source)), { start: plain, end: plain }, text, { singleLine: b.type === 'heading' });
+		const next = insertPlainText(draftInlinesFromBlock(b.inlines, blockDisplayPlain(b, this.source)), { start: plain, end: plain }, text, { singleLine: b.type === 'heading', storedMarks: marks });
 		if (!next) return false;
 		this.separatePlainEditSessionForDiscreteEdit();
 		if (!this.commitInlineDraftAtBlock(b.id, next.nodes, next.caret)) return false;
