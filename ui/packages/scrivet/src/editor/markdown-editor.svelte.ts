@@ -52,7 +52,7 @@ import { listRegionStructMutation, type TopLevelMutation } from '../model/comman
 import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
 import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
 import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
-import { commitTableCellInlineDraft, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
+import { commitTableCellInlineDraft, tableCellModelInlines, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
 import {
 	buildBookmarkStubData,
 	buildPasteAsLinkMarkdown,
@@ -66,7 +66,7 @@ import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from '.
 import type { FocusOutcome, PlainRange } from './focus-outcome';
 import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
 import { insertPlainText } from './inline-surface.svelte';
-import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks } from './selection-across';
+import { cutTableEnds, replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks, type TableCut } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
 export interface LinkPreviewHooks {
@@ -959,6 +959,8 @@ export class MarkdownEditor {
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const clean = text.replace(/\r\n?/g, '\n');
+		const tabled = cutTableEnds(this.source, this.document, anchor, focus);
+		if (tabled) return this.#replaceAcrossTables(tabled, clean);
 		const coded = replaceAcrossCodeEnds(this.source, this.document, anchor, focus, clean);
 		if (coded) {
 			this.separatePlainEditSessionForDiscreteEdit();
@@ -971,6 +973,31 @@ export class MarkdownEditor {
 		const at = span.first.plain + text.length;
 		this.separatePlainEditSessionForDiscreteEdit();
 		return this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caret, focus: r.caret } }, [], { mode: 'sourceOffset', offset: r.caret, plain: { start: at, end: at } });
+	}
+
+	/** A selection with an end in a table: the tables' cells lose their part, then the rest goes; the text goes in at the earlier end. One undo step. */
+	#replaceAcrossTables(cut: TableCut, text: string): boolean {
+		return this.asOneStep(() => {
+			let next = this.source;
+			for (const e of cut.edits) next = next.slice(0, e.start) + e.text + next.slice(e.end);
+			const table = cut.first.cell ? findBlockLocation(this.document.blocks, cut.first.blockId)?.block : undefined;
+			const tableStart = table?.sourceRange.start ?? 0;
+			this.separatePlainEditSessionForDiscreteEdit();
+			if (next !== this.source && !this.commitSourceEdit({ ok: true, source: next, selection: { anchor: tableStart, focus: tableStart } })) return false;
+			if (cut.rest && !this.replaceSelectionAcrossBlocks(cut.rest.first, cut.rest.last, cut.first.cell ? '' : text)) return false;
+			if (!cut.first.cell) return true;
+			const cell = cut.first.cell;
+			const at = deepestBlockAtSourceOffset(this.document.blocks, tableStart);
+			if (!at || at.type !== 'table') return true;
+			const typed = text.replace(/\n/g, '');
+			const nodes = tableCellModelInlines(at.data, cell.row, cell.col);
+			const put = typed ? insertPlainText(nodes, { start: cut.first.plain, end: cut.first.plain }, typed, { singleLine: true }) : null;
+			const caret = put ? put.caret : cut.first.plain;
+			if (put) this.commitTableCellInlineDraftAtBlock(at.id, cell.row, cell.col, put.nodes, caret);
+			this.commitPlainEditSession();
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: at.id, tableCell: cell, plain: { start: caret, end: caret } }, this.document.blocks);
+			return true;
+		});
 	}
 
 	/**
@@ -986,7 +1013,8 @@ export class MarkdownEditor {
 		const text = 'enter' in insert ? '\n' : insert.text.replace(/\r\n?/g, '\n');
 		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
 		const first = span && findBlockLocation(this.document.blocks, span.first.blockId)?.block;
-		if (!first || CODE_KINDS.has(first.type)) return this.replaceSelectionAcrossBlocks(anchor, focus, text);
+		// From a table cell or from code the text replaces the selection there (a cell drops line breaks).
+		if (!first || CODE_KINDS.has(first.type) || span?.first.cell) return this.replaceSelectionAcrossBlocks(anchor, focus, 'enter' in insert && span?.first.cell ? '' : text);
 		return this.asOneStep(() => {
 			if (!this.replaceSelectionAcrossBlocks(anchor, focus, '')) return false;
 			const at = this.focus.documentSelection;
