@@ -234,6 +234,13 @@ const cells: Cell[] = [
 	['front matter', 'Delete at the end of the line after it joins the next and keeps it', `${FM}\n\none\n\ntwo`, P(0), ['Delete', '!'], `${FM}\n\none !two`, 'Paragraph'],
 	['front matter', 'a selection from the first line down, then a cut', `${FM}\n\none\n\ntwo`, P(0), ['Shift+ArrowDown', 'cut'], `${FM}\n\none`, 'Paragraph', '\n\ntwo'],
 	['front matter', 'a paste of lines after it', `${FM}\n\none`, P(0), ['paste:x\ny'], `${FM}\n\nonex\n\ny`, 'Paragraph'],
+	['front matter', 'a paste of it at the start of the note is read as front matter', 'one', P(0, 0), ['paste:---\ntitle: y\n---\n', 'X'], '---\ntitle: y\n---\n\nXone', 'Paragraph'],
+	['front matter', 'a paste of it into the note\'s empty first line, then typing', ' \n\ntwo', P(0, 0), ['paste:---\ntitle: y\n---', 'x'], '---\ntitle: y\n---\n\nx\n\ntwo', 'Paragraph'],
+	// a paste ending in a block without text: the caret goes on after it
+	['divider', 'a paste of lines ending in it at the end of a line, then typing', 'one', P(0), ['paste:\n---', 'x'], 'one\n\n---\n\nx', 'Paragraph'],
+	['table of contents', 'a paste of lines ending in it in the middle of a line, then typing', 'onetwo', P(0, 3), ['paste:a\n::toc', 'x'], 'onea\n\n::toc\n\nxtwo', 'Paragraph'],
+	['embed', 'a paste of lines ending in it at the start of a line, then typing', 'onetwo', P(0, 0), ['paste:a\n![[Other.md]]', 'x'], 'a\n\n![[Other.md]]\n\nxonetwo', 'Paragraph'],
+	['front matter', 'a paste of it below the top stays rules and text', 'one', P(0), ['paste:\n---\ntitle: y\n---'], 'one\n\n---\n\ntitle: y\n\n---\n\n ', 'Paragraph'],
 	['image', 'Delete right before it removes it', 'a ![cat](cat.png)', P(0, 2), ['Delete', '!'], 'a !', 'Paragraph'],
 	['image', 'Tab after it keeps the text', '![cat](cat.png)', P(0), ['Tab', '!'], '![cat](cat.png)!', 'Paragraph'],
 	['image', 'a cut over it takes its text and removes it', 'a ![cat](cat.png) b', P(0, 0), ['select:2-5', 'cut', '!'], 'a ! b', 'Paragraph', 'cat'],
