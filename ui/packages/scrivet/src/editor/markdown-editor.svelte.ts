@@ -1004,9 +1004,9 @@ export class MarkdownEditor {
 	 * A key or paste that inserts over a selection over several rows: the selection goes first as Delete
 	 * removes it, then the insert runs where that left the caret as it runs there on a collapsed caret
 	 * (an Enter splits the row, lines become blocks, text goes in as the row takes it); one undo step.
-	 * From inside a code or HTML block the text replaces the selection as code.
+	 * From inside a code or HTML block the text replaces the selection as code. `marks`: those switched
+	 * on at the caret before the text was typed, which the text takes on.
 	 */
-	/** `marks`: those switched on at the caret before the text was typed, which the text takes on. */
 	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string; marks?: WrapMark[] | null }): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
