@@ -649,7 +649,8 @@ test('in the tab of a note the File panel shows, a list typed on a quote\'s firs
 		const shown = () => where.evaluate((root) => ({
 			items: [...root.querySelectorAll('[role="textbox"][aria-label="List item"]')].map((e) => e.textContent),
 			bold: [...root.querySelectorAll('[role="textbox"] strong')].map((e) => e.textContent),
-			cells: [...root.querySelectorAll('[role="textbox"][aria-label^="Table"]')].map((e) => e.textContent)
+			// An empty cell draws a zero-width space to hold the caret.
+			cells: [...root.querySelectorAll('[role="textbox"][aria-label^="Table"]')].map((e) => e.textContent.replace(/\u200b/g, ''))
 		}));
 		const want = { items: ['first', 'second'], bold: ['bold'], cells: ['', 'b', '1', '2'] };
 		for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await shown()) !== JSON.stringify(want); ) await frames();
