@@ -28,7 +28,7 @@ import {
 	insertEmptyParagraphRelative,
 	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
-import { draftInlinesFromBlock, wrapInlineSelection, type InlineWrapKind, type WrapMark } from '../model/inline/inline-edits';
+import { draftInlinesFromBlock, wrapInlineSelection, wrapMarksAtPlainOffset, type InlineWrapKind, type WrapMark } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
 import {
 	applyInlineImageUpdate,
@@ -1005,7 +1005,8 @@ export class MarkdownEditor {
 	 * removes it, then the insert runs where that left the caret as it runs there on a collapsed caret
 	 * (an Enter splits the row, lines become blocks, text goes in as the row takes it); one undo step.
 	 * From inside a code or HTML block the text replaces the selection as code. `marks`: those switched
-	 * on at the caret before the text was typed, which the text takes on.
+	 * on at the caret before the text was typed, which the text takes on (else it takes those of the
+	 * first character it replaces).
 	 */
 	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string; marks?: WrapMark[] | null }): boolean {
 		this.#flushDraft();
@@ -1015,6 +1016,10 @@ export class MarkdownEditor {
 		const first = span && findBlockLocation(this.document.blocks, span.first.blockId)?.block;
 		// From a table cell or from code the text replaces the selection there (a cell drops line breaks).
 		if (!first || CODE_KINDS.has(first.type) || span?.first.cell) return this.replaceSelectionAcrossBlocks(anchor, focus, 'enter' in insert && span?.first.cell ? '' : text);
+		// Typed text takes the marks switched on at the caret, else those of the first character it replaces.
+		const shown = blockDisplayPlain(first, this.source);
+		const replaced = span.first.plain < shown.length ? wrapMarksAtPlainOffset(draftInlinesFromBlock(first.inlines, shown), span.first.plain + 1).filter((m) => m.kind !== 'link') : null;
+		const marks = 'marks' in insert ? (insert.marks ?? replaced) : null;
 		return this.asOneStep(() => {
 			if (!this.replaceSelectionAcrossBlocks(anchor, focus, '')) return false;
 			const at = this.focus.documentSelection;
@@ -1023,7 +1028,7 @@ export class MarkdownEditor {
 			const plain = at.plain.end;
 			if ('enter' in insert) return this.enterAtBlockOffset(b.id, plain);
 			if (b.type !== 'heading' && /\n/.test(text.replace(/\n+$/, '')) && this.pasteLinesAtBlock(b.id, { start: plain, end: plain }, text)) return true;
-			return this.insertTextAtBlock(b, plain, text, 'marks' in insert ? insert.marks : null);
+			return this.insertTextAtBlock(b, plain, text, marks);
 		});
 	}
 
