@@ -618,3 +618,44 @@ test('in the tab of a note the File panel shows, a list typed in a quote and in 
 		assert.deepEqual(await items(), ['first', 'second', 'one', 'second'], `the list items in the ${name}; ${why()}`);
 	}
 });
+
+test('in the tab of a note the File panel shows, a list typed on a quote\'s first line goes on at Enter, Ctrl+B over two rows makes the typed text bold, and a selection into a table keeps the table', async () => {
+	const { editor, file } = await openNote('tab', 'first-line', 'Notes\n\nabove\n\nbefore table\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
+	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+	await clickEndOf(editor, 'Notes');
+	await press('Enter');
+	await type40('> 1. first');
+	await press('Enter');
+	await type40('second');
+	await press('Enter');
+	await press('Enter');
+	await type40('after list');
+	await clickEndOf(editor, 'above');
+	await key('Enter');
+	await type40('one');
+	await key('Enter');
+	await type40('two');
+	await key('Shift+ArrowUp');
+	await key('Control+b');
+	await type40('bold');
+	await clickEndOf(editor, 'before table');
+	await key('Shift+ArrowDown');
+	await key('Delete');
+	await type40(' kept');
+	const expected = 'Notes\n\n>\n> 1. first\n> 2. second\n>\n> after list\n\nabove\n\none**bold**\n\nbefore table kept\n\n|  | b |\n| --- | --- |\n| 1 | 2 |\n';
+	await waitForFile(file, expected);
+	for (const [where, name] of [[editor, 'tab'], [panel, 'File panel']]) {
+		const shown = () => where.evaluate((root) => ({
+			items: [...root.querySelectorAll('[role="textbox"][aria-label="List item"]')].map((e) => e.textContent),
+			bold: [...root.querySelectorAll('[role="textbox"] strong')].map((e) => e.textContent),
+			// An empty cell draws a zero-width space to hold the caret.
+			cells: [...root.querySelectorAll('[role="textbox"][aria-label^="Table"]')].map((e) => e.textContent.replace(/\u200b/g, ''))
+		}));
+		const want = { items: ['first', 'second'], bold: ['bold'], cells: ['', 'b', '1', '2'] };
+		for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await shown()) !== JSON.stringify(want); ) await frames();
+		assert.deepEqual(await shown(), want, `the ${name}; ${why()}`);
+	}
+	await press('Control+s');
+	await waitForFile(file, expected);
+});

@@ -66,7 +66,10 @@ export function insertPlainText(nodes: InlineNode[], range: { start: number; end
 	const t = opts.singleLine ? text.replace(/\r\n|\r|\n/g, '') : text.replace(/\r\n?/g, '\n');
 	if (t === '') return null;
 	const base = range.start === range.end ? nodes : deletePlainRange(nodes, range.start, range.end);
-	const out = insertTextAtPlainOffset(base, range.start, t, opts.storedMarks ? { wrapMarks: opts.storedMarks } : {});
+	// Text over a selection takes the marks of the first character it replaces (a link stays behind).
+	const replaced = range.start === range.end ? null : wrapMarksAtPlainOffset(nodes, range.start + 1).filter((m) => m.kind !== 'link');
+	const marks = opts.storedMarks ?? replaced;
+	const out = insertTextAtPlainOffset(base, range.start, t, marks ? { wrapMarks: marks } : {});
 	return { nodes: out, caret: range.start + t.length };
 }
 

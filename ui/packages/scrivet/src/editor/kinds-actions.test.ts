@@ -23,6 +23,8 @@ type Cell = [kind: string, action: string, start: string, at: At, steps: Step[],
 const P = (i = 0, c: number | 'end' = 'end'): At => ['Paragraph', i, c];
 const CODE = (c: number | 'end' = 'end'): At => ['Code block content', 0, c];
 const BM = '<bookmark url="https://a.example/" />';
+const TB = '| a | b |\n| --- | --- |\n| 1 | 2 |';
+const FM = '---\ntitle: x\n---';
 // A code block after a line, in a callout and in a column lane.
 const IN_CALLOUT = (code: string, before = 'one', after = 'two') => `> [!note] Tip\n> ${before}\n>\n> \`\`\`\n> ${code}\n> \`\`\`\n>\n> ${after}`;
 const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
@@ -192,7 +194,64 @@ const cells: Cell[] = [
 	['callout', 'typed as a toggle opener', '> [!note] Tip\n> body', P(0), ['Enter', '+++ More', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> +++ More\n> after\n> +++', 'Paragraph'],
 	['toggle', 'typed as a numbered list', '+++ More\nbody\n+++', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '+++ More\nbody\n\n1. first\n2. second\n\nafter list\n+++', 'Paragraph'],
 	['toggle', 'typed as a heading', '+++ More\nbody\n+++', P(0), ['Enter', '# Head', 'Enter', 'after'], '+++ More\nbody\n\n# Head\n\nafter\n+++', 'Paragraph'],
-	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph']
+	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph'],
+	// a container's first line typed as a list line, then Enter: the next item (a quote reads a list only
+	// in its body, so the list goes there under the quote's marker line)
+	['quote', 'its first line typed as a numbered list', 'one', P(0), ['Enter', '> 1. first', 'Enter', 'second', 'Enter', 'Enter', 'after'], 'one\n\n>\n> 1. first\n> 2. second\n>\n> after', 'Blockquote'],
+	['quote', 'its first line typed as a task list', 'one', P(0), ['Enter', '> - [ ] first', 'Enter', 'second'], 'one\n\n>\n> - [ ] first\n> - [ ] second', 'List item'],
+	['quote', 'Enter in the middle of its first line read as a bullet item', '> - first', ['Blockquote', 0, 5], ['Enter', 'x'], '>\n> - fir\n> - xst', 'List item'],
+	['quote', 'the line right under its first line typed as a list', '> quoted\n> 1. first', ['Blockquote', -1, 'end'], ['Enter', 'second'], '> quoted\n>\n> 1. first\n> 2. second', 'List item'],
+	['quote', 'a nested quote\'s first line typed as a list', '> quoted\n>\n> > 1. first', ['Blockquote', -1, 'end'], ['Enter', 'second'], '> quoted\n>\n> >\n> > 1. first\n> > 2. second', 'List item'],
+	['quote', 'a list under the marker line goes on', '>\n>\n> 1. first', ['List item', 0, 'end'], ['Enter', 'second'], '>\n> 1. first\n> 2. second', 'List item'],
+	['callout', 'a quote in it, its first line a list', '> [!note] Tip\n> > - first', ['Blockquote', 0, 'end'], ['Enter', 'second'], '> [!note] Tip\n> >\n> > - first\n> > - second', 'List item'],
+	['callout', 'its first line typed as a list', '> [!note] Tip', ['Callout title', 0, 'end'], ['Enter', '1. first', 'Enter', 'second'], '> [!note] Tip\n> 1. first\n> 2. second', 'List item'],
+	['toggle', 'a quote in it, its first line a list', '+++ More\n> - first\n+++', ['Blockquote', 0, 'end'], ['Enter', 'second'], '+++ More\n>\n> - first\n> - second\n+++', 'List item'],
+	['toggle', 'its first line typed as a list', '+++ More\nbody\n+++', ['Toggle title', 0, 'end'], ['Enter', '- first', 'Enter', 'second'], '+++ More\n- first\n- second\n\nbody\n+++', 'List item'],
+	['columns', 'a quote in a lane, its first line a list', LANE('> - first'), ['Blockquote', 0, 'end'], ['Enter', 'second'], LANE('>\n\t> - first\n\t> - second'), 'List item'],
+	['columns', 'a lane\'s first line typed as a list', LANE('left'), P(0, 0), ['select:0-4', '- first', 'Enter', 'second'], LANE('- first\n\t- second'), 'List item'],
+	// the cells left open in the last round
+	['task item', 'Delete at the end takes the task below', '- [ ] one\n- [ ] two', ['List item', 0, 'end'], ['Delete', '!'], '- [ ] one!two', 'List item'],
+	['task item', 'a cut in it', '- [ ] one two', ['List item', 0, 0], ['select:3-7', 'cut', '!'], '- [ ] one!', 'List item', ' two'],
+	['task item', 'a selection across tasks, then typing', '- [ ] one\n- [ ] two\n- [ ] three', ['List item', 0, 'end'], ['Shift+ArrowDown', 'X'], '- [ ] oneX\n- [ ] three', 'List item'],
+	['task item', 'undo and redo of typing', '- [ ] one', ['List item', 0, 'end'], [' two', 'Ctrl+z', 'Ctrl+y', '!'], '- [ ] one two!', 'List item'],
+	['toggle', 'Tab in a line keeps the text', '+++ More\none\n+++', P(0), ['Tab', '!'], '+++ More\none!\n+++', 'Paragraph'],
+	['toggle', 'a cut in a line', '+++ More\none two\n+++', P(0, 0), ['select:3-7', 'cut', '!'], '+++ More\none!\n+++', 'Paragraph', ' two'],
+	['toggle', 'a selection across its lines, then a cut', '+++ More\none\n\ntwo\n\nthree\n+++', P(0), ['Shift+ArrowDown', 'cut'], '+++ More\none\n\nthree\n+++', 'Paragraph', '\n\ntwo'],
+	['HTML block', 'Tab indents its source', 'one\n\n<div>\n</div>', P(0), ['ArrowDown', 'Tab', '!'], 'one\n\n  <di!v>\n</div>', 'HTML block source'],
+	['HTML block', 'a cut in its source', 'one\n\n<div>abc</div>', P(0), ['ArrowDown', 'select:5-8', 'cut', '!'], 'one\n\n<div>!</div>', 'HTML block source', 'abc'],
+	['HTML block', 'a paste of one line', 'one\n\n<div></div>', P(0), ['ArrowDown', 'select:5-5', 'paste:abc'], 'one\n\n<div>abc</div>', 'HTML block source'],
+	['HTML block', 'a paste of lines stays its source', 'one\n\n<div></div>', P(0), ['ArrowDown', 'select:5-5', 'paste:a\nb'], 'one\n\n<div>a\nb</div>', 'HTML block source'],
+	['table', 'a paste of one line into a cell', TB, ['Table header column 1', 0, 'end'], ['paste:XY', '!'], '| aXY! | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
+	['table', 'a selection from the line above into it, then Delete: the table stays, its cell loses its part', `one\n\n${TB}`, P(0), ['Shift+ArrowDown', 'Delete'], 'one\n\n|  | b |\n| --- | --- |\n| 1 | 2 |', 'Paragraph'],
+	['table', 'a selection from the line above into it, then typing', `one\n\n${TB}`, P(0), ['Shift+ArrowDown', 'X'], 'oneX\n\n|  | b |\n| --- | --- |\n| 1 | 2 |', 'Paragraph'],
+	['table', 'a selection from the line above into it, then a cut', `one\n\n${TB}`, P(0), ['Shift+ArrowDown', 'cut'], 'one\n\n|  | b |\n| --- | --- |\n| 1 | 2 |', 'Paragraph', 'a'],
+	['table', 'a selection from the line below into its last cell, then Delete', `${TB}\n\ntwo`, P(0, 0), ['Shift+ArrowUp', 'Delete'], '| a | b |\n| --- | --- |\n| 1 |  |\n\ntwo', 'Table cell row 1 column 2'],
+	['table', 'one undo takes back a Delete over it', `${TB}\n\ntwo`, P(0, 0), ['Shift+ArrowUp', 'Delete', 'Ctrl+z'], `${TB}\n\ntwo`, 'Table cell row 1 column 2'],
+	['table', 'undo and redo of typing in a cell', TB, ['Table header column 1', 0, 'end'], ['x', 'Ctrl+z', 'Ctrl+y', '!'], '| ax! | b |\n| --- | --- |\n| 1 | 2 |', 'Table header column 1'],
+	['table of contents', 'a selection across it, then a cut', 'one\n\n::toc\n\ntwo', P(0), ['Shift+ArrowDown', 'cut', '!'], 'one!', 'Paragraph', '\n\n::toc\n\ntwo'],
+	['table of contents', 'a paste of its line into an empty line', 'one', P(0), ['Enter', 'paste:::toc', 'Enter', 'x'], 'one\n\n::toc\n\nx', 'Paragraph'],
+	['table of contents', 'a paste of lines holding it', 'one', P(0), ['paste:\n::toc\nafter'], 'one\n\n::toc\n\nafter', 'Paragraph'],
+	['front matter', 'Delete at the end of the line after it joins the next and keeps it', `${FM}\n\none\n\ntwo`, P(0), ['Delete', '!'], `${FM}\n\none !two`, 'Paragraph'],
+	['front matter', 'a selection from the first line down, then a cut', `${FM}\n\none\n\ntwo`, P(0), ['Shift+ArrowDown', 'cut'], `${FM}\n\none`, 'Paragraph', '\n\ntwo'],
+	['front matter', 'a paste of lines after it', `${FM}\n\none`, P(0), ['paste:x\ny'], `${FM}\n\nonex\n\ny`, 'Paragraph'],
+	['front matter', 'a paste of it at the start of the note is read as front matter', 'one', P(0, 0), ['paste:---\ntitle: y\n---\n', 'X'], '---\ntitle: y\n---\n\nXone', 'Paragraph'],
+	['front matter', 'a paste of it into the note\'s empty first line, then typing', ' \n\ntwo', P(0, 0), ['paste:---\ntitle: y\n---', 'x'], '---\ntitle: y\n---\n\nx\n\ntwo', 'Paragraph'],
+	// a paste ending in a block without text: the caret goes on after it
+	['divider', 'a paste of lines ending in it at the end of a line, then typing', 'one', P(0), ['paste:\n---', 'x'], 'one\n\n---\n\nx', 'Paragraph'],
+	['table of contents', 'a paste of lines ending in it in the middle of a line, then typing', 'onetwo', P(0, 3), ['paste:a\n::toc', 'x'], 'onea\n\n::toc\n\nxtwo', 'Paragraph'],
+	['embed', 'a paste of lines ending in it at the start of a line, then typing', 'onetwo', P(0, 0), ['paste:a\n![[Other.md]]', 'x'], 'a\n\n![[Other.md]]\n\nxonetwo', 'Paragraph'],
+	['front matter', 'a paste of it below the top stays rules and text', 'one', P(0), ['paste:\n---\ntitle: y\n---'], 'one\n\n---\n\ntitle: y\n\n---\n\n ', 'Paragraph'],
+	['image', 'Delete right before it removes it', 'a ![cat](cat.png)', P(0, 2), ['Delete', '!'], 'a !', 'Paragraph'],
+	['image', 'Tab after it keeps the text', '![cat](cat.png)', P(0), ['Tab', '!'], '![cat](cat.png)!', 'Paragraph'],
+	['image', 'a cut over it takes its text and removes it', 'a ![cat](cat.png) b', P(0, 0), ['select:2-5', 'cut', '!'], 'a ! b', 'Paragraph', 'cat'],
+	['image', 'a selection across it, then Delete', 'one\n\n![cat](cat.png)\n\ntwo', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one', 'Paragraph'],
+	['columns', 'Delete at the end of a lane keeps the lanes apart', LANE('one'), P(0), ['Delete', '!'], LANE('one!'), 'Paragraph'],
+	['columns', 'Delete at the end of the line before it goes into the first lane', `one\n\n${LANE('left')}`, P(0), ['Delete', '!'], `one\n\n${LANE('!left')}`, 'Paragraph'],
+	['columns', 'a selection from the line above into a lane, then Delete', `one\n\n${LANE('left')}`, P(0), ['Shift+ArrowDown', 'Delete'], `one\n\n${LANE('t')}`, 'Paragraph'],
+	['embed', 'Enter at the end of the line before it', 'one\n\n![[Other.md]]', P(0), ['Enter', 'x'], 'one\n\nx\n\n![[Other.md]]', 'Paragraph'],
+	['embed', 'a selection across it, then a cut', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'cut', '!'], 'one!', 'Paragraph', '\n\n![[Other.md]]\n\ntwo'],
+	['embed', 'a paste of its line into an empty line', 'one', P(0), ['Enter', 'paste:![[Other.md]]', 'Enter', 'x'], 'one\n\n![[Other.md]]\n\nx', 'Paragraph'],
+	['embed', 'a paste of lines holding it', 'one', P(0), ['paste:\n![[Other.md]]\nafter'], 'one\n\n![[Other.md]]\n\nafter', 'Paragraph']
 ];
 
 it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow, taken) => {

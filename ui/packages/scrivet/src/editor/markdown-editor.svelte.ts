@@ -28,7 +28,7 @@ import {
 	insertEmptyParagraphRelative,
 	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
-import { draftInlinesFromBlock, wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import { draftInlinesFromBlock, wrapInlineSelection, wrapMarksAtPlainOffset, type InlineWrapKind, type WrapMark } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
 import {
 	applyInlineImageUpdate,
@@ -52,7 +52,7 @@ import { listRegionStructMutation, type TopLevelMutation } from '../model/comman
 import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
 import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
 import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
-import { commitTableCellInlineDraft, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
+import { commitTableCellInlineDraft, tableCellModelInlines, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
 import {
 	buildBookmarkStubData,
 	buildPasteAsLinkMarkdown,
@@ -66,7 +66,7 @@ import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from '.
 import type { FocusOutcome, PlainRange } from './focus-outcome';
 import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
 import { insertPlainText } from './inline-surface.svelte';
-import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks } from './selection-across';
+import { cutTableEnds, replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks, type TableCut } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
 export interface LinkPreviewHooks {
@@ -959,6 +959,8 @@ export class MarkdownEditor {
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const clean = text.replace(/\r\n?/g, '\n');
+		const tabled = cutTableEnds(this.source, this.document, anchor, focus);
+		if (tabled) return this.#replaceAcrossTables(tabled, clean);
 		const coded = replaceAcrossCodeEnds(this.source, this.document, anchor, focus, clean);
 		if (coded) {
 			this.separatePlainEditSessionForDiscreteEdit();
@@ -973,19 +975,51 @@ export class MarkdownEditor {
 		return this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caret, focus: r.caret } }, [], { mode: 'sourceOffset', offset: r.caret, plain: { start: at, end: at } });
 	}
 
+	/** A selection with an end in a table: the tables' cells lose their part, then the rest goes; the text goes in at the earlier end. One undo step. */
+	#replaceAcrossTables(cut: TableCut, text: string): boolean {
+		return this.asOneStep(() => {
+			let next = this.source;
+			for (const e of cut.edits) next = next.slice(0, e.start) + e.text + next.slice(e.end);
+			const table = cut.first.cell ? findBlockLocation(this.document.blocks, cut.first.blockId)?.block : undefined;
+			const tableStart = table?.sourceRange.start ?? 0;
+			this.separatePlainEditSessionForDiscreteEdit();
+			if (next !== this.source && !this.commitSourceEdit({ ok: true, source: next, selection: { anchor: tableStart, focus: tableStart } })) return false;
+			if (cut.rest && !this.replaceSelectionAcrossBlocks(cut.rest.first, cut.rest.last, cut.first.cell ? '' : text)) return false;
+			if (!cut.first.cell) return true;
+			const cell = cut.first.cell;
+			const at = deepestBlockAtSourceOffset(this.document.blocks, tableStart);
+			if (!at || at.type !== 'table') return true;
+			const typed = text.replace(/\n/g, '');
+			const nodes = tableCellModelInlines(at.data, cell.row, cell.col);
+			const put = typed ? insertPlainText(nodes, { start: cut.first.plain, end: cut.first.plain }, typed, { singleLine: true }) : null;
+			const caret = put ? put.caret : cut.first.plain;
+			if (put) this.commitTableCellInlineDraftAtBlock(at.id, cell.row, cell.col, put.nodes, caret);
+			this.commitPlainEditSession();
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: at.id, tableCell: cell, plain: { start: caret, end: caret } }, this.document.blocks);
+			return true;
+		});
+	}
+
 	/**
 	 * A key or paste that inserts over a selection over several rows: the selection goes first as Delete
 	 * removes it, then the insert runs where that left the caret as it runs there on a collapsed caret
 	 * (an Enter splits the row, lines become blocks, text goes in as the row takes it); one undo step.
-	 * From inside a code or HTML block the text replaces the selection as code.
+	 * From inside a code or HTML block the text replaces the selection as code. `marks`: those switched
+	 * on at the caret before the text was typed, which the text takes on (else it takes those of the
+	 * first character it replaces).
 	 */
-	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string }): boolean {
+	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string; marks?: WrapMark[] | null }): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const text = 'enter' in insert ? '\n' : insert.text.replace(/\r\n?/g, '\n');
 		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
 		const first = span && findBlockLocation(this.document.blocks, span.first.blockId)?.block;
-		if (!first || CODE_KINDS.has(first.type)) return this.replaceSelectionAcrossBlocks(anchor, focus, text);
+		// From a table cell or from code the text replaces the selection there (a cell drops line breaks).
+		if (!first || CODE_KINDS.has(first.type) || span?.first.cell) return this.replaceSelectionAcrossBlocks(anchor, focus, 'enter' in insert && span?.first.cell ? '' : text);
+		// Typed text takes the marks switched on at the caret, else those of the first character it replaces.
+		const shown = blockDisplayPlain(first, this.source);
+		const replaced = span.first.plain < shown.length ? wrapMarksAtPlainOffset(draftInlinesFromBlock(first.inlines, shown), span.first.plain + 1).filter((m) => m.kind !== 'link') : null;
+		const marks = 'marks' in insert ? (insert.marks ?? replaced) : null;
 		return this.asOneStep(() => {
 			if (!this.replaceSelectionAcrossBlocks(anchor, focus, '')) return false;
 			const at = this.focus.documentSelection;
@@ -994,14 +1028,14 @@ export class MarkdownEditor {
 			const plain = at.plain.end;
 			if ('enter' in insert) return this.enterAtBlockOffset(b.id, plain);
 			if (b.type !== 'heading' && /\n/.test(text.replace(/\n+$/, '')) && this.pasteLinesAtBlock(b.id, { start: plain, end: plain }, text)) return true;
-			return this.insertTextAtBlock(b, plain, text);
+			return this.insertTextAtBlock(b, plain, text, marks);
 		});
 	}
 
 	/** Text put into a text row at a plain offset as typing puts it there (line breaks dropped in a heading). */
-	insertTextAtBlock(b: EditorBlock, plain: number, text: string): boolean {
+	insertTextAtBlock(b: EditorBlock, plain: number, text: string, marks: WrapMark[] | null = null): boolean {
 		if (!['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
-		const next = insertPlainText(draftInlinesFromBlock(b.inlines, blockDisplayPlain(b, this.source)), { start: plain, end: plain }, text, { singleLine: b.type === 'heading' });
+		const next = insertPlainText(draftInlinesFromBlock(b.inlines, blockDisplayPlain(b, this.source)), { start: plain, end: plain }, text, { singleLine: b.type === 'heading', storedMarks: marks });
 		if (!next) return false;
 		this.separatePlainEditSessionForDiscreteEdit();
 		if (!this.commitInlineDraftAtBlock(b.id, next.nodes, next.caret)) return false;

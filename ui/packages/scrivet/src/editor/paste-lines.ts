@@ -10,6 +10,8 @@ import { caretSourceOffsetInRow, LINE_LEAD } from './selection-across';
 /** At most this many characters are read as blocks; a longer paste is cut there. */
 export const MAX_PASTE_CHARS = 1 << 20;
 
+const CARETLESS = new Set<EditorBlock['type']>(['horizontalRule', 'toc', 'fileEmbed', 'bookmark', 'frontmatter']);
+
 interface Piece {
 	markdown: string;
 	kind: EditorBlock['type'];
@@ -31,9 +33,9 @@ function tableMarkdown(rows: string[][]): string {
 	return [line(rows[0]), `| ${rows[0].map(() => '---').join(' | ')} |`, ...rows.slice(1).map(line)].join('\n');
 }
 
-/** The pasted text as top-level pieces: Markdown blocks, a paragraph's lines each a paragraph. */
-function markdownPieces(text: string): Piece[] {
-	const doc = parseMarkdownDocument(text, null, { allowFrontmatter: false });
+/** The pasted text as top-level pieces: Markdown blocks, a paragraph's lines each a paragraph; front matter only at the note's top. */
+function markdownPieces(text: string, atTop: boolean): Piece[] {
+	const doc = parseMarkdownDocument(text, null, { allowFrontmatter: atTop });
 	const out: Piece[] = [];
 	for (const b of doc.blocks) {
 		const md = text.slice(b.sourceRange.start, b.sourceRange.end).replace(/\n+$/, '');
@@ -87,9 +89,12 @@ export function pasteLinesIntoRow(source: string, doc: EditorDocument, blockId: 
 	const right = empty ? '' : display.slice(z);
 	let insert: string;
 	let lastJoinsRight = true;
+	let lastCaretless = false;
 	if (topText) {
 		const rows = tsvRows(text);
-		const pieces: Piece[] = rows ? [{ markdown: tableMarkdown(rows), kind: 'table' }] : markdownPieces(text);
+		// At the note's very top the text reads as the note would read there: front matter too.
+		const atTop = left === '' && loc.topLevelIndex === 0 && source.slice(0, rs).trim() === '';
+		const pieces: Piece[] = rows ? [{ markdown: tableMarkdown(rows), kind: 'table' }] : markdownPieces(text, atTop);
 		if (pieces.length === 0) return null;
 		// An empty paragraph is taken over by what is pasted, its marker too.
 		if (empty && row.type === 'paragraph') {
@@ -107,6 +112,10 @@ export function pasteLinesIntoRow(source: string, doc: EditorDocument, blockId: 
 			if (right !== '') insert += '\n\n' + (LINE_LEAD.exec(source.slice(rs, firstLineEnd))?.[0] ?? '');
 		}
 		if (right !== '' && !lastJoinsRight && !insert.endsWith('\n\n') && !(left === '' && !firstJoins)) insert += '\n\n';
+		// A paste that ends in a block without text (a rule, a table of contents, an embed, front matter)
+		// and leaves nothing of the row after it: an empty paragraph follows with the caret in it.
+		lastCaretless = CARETLESS.has(pieces[pieces.length - 1].kind);
+		if (right === '' && lastCaretless) insert += '\n\n ';
 	} else {
 		// Each line a row like this one: its quote marks and list marker (a task starts open).
 		const lead = (LINE_LEAD.exec(source.slice(rs, firstLineEnd))?.[0] ?? '').replace(/\[[xX/>]\]/, '[ ]');
@@ -119,5 +128,7 @@ export function pasteLinesIntoRow(source: string, doc: EditorDocument, blockId: 
 			.join(between);
 	}
 	const next = source.slice(0, s) + insert + source.slice(e);
+	// After a block without text, the caret goes to the start of the row's text left after the paste.
+	if (topText && !lastJoinsRight && right !== '' && lastCaretless) return { source: next, caretSource: s + insert.length + 1, tailPlain: right.length };
 	return { source: next, caretSource: s + insert.length, tailPlain: lastJoinsRight ? right.length : 0 };
 }

@@ -1,12 +1,16 @@
 // A selection over several rows (Shift+Up/Down, a drag across rows) as a range of the source: the text
 // between its two ends is what a copy takes and what Delete, typing or a cut replace.
-import type { EditorBlock, EditorDocument, InlineNode } from '../model/types';
+import type { EditorBlock, EditorDocument, InlineNode, TableCellAddress } from '../model/types';
 import { findBlockLocation } from '../model/tree';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { buildRichInlinesForRange } from '../inline/build-inlines';
 import { createRichInlineContext } from '../inline/context';
 import { paragraphBlockToPlainText } from '../block-specs/paragraph/syntax';
-import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
+import { buildCaretStops, CODE_KINDS, indexOfStop, stopTextLength, type CaretAddress } from './caret-stops';
+import { deletePlainRange } from '../model/inline/inline-edits';
+import { normalizeBlockSliceReplacement } from '../writer/serialize';
+import { serializeTableData, tableCellDisplayPlain, type TableBlockData } from '../block-specs/table/syntax';
+import { setTableCellInlines, tableCellModelInlines } from '../block-specs/table/table-edits';
 
 type Bias = 'start' | 'end';
 
@@ -377,6 +381,13 @@ function withoutContainerMarks(text: string, gap: string): string {
  * outside the container both ends lie in; null when an end is gone.
  */
 export function textAcrossBlocks(source: string, doc: EditorDocument, a: CaretAddress, b: CaretAddress): string | null {
+	const tabled = cutTableEnds(source, doc, a, b);
+	if (tabled) {
+		const rest = tabled.rest ? textAcrossBlocks(source, doc, tabled.rest.first, tabled.rest.last) : '';
+		if (rest === null) return null;
+		// The rows beside a table are apart from it by a blank line, as blocks are.
+		return [tabled.takenBefore, rest, tabled.takenAfter].filter((t) => t !== '').join('\n\n');
+	}
 	const ends = codeEnds(source, doc, a, b);
 	let text: string;
 	if (ends) text = textAcrossCodeEnds(source, ends);
@@ -390,4 +401,78 @@ export function textAcrossBlocks(source: string, doc: EditorDocument, a: CaretAd
 	if (!fb || !lb || fb === lb) return text;
 	const [first, last] = fb.sourceRange.start <= lb.sourceRange.start ? [fb, lb] : [lb, fb];
 	return withoutContainerMarks(text, commonGap(source, doc, first, last));
+}
+
+/** A selection over rows with an end in a table cell: what becomes of the tables, and the part left to remove. */
+export interface TableCut {
+	/** The tables' rewrites, later first: their cells lose what the selection covers, rows and columns stay. */
+	edits: { start: number; end: number; text: string }[];
+	/** The selection left outside the tables (its ends moved to the rows beside them), or null when none is. */
+	rest: { first: CaretAddress; last: CaretAddress } | null;
+	/** The earlier end, where the caret goes. */
+	first: CaretAddress;
+	/** What the cells lose, a table's cells apart by tabs and its rows by line breaks: before the rest (the first end's table) and after it. */
+	takenBefore: string;
+	takenAfter: string;
+}
+
+/**
+ * A table joins no row: a selection with an end in one keeps the table, empties the cells between and
+ * cuts the end's cell at the caret; the rest of the selection goes as usual. Null when no end is in a
+ * table. A table inside a container keeps its cells (only a top-level table's cells are edited).
+ */
+export function cutTableEnds(source: string, doc: EditorDocument, a: CaretAddress, b: CaretAddress): TableCut | null {
+	if (!a.cell && !b.cell) return null;
+	const stops = buildCaretStops(doc.blocks);
+	const ia = indexOfStop(stops, a.blockId, a.cell);
+	const ib = indexOfStop(stops, b.blockId, b.cell);
+	if (ia < 0 || ib < 0 || ia === ib) return null;
+	const [first, last, i0, i1] = ia < ib ? [a, b, ia, ib] : [b, a, ib, ia];
+	const plainAt = (i: number, end: boolean): CaretAddress => {
+		const s = stops[i];
+		const blk = findBlockLocation(doc.blocks, s.blockId)?.block ?? null;
+		const cell = s.kind === 'tableCell' ? s.cell : undefined;
+		return { blockId: s.blockId, plain: end ? stopTextLength(blk, cell) : 0, ...(cell ? { cell } : {}) };
+	};
+	// Each table an end lies in: the stops it spans and the cells the selection covers there.
+	const tables = new Map<string, { from: number; to: number }>();
+	for (const [end, i] of [[first, i0], [last, i1]] as const) {
+		if (!end.cell) continue;
+		let from = i;
+		while (from > 0 && stops[from - 1].blockId === end.blockId) from--;
+		let to = i;
+		while (to < stops.length - 1 && stops[to + 1].blockId === end.blockId) to++;
+		tables.set(end.blockId, { from, to });
+	}
+	const edits: TableCut['edits'] = [];
+	const taken = new Map<string, string>();
+	for (const [id, span] of tables) {
+		const loc = findBlockLocation(doc.blocks, id);
+		if (!loc || loc.parent || loc.block.type !== 'table' || loc.block.sourceRange.synthetic) continue;
+		let d: TableBlockData = loc.block.data;
+		let text = '';
+		let row: number | null = null;
+		for (let i = Math.max(span.from, i0); i <= Math.min(span.to, i1); i++) {
+			const cell = (stops[i] as { cell: TableCellAddress }).cell;
+			const nodes = tableCellModelInlines(d, cell.row, cell.col);
+			const plain = tableCellDisplayPlain(d, cell.row, cell.col);
+			const from = i === i0 ? Math.min(first.plain, plain.length) : 0;
+			const to = i === i1 ? Math.min(last.plain, plain.length) : plain.length;
+			if (row !== null) text += row === cell.row ? '\t' : '\n';
+			row = cell.row;
+			text += plain.slice(from, to);
+			if (to > from) d = setTableCellInlines(d, cell.row, cell.col, deletePlainRange(nodes, from, to));
+		}
+		taken.set(id, text);
+		const { start, end } = loc.block.sourceRange;
+		edits.push({ start, end, text: normalizeBlockSliceReplacement(source, start, end, serializeTableData(d)) });
+	}
+	edits.sort((x, y) => y.start - x.start);
+	// The ends move out of their tables: the first to the start of the row after its table, the last to the end of the row before.
+	const f = first.cell ? tables.get(first.blockId)!.to + 1 : i0;
+	const l = last.cell ? tables.get(last.blockId)!.from - 1 : i1;
+	const rest = f <= l && f < stops.length && l >= 0 ? { first: first.cell ? plainAt(f, false) : first, last: last.cell ? plainAt(l, true) : last } : null;
+	const takenBefore = first.cell ? (taken.get(first.blockId) ?? '') : '';
+	const takenAfter = last.cell && last.blockId !== first.blockId ? (taken.get(last.blockId) ?? '') : '';
+	return { edits, rest, first, takenBefore, takenAfter };
 }

@@ -65,7 +65,18 @@ const cases: Row[] = [
 	['Enter over quote rows', '> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], '> one\n>\n> X'],
 	['Enter over rows of a callout', '> [!note] Tip\n> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'X'], '> [!note] Tip\n> one\n>\n> X'],
 	['a paste of lines over rows of a callout', '> [!note] Tip\n> one\n>\n> two', 'two', 'end', ['Shift+ArrowUp', 'paste:a\nb'], '> [!note] Tip\n> onea\n>\n> b'],
-	['typing over rows, one undo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'X', 'Ctrl+z'], 'one\n\ntwo']
+	['typing over rows, one undo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'X', 'Ctrl+z'], 'one\n\ntwo'],
+	// Marks switched on at the caret, then typing over the selection: the text takes them on; else it
+	// takes the marks of the first character it replaces.
+	['Ctrl+B over rows, then typing', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Ctrl+b', 'X', 'Y'], 'one**XY**'],
+	['Ctrl+B over rows from a row\'s start, then typing', 'one\n\ntwo', 'one', 0, ['Shift+ArrowDown', 'Ctrl+b', 'X'], '**X**two'],
+	['Ctrl+I over list items, then typing', '- one\n- two', 'two', 'end', ['Shift+ArrowUp', 'Ctrl+i', 'X'], '- one*X*'],
+	['typing over rows that begin with strong text', '**one** two\n\nthree', 'one two', 0, ['Shift+ArrowDown', 'X'], '**X**three'],
+	['Ctrl+B twice over rows switches it off again', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Ctrl+b', 'Ctrl+b', 'X'], 'oneX'],
+	['Ctrl+B on a selection in one row, then typing over it', 'one two', 'one two', 'end', ['select:4-7', 'Ctrl+b', 'X', 'Y'], 'one **XY**'],
+	['typing over strong text in one row', 'one **two** three', 'one two three', 'end', ['select:4-7', 'X'], 'one **X** three'],
+	['typing over a selection that begins before strong text', 'one **two** three', 'one two three', 'end', ['select:2-5', 'X'], 'onX**wo** three'],
+	['typing over a link\'s text in one row', 'one [two](https://a.example/) three', 'one two three', 'end', ['select:4-7', 'X'], 'one X three']
 ];
 
 async function caretIn(root: HTMLElement, text: string, caret: number | 'end'): Promise<void> {

@@ -339,8 +339,10 @@ function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => str
 	const own = blockquoteOwnBody(block, source);
 	if (own !== '') parts.push(own);
 	else if (writesAsEmptyRow(block, source)) parts.push(EMPTY_PARAGRAPH_MARKER);
-	// Without text of its own, a first child that is no quote would be read back as the quote's text.
-	else if (block.children?.length && block.children[0].type !== 'blockquote') parts.push('');
+	// Without text of its own, a first child that is no quote would be read back as the quote's text
+	// (the marker line then parts it from that child: no second one).
+	const lead = own === '' && !writesAsEmptyRow(block, source) && !!block.children?.length && block.children[0].type !== 'blockquote';
+	if (lead) parts.push('');
 	const myDepth = source !== undefined ? quoteDepthFromBlock(source, block) : null;
 	const sameDepthRow = (c: EditorBlock) => {
 		const cd = source !== undefined && c.type === 'blockquote' ? quoteDepthFromBlock(source, c) : null;
@@ -361,7 +363,7 @@ function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => str
 		} else {
 			// The items of one list are one run of lines.
 			const nextItem = c.type === 'listItem' && prev?.type === 'listItem';
-			if (parts.length && !nextItem) parts.push('');
+			if (parts.length && !nextItem && !(lead && prev === null)) parts.push('');
 			parts.push(writeChild(c));
 		}
 		prev = c;

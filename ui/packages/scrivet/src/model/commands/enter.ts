@@ -21,6 +21,8 @@ import type { FocusOutcome } from '../../editor/focus-outcome';
 import { containerExitTransaction } from './container-edits';
 import { isNestedQuoteChild } from '../../block-specs/blockquote/syntax';
 import { demoteItemToParagraph, listRegionStructMutation, setListItemBodyPlain, textNodes } from './list-edits';
+import { markerOnlyListShortcutMarkdown, paragraphShortcutMarkdown } from './markdown-shortcuts';
+import { readDocument } from '../../reparse/coordinator';
 
 export type EnterResult =
 	| { ok: true; transaction: EditorTransaction; focus: FocusOutcome; dirtyTopLevelIndex: number }
@@ -91,7 +93,49 @@ function isEmptyQuoteRow(b: EditorBlock | undefined, source?: string): boolean {
  * itself or a deeper quote, first among its own rows). An empty row leaves its level only after an
  * empty row (or, opening a level, when its last row is empty) and takes the empty rows with it.
  */
-type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome; before?: boolean };
+type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome; before?: boolean; asList?: boolean };
+
+/** The list item a quote line typed as a list line reads as (a quote reads lists only in its body), and the marker's length. */
+function listItemOfLine(text: string): { item: EditorBlock; marker: number } | null {
+	const md = paragraphShortcutMarkdown(text) ?? markerOnlyListShortcutMarkdown(text);
+	if (md === null || md.startsWith('#')) return null;
+	const read = readDocument(md).blocks[0];
+	if (!read || read.type !== 'listItem') return null;
+	const body = listItemDisplayPlain(read);
+	const marker = /^(?:-\s+\[[ xX/>]\]\s*|[-*+]\s*|\d+\.\s*)/.exec(text)?.[0].length ?? 0;
+	const item: EditorBlock = { ...read, id: freshBlockId(), sourceRange: { start: -1, end: -1, startLine: 0, endLine: 0, synthetic: true } };
+	item.inlines = textNodes(body);
+	return { item, marker };
+}
+
+/**
+ * Enter on a quote line (its first line, or one right under it) typed as a list line: the line becomes
+ * the first item of a list in its level's body, where the quote reads lists, and the list's Enter goes on.
+ */
+function quoteLineAsListEnter(root: EditorBlock, row: EditorBlock, loc: BlockLocation | null, opensLevel: boolean, text: string, offset: number): QuoteEnter | null {
+	const made = listItemOfLine(text);
+	if (!made || row.data?.lines) return null;
+	const { item, marker } = made;
+	let holder: EditorBlock;
+	let list: EditorBlock[];
+	if (opensLevel) {
+		holder = row;
+		// Its text went to the list: the level keeps no line of its own.
+		delete row.inlines;
+		row.data = { ...row.data, lines: [] };
+		list = row.children ??= [];
+		list.unshift(item);
+	} else {
+		holder = loc!.parent ?? root;
+		list = loc!.siblings;
+		list.splice(loc!.index, 1, item, ...(row.children ?? []));
+	}
+	const body = listItemDisplayPlain(item);
+	const r = listEnterAtPlain(list, list.indexOf(item), body, Math.max(0, Math.min(body.length, offset - marker)));
+	normalizeListOrdinalsForest(list);
+	const to = list.findIndex((b) => b.id === (r.newId ?? r.rowId));
+	return { ...r, sameParent: false, exit: false, asList: true, focus: { mode: 'blockChild', parentBlockId: holder.id, childIndex: to, plain: { start: 0, end: 0 } } };
+}
 
 export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string, offset: number, source?: string): QuoteEnter | null {
 	const loc = rowId === root.id ? null : findBlockLocation(root.children ?? [], rowId);
@@ -99,6 +143,8 @@ export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string
 	const row = loc ? loc.block : root;
 	const parent = loc ? (loc.parent ?? root) : null;
 	const opensLevel = !loc || (source !== undefined && isNestedQuoteChild(source, parent!, row));
+	const asList = quoteLineAsListEnter(root, row, loc, opensLevel, text, offset);
+	if (asList) return asList;
 	const placeAfter = (n: EditorBlock) => {
 		if (opensLevel) (row.children ??= []).unshift(n);
 		else loc!.siblings.splice(loc!.index + 1, 0, n);
@@ -409,7 +455,7 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		const { start, end } = top.sourceRange;
 		const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
 		// A new line under the quote's first line is found by its place: the first line's id may go to it.
-		const focus = blockId === top.id && r.newId !== null ? secondLineFocus(written, start) : r.focus;
+		const focus = blockId === top.id && r.newId !== null && !r.asList ? secondLineFocus(written, start) : r.focus;
 		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 	return fail('Enter not supported for this block type.');
