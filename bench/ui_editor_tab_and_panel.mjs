@@ -9,7 +9,8 @@
 // page holding the same text in the same run. Prints p50 and max against their goals (p50 16 ms and
 // at most 1.5 times CodeMirror 6's, max 50 ms), the page's heap before and after the keys, and
 // whether the File panel then shows every key typed.
-// BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the keys.
+// BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the keys;
+// BENCH_EACH=1 prints every key with its time.
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -135,6 +136,7 @@ async function run(browser, label, text) {
 		const keys = await typeKeys(page, KEYS);
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log('  ' + report('mid-note', keys, base));
+		if (process.env.BENCH_EACH) console.log('  each: ' + keys.map((t, i) => `${KEYS[i]}:${Math.round(t)}`).join(' '));
 		const typed = await heapMb(page);
 		// The keys paused: the panel's editor holds what was typed (in its row, or the stand-in of a row not mounted).
 		const shown = await page

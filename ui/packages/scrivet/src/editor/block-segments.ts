@@ -101,6 +101,19 @@ export interface BlockSegment {
 	readonly items: readonly BlockSegmentItem[];
 }
 
+// The number of blocks a list of segments holds, known for the lists made here.
+const coveredOf = new WeakMap<readonly BlockSegment[], number>();
+
+function blocksCovered(segments: readonly BlockSegment[]): number {
+	let n = coveredOf.get(segments);
+	if (n === undefined) {
+		n = 0;
+		for (const seg of segments) n += seg.items.length;
+		coveredOf.set(segments, n);
+	}
+	return n;
+}
+
 /**
  * The drawn segments of sibling blocks. Given the blocks the previous segments were made for, the
  * segments wholly inside the unchanged blocks at either end (the same objects, or the same blocks only
@@ -115,9 +128,7 @@ export function blockSegments(
 	previousBlocks: readonly EditorBlock[] | null = null
 ): BlockSegment[] {
 	if (!previousBlocks || previous.length === 0) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
-	let covered = 0;
-	for (const seg of previous) covered += seg.items.length;
-	if (covered !== previousBlocks.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
+	if (blocksCovered(previous) !== previousBlocks.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
 	const most = Math.min(blocks.length, previousBlocks.length);
 	// The reading that made the blocks may have told where they changed; else both ends are compared.
 	const splice = spliceBetween(previousBlocks, blocks);
@@ -140,7 +151,9 @@ export function blockSegments(
 	while (j > k && tailBlocks + previous[j - 1].items.length <= tail - 1) tailBlocks += previous[--j].items.length;
 	if (k === 0 && j === previous.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
 	const middle = segmentsBetween(blocks, headBlocks, blocks.length - tailBlocks, topLevel, previous.slice(k, j), live);
-	return [...previous.slice(0, k), ...middle, ...previous.slice(j)];
+	const out = [...previous.slice(0, k), ...middle, ...previous.slice(j)];
+	coveredOf.set(out, blocks.length);
+	return out;
 }
 
 /** The segments of `blocks[from, to)`, reusing the items and segments of `previous` that still hold. */

@@ -23,6 +23,40 @@ describe('chunks', () => {
 		expect(removed.slice(1)).toEqual(first.slice(2));
 	});
 
+	// The ends kept without looking at them cut as a walk over every segment does.
+	const seg = (key: string): BlockSegment => ({ key, list: false, items: [] });
+	const before = Array.from({ length: 200 }, (_, i) => seg(`b${i}`));
+	const walked = (segments: BlockSegment[], previous: ReturnType<typeof cutChunks>) => {
+		const starts = new Set(previous.map((c) => c.key));
+		const out: string[][] = [];
+		let run: string[] = [];
+		for (const s of segments) {
+			if (run.length && (starts.has(s.key) || run.length >= 80)) (out.push(run), (run = []));
+			run.push(s.key);
+		}
+		if (run.length) out.push(run);
+		return out;
+	};
+	it.each([
+		['a segment after a chunk\'s last one', (l: BlockSegment[]) => [...l.slice(0, 80), seg('new'), ...l.slice(80)]],
+		['a segment before the first', (l: BlockSegment[]) => [seg('new'), ...l]],
+		['a segment after the last', (l: BlockSegment[]) => [...l, seg('new')]],
+		["a chunk's first segment removed", (l: BlockSegment[]) => [...l.slice(0, 120), ...l.slice(121)]],
+		["the last chunk's segments removed", (l: BlockSegment[]) => l.slice(0, 160)],
+		['one segment replaced', (l: BlockSegment[]) => [...l.slice(0, 99), seg('other'), ...l.slice(100)]],
+		['two edits in chunks apart', (l: BlockSegment[]) => [...l.slice(0, 10), seg('x'), ...l.slice(10, 150), seg('y'), ...l.slice(150)]]
+	])('cuts as a walk over every segment: %s', (_name, edit) => {
+		const first = cutChunks(before, []);
+		const next = edit(before);
+		const cut = cutChunks(next, first);
+		expect(cut.map((c) => c.segments.map((s) => s.key))).toEqual(walked(next, first));
+		// A chunk of the same segments is the very one of the last cut.
+		for (const c of cut) {
+			const had = first.find((f) => f.key === c.key);
+			if (had && had.segments.length === c.segments.length && had.segments.every((s, i) => s === c.segments[i])) expect(c).toBe(had);
+		}
+	});
+
 	it('holds the display text of its blocks, nested ones too', () => {
 		const editor = new MarkdownEditor();
 		editor.setSource('# Title **bold**\n\n> [!note] Heads\n> inside\n\n| a | b |\n| --- | --- |\n| 1 | x |\n');

@@ -59,14 +59,40 @@ export function blockAtOffset(chunk: BlockChunk, source: string, offset: number)
 	return undefined;
 }
 
+/** Whether `segments` holds `chunk`'s segments, the very objects, from `at` on. */
+function holdsChunkAt(segments: readonly BlockSegment[], at: number, chunk: BlockChunk): boolean {
+	const own = chunk.segments;
+	if (at < 0 || at + own.length > segments.length) return false;
+	for (let i = 0; i < own.length; i++) if (segments[at + i] !== own[i]) return false;
+	return true;
+}
+
 /**
  * Cuts the segments into chunks. A chunk keeps its first segment's key from the last cut, so an edit
- * leaves the other chunks (and their mounted rows) as they were.
+ * leaves the other chunks (and their mounted rows) as they were. The chunks at both ends that hold
+ * the very segments they held, up to the next chunk's first one, are kept without looking at the rest.
  */
 export function cutChunks(segments: readonly BlockSegment[], previous: readonly BlockChunk[]): BlockChunk[] {
-	const starts = new Set(previous.map((c) => c.key));
-	const old = new Map(previous.map((c) => [c.key, c]));
-	const out: BlockChunk[] = [];
+	let k = 0;
+	let from = 0;
+	// A chunk kept at the front is followed by the next one's first segment (a segment after it
+	// that starts no chunk would join it).
+	while (k < previous.length && holdsChunkAt(segments, from, previous[k])) {
+		const end = from + previous[k].segments.length;
+		if (end < segments.length && (k + 1 >= previous.length || segments[end] !== previous[k + 1].segments[0])) break;
+		from = end;
+		k++;
+	}
+	let j = previous.length;
+	let to = segments.length;
+	while (j > k && holdsChunkAt(segments, to - previous[j - 1].segments.length, previous[j - 1]) && to - previous[j - 1].segments.length >= from) {
+		to -= previous[j - 1].segments.length;
+		j--;
+	}
+	const middle = previous.slice(k, j);
+	const starts = new Set(middle.map((c) => c.key));
+	const old = new Map(middle.map((c) => [c.key, c]));
+	const out: BlockChunk[] = previous.slice(0, k);
 	let run: BlockSegment[] = [];
 	const close = () => {
 		if (!run.length) return;
@@ -75,11 +101,14 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 		out.push(had && had.segments.length === run.length && had.segments.every((s, i) => s === run[i]) ? had : { key, segments: run });
 		run = [];
 	};
-	for (const seg of segments) {
-		if (run.length && (starts.size ? starts.has(seg.key) || run.length >= 2 * CHUNK_SEGMENTS : run.length >= CHUNK_SEGMENTS)) close();
+	const cutAtKeys = previous.length > 0;
+	for (let i = from; i < to; i++) {
+		const seg = segments[i];
+		if (run.length && (cutAtKeys ? starts.has(seg.key) || run.length >= 2 * CHUNK_SEGMENTS : run.length >= CHUNK_SEGMENTS)) close();
 		run.push(seg);
 	}
 	close();
+	for (let i = j; i < previous.length; i++) out.push(previous[i]);
 	return out;
 }
 

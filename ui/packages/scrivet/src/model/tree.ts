@@ -66,7 +66,29 @@ function pathsOf(blocks: EditorBlock[], from = 0, to = blocks.length): Map<strin
 const indexOf = new WeakMap<EditorBlock[], BlockIndex>();
 // Trees asked about once: a second question makes their index (a tree made for one edit is asked once).
 const askedOnce = new WeakSet<EditorBlock[]>();
-const MAX_INDEX_CHAIN = 12;
+// A chain this long is walked again into one index when the page is next idle; one twice as long
+// (no idle time came) at once.
+const IDLE_INDEX_CHAIN = 8;
+const MAX_INDEX_CHAIN = 48;
+
+// The tree whose index chain waits for idle time to be made one index again.
+let chained: EditorBlock[] | null = null;
+let idleAsked = false;
+
+function flattenWhenIdle(blocks: EditorBlock[]): void {
+	chained = blocks;
+	if (idleAsked) return;
+	idleAsked = true;
+	const run = () => {
+		idleAsked = false;
+		const tree = chained;
+		chained = null;
+		const index = tree ? indexOf.get(tree) : undefined;
+		if (tree && index && index.depth >= IDLE_INDEX_CHAIN) indexOf.set(tree, new BlockIndex(pathsOf(tree)));
+	};
+	if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 1000 });
+	else setTimeout(run, 50);
+}
 
 function blockIndex(blocks: EditorBlock[]): BlockIndex | null {
 	const known = indexOf.get(blocks);
@@ -105,7 +127,9 @@ export function carryBlockIndex(previous: EditorBlock[], next: EditorBlock[], sa
 	}
 	const oldTo = previous.length - tail;
 	const newTo = next.length - tail;
-	indexOf.set(next, new BlockIndex(pathsOf(next, from, newTo), base, from, oldTo, newTo - oldTo));
+	const made = new BlockIndex(pathsOf(next, from, newTo), base, from, oldTo, newTo - oldTo);
+	indexOf.set(next, made);
+	if (made.depth >= IDLE_INDEX_CHAIN) flattenWhenIdle(next);
 }
 
 /** The location of the block at a path of sibling indices. */

@@ -181,16 +181,13 @@ const FIELD_ACCESSORS = {
 	inlines: { get(this: EditorBlock) { return settle(this, 'inlines'); }, set(this: EditorBlock, v: unknown) { settleWith(this, 'inlines', v); }, enumerable: true, configurable: true },
 	children: { get(this: EditorBlock) { return settle(this, 'children'); }, set(this: EditorBlock, v: unknown) { settleWith(this, 'children', v); }, enumerable: true, configurable: true }
 };
-/** The content fields of a shell, by which of inlines (1) and children (2) its block has. */
-const SHELL_FIELDS: PropertyDescriptorMap[] = [
-	{ data: FIELD_ACCESSORS.data },
-	{ data: FIELD_ACCESSORS.data, inlines: FIELD_ACCESSORS.inlines },
-	{ data: FIELD_ACCESSORS.data, children: FIELD_ACCESSORS.children },
-	{ data: FIELD_ACCESSORS.data, inlines: FIELD_ACCESSORS.inlines, children: FIELD_ACCESSORS.children }
-];
-
 function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRange, inlines: boolean, children: boolean, moved: Moved): EditorBlock {
-	return Object.defineProperties({ type, id, sourceRange, [MOVED]: moved }, SHELL_FIELDS[+inlines + 2 * +children]) as unknown as EditorBlock;
+	// One accessor at a time: a descriptor map costs more per shell than the calls.
+	const shell = { type, id, sourceRange, [MOVED]: moved };
+	Object.defineProperty(shell, 'data', FIELD_ACCESSORS.data);
+	if (inlines) Object.defineProperty(shell, 'inlines', FIELD_ACCESSORS.inlines);
+	if (children) Object.defineProperty(shell, 'children', FIELD_ACCESSORS.children);
+	return shell as unknown as EditorBlock;
 }
 
 /** The same block as `shiftBlock` gives, its content moved when first read: a splice moves every block after the edit. */
