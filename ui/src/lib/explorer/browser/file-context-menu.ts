@@ -1,5 +1,5 @@
 // File context menus of the explorer: the registry's command items with the pin and New submenus.
-import type { MenuItem } from 'brenmoor-ui';
+import { getLeafName, type MenuItem } from 'brenmoor-ui';
 import { buildEditPropertySubmenu, type EditPropertyAnchor, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
 import { errorMessage } from '$lib/app/error';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
@@ -125,8 +125,7 @@ export function menuTargets(pane: CommandPane | undefined, entry: FileEntry): Fi
 
 /** The folder entry the empty space of a listing stands for. */
 export function folderEntryFor(path: string): FileEntry {
-	const name = path.split(/[/\\]/).filter(Boolean).pop() || path;
-	return makeFileEntry(name, path, { is_dir: true });
+	return makeFileEntry(getLeafName(path), path, { is_dir: true });
 }
 
 export function openContextMenu(
