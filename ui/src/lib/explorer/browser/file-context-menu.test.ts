@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
 import { fakeHost, fakePane, file, folder, sourceOver } from '$lib/plugins/builtin/commands/test-support';
+import type { AppPlatform } from '$lib/app/platform';
 import { syntheticPathFileEntry } from '../navigator/navigator-menus';
 import { getOpenInFileManagerPresentation } from './browser-helpers';
 import {
@@ -14,7 +15,7 @@ import {
 	type FileMenuEnvironment
 } from './file-context-menu';
 
-function env(hidden: string[] = [], path = '/t', platform = 'linux') {
+function env(hidden: string[] = [], path = '/t', platform: AppPlatform = 'linux') {
 	const files = [file('a.txt'), file('b.txt'), folder('docs')];
 	const pane = fakePane(files, { path });
 	const host = fakeHost(pane);
@@ -211,7 +212,7 @@ describe('one rule for the file manager label and for the name of a bare path', 
 		['macos', 'Open in Finder'],
 		['windows', 'Open in File Explorer'],
 		['linux', 'Open in File Manager']
-	])('on %s the reveal item and the panels say %s', (platform, label) => {
+	] as const)('on %s the reveal item and the panels say %s', (platform, label) => {
 		const { environment } = env([], '/t', platform);
 		const docs = folder('docs');
 		const reveal = find<MenuActionItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.reveal');
