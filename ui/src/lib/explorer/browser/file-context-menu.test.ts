@@ -80,6 +80,20 @@ describe('file context menu', () => {
 		expect(pane.openNewFolderModal).toHaveBeenCalledWith('/t');
 	});
 
+	it('offers a new saved view in the shown folder’s New menu only', () => {
+		const { environment, pane } = env();
+		const openCreateSavedView = vi.fn(async () => {});
+		Object.assign(pane, { openCreateSavedView });
+		const menus = { open: vi.fn() };
+		openEmptySpaceContextMenu(new MouseEvent('contextmenu', { cancelable: true }), '/t', menus, pane, environment);
+		const created = find<MenuSubmenuItem>(menus.open.mock.calls[0][0], 'core.file.new.context')!.items as MenuItem[];
+		find<MenuActionItem>(created, 'core.savedView.create.context')!.action!();
+		expect(openCreateSavedView).toHaveBeenCalledTimes(1);
+		const docs = folder('docs');
+		const inDocs = find<MenuSubmenuItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.new.context')!.items as MenuItem[];
+		expect(find(inDocs, 'core.savedView.create.context')).toBeUndefined();
+	});
+
 	it('labels rename for a file, and leaves hidden entries out', () => {
 		const { environment } = env(['submenu:core.file.pinFavorites', 'command:core.selection.selectAll']);
 		const a = file('a.txt');
