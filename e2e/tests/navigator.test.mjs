@@ -154,6 +154,13 @@ test('a system favourite whose folder the home lacks is drawn unavailable, as on
 	assert.equal(await desktop.isDisabled(), true, why());
 	assert.equal(await navRow(page, 'favorite:sys-documents').isDisabled(), true);
 	assert.equal(await navRow(page, 'favorite:sys-home').isDisabled(), false);
+	// Its menu still opens, so the favourite can be given a path or removed.
+	// force: Playwright would wait for the aria-disabled row to be enabled.
+	await desktop.click({ button: 'right', force: true });
+	const menu = page.getByRole('menu', { name: 'Favorite options' });
+	await menu.waitFor(TIMEOUT);
+	await menu.getByRole('menuitem', { name: 'Remove from Favorites' }).click();
+	await desktop.waitFor({ state: 'detached', ...TIMEOUT });
 });
 
 test('the Recents panel lists the folders visited, newest first, follows a rename, opens a row and keeps its list after a reload', async (t) => {

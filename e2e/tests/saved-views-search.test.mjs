@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openInExplorerTab, openTwoPanes, waitForNames } from '../lib/explorer.mjs';
 import { callCore, pageErrors } from '../lib/page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
@@ -223,4 +223,17 @@ test('the search panel offers the profile’s tags in its Tags filter, and a cho
 	// No file of a plain folder carries the tag.
 	await panel.getByText('0 matches', { exact: true }).waitFor(TIMEOUT);
 	assert.equal(await page.locator('[role="grid"] [role="row"][data-path]').count(), 0, why());
+});
+
+test('in a pane narrower than the search panel the panel stays whole inside the pane', async () => {
+	await openTwoPanes(page, folder, folder);
+	const pane = page.locator('.file-browser').first();
+	await pane.click({ position: { x: 100, y: 400 } });
+	await page.keyboard.press('Control+f');
+	const panel = page.locator('[data-explorer-panel="search"]').first();
+	await panel.waitFor(TIMEOUT);
+	await page.waitForTimeout(300);
+	const [p, b] = [await pane.boundingBox(), await panel.boundingBox()];
+	assert.ok(b.x >= p.x && b.x + b.width <= p.x + p.width, `panel ${JSON.stringify(b)} outside pane ${JSON.stringify(p)}; ${why()}`);
+	await page.getByRole('textbox', { name: 'Search query' }).press('Escape');
 });

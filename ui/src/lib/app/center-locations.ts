@@ -1,5 +1,5 @@
 // Opening things in the center: page tabs for files, and folders asked for from outside.
-import { normalizeForCompare } from 'brenmoor-ui';
+import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
 import type { CenterOperations, CenterTabOutcome, PaneContext, TabContext } from '$lib/layout';
 import { supportsPageTab, type PreviewRegistry } from '$lib/plugins';
 import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
@@ -45,11 +45,6 @@ export function relocatePath(path: string, oldPath: string, newPath: string): st
 	if (path.startsWith(oldPath + sep)) return newPath + path.slice(oldPath.length);
 	return path;
 }
-
-const leafName = (path: string) => {
-	const parts = path.split(/[/\\]/).filter((p) => p !== '');
-	return parts.length > 0 ? parts[parts.length - 1] : path;
-};
 
 const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
 
@@ -270,7 +265,7 @@ export class CenterLocations implements CenterOpener {
 	}
 
 	#chooseProvider(path: string, isDir: boolean, requested?: string): string | undefined {
-		const entry = { name: leafName(path), path, is_file: !isDir, is_dir: isDir, is_workspace: false, size: 0, exif_data: null };
+		const entry = { name: getLeafName(path), path, is_file: !isDir, is_dir: isDir, is_workspace: false, size: 0, exif_data: null };
 		if (requested) {
 			const provider = this.#previews.getProvider(requested);
 			if (provider && supportsPageTab(provider) && this.#previews.providerCanHandleFile(provider, entry)) {

@@ -1,4 +1,4 @@
-import { normalizeForCompare, type CustomColor } from 'brenmoor-ui';
+import { getLeafName, normalizeForCompare, type CustomColor } from 'brenmoor-ui';
 import type { WorkspaceFolderSummary } from '$lib/session';
 import { workspaceViewFromRecord } from '$lib/layout/views/pane-saved-views.svelte';
 import { parentPath } from '$lib/workspace/interface/cell-keys';
@@ -14,11 +14,6 @@ export interface FolderPresentation {
 	storageMode?: 'portable' | 'local';
 	savedViews: unknown[];
 }
-
-const lastSegment = (path: string) => {
-	const parts = path.split(/[/\\]/).filter((p) => p !== '');
-	return parts.length > 0 ? parts[parts.length - 1] : path;
-};
 
 /** Known Workspace Folders by normalised root path; the map is swapped whole on every change. */
 export class FolderPresentationIndex {
@@ -85,7 +80,7 @@ export class FolderPresentationIndex {
 			const presentation = {
 				folderId,
 				rootPath: path,
-				name: lastSegment(path),
+				name: getLeafName(path),
 				savedViews: Array.isArray(savedViews) ? savedViews.map((v) => workspaceViewFromRecord(v as never)) : []
 			};
 			this.put(presentation);

@@ -1,5 +1,6 @@
 // Small rules of the Page surface: the title, the note's size limit and which body a member has.
 import { formatMarkdownSize } from '$lib/plugins/builtin/preview/markdown/markdown-preview.logic';
+import { getLeafName } from 'brenmoor-ui';
 
 export const MAX_PAGE_BODY_BYTES = 1_048_576;
 const MARKDOWN_EXTENSIONS = new Set(['md', 'markdown', 'mdc', 'mdown', 'mkd']);
@@ -27,7 +28,7 @@ export function typedPageTitleToName(typed: string, current: string, showExtensi
 
 /** A markdown member is its own body; every other member has a note. */
 export function isMarkdownMember(path: string): boolean {
-	const leaf = path.split(/[\\/]/).pop() ?? '';
+	const leaf = getLeafName(path);
 	const dot = extensionAt(leaf);
 	return dot > 0 && MARKDOWN_EXTENSIONS.has(leaf.slice(dot + 1).toLowerCase());
 }

@@ -1,5 +1,6 @@
 // Guards that keep a Page tab from closing or changing subject over unsaved edits.
 import { extensionOf } from '$lib/plugins/file-facts';
+import { getLeafName } from 'brenmoor-ui';
 import { previewSessionRegistry, type PreviewSessionRegistry } from './preview-session-registry';
 
 export interface PageTabGuardState {
@@ -37,7 +38,7 @@ export function registerPageTabNoteDocumentStores(stores: PageTabNoteDocumentSto
 export function pageTabNoteDocument(state: PageTabGuardState): PageTabNoteDocument | null {
 	const { subjectPath, workspaceRootPath } = state;
 	if (!subjectPath || !workspaceRootPath) return null;
-	const leaf = subjectPath.split(/[\\/]/).pop() ?? '';
+	const leaf = getLeafName(subjectPath);
 	if (MARKDOWN_EXTENSIONS.has(extensionOf(leaf))) return noteStores.markdownDocument?.(subjectPath) ?? null;
 	return noteStores.fileNote?.(subjectPath, workspaceRootPath) ?? null;
 }

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { entry } from '../view-model/test-entries';
-import { folderEntryForPath, galleryStep, hydrateFileEntryForMetadata, resolveGridArrowNavigationIndex, resolveListArrowIndex, symlinkTooltipText } from './browser-helpers';
+import { galleryStep, hydrateFileEntryForMetadata, resolveGridArrowNavigationIndex, resolveListArrowIndex, symlinkTooltipText } from './browser-helpers';
 
 describe('arrow keys', () => {
 	it.each([
@@ -47,11 +47,5 @@ describe('entries', () => {
 		expect(await hydrateFileEntryForMetadata(listed, stat)).toBe(listed);
 		const bare = entry('c');
 		expect(await hydrateFileEntryForMetadata(bare, () => Promise.reject('missing'))).toBe(bare);
-	});
-
-	it('names an empty-space folder by its last segment', () => {
-		expect(folderEntryForPath('/home/ann/').name).toBe('ann');
-		expect(folderEntryForPath('C:\\').name).toBe('C:');
-		expect(folderEntryForPath('/').name).toBe('/');
 	});
 });

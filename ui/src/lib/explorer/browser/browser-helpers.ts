@@ -1,5 +1,6 @@
 // Small rules of the file browser pane: arrow keys, link tooltips and entry hydration.
-import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
+import { SystemIcons } from 'brenmoor-ui';
+import { isParentEntry, type FileEntry } from '../file-entry';
 
 export type ArrowKey = 'ArrowUp' | 'ArrowDown' | 'ArrowLeft' | 'ArrowRight';
 
@@ -45,10 +46,11 @@ export function symlinkTooltipText(link: LinkChrome): string {
 
 export const linkBadgeSize = (iconSize: number) => Math.max(9, Math.round(iconSize * 0.42));
 
+/** The label and icon of every command that shows an item in the system's file manager. */
 export function getOpenInFileManagerPresentation(platform: string): { label: string; icon: string } {
-	if (platform === 'macos') return { label: 'Open in Finder', icon: 'brenmoor-mono:folder-open' };
-	if (platform === 'windows') return { label: 'Open in File Explorer', icon: 'brenmoor-mono:folder-open' };
-	return { label: 'Open in File Manager', icon: 'brenmoor-mono:folder-open' };
+	if (platform === 'macos') return { label: 'Open in Finder', icon: SystemIcons.finder };
+	if (platform === 'windows') return { label: 'Open in File Explorer', icon: SystemIcons.windowsExplorer };
+	return { label: 'Open in File Manager', icon: SystemIcons.folderOpen };
 }
 
 /** Fills size and modified time of an entry built outside a listing, so its metadata key matches. */
@@ -63,10 +65,4 @@ export async function hydrateFileEntryForMetadata(
 	} catch {
 		return entry;
 	}
-}
-
-/** The folder entry of an empty-space menu: named by the last non-empty segment of the path. */
-export function folderEntryForPath(path: string): FileEntry {
-	const segments = path.split(/[\\/]/).filter((s) => s !== '');
-	return makeFileEntry(segments.at(-1) ?? path, path, { is_dir: true });
 }

@@ -2,8 +2,12 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
 import { fakeHost, fakePane, file, folder, sourceOver } from '$lib/plugins/builtin/commands/test-support';
+import type { AppPlatform } from '$lib/app/platform';
+import { syntheticPathFileEntry } from '../navigator/navigator-menus';
+import { getOpenInFileManagerPresentation } from './browser-helpers';
 import {
 	buildFileContextMenu,
+	folderEntryFor,
 	menuTargets,
 	mergeHostItems,
 	openContextMenu,
@@ -11,10 +15,11 @@ import {
 	type FileMenuEnvironment
 } from './file-context-menu';
 
-function env(hidden: string[] = [], path = '/t') {
+function env(hidden: string[] = [], path = '/t', platform: AppPlatform = 'linux') {
 	const files = [file('a.txt'), file('b.txt'), folder('docs')];
 	const pane = fakePane(files, { path });
 	const host = fakeHost(pane);
+	host.platform = () => platform;
 	const environment: FileMenuEnvironment = {
 		commands: sourceOver(builtinCommandProviders(host), pane),
 		commandHost: host,
@@ -73,6 +78,20 @@ describe('file context menu', () => {
 		(created[0] as MenuActionItem).action!();
 		await vi.waitFor(() => expect(pane.view.selectedPaths).toEqual(['/t/reports']));
 		expect(pane.openNewFolderModal).toHaveBeenCalledWith('/t');
+	});
+
+	it('offers a new saved view in the shown folder’s New menu only', () => {
+		const { environment, pane } = env();
+		const openCreateSavedView = vi.fn(async () => {});
+		Object.assign(pane, { openCreateSavedView });
+		const menus = { open: vi.fn() };
+		openEmptySpaceContextMenu(new MouseEvent('contextmenu', { cancelable: true }), '/t', menus, pane, environment);
+		const created = find<MenuSubmenuItem>(menus.open.mock.calls[0][0], 'core.file.new.context')!.items as MenuItem[];
+		find<MenuActionItem>(created, 'core.savedView.create.context')!.action!();
+		expect(openCreateSavedView).toHaveBeenCalledTimes(1);
+		const docs = folder('docs');
+		const inDocs = find<MenuSubmenuItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.new.context')!.items as MenuItem[];
+		expect(find(inDocs, 'core.savedView.create.context')).toBeUndefined();
 	});
 
 	it('labels rename for a file, and leaves hidden entries out', () => {
@@ -199,5 +218,31 @@ describe('file context menu', () => {
 		await Promise.resolve();
 		expect(menus.bumpTick).toHaveBeenCalledTimes(2);
 		expect(rowsOf()).toEqual(['label']);
+	});
+});
+
+describe('one rule for the file manager label and for the name of a bare path', () => {
+	it.each([
+		['macos', 'Open in Finder'],
+		['windows', 'Open in File Explorer'],
+		['linux', 'Open in File Manager']
+	] as const)('on %s the reveal item and the panels say %s', (platform, label) => {
+		const { environment } = env([], '/t', platform);
+		const docs = folder('docs');
+		const reveal = find<MenuActionItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.reveal');
+		expect(reveal?.label).toBe(label);
+		expect(reveal?.icon).toBe(getOpenInFileManagerPresentation(platform).icon);
+		expect(getOpenInFileManagerPresentation(platform).label).toBe(label);
+	});
+
+	it.each([
+		['/home/ann/', 'ann'],
+		['/home/ann/notes.md', 'notes.md'],
+		['/', '/'],
+		['C:\\', 'C:\\'],
+		['\\\\srv\\share\\', '\\\\srv\\share\\']
+	])('%s is named %s by the empty-space menu and the navigator', (path, name) => {
+		expect(folderEntryFor(path).name).toBe(name);
+		expect(syntheticPathFileEntry(path, 'dir').name).toBe(name);
 	});
 });

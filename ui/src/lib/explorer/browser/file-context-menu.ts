@@ -1,5 +1,5 @@
 // File context menus of the explorer: the registry's command items with the pin and New submenus.
-import type { MenuItem } from 'brenmoor-ui';
+import { getLeafName, type MenuItem } from 'brenmoor-ui';
 import { buildEditPropertySubmenu, type EditPropertyAnchor, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
 import { errorMessage } from '$lib/app/error';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
@@ -9,6 +9,7 @@ import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-c
 import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
 import { buildNewItemContextSubmenu } from '$lib/plugins/builtin/commands/new-item-commands';
 import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
+import { withTargetSpecificRenameLabel } from '../navigator/navigator-menus';
 import {
 	buildOpenWithCustomChildItems,
 	buildOpenWithSubmenu,
@@ -107,11 +108,7 @@ export function buildFileContextMenu(
 		const at = indexOfId(items, 'core.file.pinFavorites', 'core.file.unpinFavorites');
 		items.splice(at + 1, 0, buildNewItemContextSubmenu(pane, single.path));
 	}
-	return orderContextMenuItems(env, items).map((item) =>
-		item.type === 'action' && item.id === 'core.file.rename'
-			? { ...item, label: single?.is_dir ? 'Rename Folder' : 'Rename File' }
-			: item
-	);
+	return withTargetSpecificRenameLabel(orderContextMenuItems(env, items), !!single?.is_dir);
 }
 
 /** The entries a menu on `entry` acts on: the whole selection when the entry is part of a larger one. */
@@ -125,8 +122,7 @@ export function menuTargets(pane: CommandPane | undefined, entry: FileEntry): Fi
 
 /** The folder entry the empty space of a listing stands for. */
 export function folderEntryFor(path: string): FileEntry {
-	const name = path.split(/[/\\]/).filter(Boolean).pop() || path;
-	return makeFileEntry(name, path, { is_dir: true });
+	return makeFileEntry(getLeafName(path), path, { is_dir: true });
 }
 
 export function openContextMenu(

@@ -24,7 +24,7 @@ import {
 	type DragSource,
 	type DropTarget
 } from './drop-targets';
-import { isImageFile } from 'brenmoor-ui';
+import { getLeafName, isImageFile } from 'brenmoor-ui';
 
 export const HANDOFF_SWALLOW_MS = 300;
 export const HANDOFF_CLAIM_WAIT_MS = 250;
@@ -437,7 +437,7 @@ export class DragDropService {
 		event.preventDefault();
 		const paths = documentDragPaths(event.dataTransfer?.getData(QUOREX_DRAG_TYPE) ?? '');
 		if (!paths) return null;
-		const files = paths.map((path): FileEntry => ({ ...bareEntry, name: path.split(/[\\/]/).pop() ?? path, path }));
+		const files = paths.map((path): FileEntry => ({ ...bareEntry, name: getLeafName(path), path }));
 		this.#generation++;
 		this.source = { type: 'internal', paneId: '', files };
 		this.updateOperation(event);

@@ -1,5 +1,5 @@
 // The user's favourites: folders, files and groups, kept in the session record's `favoritesItems`.
-import { fileIcon, isWithinRoot, joinWithinRoot, normalizeForCompare, relativeWithinRoot, SystemIcons, type CustomColor } from 'brenmoor-ui';
+import { fileIcon, getLeafName, isWithinRoot, joinWithinRoot, normalizeForCompare, relativeWithinRoot, SystemIcons, type CustomColor } from 'brenmoor-ui';
 import { defaultSessionRecord, type FavoriteItem } from '$lib/session/session-record';
 
 export type { FavoriteItem };
@@ -49,11 +49,6 @@ export const kindOf = (item: Pick<FavoriteItem, 'kind'>): FavoriteKind =>
 const isTarget = (item: FavoriteItem) => kindOf(item) !== 'group';
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const errorText = (err: unknown) => (typeof err === 'string' ? err : err instanceof Error ? err.message : String(err));
-
-/** The path's last non-empty component, split at slashes and backslashes. */
-export function leafOf(path: string): string {
-	return path.split(/[/\\]/).filter((p) => p !== '').pop() ?? '';
-}
 
 /**
  * Fills in kind and parent, lifts groups and orphans to the top level, and renumbers every
@@ -268,7 +263,7 @@ export class FavoritesManager {
 		const existing = this.findByPath(path);
 		if (existing) return existing;
 		const base = `custom-${this.#now()}`;
-		const leaf = leafOf(path);
+		const leaf = getLeafName(path);
 		const name = label?.trim() || leaf || (kind === 'file' ? 'File' : 'Folder');
 		const icon = kind === 'file' ? fileIcon(leaf || name) : SystemIcons.folder;
 		const op = (list: FavoriteItem[]) => {
@@ -431,9 +426,9 @@ export class FavoritesManager {
 				let newLabel = item.label;
 				if (self) {
 					const explicit = label?.trim();
-					const oldLeaf = leafOf(move.from);
+					const oldLeaf = getLeafName(move.from);
 					if (kindOf(item) === 'location' && explicit) newLabel = explicit;
-					else if (item.label === oldLeaf) newLabel = leafOf(move.to);
+					else if (item.label === oldLeaf) newLabel = getLeafName(move.to);
 				}
 				if (kindOf(item) === 'file') availableAgain.add(item.id);
 				return { ...item, path, label: newLabel };

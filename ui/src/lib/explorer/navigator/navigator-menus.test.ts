@@ -6,6 +6,7 @@ import {
 	buildNavigatorPathContextMenu,
 	compactMenuSeparators,
 	handleNavigatorPathAuxClick,
+	handlePanelModuleTabAuxClick,
 	isPathInside,
 	mergeHostAndFileContextMenu
 } from './navigator-menus';
@@ -36,6 +37,17 @@ describe('navigator paths', () => {
 		handleNavigatorPathAuxClick(middle, '/a', open);
 		expect(open.mock.calls).toEqual([['/a']]);
 		expect(middle.preventDefault).toHaveBeenCalled();
+	});
+
+	it.each([
+		[1, false, true],
+		[1, true, false],
+		[0, false, false],
+		[2, false, false]
+	])('a panel or terminal tab given button %i while dragging is %s closes: %s', (button, dragging, closes) => {
+		const close = vi.fn();
+		handlePanelModuleTabAuxClick({ button, preventDefault: vi.fn() } as unknown as MouseEvent, close, dragging);
+		expect(close).toHaveBeenCalledTimes(closes ? 1 : 0);
 	});
 });
 

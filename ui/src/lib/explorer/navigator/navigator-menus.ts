@@ -1,5 +1,5 @@
 // Path helpers and context menus of the Navigator's rows.
-import type { MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
+import { getLeafName, type MenuItem, type MenuSubmenuItem } from 'brenmoor-ui';
 import { makeFileEntry, type FileEntry } from '../file-entry';
 
 export { isNavigatorPathActive } from './locations';
@@ -27,8 +27,7 @@ export function handlePanelModuleTabAuxClick(event: MouseEvent, close: () => voi
 }
 
 export function syntheticPathFileEntry(path: string, kind: 'file' | 'dir', name?: string, isWorkspace = false): FileEntry {
-	const leaf = path.split(/[/\\]/).filter((p) => p !== '').pop();
-	const entry = makeFileEntry(name || leaf || path, path, { is_file: kind === 'file', is_dir: kind === 'dir' });
+	const entry = makeFileEntry(name || getLeafName(path), path, { is_file: kind === 'file', is_dir: kind === 'dir' });
 	return { ...entry, is_workspace: isWorkspace, size: 0, exif_data: null, ...(kind === 'dir' ? { category: 'folder' } : {}) } as FileEntry;
 }
 

@@ -1,7 +1,8 @@
 // The Navigator's services as one window provides them.
-import { copyToClipboard, getModalManager, getToastManager, type ContextMenuManager, type MenuItem } from 'brenmoor-ui';
+import { copyToClipboard, getLeafName, getModalManager, getToastManager, type ContextMenuManager, type MenuItem } from 'brenmoor-ui';
 import type { Core } from '$lib/app/core.svelte';
 import { currentAppPlatform } from '$lib/app/platform';
+import { getOpenInFileManagerPresentation } from '../browser/browser-helpers';
 import type { LayoutManager, PaneContext } from '$lib/layout';
 import { openPathContextMenu } from '../browser/file-context-menu';
 import { buildWorkspaceFolderIdentityMenuItem } from '$lib/workspace/interface/properties/workspace-folder-identity';
@@ -23,7 +24,7 @@ interface PaneFileSystem {
 
 const fileSystemOf = (pane: PaneContext | undefined) => (pane?.explorer as { fileSystem?: PaneFileSystem } | null | undefined)?.fileSystem;
 
-const favoriteFileEntry = (path: string) => makeFileEntry(path.replace(/\/+$/, '').split('/').pop() || path, path);
+const favoriteFileEntry = (path: string) => makeFileEntry(getLeafName(path), path);
 
 const isLayoutManager = (value: unknown): value is LayoutManager =>
 	typeof value === 'object' && value !== null && Array.isArray((value as LayoutManager).layouts) && typeof (value as LayoutManager).switchTo === 'function';
@@ -85,7 +86,7 @@ export function navigatorServicesFor(core: Core, menus: ContextMenuManager, insp
 			const manager = (inspectorPane()?.explorer as { workspaceManager?: WorkspaceManager } | null | undefined)?.workspaceManager;
 			return manager ? buildWorkspaceFolderIdentityMenuItem(path, manager) : null;
 		},
-		fileManagerLabel: () => (currentAppPlatform() === 'macos' ? 'Open in Finder' : 'Open in File Manager'),
+		fileManagerLabel: () => getOpenInFileManagerPresentation(currentAppPlatform()).label,
 		toastError: (message, options) => void toasts.error(message, options),
 		connectToServer: () => void openConnectToServerModal(core),
 		reconnect: (bookmark) => reconnectNetworkBookmark(connectFlowHost(core), bookmark),

@@ -15,15 +15,10 @@ import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } fr
 import { fetchOpenWithHandlers, openWithHandler } from '$lib/explorer/open-with/open-with';
 import { moveRatingAndTags, renameEntry } from '$lib/explorer/rename/rename-service';
 import { editableNameRange } from '$lib/explorer/new-items';
+import { getOpenInFileManagerPresentation } from '$lib/explorer/browser/browser-helpers';
 
 export const FILE_PROVIDER_ID = 'quorex.commands.file';
 const DELETE_SHORTCUT = { mac: 'Cmd+Backspace', default: 'Delete' };
-
-export function revealPresentation(platform: string): { label: string; icon: string } {
-	if (platform === 'macos') return { label: 'Open in Finder', icon: SystemIcons.finder };
-	if (platform === 'windows') return { label: 'Open in File Explorer', icon: SystemIcons.windowsExplorer };
-	return { label: 'Open in File Manager', icon: SystemIcons.folderOpen };
-}
 
 export { moveRatingAndTags };
 
@@ -166,7 +161,7 @@ async function revealFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost):
 		await host.revealItemInDir(target.path);
 	} catch {
 		await host.dialogs.alert({
-			title: revealPresentation(host.platform()).label,
+			title: getOpenInFileManagerPresentation(host.platform()).label,
 			message: 'Could not reveal this item in the file manager.'
 		});
 	}
@@ -231,7 +226,7 @@ export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: File
 }
 
 export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
-	const reveal = revealPresentation(host.platform());
+	const reveal = getOpenInFileManagerPresentation(host.platform());
 	const isFavorite = (ctx: BuiltinCommandContext) => !!ctx.targetFile && !!host.favorites?.hasPath(ctx.targetFile.path);
 	const favoritesReady = () => host.favorites !== undefined;
 	return [

@@ -164,7 +164,8 @@ export function buildNewItemContextSubmenu(pane: CommandPane | undefined, folder
 			action('core.file.newFolder.context', 'Folder', SystemIcons.folderAdd, () => newFolder(pane, folder)),
 			action('core.file.newMarkdown.context', 'Markdown File', SystemIcons.markdown, () => newFile(pane, 'md', true, folder)),
 			action('core.file.newCsv.context', 'Spreadsheet (CSV)', SystemIcons.table, () => newFile(pane, 'csv', false, folder)),
-			...addPropertyContextItem(pane, folder)
+			...addPropertyContextItem(pane, folder),
+			...savedViewContextItem(pane, folder)
 		]
 	};
 }
@@ -173,5 +174,12 @@ export function buildNewItemContextSubmenu(pane: CommandPane | undefined, folder
 function addPropertyContextItem(pane: CommandPane | undefined, folder: string): MenuItem[] {
 	if (!pane || !folder || !samePath(pane.currentPath, folder) || !addPropertyPaneOf(pane)) return [];
 	return [{ type: 'submenu', id: 'core.workspace.addProperty.context', label: 'Add Property', icon: SystemIcons.workspaceProperties, items: () => addPropertySubmenu(pane) }];
+}
+
+/** A saved view belongs to the pane's shown folder, so only that folder's menu offers one. */
+function savedViewContextItem(pane: CommandPane | undefined, folder: string): MenuItem[] {
+	if (!pane?.openCreateSavedView || !folder || !samePath(pane.currentPath, folder)) return [];
+	const open = pane.openCreateSavedView.bind(pane);
+	return [{ type: 'action', id: 'core.savedView.create.context', label: 'New saved view', icon: SystemIcons.add, action: () => void open().catch(() => {}) }];
 }
 

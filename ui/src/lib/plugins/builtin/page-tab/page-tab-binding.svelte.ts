@@ -1,6 +1,7 @@
 // What one Page tab binds: a workspace context of its own (no explorer side effects), the member
 // found by its id, and the state rewritten when the member or its Workspace Folder moved.
 import { samePath } from '$lib/workspace/interface/cell-keys';
+import { getLeafName } from 'brenmoor-ui';
 import { WorkspaceManager, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { fileEntryFromIndexedWorkspaceFile, isStablePageTabState, pageTabShellFile, type PageTabState } from './page-tab-state';
@@ -70,8 +71,7 @@ export class PageTabBinding {
 	renamed(newPath: string): void {
 		const entry = this.entry;
 		if (!entry) return;
-		const name = newPath.split(/[\\/]/).filter(Boolean).pop() ?? newPath;
-		this.entry = { ...entry, name, path: newPath };
+		this.entry = { ...entry, name: getLeafName(newPath), path: newPath };
 	}
 
 	destroy(): void {

@@ -1,6 +1,7 @@
 // The tab menu of a Page tab, built from its state and the binding of the mounted tab.
 import { getCore } from '$lib/app/core.svelte';
 import { paneSelectedFiles } from '$lib/app/commands/command-context.helpers';
+import { getLeafName } from 'brenmoor-ui';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-commands';
 import { parentPath } from '$lib/workspace/interface/cell-keys';
@@ -18,8 +19,7 @@ function menuHost(): PageTabMenuHost | null {
 			pinSubmenu: (file) => {
 				const host = core.commandHost;
 				if (!host?.favorites) return null;
-				const name = file.path.split(/[\\/]/).filter(Boolean).pop() ?? file.path;
-				return buildPinToFavoritesSubmenu(host, { name, path: file.path, is_file: !file.is_dir, is_dir: file.is_dir } as FileEntry);
+				return buildPinToFavoritesSubmenu(host, { name: getLeafName(file.path), path: file.path, is_file: !file.is_dir, is_dir: file.is_dir } as FileEntry);
 			},
 			headers: core.features.directoryHeaderPreferences as DirectoryHeaderPreferences | undefined,
 			openFolderTab: (path) => void (core.center as { openFolderTab?(p: string): Promise<unknown> } | null)?.openFolderTab?.(path)

@@ -1,6 +1,7 @@
 // The note a Workspace Folder keeps for one of its files, autosaved with revision checks, and
 // the registry of them (one per workspace root and subject file).
 import type { FileFacts } from '$lib/plugins/types';
+import { getLeafName } from 'brenmoor-ui';
 import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
@@ -57,8 +58,6 @@ export interface FileNoteDocumentHost {
 /** An emptied editor leaves whitespace behind: that is no note, so nothing is kept. */
 const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
 
-const lastSegment = (path: string) => path.split(/[\\/]/).filter((p) => p !== '').pop() ?? path;
-
 export class FileNoteDocumentController {
 	content = $state('');
 	originalContent = $state('');
@@ -94,7 +93,7 @@ export class FileNoteDocumentController {
 	readonly hasPendingAutosave = $derived(this.autosave.isPending);
 	readonly subjectPath = $derived(this.#subject);
 	readonly workspaceRootPath = $derived(this.#root);
-	readonly label = $derived(`${lastSegment(this.#subject)} note`);
+	readonly label = $derived(`${getLeafName(this.#subject)} note`);
 	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
@@ -164,7 +163,7 @@ export class FileNoteDocumentController {
 
 	async reloadFromStorage(): Promise<void> {
 		if (!this.#subject || !this.#root) return;
-		const subject: FileFacts = { name: lastSegment(this.#subject), path: this.#subject, is_file: true, is_dir: false, is_workspace: false, size: 0 };
+		const subject: FileFacts = { name: getLeafName(this.#subject), path: this.#subject, is_file: true, is_dir: false, is_workspace: false, size: 0 };
 		await this.load(subject, this.#root);
 	}
 

@@ -1,6 +1,7 @@
 // The window's Markdown and file-note documents. Their code loads with the first document shown; until
 // then none is open, so renames, folder changes and the close guard find nothing to do.
 import type { FileFacts } from '$lib/plugins/types';
+import { getLeafName } from 'brenmoor-ui';
 import type { FileNoteDocumentRegistry } from '../file-note/file-note-document.svelte';
 import type { MarkdownDocumentHost, MarkdownDocumentRegistry } from './markdown-document.svelte';
 
@@ -30,7 +31,7 @@ export function attachFileNoteDocuments(registry: FileNoteDocumentRegistry): voi
 	if (early) registry.getStore(noteSubject(early.subject), early.root);
 }
 
-const noteSubject = (path: string): FileFacts => ({ name: path.split(/[\\/]/).pop() ?? path, path, is_file: true, is_dir: false, size: 0 });
+const noteSubject = (path: string): FileFacts => ({ name: getLeafName(path), path, is_file: true, is_dir: false, size: 0 });
 
 /**
  * Starts reading a member's note as its Page is asked for, beside the loading of the Page's code and
