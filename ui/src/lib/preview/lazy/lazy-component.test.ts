@@ -22,6 +22,16 @@ describe('a component loaded when first drawn', () => {
 		expect(load).toHaveBeenCalledTimes(1);
 	});
 
+	it('preloaded, is drawn at once at its first draw', async () => {
+		const load = vi.fn(async () => ({ default: Greeting }));
+		const Lazy = lazyComponent(load);
+		await Lazy.preload();
+		render(Lazy, { props: { name: 'Ada' } });
+		flushSync();
+		expect(screen.getByText('Hello Ada')).toBeTruthy();
+		expect(load).toHaveBeenCalledTimes(1);
+	});
+
 	it('says so when the code cannot load, and tries again next time', async () => {
 		const load = vi.fn().mockRejectedValueOnce(new Error('offline')).mockResolvedValue({ default: Greeting });
 		const Lazy = lazyComponent(load);

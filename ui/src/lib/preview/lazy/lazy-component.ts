@@ -6,6 +6,9 @@ import LazyComponent from './LazyComponent.svelte';
 
 const whenIdle = (run: () => void) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0));
 
+/** A lazily drawn component; `preload` brings its code in ahead of its first draw. */
+export type LazyComponentOf<Props extends Record<string, any>> = Component<Props> & { preload(): Promise<void> };
+
 /**
  * With `warm`, the code also loads once the window's first rows are drawn and the page is idle,
  * so a component drawn many times at once (a tile's thumbnail) does not wait for its code then.
@@ -13,7 +16,7 @@ const whenIdle = (run: () => void) => (typeof requestIdleCallback === 'function'
 export function lazyComponent<Props extends Record<string, any>>(
 	load: () => Promise<{ default: Component<Props> }>,
 	{ warm = false }: { warm?: boolean } = {}
-): Component<Props> {
+): LazyComponentOf<Props> {
 	let loaded: Promise<Component<Props>> | null = null;
 	// The component once its code is in: later draws take it at once.
 	let component: Component<Props> | null = null;
@@ -34,5 +37,5 @@ export function lazyComponent<Props extends Record<string, any>>(
 				has: (target, key) => key === 'load' || key === 'ready' || Reflect.has(target, key)
 			})
 		);
-	return wrapper as unknown as Component<Props>;
+	return Object.assign(wrapper as unknown as Component<Props>, { preload: () => get().then(() => {}) });
 }
