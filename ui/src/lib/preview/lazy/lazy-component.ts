@@ -7,7 +7,7 @@ import LazyComponent from './LazyComponent.svelte';
 const whenIdle = (run: () => void) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0));
 
 /** A lazily drawn component; `preload` brings its code in ahead of its first draw. */
-export type LazyComponentOf<Props extends Record<string, any>> = Component<Props> & { preload(): Promise<void> };
+export type LazyComponentOf<Props extends Record<string, any>> = Component<Props> & { preload(): Promise<unknown> };
 
 /**
  * With `warm`, the code also loads once the window's first rows are drawn and the page is idle,
@@ -37,5 +37,5 @@ export function lazyComponent<Props extends Record<string, any>>(
 				has: (target, key) => key === 'load' || key === 'ready' || Reflect.has(target, key)
 			})
 		);
-	return Object.assign(wrapper as unknown as Component<Props>, { preload: () => get().then(() => {}) });
+	return Object.assign(wrapper as unknown as Component<Props>, { preload: get });
 }
