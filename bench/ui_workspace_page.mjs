@@ -14,6 +14,9 @@
 // the click to the paint (run<N>-open-page, run<N>-save, run<N>-browser-first, run<N>-browser-expanded, each
 // .cpuprofile; open them in DevTools' Performance panel, or sum them with
 // bench/support/cpuprofile_summary.mjs).
+// BENCH_TRACE=<folder> writes a Chromium performance trace of each timed step there instead
+// (<run>-<step>.trace.json; style, layout, paint and script by task), summed by
+// bench/support/trace_summary.mjs.
 // BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
 // BENCH_SKIP_NOTE=1 leaves out the keystrokes and the save of the long note, BENCH_SKIP_BROWSER=1
 // the Property Browser.
@@ -44,11 +47,14 @@ const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', 
 
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 
+const TRACE_DIR = process.env.BENCH_TRACE ? path.resolve(process.env.BENCH_TRACE) : null;
+
 const COMPARE_BIN = process.env.BENCH_COMPARE ? path.resolve(process.env.BENCH_COMPARE) : null;
 let runLabel = 'run';
 
 /** Runs `step` under the page's CPU profiler when BENCH_PROFILE is set, writing `<run>-<name>.cpuprofile`. */
 async function profiled(page, name, step) {
+	if (TRACE_DIR) return traced(page, `${runLabel}-${name}`, step);
 	if (!PROFILE_DIR) return step();
 	name = `${runLabel}-${name}`;
 	const cdp = await page.context().newCDPSession(page);
@@ -78,6 +84,21 @@ async function profiled(page, name, step) {
 		await writeFile(path.join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
 		await writeFile(path.join(PROFILE_DIR, `${name}.calls.json`), JSON.stringify(calls, null, 1));
 		await cdp.detach();
+	}
+}
+
+/** Runs `step` under a Chromium performance trace of the page, written to `<name>.trace.json`. */
+async function traced(page, name, step) {
+	await mkdir(TRACE_DIR, { recursive: true });
+	const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink.user_timing', 'loading'];
+	await page.context().browser().startTracing(page, { path: path.join(TRACE_DIR, `${name}.trace.json`), categories });
+	// The step's start, as the trace's clock reads it.
+	await page.evaluate(() => performance.mark('bench-step-start'));
+	try {
+		return await step();
+	} finally {
+		await page.evaluate(() => performance.mark('bench-step-end'));
+		await page.context().browser().stopTracing();
 	}
 }
 

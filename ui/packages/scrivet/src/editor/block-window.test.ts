@@ -72,13 +72,14 @@ describe('chunks', () => {
 describe('placing chunks', () => {
 	const chunks = cutChunks(blockSegments(note(400).blocks, true), []);
 	it.each([
-		['the top', 0, 1000, [0, 1]],
-		['the middle', 5000, 6000, [3, 4, 5]],
-		['the end', 12000, 13000, [8, 9]]
-	])('mounts the chunks within a viewport of %s', (_, top, bottom, want) => {
+		['the top', 0, 1000, [0, 1], [0]],
+		['the middle', 5000, 6000, [3, 4, 5], [3, 4]],
+		['the end', 12000, 13000, [8, 9], [9]]
+	])('mounts the chunks within a viewport of %s, and for the first screen those in it only', (_, top, bottom, want, first) => {
 		const heights = new ChunkHeights();
 		// 40 segments at 32 pixels: 1,280 pixels a chunk.
 		expect([...chunksToMount(chunks, heights, top, bottom, new Set())].sort((a, b) => a - b)).toEqual(want);
+		expect([...chunksToMount(chunks, heights, top, bottom, new Set(), 0)].sort((a, b) => a - b)).toEqual(first);
 	});
 
 	it('places later chunks by the measured ones and keeps a pinned chunk', () => {

@@ -14,8 +14,8 @@ export const WINDOWED_SEGMENTS = 300;
 export const CHUNK_SEGMENTS = 40;
 /** The height of a segment before any was measured. */
 const FIRST_ESTIMATE = 32;
-/** Mounted beyond the viewport on each side, in viewport heights. */
-const OVERSCAN = 1;
+/** Mounted beyond the viewport on each side, in viewport heights, once the first screen is drawn. */
+export const OVERSCAN = 1;
 
 export interface BlockChunk {
 	readonly key: string;
@@ -150,10 +150,10 @@ export class ChunkHeights {
  * The chunks to mount: those within a viewport of the visible span `[top, bottom)` (pixels from the
  * list's top), and the pinned ones.
  */
-export function chunksToMount(chunks: readonly BlockChunk[], heights: ChunkHeights, top: number, bottom: number, pinned: ReadonlySet<number>): Set<number> {
+export function chunksToMount(chunks: readonly BlockChunk[], heights: ChunkHeights, top: number, bottom: number, pinned: ReadonlySet<number>, overscan = OVERSCAN): Set<number> {
 	const span = Math.max(0, bottom - top);
-	const from = top - span * OVERSCAN;
-	const to = bottom + span * OVERSCAN;
+	const from = top - span * overscan;
+	const to = bottom + span * overscan;
 	const out = new Set<number>(pinned);
 	let y = 0;
 	for (let i = 0; i < chunks.length; i++) {

@@ -3,7 +3,7 @@
 // the saved text is the loaded one.
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { FIRST_SCREEN_BLOCKS, MarkdownEditor } from './markdown-editor.svelte';
 import { PARTIAL_READING_REST, ReparseCoordinator, readDocument } from '../reparse/coordinator';
@@ -153,6 +153,27 @@ describe('the editor over a long note', () => {
 		// The last block's text is drawn (as a row or in a stand-in).
 		expect(view.container.textContent).toContain('soft ');
 		expect(changes).toEqual([]);
+	});
+
+	it('reads the rest in short steps however long the idle period, so a reply or a click waits little', async () => {
+		const idle: ((deadline: { timeRemaining(): number }) => void)[] = [];
+		vi.stubGlobal('requestIdleCallback', (run: (deadline: { timeRemaining(): number }) => void) => idle.push(run));
+		vi.stubGlobal('cancelIdleCallback', () => {});
+		let now = 0;
+		const clock = vi.spyOn(performance, 'now').mockImplementation(() => (now += 1));
+		try {
+			const view = render(ScrivetEditor, { value: note, fileName: 'n.md' });
+			const root = view.container.querySelector('[data-scrivet-editor]')!;
+			expect(idle).toHaveLength(1);
+			idle.shift()!({ timeRemaining: () => 50 });
+			await tick();
+			expect(root.hasAttribute('data-reading-rest')).toBe(true);
+			expect(idle).toHaveLength(1);
+		} finally {
+			cleanup();
+			clock.mockRestore();
+			vi.unstubAllGlobals();
+		}
 	});
 
 	it.each([

@@ -89,7 +89,10 @@ export interface SetSourceOptions {
 
 /** The top-level blocks read before a long note is first drawn: two viewports of rows and more. */
 export const FIRST_SCREEN_BLOCKS = 100;
-/** The time a step of the rest of a long note's reading takes when the page gives no idle deadline. */
+/**
+ * The longest step of the rest of a long note's reading: an idle period may last 50 ms, and a reply
+ * or a click arriving meanwhile would wait for the step to end.
+ */
 const REST_STEP_MS = 8;
 
 type IdleHandle = { cancel: () => void };
@@ -97,7 +100,13 @@ type IdleHandle = { cancel: () => void };
 function whenIdle(run: (stop: () => boolean) => void): IdleHandle {
 	const w = globalThis as { requestIdleCallback?: (cb: (d: { timeRemaining(): number }) => void, o?: { timeout: number }) => number; cancelIdleCallback?: (h: number) => void };
 	if (w.requestIdleCallback && w.cancelIdleCallback) {
-		const h = w.requestIdleCallback((d) => run(() => d.timeRemaining() < 1), { timeout: 500 });
+		const h = w.requestIdleCallback(
+			(d) => {
+				const end = performance.now() + REST_STEP_MS;
+				run(() => d.timeRemaining() < 1 || performance.now() >= end);
+			},
+			{ timeout: 500 }
+		);
 		return { cancel: () => w.cancelIdleCallback!(h) };
 	}
 	const h = setTimeout(() => {

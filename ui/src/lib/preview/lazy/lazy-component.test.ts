@@ -15,8 +15,20 @@ describe('a component loaded when first drawn', () => {
 		await first.rerender({ name: 'Grace' });
 		flushSync();
 		expect(screen.getByText('Hello Grace')).toBeTruthy();
+		// Its code in, a later draw is there at once, in the same turn (a column of cells drawn together).
 		render(Lazy, { props: { name: 'Linus' } });
-		expect(await screen.findByText('Hello Linus')).toBeTruthy();
+		flushSync();
+		expect(screen.getByText('Hello Linus')).toBeTruthy();
+		expect(load).toHaveBeenCalledTimes(1);
+	});
+
+	it('preloaded, is drawn at once at its first draw', async () => {
+		const load = vi.fn(async () => ({ default: Greeting }));
+		const Lazy = lazyComponent(load);
+		await Lazy.preload();
+		render(Lazy, { props: { name: 'Ada' } });
+		flushSync();
+		expect(screen.getByText('Hello Ada')).toBeTruthy();
 		expect(load).toHaveBeenCalledTimes(1);
 	});
 

@@ -510,6 +510,25 @@ describe('active view demand', () => {
 		expect(demanded).toEqual(['n', 'sel', 'st']);
 	});
 
+	it('a view arranged by no property walks no member for its demand', async () => {
+		const { channel } = channelOf({
+			inspect_portable_workspace_cmd: noPortable,
+			queue_workspace_reconcile_cmd: () => null,
+			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws', ['a', 'b']), properties: props }),
+			get_workspace_cells_cmd: () => ({ cells: [] })
+		});
+		const files = ['a', 'b'].map((n) => ({ name: n, path: `/ws/${n}` })) as never;
+		const repository = new WorkspaceRepository(channel);
+		const manager = new WorkspaceManager(
+			{ id: 'pane', currentPath: () => '/ws', viewMode: () => 'details', activeView: () => ({ files, fieldIds: ['name', 'modified'], boardsColumnProperty: null }) },
+			{ channel, repository }
+		);
+		await manager.loadWorkspace('/ws');
+		const lookup = vi.spyOn(repository.recordById('w1')!, 'fileIdForPath');
+		await manager.requestActiveViewSemanticCells();
+		expect(lookup).not.toHaveBeenCalled();
+	});
+
 	// The demand is placed again only when what it asks changed or a demanded cell lost its value.
 	it.each([
 		{ what: 'the same view again', change: () => {}, placed: false },

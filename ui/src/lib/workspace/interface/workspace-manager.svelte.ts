@@ -730,11 +730,13 @@ export class WorkspaceManager implements WorkspaceFields {
 			const board = boardsColumnProperty(this.properties, view.boardsColumnProperty);
 			if (board) propertyIds.add(board.id);
 		}
+		// A view arranged by no property (by name, say) asks for nothing: no walk over every member.
 		const fileIds: string[] = [];
-		for (const f of view.files) {
-			const id = record.fileIdForPath(f.path);
-			if (id !== undefined) fileIds.push(id);
-		}
+		if (propertyIds.size > 0)
+			for (const f of view.files) {
+				const id = record.fileIdForPath(f.path);
+				if (id !== undefined) fileIds.push(id);
+			}
 		const owner = this.#owner('active-view');
 		const properties = [...propertyIds].sort().join('\n');
 		const placed = this.#activeDemand;
