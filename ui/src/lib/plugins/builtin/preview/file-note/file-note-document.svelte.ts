@@ -59,6 +59,12 @@ const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
 
 const lastSegment = (path: string) => path.split(/[\\/]/).filter((p) => p !== '').pop() ?? path;
 
+/** The name a note is shown under on its own, as in the Page tab's toolbar: "Note · {leaf}". */
+export function noteDisplayName(subjectPath: string): string {
+	const leaf = subjectPath.split(/[\\/]/).filter((p) => p !== '').pop();
+	return leaf ? `Note · ${leaf}` : 'Note';
+}
+
 export class FileNoteDocumentController {
 	content = $state('');
 	originalContent = $state('');
@@ -95,6 +101,7 @@ export class FileNoteDocumentController {
 	readonly subjectPath = $derived(this.#subject);
 	readonly workspaceRootPath = $derived(this.#root);
 	readonly label = $derived(`${lastSegment(this.#subject)} note`);
+	readonly displayName = $derived(noteDisplayName(this.#subject));
 	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
