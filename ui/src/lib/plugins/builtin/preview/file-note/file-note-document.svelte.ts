@@ -1,7 +1,8 @@
 // The note a Workspace Folder keeps for one of its files, autosaved with revision checks, and
 // the registry of them (one per workspace root and subject file).
+import { SvelteMap } from 'svelte/reactivity';
 import type { FileFacts } from '$lib/plugins/types';
-import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, createDetached, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
@@ -243,7 +244,8 @@ export class FileNoteDocumentController {
 const noteKey = (root: string, subject: string) => `${root}\u0000${subject}`;
 
 export class FileNoteDocumentRegistry {
-	readonly #documents = new Map<string, FileNoteDocumentController>();
+	// Reactive, so a view that looked before the note was asked for sees it once it is.
+	readonly #documents = new SvelteMap<string, FileNoteDocumentController>();
 	#host: FileNoteDocumentHost | null;
 
 	constructor(host: FileNoteDocumentHost | null = null) {
@@ -263,7 +265,7 @@ export class FileNoteDocumentRegistry {
 		const key = noteKey(workspaceRootPath, subjectFile.path);
 		const found = this.#documents.get(key);
 		if (found) return found;
-		const controller = new FileNoteDocumentController(() => this.#requireHost());
+		const controller = createDetached(() => new FileNoteDocumentController(() => this.#requireHost()));
 		this.#documents.set(key, controller);
 		void controller.load(subjectFile, workspaceRootPath);
 		return controller;
