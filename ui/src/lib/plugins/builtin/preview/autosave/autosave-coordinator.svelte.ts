@@ -151,9 +151,10 @@ export function errorText(err: unknown): string {
  * otherwise belong to that view's effect and stop following their state once the view is gone.
  */
 export function createDetached<T>(make: () => T): T {
-	let made!: T;
+	let made: { value: T } | null = null;
 	$effect.root(() => {
-		made = make();
+		made = { value: make() };
 	});
-	return made;
+	// Svelte's server build, used by tests run under Node, never runs a root's function.
+	return (made as { value: T } | null)?.value ?? make();
 }
