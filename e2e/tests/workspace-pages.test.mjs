@@ -110,6 +110,8 @@ test("report's Page shows its title, the Urgent chip and four stars", async () =
 	await title.waitFor(TIMEOUT);
 	// Extensions are shown by default, in the title as in the Explorer.
 	assert.equal((await title.innerText()).trim(), 'report.pdf');
+	// The tab keeps the member's name; its toolbar names the note the body edits.
+	await pageTab().locator('[data-page-note-name]').getByText('Note · report.pdf', { exact: true }).waitFor(TIMEOUT);
 	await pageTab().getByText('Urgent', { exact: true }).first().waitFor(TIMEOUT);
 	const stars = pageTab().locator('[data-property-id="rating"] [role="slider"]');
 	await page.waitForFunction((el) => el?.getAttribute('aria-valuenow') === '4', await stars.elementHandle(TIMEOUT), TIMEOUT);
@@ -299,6 +301,10 @@ test('an Explorer rename renames the tab', async () => {
 	await page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first().waitFor(TIMEOUT).catch(async () =>
 		assert.fail(`the Page tab was not renamed: ${(await page.locator('[data-center-tab]').allInnerTexts()).join(' | ')}; ${why()}`)
 	);
+	// The open note follows the member: its name in the tab's toolbar too.
+	await page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first().click();
+	await pageTab().locator('[data-page-note-name]').getByText('Note · brief.pdf', { exact: true }).waitFor(TIMEOUT);
+	await explorerTab.click();
 });
 
 test('with the tab closed, the Page panel shows the selected file and the Property Browser lists it', async () => {

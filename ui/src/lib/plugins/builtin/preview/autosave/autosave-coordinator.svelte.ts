@@ -145,3 +145,16 @@ export function errorText(err: unknown): string {
 	if (typeof err === 'string' && err) return err;
 	return 'Unknown error';
 }
+
+/**
+ * Builds a long-lived document outside whatever view asked for it first: its derived fields would
+ * otherwise belong to that view's effect and stop following their state once the view is gone.
+ */
+export function createDetached<T>(make: () => T): T {
+	let made: { value: T } | null = null;
+	$effect.root(() => {
+		made = { value: make() };
+	});
+	// Svelte's server build, used by tests run under Node, never runs a root's function.
+	return (made as { value: T } | null)?.value ?? make();
+}

@@ -1,8 +1,9 @@
 // The note a Workspace Folder keeps for one of its files, autosaved with revision checks, and
 // the registry of them (one per workspace root and subject file).
+import { SvelteMap } from 'svelte/reactivity';
 import type { FileFacts } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
-import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, createDetached, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
@@ -58,6 +59,12 @@ export interface FileNoteDocumentHost {
 /** An emptied editor leaves whitespace behind: that is no note, so nothing is kept. */
 const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
 
+/** The name a note is shown under on its own, as in the Page tab's toolbar: "Note · {leaf}". */
+export function noteDisplayName(subjectPath: string): string {
+	const leaf = getLeafName(subjectPath);
+	return leaf ? `Note · ${leaf}` : 'Note';
+}
+
 export class FileNoteDocumentController {
 	content = $state('');
 	originalContent = $state('');
@@ -94,6 +101,7 @@ export class FileNoteDocumentController {
 	readonly subjectPath = $derived(this.#subject);
 	readonly workspaceRootPath = $derived(this.#root);
 	readonly label = $derived(`${getLeafName(this.#subject)} note`);
+	readonly displayName = $derived(noteDisplayName(this.#subject));
 	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
@@ -235,7 +243,8 @@ export class FileNoteDocumentController {
 const noteKey = (root: string, subject: string) => `${root}\u0000${subject}`;
 
 export class FileNoteDocumentRegistry {
-	readonly #documents = new Map<string, FileNoteDocumentController>();
+	// Reactive, so a view that looked before the note was asked for sees it once it is.
+	readonly #documents = new SvelteMap<string, FileNoteDocumentController>();
 	#host: FileNoteDocumentHost | null;
 
 	constructor(host: FileNoteDocumentHost | null = null) {
@@ -255,7 +264,7 @@ export class FileNoteDocumentRegistry {
 		const key = noteKey(workspaceRootPath, subjectFile.path);
 		const found = this.#documents.get(key);
 		if (found) return found;
-		const controller = new FileNoteDocumentController(() => this.#requireHost());
+		const controller = createDetached(() => new FileNoteDocumentController(() => this.#requireHost()));
 		this.#documents.set(key, controller);
 		void controller.load(subjectFile, workspaceRootPath);
 		return controller;

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FILE_NOTE_CHANGED, FileNoteDocumentRegistry, utf8LengthExceeds, type FileNoteDocumentHost } from './file-note-document.svelte';
+import { FILE_NOTE_CHANGED, FileNoteDocumentRegistry, noteDisplayName, utf8LengthExceeds, type FileNoteDocumentHost } from './file-note-document.svelte';
 
 function fakeNotes(notes: Record<string, { content: string | null; revision: string }>) {
 	const emitted: unknown[] = [];
@@ -141,5 +141,16 @@ describe('the note size limit', () => {
 		['short text far below', 'abc', 12]
 	])('%s agrees with the encoder', (_what, text, limit) => {
 		expect(utf8LengthExceeds(text, limit)).toBe(encoded(text) > limit);
+	});
+});
+
+describe("a note's display name", () => {
+	it.each([
+		['/ws/e/report.pdf', 'Note · report.pdf'],
+		['C:\\ws\\plan.txt', 'Note · plan.txt'],
+		['/ws/photos/', 'Note · photos'],
+		['', 'Note']
+	])('%s reads %s', (path, name) => {
+		expect(noteDisplayName(path)).toBe(name);
 	});
 });

@@ -1,7 +1,7 @@
 // One Markdown file's document, shared by every place that shows it, and the registry of them.
 import { parentDir } from 'brenmoor-ui';
 import type { FileFacts, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
-import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, createDetached, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import {
 	EditorHandles,
@@ -311,7 +311,7 @@ export class MarkdownDocumentRegistry {
 	getStore(file: FileFacts): MarkdownDocumentController {
 		const found = this.#documents.get(file.path);
 		if (found) return found;
-		const controller = new MarkdownDocumentController(() => this.#requireHost());
+		const controller = createDetached(() => new MarkdownDocumentController(() => this.#requireHost()));
 		this.#documents.set(file.path, controller);
 		this.#retainWatch(parentDir(file.path));
 		void controller.load(file);
