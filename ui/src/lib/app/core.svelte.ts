@@ -29,7 +29,7 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { beginFirstReads, enabledPluginReads, LOADER_FIRST_READS, pluginsFolderWalk, type FirstReads } from '$lib/plugins/loader/first-reads';
+import { beginFirstReads, enabledPluginReads, LOADER_FIRST_READS, type FirstReads } from '$lib/plugins/loader/first-reads';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
@@ -423,7 +423,7 @@ export class Core {
 	/**
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
 	 * The first state is read now; once it names an enabled plug-in, the loader's first reads (each
-	 * enabled plug-in's manifest and code, and the walk of the plug-ins folder, among them) go out and a hidden frame for each begins
+	 * enabled plug-in's manifest and code among them) go out and a hidden frame for each begins
 	 * loading, beside the built-ins' activation and the first rows. `start` runs the loader with those
 	 * reads once the built-ins are active.
 	 */
@@ -482,12 +482,9 @@ export class Core {
 		const enabled = ids.length;
 		if (!enabled || this.#communityLoaderStarted) return null;
 		this.#communityLoaderStarted = true;
-		const reads = beginFirstReads(
-			this.bridge.invoke,
-			[...LOADER_FIRST_READS, ...enabledPluginReads(ids)],
-			{ get_plugins_state_cmd: Promise.resolve(state) },
-			[pluginsFolderWalk]
-		);
+		const reads = beginFirstReads(this.bridge.invoke, [...LOADER_FIRST_READS, ...enabledPluginReads(ids)], {
+			get_plugins_state_cmd: Promise.resolve(state)
+		});
 		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { beginFirstReads, enabledPluginReads, pluginsFolderWalk } from './first-reads';
+import { beginFirstReads, enabledPluginReads } from './first-reads';
 
 describe('first reads', () => {
 	it('asks each command at once, hands its answer to the first call only and asks the core for the rest', async () => {
@@ -57,31 +57,6 @@ describe('first reads', () => {
 			const before = core.mock.calls.length;
 			await reads.invoke(name, args, options);
 			expect([name, args, options, core.mock.calls.length === before]).toEqual([name, args, options, early]);
-		}
-	});
-
-	it('begins a chained read once the read it follows answers, and none from a failed or empty answer or after the end', async () => {
-		const cases: [string, unknown, boolean, boolean][] = [
-			['the folder', '/home/q/plugins', false, true],
-			['an empty answer', '', false, false],
-			['a failed read', new Error('gone'), false, false],
-			['a read ended first', '/home/q/plugins', true, false]
-		];
-		for (const [label, dir, endFirst, walked] of cases) {
-			let answer!: (v: unknown) => void;
-			const core = vi.fn((name: string) =>
-				name === 'get_plugins_dir_cmd' ? new Promise((resolve, reject) => (answer = (v) => (v instanceof Error ? reject(v) : resolve(v)))) : Promise.resolve(name)
-			);
-			const reads = beginFirstReads(core as never, ['get_plugins_dir_cmd'], {}, [pluginsFolderWalk]);
-			if (endFirst) reads.end();
-			answer(dir);
-			await new Promise((r) => setTimeout(r, 0));
-			const asked = core.mock.calls.filter((c) => c[0] === 'list_directories_recursive_cmd');
-			expect([label, asked]).toEqual([label, walked ? [['list_directories_recursive_cmd', { path: dir, stopPaths: [] }]] : []]);
-			if (!walked) continue;
-			// The loader's own call, with its arguments in its own order, takes the walk under way.
-			await reads.invoke('list_directories_recursive_cmd', { stopPaths: [], path: dir });
-			expect(core.mock.calls.filter((c) => c[0] === 'list_directories_recursive_cmd')).toHaveLength(1);
 		}
 	});
 });

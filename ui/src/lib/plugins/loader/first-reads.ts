@@ -23,18 +23,6 @@ export const enabledPluginReads = (ids: readonly string[]): FirstRead[] =>
 		{ command: 'read_plugin_file_cmd', args: { pluginId, filename: 'main.js' } }
 	]);
 
-/** A read begun from an earlier read's answer once it comes; none when `next` gives none. */
-export interface ChainedRead {
-	after: string;
-	next: (answer: unknown) => FirstRead | null;
-}
-
-/** The start's walk of the plug-ins folder, begun once the folder is known. */
-export const pluginsFolderWalk: ChainedRead = {
-	after: 'get_plugins_dir_cmd',
-	next: (dir) => (typeof dir === 'string' && dir ? { command: 'list_directories_recursive_cmd', args: { path: dir, stopPaths: [] } } : null)
-};
-
 export interface FirstReads {
 	/** Hands each read's answer to the first call of its command and arguments; every other call asks the core. */
 	invoke: Invoke;
@@ -46,34 +34,20 @@ const byName = ([a]: [string, unknown], [b]: [string, unknown]) => (a < b ? -1 :
 const keyOf = (command: string, args?: Record<string, unknown>) =>
 	args === undefined ? command : `${command}\0${JSON.stringify(Object.entries(args).sort(byName))}`;
 
-/**
- * Begins `reads` now, and each of `chained` once the read it follows answers; a command without
- * arguments in `made` is not asked again, its read there is handed on.
- */
+/** Begins `reads` now; a command without arguments in `made` is not asked again, its read there is handed on. */
 export function beginFirstReads(
 	invoke: Invoke,
 	reads: readonly FirstRead[] = LOADER_FIRST_READS,
-	made: Readonly<Record<string, Promise<unknown>>> = {},
-	chained: readonly ChainedRead[] = []
+	made: Readonly<Record<string, Promise<unknown>>> = {}
 ): FirstReads {
 	const pending = new Map<string, Promise<unknown>>();
-	let ended = false;
-	const begin = (read: FirstRead) => {
+	for (const read of reads) {
 		const [command, args] = typeof read === 'string' ? [read, undefined] : [read.command, read.args];
+		const key = keyOf(command, args);
 		const answer = (args === undefined ? made[command] : undefined) ?? invoke(command, args);
 		answer.catch(() => {});
-		pending.set(keyOf(command, args), answer);
-	};
-	for (const read of reads) begin(read);
-	// Asked before any caller awaits the earlier read, so the later one is under way when it is called.
-	for (const { after, next } of chained)
-		pending.get(after)?.then(
-			(answer) => {
-				const read = ended ? null : next(answer);
-				if (read) begin(read);
-			},
-			() => {}
-		);
+		pending.set(key, answer);
+	}
 	return {
 		invoke: <T>(name: string, args?: Record<string, unknown>, options?: { plugin?: string }) => {
 			const key = options === undefined ? keyOf(name, args) : undefined;
@@ -82,9 +56,6 @@ export function beginFirstReads(
 			pending.delete(key!);
 			return read as Promise<T>;
 		},
-		end: () => {
-			ended = true;
-			pending.clear();
-		}
+		end: () => pending.clear()
 	};
 }
