@@ -423,7 +423,7 @@ export class Core {
 	/**
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
 	 * The first state is read now; once it names an enabled plug-in, the loader's first reads (each
-	 * enabled plug-in's manifest and code among them) go out and a hidden frame for each begins
+	 * enabled plug-in's manifest among them) go out and a hidden frame for each begins
 	 * loading, beside the built-ins' activation and the first rows. `start` runs the loader with those
 	 * reads once the built-ins are active.
 	 */

@@ -38,7 +38,11 @@ describe('first reads', () => {
 
 	it('hands a read made with arguments to the first call with the same arguments only, in any order of their keys', async () => {
 		const core = vi.fn(async (name: string, args?: Record<string, unknown>) => `${name} ${JSON.stringify(args)}`);
-		const reads = beginFirstReads(core as never, ['a_cmd', ...enabledPluginReads(['acme.one'])]);
+		const reads = beginFirstReads(core as never, [
+			'a_cmd',
+			...enabledPluginReads(['acme.one']),
+			{ command: 'read_plugin_file_cmd', args: { pluginId: 'acme.one', filename: 'main.js' } }
+		]);
 		expect(core.mock.calls).toEqual([
 			['a_cmd', undefined],
 			['read_plugin_manifest_cmd', { pluginId: 'acme.one' }],

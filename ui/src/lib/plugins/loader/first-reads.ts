@@ -16,12 +16,9 @@ export const LOADER_FIRST_READS = [
 /** A command with its arguments; a bare name is a command without any. */
 export type FirstRead = string | { command: string; args: Record<string, unknown> };
 
-/** The files the start of each enabled plug-in reads first: its manifest and its code. */
+/** The file the start of each enabled plug-in reads first: its manifest (its code waits for the loader's start). */
 export const enabledPluginReads = (ids: readonly string[]): FirstRead[] =>
-	ids.flatMap((pluginId) => [
-		{ command: 'read_plugin_manifest_cmd', args: { pluginId } },
-		{ command: 'read_plugin_file_cmd', args: { pluginId, filename: 'main.js' } }
-	]);
+	ids.map((pluginId) => ({ command: 'read_plugin_manifest_cmd', args: { pluginId } }));
 
 export interface FirstReads {
 	/** Hands each read's answer to the first call of its command and arguments; every other call asks the core. */
