@@ -29,7 +29,7 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { beginFirstReads, type FirstReads } from '$lib/plugins/loader/first-reads';
+import { beginFirstReads, enabledPluginReads, LOADER_FIRST_READS, type FirstReads } from '$lib/plugins/loader/first-reads';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
@@ -422,24 +422,23 @@ export class Core {
 
 	/**
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
-	 * The first state is read now; once it names an enabled plug-in, a hidden frame for each begins
-	 * loading, beside the built-ins' activation and the first rows. `start` runs the loader with that
-	 * state once the built-ins are active.
+	 * The first state is read now; once it names an enabled plug-in, the loader's first reads (each
+	 * enabled plug-in's manifest among them) go out and a hidden frame for each begins
+	 * loading, beside the built-ins' activation and the first rows. `start` runs the loader with those
+	 * reads once the built-ins are active.
 	 */
 	#askCommunityPlugins(): { start(): Promise<void> } {
 		const readState = () => this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
-		let early: Promise<{ enabled?: string[] } | null> | null = readState().then((state) => this.#beginCommunityStart(state));
+		let early: Promise<FirstReads | null> | null = readState().then((state) => this.#beginCommunityStart(state));
 		let started = false;
 		const look = async () => {
 			let reads: FirstReads | undefined;
 			if (!this.#communityLoaderStarted || early) {
 				const begun = early ?? readState().then((state) => this.#beginCommunityStart(state));
 				early = null;
-				const state = await begun;
+				reads = (await begun) ?? undefined;
 				if (!this.#communityLoaderStarted) return;
-				// The loader's first reads go out before its code loads (the state just read is its first
-				// answer, not read again); the plug-ins' call handler loads while those are read.
-				if (state) reads = beginFirstReads(this.bridge.invoke, undefined, { get_plugins_state_cmd: Promise.resolve(state) });
+				// The plug-ins' call handler loads while the first reads are answered.
 				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
@@ -474,18 +473,23 @@ export class Core {
 	}
 
 	/**
-	 * The state when it names an enabled plug-in and the loader has not begun; a hidden frame for each
-	 * enabled plug-in then begins loading. Null otherwise.
+	 * When `state` names an enabled plug-in and the loader has not begun: the loader's first reads,
+	 * begun now (the state is their first answer, not read again), and a hidden frame for each enabled
+	 * plug-in begins loading. Null otherwise.
 	 */
-	#beginCommunityStart(state: { enabled?: string[] } | null): { enabled?: string[] } | null {
-		const enabled = state?.enabled?.length ?? 0;
+	#beginCommunityStart(state: { enabled?: string[] } | null): FirstReads | null {
+		const ids = state?.enabled ?? [];
+		const enabled = ids.length;
 		if (!enabled || this.#communityLoaderStarted) return null;
 		this.#communityLoaderStarted = true;
-		// Until the window's first rows are drawn, the frames are made only when nothing else waits.
+		const reads = beginFirstReads(this.bridge.invoke, [...LOADER_FIRST_READS, ...enabledPluginReads(ids)], {
+			get_plugins_state_cmd: Promise.resolve(state)
+		});
+		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
 			.catch(() => {});
-		return state;
+		return reads;
 	}
 
 	themesReady(): Promise<void> {

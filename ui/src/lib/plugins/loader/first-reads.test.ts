@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { beginFirstReads } from './first-reads';
+import { beginFirstReads, enabledPluginReads } from './first-reads';
 
 describe('first reads', () => {
 	it('asks each command at once, hands its answer to the first call only and asks the core for the rest', async () => {
@@ -34,5 +34,33 @@ describe('first reads', () => {
 		expect(core.mock.calls.map((c) => c[0])).toEqual(['a_cmd']);
 		expect(await reads.invoke('b_cmd')).toBe('made');
 		expect(await reads.invoke('b_cmd')).toBe('b_cmd');
+	});
+
+	it('hands a read made with arguments to the first call with the same arguments only, in any order of their keys', async () => {
+		const core = vi.fn(async (name: string, args?: Record<string, unknown>) => `${name} ${JSON.stringify(args)}`);
+		const reads = beginFirstReads(core as never, [
+			'a_cmd',
+			...enabledPluginReads(['acme.one']),
+			{ command: 'read_plugin_file_cmd', args: { pluginId: 'acme.one', filename: 'main.js' } }
+		]);
+		expect(core.mock.calls).toEqual([
+			['a_cmd', undefined],
+			['read_plugin_manifest_cmd', { pluginId: 'acme.one' }],
+			['read_plugin_file_cmd', { pluginId: 'acme.one', filename: 'main.js' }]
+		]);
+		const cases: [string, Record<string, unknown> | undefined, { plugin?: string } | undefined, boolean][] = [
+			['read_plugin_file_cmd', { filename: 'main.js', pluginId: 'acme.two' }, undefined, false],
+			['read_plugin_file_cmd', { filename: 'styles.css', pluginId: 'acme.one' }, undefined, false],
+			['read_plugin_manifest_cmd', undefined, undefined, false],
+			['read_plugin_manifest_cmd', { pluginId: 'acme.one' }, { plugin: 'acme.one' }, false],
+			['read_plugin_file_cmd', { filename: 'main.js', pluginId: 'acme.one' }, undefined, true],
+			['read_plugin_file_cmd', { filename: 'main.js', pluginId: 'acme.one' }, undefined, false],
+			['read_plugin_manifest_cmd', { pluginId: 'acme.one' }, undefined, true]
+		];
+		for (const [name, args, options, early] of cases) {
+			const before = core.mock.calls.length;
+			await reads.invoke(name, args, options);
+			expect([name, args, options, core.mock.calls.length === before]).toEqual([name, args, options, early]);
+		}
 	});
 });

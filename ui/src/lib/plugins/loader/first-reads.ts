@@ -1,5 +1,5 @@
 // The community loader's first reads, begun before its code has loaded: each answer is taken once,
-// by the loader's first call of that command; later calls ask the core again.
+// by the loader's first call of that command with the same arguments; later calls ask the core again.
 type Invoke = <T>(name: string, args?: Record<string, unknown>, options?: { plugin?: string }) => Promise<T>;
 
 /** The argument-less commands the loader's start asks first. */
@@ -13,30 +13,44 @@ export const LOADER_FIRST_READS = [
 	'get_config_cmd'
 ] as const;
 
+/** A command with its arguments; a bare name is a command without any. */
+export type FirstRead = string | { command: string; args: Record<string, unknown> };
+
+/** The file the start of each enabled plug-in reads first: its manifest (its code waits for the loader's start). */
+export const enabledPluginReads = (ids: readonly string[]): FirstRead[] =>
+	ids.map((pluginId) => ({ command: 'read_plugin_manifest_cmd', args: { pluginId } }));
+
 export interface FirstReads {
-	/** Hands each read's answer to the first call of its command; every other call asks the core. */
+	/** Hands each read's answer to the first call of its command and arguments; every other call asks the core. */
 	invoke: Invoke;
 	/** Drops the answers not taken, so no later call gets an old one. */
 	end(): void;
 }
 
-/** Begins `commands` now; one in `made` is not asked again, its read there is handed on. */
+const byName = ([a]: [string, unknown], [b]: [string, unknown]) => (a < b ? -1 : a > b ? 1 : 0);
+const keyOf = (command: string, args?: Record<string, unknown>) =>
+	args === undefined ? command : `${command}\0${JSON.stringify(Object.entries(args).sort(byName))}`;
+
+/** Begins `reads` now; a command without arguments in `made` is not asked again, its read there is handed on. */
 export function beginFirstReads(
 	invoke: Invoke,
-	commands: readonly string[] = LOADER_FIRST_READS,
+	reads: readonly FirstRead[] = LOADER_FIRST_READS,
 	made: Readonly<Record<string, Promise<unknown>>> = {}
 ): FirstReads {
 	const pending = new Map<string, Promise<unknown>>();
-	for (const command of commands) {
-		const read = made[command] ?? invoke(command);
-		read.catch(() => {});
-		pending.set(command, read);
+	for (const read of reads) {
+		const [command, args] = typeof read === 'string' ? [read, undefined] : [read.command, read.args];
+		const key = keyOf(command, args);
+		const answer = (args === undefined ? made[command] : undefined) ?? invoke(command, args);
+		answer.catch(() => {});
+		pending.set(key, answer);
 	}
 	return {
 		invoke: <T>(name: string, args?: Record<string, unknown>, options?: { plugin?: string }) => {
-			const read = args === undefined && options === undefined ? pending.get(name) : undefined;
+			const key = options === undefined ? keyOf(name, args) : undefined;
+			const read = key === undefined ? undefined : pending.get(key);
 			if (!read) return invoke<T>(name, args, options);
-			pending.delete(name);
+			pending.delete(key!);
 			return read as Promise<T>;
 		},
 		end: () => pending.clear()

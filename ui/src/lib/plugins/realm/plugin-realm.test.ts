@@ -34,10 +34,11 @@ describe('frames loaded ahead of the plug-ins', () => {
 		expect(frames()[1].title).toBe('acme.two');
 	});
 
-	it('wait for a later task while the window has its own work to do first, then are all made', async () => {
+	it('after the first, wait for a later task while the window has its own work to do first, then are all made', async () => {
 		let drawn!: () => void;
 		const made = prewarmRealmFrames(3, new Promise<void>((resolve) => (drawn = resolve)));
-		expect(frames()).toHaveLength(0);
+		// The first at once, so the frames' process starts beside the window's own work.
+		expect(frames()).toHaveLength(1);
 		drawn();
 		await made;
 		expect(frames()).toHaveLength(3);

@@ -106,10 +106,10 @@ const taskOf = (priority: 'background' | 'user-blocking'): Promise<void> => {
 
 /**
  * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
- * it. One frame is made a task, so input and drawing run between frames; until `urgent` settles, each
- * waits for a task of the lowest priority, so the window's own work runs first, and from then on
- * (and from the start without `urgent`, the first at once) for one ahead of the other waiting tasks.
- * Settles once the last is made.
+ * it. The first is made at once, so the frames' process starts beside the window's own work. Then one
+ * frame is made a task, so input and drawing run between frames; until `urgent` settles, each waits
+ * for a task of the lowest priority, so the window's own work runs first, and from then on (and from
+ * the start without `urgent`) for one ahead of the other waiting tasks. Settles once the last is made.
  */
 export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Promise<void> {
 	if (prewarm) {
@@ -127,7 +127,6 @@ export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Pr
 	const ahead = () => taskOf('user-blocking');
 	const turn = () => (soon ? ahead() : Promise.race([taskOf('background'), urgent!.then(ahead, ahead)]));
 	run.done = (async () => {
-		if (!soon) await turn();
 		while (prewarm === run && run.made < run.target) {
 			warm.push(loadFrame(host, hide(sandboxedFrame())));
 			run.made++;
