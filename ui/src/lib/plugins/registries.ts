@@ -42,6 +42,44 @@ export class PreviewRegistry {
 		return () => (this.#changed = null);
 	});
 
+	// Providers whose code loads later: `ready` starts loading them, once.
+	#load: (() => Promise<unknown>) | null = null;
+	#loading: Promise<void> | null = null;
+	#complete = true;
+
+	/** Providers still to come, from `load`; until `ready` has run it, reads see those registered so far. */
+	deferLoad(load: () => Promise<unknown>): void {
+		this.#load = load;
+		this.#loading = null;
+		this.#complete = false;
+		this.#changed?.();
+	}
+
+	/** Settles once the providers still to come are registered (or failed to load), starting their load. */
+	ready(): Promise<void> {
+		if (this.#loading) return this.#loading;
+		const load = this.#load;
+		if (!load) return Promise.resolve();
+		this.#load = null;
+		const settle = () => {
+			this.#complete = true;
+			this.#changed?.();
+		};
+		this.#loading = Promise.resolve()
+			.then(load)
+			.then(settle, (err: unknown) => {
+				settle();
+				console.error('Preview providers failed to load:', err);
+			});
+		return this.#loading;
+	}
+
+	/** Whether providers are still to come; read in a reaction, it runs again once they are in. */
+	get complete(): boolean {
+		this.#follow();
+		return this.#complete;
+	}
+
 	register(provider: PreviewProvider, api: unknown = null): void {
 		if (this.#regs.has(provider.id)) throw new Error(`Preview provider id collision: "${provider.id}" is already registered`);
 		this.#regs.set(provider.id, {
@@ -64,7 +102,7 @@ export class PreviewRegistry {
 		return removed;
 	}
 
-	getProvider = (id: string) => this.#regs.get(id)?.provider;
+	getProvider = (id: string) => (this.#follow(), this.#regs.get(id)?.provider);
 	getProviderAPI = (id: string) => this.#regs.get(id)?.api;
 	getAllProviders = () => byPriority([...this.#regs.values()]).map((r) => r.provider);
 
