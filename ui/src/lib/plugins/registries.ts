@@ -80,6 +80,16 @@ export class PreviewRegistry {
 		return this.#complete;
 	}
 
+	/**
+	 * Whether providers are still to come, starting their load: what shows a file's preview waits,
+	 * rather than show that none fits. Read in a reaction, it runs again once they are in.
+	 */
+	stillLoading(): boolean {
+		if (this.complete) return false;
+		void this.ready();
+		return true;
+	}
+
 	register(provider: PreviewProvider, api: unknown = null): void {
 		if (this.#regs.has(provider.id)) throw new Error(`Preview provider id collision: "${provider.id}" is already registered`);
 		this.#regs.set(provider.id, {
