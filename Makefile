@@ -32,7 +32,7 @@ SANITIZE ?= 0
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
   formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text \
-  view_filter image_decoders archive_preview sqlite_preview
+  view_filter image_decoders archive_preview sqlite_preview request_body
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 # Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.

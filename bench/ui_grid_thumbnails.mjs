@@ -2,8 +2,9 @@
 // QUOREX_BIN), cold, against `vipsthumbnail -s 256` on the same photos four at a time, in the same
 // run: BENCH_PHOTOS camera-sized JPEGs (4000 × 3000, made with vips; default 60) in a folder opened
 // in Grid view on a fresh home, with ffmpeg on the path (JPEG thumbnails then go to ffmpeg first).
-// The time runs from the first tile drawn to the first BENCH_TILES tiles (default 16) showing
-// their thumbnails. Goal: at most 1.5 × vipsthumbnail. Run from the repository root:
+// The time runs from the first tile drawn, or the first thumbnail asked for when that comes
+// earlier, to the first BENCH_TILES tiles (default 16) showing their thumbnails. Goal: at most
+// 1.5 × vipsthumbnail. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_grid_thumbnails.mjs
 import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -65,7 +66,9 @@ function installProbe() {
 		for (const tile of tiles) {
 			const img = tile.querySelector('img');
 			const src = img ? decodeURIComponent(img.getAttribute('src') ?? '') : '';
-			if (img && img.complete && img.naturalWidth > 0 && src.includes('thumbnails')) probe.drawn[tile.dataset.path] ??= performance.now();
+			// A thumbnail is drawn from its cache file, or from the bytes its answer brought.
+			const thumbnail = src.includes('thumbnails') || src.startsWith('data:image/');
+			if (img && img.complete && img.naturalWidth > 0 && thumbnail) probe.drawn[tile.dataset.path] ??= performance.now();
 		}
 		requestAnimationFrame(check);
 	};
@@ -89,13 +92,19 @@ async function gridMs(browser, folder, files) {
 			// What the page asked of the core until the last of them was drawn.
 			const before = performance.getEntriesByType('resource').filter((e) => e.startTime <= last);
 			const calls = before.filter((e) => e.name.includes('get_image_thumbnail_cmd'));
+			const together = before.filter((e) => e.name.includes('get_image_thumbnails_cmd'));
+			const asked = [...calls, ...together];
+			// Tiles may ask before they are drawn: the clock then starts at the first ask.
+			const firstAsk = Math.min(...asked.map((c) => c.startTime));
+			const start = Math.min(probe.firstTile, firstAsk);
 			return {
-				total: last - probe.firstTile,
-				untilAsked: Math.min(...calls.map((c) => c.startTime)) - probe.firstTile,
-				answered: Math.max(...calls.slice(0, paths.length).map((c) => c.responseEnd)) - probe.firstTile,
+				total: last - start,
+				untilAsked: firstAsk - probe.firstTile,
+				answered: Math.max(...asked.filter((c) => c.responseEnd <= last).map((c) => c.responseEnd)) - start,
 				calls: calls.length,
-				together: before.filter((e) => e.name.includes('get_image_thumbnails_cmd')).length,
+				together: together.length,
 				pictures: before.filter((e) => decodeURIComponent(e.name).includes('thumbnails')).length,
+				inAnswers: paths.filter((p) => document.querySelector(`[data-file-tile][data-path="${CSS.escape(p)}"] img`)?.getAttribute('src')?.startsWith('data:')).length,
 				callMs: calls.map((c) => c.responseEnd - c.startTime).sort((a, b) => a - b)[Math.floor(calls.length / 2)]
 			};
 		}, first);
@@ -120,15 +129,17 @@ try {
 		peer.push(await vipsthumbnailMs(files.slice(0, TILES), path.join(work, 'peer')));
 		ours.push(await gridMs(browser, folder, files));
 	}
+	const each = ours.map((o, i) => o.total / peer[i]);
 	const total = median(ours.map((o) => o.total));
 	const ratio = total / median(peer);
 	console.log(
 		`Grid, first ${TILES} thumbnails of 256 px, cold on a fresh home: ${total.toFixed(0)} ms ` +
-			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile, the ${TILES} first answers in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
+			`(first asked ${median(ours.map((o) => o.untilAsked)).toFixed(0)} ms after the first tile was drawn, the last answer in by ${median(ours.map((o) => o.answered)).toFixed(0)} ms; ` +
 			`${median(ours.map((o) => o.calls))} thumbnail calls of ${median(ours.map((o) => o.callMs)).toFixed(0)} ms each (median), ${median(ours.map((o) => o.together))} calls asking for several, ` +
-			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded); ` +
+			`${median(ours.map((o) => o.pictures))} thumbnail pictures loaded, ${median(ours.map((o) => o.inAnswers))} of the ${TILES} drawn from their answers); ` +
 			`vipsthumbnail -s 256 four at a time ${median(peer).toFixed(0)} ms; ratio ${ratio.toFixed(2)} ` +
-			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}; ${before} before, ${load()} after`
+			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}, each run ${each.map((r) => r.toFixed(2)).join(', ')} ` +
+			`(${each.filter((r) => r <= GOAL).length} of ${RUNS} within the goal); ${before} before, ${load()} after`
 	);
 } finally {
 	await browser.close();

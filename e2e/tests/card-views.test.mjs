@@ -55,12 +55,17 @@ test('a folder of pictures shows as Grid tiles with thumbnails, in Masonry and i
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 	await chooseView('Grid');
 
-	// Tiles draw the thumbnails the core wrote into the Artifact Cache; the undecodable file draws its type icon.
+	// Tiles draw the thumbnails the core wrote into the Artifact Cache (from the file, or from the bytes the
+	// answer brought), never the pictures themselves; the undecodable file draws its type icon.
 	await page
 		.waitForFunction(() => document.querySelectorAll('[data-grid-column-count] [data-file-tile] img').length >= 6 && [...document.querySelectorAll('[data-file-tile] img')].slice(0, 6).every((i) => i.complete && i.naturalWidth > 0), null, TIMEOUT)
 		.catch(() => assert.fail(`no thumbnails drawn; ${why()}`));
-	const sources = await page.locator('[data-file-tile] img').evaluateAll((imgs) => imgs.map((i) => decodeURIComponent(i.getAttribute('src'))));
-	assert.ok(sources.every((s) => s.includes('artifact-cache') && s.includes('thumbnails')), sources.join('\n'));
+	const sources = await page.locator('[data-file-tile] img').evaluateAll((imgs) =>
+		imgs.map((i) => ({ src: decodeURIComponent(i.getAttribute('src')), longer: Math.max(i.naturalWidth, i.naturalHeight) }))
+	);
+	const thumbnail = ({ src }) => (src.includes('artifact-cache') && src.includes('thumbnails')) || src.startsWith('data:image/jpeg;base64,');
+	assert.ok(sources.every(thumbnail), sources.map((s) => s.src.slice(0, 120)).join('\n'));
+	assert.ok(sources.every(({ longer }) => longer <= 256), JSON.stringify(sources.map((s) => s.longer)));
 	await page.waitForSelector('[data-file-tile][data-path$="/broken.jpg"] [data-type-icon]', TIMEOUT);
 
 	// Arrows move the selection by one tile and by a row of tiles.

@@ -513,3 +513,108 @@ test('a note typed in its tab while the File panel shows it, then in the panel, 
 	await press('Control+s');
 	await waitForFile(file, expected);
 });
+
+test('in the tab of a note the File panel shows, a selection over two rows made with Shift and the arrows is what Delete, Backspace, typing, a cut, Enter and a paste act on, and Tab leaves it', async () => {
+	const { editor, file } = await openNote('tab', 'across', 'Meeting\n');
+	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+	await clickEndOf(editor, 'Meeting');
+	// Each round types two rows, selects over them, acts and types "X"; the row left is the round's.
+	const rounds = [
+		[['Shift+ArrowUp', 'Delete'], 'oneX'],
+		[['Shift+ArrowUp', 'Backspace'], 'oneX'],
+		[['Shift+ArrowUp'], 'oneX'],
+		[['Shift+ArrowUp', 'Control+x'], 'oneX'],
+		[['ArrowUp', 'Home', 'Shift+ArrowDown', 'Delete'], 'Xtwo'],
+		[['Shift+ArrowUp', 'Shift+Home'], 'X'],
+		[['ArrowUp', 'Shift+ArrowDown', 'Shift+Home', 'Delete'], 'oneXtwo'],
+		// Enter and a paste take the selection away first, then split the row or add a row a line.
+		[['Shift+ArrowUp', 'Enter'], ['one', 'X']],
+		[['Shift+ArrowUp', 'paste:a\nb'], ['onea', 'bX']],
+		[['Shift+ArrowUp', 'Tab', 'Delete'], 'oneX']
+	];
+	const shown = ['Meeting'];
+	for (const [keys, row] of rounds) {
+		await key('Enter');
+		await type40('one');
+		await key('Enter');
+		await type40('two');
+		for (const k of keys) await (k.startsWith('paste:') ? pasteText(k.slice(6)) : key(k));
+		await type40('X');
+		await key('End');
+		shown.push(...[row].flat());
+		const rows = await editor.getByRole('textbox').allTextContents();
+		assert.deepEqual(rows, shown, `after ${keys.join(' ')} the tab shows ${JSON.stringify(rows)}; ${why()}`);
+	}
+	const expected = `${shown.join('\n\n')}\n`;
+	await waitForFile(file, expected);
+	const inPanel = () => panel.getByRole('textbox').allTextContents();
+	for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await inPanel()) !== JSON.stringify(shown); ) await frames();
+	assert.deepEqual(await inPanel(), shown, `the File panel; ${why()}`);
+	await press('Control+s');
+	await waitForFile(file, expected);
+});
+
+test('in the tab of a note the File panel shows, a fence typed in a quote, a toggle and a callout opens a code block in each, and the lines after it are kept', async () => {
+	const { editor, file } = await openNote('tab', 'fence-in', 'Notes\n\n+++ More\nbody\n+++\n\n> [!note] Tip\n> inside\n');
+	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+	const fenceAfter = async (lines) => {
+		await press('Enter');
+		await type40('```');
+		await key('Enter');
+		for (const line of lines) {
+			await type40(line);
+			await key('Enter');
+		}
+		await type40('```');
+		await press('Enter');
+		await type40('after');
+	};
+	await clickEndOf(editor, 'Notes');
+	await press('Enter');
+	await type40('> quoted');
+	await fenceAfter(['code one', 'two']);
+	await clickEndOf(editor, 'body');
+	await fenceAfter(['in toggle']);
+	await clickEndOf(editor, 'inside');
+	await fenceAfter(['in callout']);
+	const expected =
+		'Notes\n\n> quoted\n>\n> ```\n> code one\n> two\n> ```\n>\n> after\n\n+++ More\nbody\n\n```\nin toggle\n```\n\nafter\n+++\n\n> [!note] Tip\n> inside\n>\n> ```\n> in callout\n> ```\n>\n> after\n';
+	await waitForFile(file, expected);
+	for (const [where, name] of [[editor, 'tab'], [panel, 'File panel']]) {
+		const code = () => where.locator('[data-block-kind="codeFence"] .cm-line').allTextContents();
+		for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await code()) !== JSON.stringify(['code one', 'two', 'in toggle', 'in callout']); ) await frames();
+		assert.deepEqual(await code(), ['code one', 'two', 'in toggle', 'in callout'], `the code blocks in the ${name}; ${why()}`);
+	}
+	await press('Control+s');
+	await waitForFile(file, expected);
+});
+
+test('in the tab of a note the File panel shows, a list typed in a quote and in a callout goes on at Enter, ends at Enter on an empty item, and the line after it is kept', async () => {
+	const { editor, file } = await openNote('tab', 'list-in', 'Notes\n\n> [!note] Tip\n> inside\n');
+	const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+	const listAfter = async (first, marker) => {
+		await press('Enter');
+		await type40(`${marker}${first}`);
+		await press('Enter');
+		await type40('second');
+		await press('Enter');
+		await press('Enter');
+		await type40('after list');
+	};
+	await clickEndOf(editor, 'Notes');
+	await press('Enter');
+	await type40('> quoted');
+	await listAfter('first', '1. ');
+	await clickEndOf(editor, 'inside');
+	await listAfter('one', '- ');
+	const expected = 'Notes\n\n> quoted\n>\n> 1. first\n> 2. second\n>\n> after list\n\n> [!note] Tip\n> inside\n>\n> - one\n> - second\n>\n> after list\n';
+	await waitForFile(file, expected);
+	for (const [where, name] of [[editor, 'tab'], [panel, 'File panel']]) {
+		const items = () => where.locator('[role="textbox"][aria-label="List item"]').allTextContents();
+		for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await items()) !== JSON.stringify(['first', 'second', 'one', 'second']); ) await frames();
+		assert.deepEqual(await items(), ['first', 'second', 'one', 'second'], `the list items in the ${name}; ${why()}`);
+	}
+});

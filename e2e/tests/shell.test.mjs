@@ -44,6 +44,25 @@ test('the main window starts its shell', async (t) => {
 	assert.equal(await page.title(), 'Quorex');
 });
 
+test('calls made the moment the address is printed all find their stores', async (t) => {
+	const quorex = await startQuorex();
+	t.after(quorex.stop);
+	const call = await channelCaller(quorex);
+	// One command for each store and service start-up registers; arguments are left out, so each
+	// answers with its reply or its argument error once its state is found.
+	const names = [
+		'reconcile_workspace_cmd',
+		'get_dock_arrangement_cmd',
+		'get_metadata_lane_metrics_cmd',
+		'plugin_database_host_token_cmd',
+		'list_work_environment_catalog_cmd'
+	];
+	const answers = await Promise.all(names.flatMap((name) => [1, 2, 3].map(() => call(name, {}))));
+	for (const [i, answer] of answers.entries()) {
+		assert.doesNotMatch(JSON.stringify(answer.value), /state not managed/, names[Math.floor(i / 3)]);
+	}
+});
+
 test('a start whose runtime folder is missing still owns its home, and a start that cannot reach it is refused', async (t) => {
 	const { quorex, page, errors } = await openMain(t, [], {
 		prepare: (dirs) => rm(dirs.XDG_RUNTIME_DIR, { recursive: true, force: true })

@@ -40,13 +40,7 @@ Result<fs::path> artifact_file_path(const ArtifactCache& cache, ArtifactNamespac
   return as_text(artifact_file_path(cache.root(), ns, provider_id, version, fingerprint, extension));
 }
 
-Result<ArtifactBudgetReport> trim_artifact_cache_to_budget(ArtifactCache& cache) {
-  const auto report = QX_TRY(as_text(enforce_artifact_budget(cache.root(), cache.budget_bytes())));
-  cache.count_eviction(report);
-  return report;
-}
-
-Result<ArtifactBudgetReport> trim_artifact_cache_after_write(ArtifactCache& cache, std::uint64_t written_bytes) {
+Result<ArtifactBudgetReport> trim_artifact_cache_to_budget(ArtifactCache& cache, std::uint64_t written_bytes) {
   auto& tally = cache.tally();
   std::lock_guard lock(tally.mutex);
   if (!tally.bytes) {

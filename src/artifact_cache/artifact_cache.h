@@ -49,7 +49,7 @@ class ArtifactCache {
   std::uint64_t generation_epoch() const { return generation_epoch_.load(); }
 
   // The running size of the current generation that writers keep (see
-  // trim_artifact_cache_after_write); none until it was first counted.
+  // trim_artifact_cache_to_budget); none until it was first counted.
   struct Tally {
     std::mutex mutex;
     std::optional<std::uint64_t> bytes;
@@ -93,13 +93,10 @@ Result<std::filesystem::path> artifact_file_path(const ArtifactCache& cache, Art
                                                  std::string_view provider_id, std::uint32_t version,
                                                  std::string_view fingerprint, std::string_view extension);
 
-// Walks the current generation and deletes its oldest files while it is above the budget.
-Result<ArtifactBudgetReport> trim_artifact_cache_to_budget(ArtifactCache& cache);
-
 // Called by every writer after moving a new file of `written_bytes` into place: adds them to
-// the running total (counted by one walk the first time) and walks the generation to evict
-// only when that total is above the budget.
-Result<ArtifactBudgetReport> trim_artifact_cache_after_write(ArtifactCache& cache, std::uint64_t written_bytes);
+// the running total (counted by one walk the first time) and, only when that total is above
+// the budget, walks the current generation deleting its oldest files until it is within it.
+Result<ArtifactBudgetReport> trim_artifact_cache_to_budget(ArtifactCache& cache, std::uint64_t written_bytes);
 
 Result<StaleGenerationSweep> prune_artifact_generations(ArtifactCache& cache);
 

@@ -58,6 +58,7 @@ CacheResult<ArtifactGeneration> create_and_publish(const fs::path& root, const E
                                                    std::uint64_t now_unix_ms) {
   const GenerationId id = GenerationId::random();
   QX_TRY(create_artifact_generation(root, id, now_unix_ms));
+  if (!expected.damaged_allowed) return publish_artifact_generation(root, id, expected.id, now_unix_ms);
   return publish(root, id, expected, now_unix_ms);
 }
 

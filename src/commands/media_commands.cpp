@@ -13,9 +13,11 @@
 #include "artifact_cache/artifact_cache.h"
 #include "commands/raw_body.h"
 #include "core/io_error.h"
+#include "core/read_file.h"
 #include "services/filesystem/path_argument.h"
 #include "services/files/path_argument.h"
 #include "services/media/app_icon.h"
+#include "services/media/audio_tags.h"
 #include "services/media/dds_preview.h"
 #include "services/media/image_codec.h"
 #include "services/media/image_edit.h"
@@ -34,6 +36,16 @@ Result<std::shared_ptr<ArtifactCache>> cache_of(shell::App& app) {
   auto cache = app.state<ArtifactCache>();
   if (!cache) return fail(std::string(artifact_cache::kArtifactCacheNotActive));
   return cache;
+}
+
+// The thumbnail's bytes for the page, when small enough to travel in the answer.
+std::optional<std::string> thumbnail_picture(const std::string& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error || size > kThumbnailPictureLimit) return std::nullopt;
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::nullopt;
+  return media::encode_base64(*bytes);
 }
 
 }  // namespace
@@ -110,6 +122,7 @@ void get_image_thumbnails(std::reference_wrapper<shell::App> app, std::vector<Im
       for (std::size_t i = 0; i < made.size(); ++i) {
         auto& answer = call->answers[first + i];
         if (made[i]) {
+          answer.picture = thumbnail_picture(*made[i]);
           answer.path = std::move(*made[i]);
         } else {
           answer.error = std::move(made[i]).error();

@@ -50,17 +50,23 @@ auto json_description(json::Tag<T>) {
                          json::required("format", &T::format), json::required("quality", &T::quality));
 }
 
-// What one of them came to: the thumbnail's path, or the failure.
+// What one of them came to: the thumbnail's path and its bytes in base64 (so the page draws it
+// without a further request; left out past `kThumbnailPictureLimit` or when unreadable), or the
+// failure.
 struct ImageThumbnailAnswer {
   std::optional<std::string> path;
+  std::optional<std::string> picture;
   std::optional<std::string> error;
   friend bool operator==(const ImageThumbnailAnswer&, const ImageThumbnailAnswer&) = default;
 };
 
 template <std::same_as<ImageThumbnailAnswer> T>
 auto json_description(json::Tag<T>) {
-  return json::record<T>("ImageThumbnailAnswer", json::optional("path", &T::path), json::optional("error", &T::error));
+  return json::record<T>("ImageThumbnailAnswer", json::optional("path", &T::path),
+                         json::optional("picture", &T::picture), json::optional("error", &T::error));
 }
+
+inline constexpr std::uintmax_t kThumbnailPictureLimit = 256 * 1024;
 
 // At most this many requests a call, and this many under way at once in all calls.
 inline constexpr std::size_t kStartedThumbnailsPerCall = 64;

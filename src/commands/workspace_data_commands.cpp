@@ -258,7 +258,9 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
 
 Result<JsonText> get_property_browser_projection_cmd(StoreRef store,
                                                      std::optional<workspace::PropertyBrowserRequest> request) {
-  auto projection = QX_TRY(workspace::build_property_browser_projection(*store));
+  if (request && request->shape == "groups") return JsonText{QX_TRY(workspace::property_browser_groups_reply(*store))};
+  auto projection = QX_TRY(
+      workspace::build_property_browser_projection(*store, workspace::property_browser_reply_needs_order(request)));
   return JsonText{QX_TRY(workspace::property_browser_reply(std::move(projection), request))};
 }
 

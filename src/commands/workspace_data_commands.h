@@ -17,6 +17,7 @@
 #include "commands/binding.h"
 #include "core/result.h"
 #include "core/uuid.h"
+#include "core/unicode.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/workspace_access.h"
 #include "workspace/model/registry.h"
@@ -26,9 +27,12 @@
 #include "workspace/services/property_browser.h"
 
 namespace quorex::workspace {
-// The selector's path is a path the core opens.
+// The selector's path is a path the core opens, trimmed as the open trims it; a blank one is
+// left to the open's own refusal.
 inline Status check_absolute_paths(const WorkspaceOpenSelector& selector) {
-  return selector.path ? files::check_absolute_path(*selector.path) : Status{};
+  if (!selector.path) return {};
+  const std::string_view path = trim_unicode_space(*selector.path);
+  return path.empty() ? Status{} : files::check_absolute_path(path);
 }
 }  // namespace quorex::workspace
 

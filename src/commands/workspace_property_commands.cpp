@@ -78,8 +78,7 @@ Result<JsonText> resolve_workspace_nav_context_cmd(std::shared_ptr<folder_store:
                                                    std::string path) {
   using workspace::WorkspaceNavContext;
   const std::string canonical = canonical_or_given(path);
-  auto roots = QX_TRY(store_answer(folder_store::with_profile_store(
-      *store, [](folder_store::ProfileStore& profile) { return folder_store::list_structured_paths_query(profile.connection); })));
+  auto roots = QX_TRY(store_answer(folder_store::list_structured_folder_paths(*store)));
   if (std::find(roots.begin(), roots.end(), canonical) != roots.end()) {
     return nav_context_reply(WorkspaceNavContext{canonical});
   }

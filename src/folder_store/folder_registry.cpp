@@ -85,7 +85,8 @@ PlatformIdentity read_platform_identity(std::string_view path) {
 }
 
 ProfileResult<std::vector<std::string>> list_structured_folder_paths(const FolderStore& store) {
-  return with_profile_store(store, [](ProfileStore& profile) { return list_structured_paths_query(profile.connection); });
+  return with_profile_store(store,
+                            [](ProfileStore& profile) { return query_structured_folder_paths(profile.connection); });
 }
 
 ProfileResult<void> rebuild_structured_root_index(const FolderStore& store) {
@@ -121,7 +122,7 @@ ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(con
   // passed them), so that the listing under the lock finds them done.
   auto unchecked = with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::vector<fs::path>> {
     std::vector<fs::path> roots;
-    for (const std::string& path : QX_TRY(list_structured_paths_query(profile.connection))) {
+    for (const std::string& path : QX_TRY(query_structured_folder_paths(profile.connection))) {
       auto lookup = lookup_folder_binding(profile.connection, path);
       if (!lookup || !lookup->structured) continue;
       const StructuredBinding& binding = *lookup->structured;
@@ -133,7 +134,7 @@ ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(con
     for (const fs::path& root : *unchecked) structured::preverify_structured_folder_pages(root);
   }
   return with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::vector<StructuredRootEntry>> {
-    std::vector<std::string> paths = QX_TRY(list_structured_paths_query(profile.connection));
+    std::vector<std::string> paths = QX_TRY(query_structured_folder_paths(profile.connection));
     std::vector<StructuredRootEntry> roots;
     roots.reserve(paths.size());
     for (const std::string& path : paths) {

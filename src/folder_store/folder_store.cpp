@@ -35,7 +35,7 @@ ProfileResult<FolderStore> open_folder_store(const fs::path& home) {
 ProfileResult<FolderStore> load_folder_store(const fs::path& home, const fs::path& profile_path) {
   sqlite::Database connection = QX_TRY(open_profile_store(profile_path));
   // On failure the connection is dropped, which closes it.
-  std::vector<std::string> paths = QX_TRY(list_structured_paths_query(connection));
+  std::vector<std::string> paths = QX_TRY(query_structured_folder_paths(connection));
   return FolderStore{
       .profile = std::make_shared<ProfileStoreLock>("Folder Store lock is poisoned",
                                                     ProfileStore{home, {}, std::move(connection)}),

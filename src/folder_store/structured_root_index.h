@@ -20,7 +20,7 @@ std::string structured_root_key(std::string_view path);
 
 // The normalized paths of the current locations of active folders with a structured binding,
 // in path order.
-ProfileResult<std::vector<std::string>> list_structured_paths_query(sqlite::Database& profile);
+ProfileResult<std::vector<std::string>> query_structured_folder_paths(sqlite::Database& profile);
 
 StructuredRootIndex build_structured_root_index(const std::vector<std::string>& paths);
 

@@ -57,6 +57,16 @@ Result<T, ReadError> from_text(std::string_view text) {
 // Parses JSON text into a tree: objects sorted, a repeated key keeps its later value.
 inline Result<Value, ReadError> parse(std::string_view text) { return from_text<Value>(text); }
 
+// A command's body refused for a key that one of its objects repeats.
+struct RepeatedKey {
+  std::string argument;  // the body's member the object lies in (the repeated key itself at the top)
+  ReadError error;       // "duplicate field `<key>`", where it stands in the text
+};
+
+// Parses a command's body as `parse` does, but refuses a repeated key anywhere in it: the
+// error is then a `RepeatedKey` when the body is an object.
+Result<Value, std::variant<ReadError, RepeatedKey>> parse_request_body(std::string_view text);
+
 template <class T>
 struct ReaderBase {
   static Result<T, ReadError> read(const Value& value) { return from_value<T>(value); }

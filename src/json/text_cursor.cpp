@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/utf8.h"
+#include "json/read.h"
 
 namespace quorex::json {
 namespace {
@@ -235,13 +236,19 @@ Result<Value, ReadError> Cursor::value() {
     case '{': {
       QX_TRY_VOID(enter());
       eat();
+      const bool outermost = depth_budget_ == kDepthLimit - 1;
       Value out = Value::object();
       auto& entries = out.get_ref<Value::object_t&>();
       TextMap map(*this);
       while (auto key = QX_TRY(map.next_key())) {
-        std::string name(*key);
+        auto [slot, added] = entries.try_emplace(std::string(*key));
+        if (outermost && refuse_repeated_keys_) outer_key_ = slot->first;
+        if (!added && refuse_repeated_keys_) {
+          repeated_key_found_ = true;
+          return fail(error(duplicate_field(slot->first).message));
+        }
         QX_TRY_VOID(object_colon());
-        entries.insert_or_assign(std::move(name), QX_TRY(value()));
+        slot->second = QX_TRY(value());  // a repeated key keeps its later value
       }
       leave();
       QX_TRY_VOID(end_object());
@@ -472,6 +479,24 @@ ReadStatus skip_any(Cursor& cursor) {
 ReadStatus TextMap::skip_value() {
   QX_TRY_VOID(cursor_.object_colon());
   return skip_any(cursor_);
+}
+
+}  // namespace quorex::json
+
+namespace quorex::json {
+
+Result<Value, std::variant<ReadError, RepeatedKey>> parse_request_body(std::string_view text) {
+  Cursor cursor(text);
+  cursor.refuse_repeated_keys();
+  auto value = cursor.value();
+  if (!value) {
+    if (cursor.repeated_key_found() && !cursor.outer_key().empty()) {
+      return fail(std::variant<ReadError, RepeatedKey>(RepeatedKey{cursor.outer_key(), std::move(value).error()}));
+    }
+    return fail(std::variant<ReadError, RepeatedKey>(std::move(value).error()));
+  }
+  if (auto end = cursor.end_of_text(); !end) return fail(std::variant<ReadError, RepeatedKey>(std::move(end).error()));
+  return value;
 }
 
 }  // namespace quorex::json

@@ -35,6 +35,11 @@ class Cursor {
   ReadStatus literal(std::string_view rest);
   // Any value, as a parsed tree.
   Result<Value, ReadError> value();
+  // From now on `value` refuses a key that an object repeats, with "duplicate field `<key>`",
+  // and keeps the outermost object's key it was reading for `outer_key`.
+  void refuse_repeated_keys() { refuse_repeated_keys_ = true; }
+  const std::string& outer_key() const { return outer_key_; }
+  bool repeated_key_found() const { return repeated_key_found_; }
   // Any value, as content in text order with repeated keys kept.
   Result<Content, ReadError> content();
 
@@ -55,7 +60,11 @@ class Cursor {
 
   std::string_view text_;
   std::size_t index_ = 0;
-  int depth_budget_ = 128;
+  static constexpr int kDepthLimit = 128;
+  int depth_budget_ = kDepthLimit;
+  bool refuse_repeated_keys_ = false;
+  bool repeated_key_found_ = false;
+  std::string outer_key_;
 };
 
 // The elements of an array whose '[' was consumed.

@@ -33,10 +33,12 @@
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/startup_context.h"
+#include "lib/startup_updates.h"
 #include "platform/memory.h"
 #include "plugin_store/plugin_database.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
+#include "services/media/image_codec.h"
 #include "services/plugins/plugin_folders.h"
 #include "services/terminal/terminal_state.h"
 #include "shell/access.h"
@@ -192,6 +194,9 @@ int run(std::vector<std::string> args) {
   auto work = boost::asio::make_work_guard(io);
   boost::asio::thread_pool blocking(kBlockingThreads);
   shell::App app(io, blocking, *context, kBulkWorkers);
+  // libvips starts (its modules loaded) while the window loads, so the first picture read does
+  // not wait for it.
+  boost::asio::post(blocking, [] { media::ensure_vips(); });
   shell::release_memory_when_quiet(io, blocking, app.lanes(), kQuietTick, kQuietTicks);
   app.set_args(line.app_args);
   shell::EventHub events;
@@ -255,6 +260,9 @@ int run(std::vector<std::string> args) {
                        .destroyed = [&access](const std::string& label) { access.forget_window(label); }});
     running_app = &app;
     setup_app(app);
+    // The address is the only way in: given once every store is registered, no call it lets
+    // through finds its state missing.
+    lib::wait_for_startup_updates(app);
     std::printf("%s\n", main_url.c_str());
     std::fflush(stdout);
 

@@ -161,6 +161,10 @@ void begin_startup_updates(shell::App& app) {
   });
 }
 
+void wait_for_startup_updates(shell::App& app) {
+  if (auto early = app.state<EarlyStartupUpdates>()) early->run.wait();
+}
+
 Result<StartupUpdatesResult> take_startup_updates(shell::App& app) {
   if (auto early = app.state<EarlyStartupUpdates>(); early && !early->taken.exchange(true)) return early->run.get();
   return run_startup_updates(app);

@@ -31,6 +31,10 @@ Result<StartupUpdatesResult> run_startup_updates(shell::App& app);
 // finds it read and watched). The first `run_startup_updates_cmd` answers with that run.
 void begin_startup_updates(shell::App& app);
 
+// Waits until the run `begin_startup_updates` started has ended (its stores registered, or its
+// failure kept for `run_startup_updates_cmd`); at once when none was started.
+void wait_for_startup_updates(shell::App& app);
+
 // The run `begin_startup_updates` started, waited for, the first time it is asked for before the
 // log changed; otherwise a new `run_startup_updates`.
 Result<StartupUpdatesResult> take_startup_updates(shell::App& app);

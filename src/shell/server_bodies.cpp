@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include <boost/asio/post.hpp>
 
@@ -18,6 +19,14 @@ namespace quorex::shell::server_detail {
 namespace {
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A repeated key is refused as the argument it lies in, before any argument is read.
+std::string body_refusal(const std::string& command, const std::variant<json::ReadError, json::RepeatedKey>& error) {
+  if (const auto* repeated = std::get_if<json::RepeatedKey>(&error)) {
+    return "invalid args `" + repeated->argument + "` for command `" + command + "`: " + repeated->error.message;
+  }
+  return "Invalid JSON body: " + std::get<json::ReadError>(error).display();
+}
 
 }  // namespace
 
@@ -68,10 +77,9 @@ void HttpSession::read_body(std::string label, std::string name, Headers headers
       if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         body = json::Value();
       } else {
-        auto parsed = json::parse(text);
+        auto parsed = json::parse_request_body(text);
         if (!parsed) {
-          return self->write_whole(message, json_error(message, http::status::bad_request,
-                                                       "Invalid JSON body: " + parsed.error().display()));
+          return self->write_whole(message, json_error(message, http::status::bad_request, body_refusal(name, parsed.error())));
         }
         body = std::move(*parsed);
       }

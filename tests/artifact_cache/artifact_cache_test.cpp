@@ -146,13 +146,13 @@ TEST_F(MediaNamespaces, BudgetOfTwoGibibytesEvictsTheOldestFileOnly) {
     const auto half = store(*cache, ArtifactNamespace::MediaProxies, name, 0);
     fs::resize_file(half, std::uint64_t{1} << 30);
   }
-  auto report = trim_artifact_cache_to_budget(*cache);
+  auto report = trim_artifact_cache_to_budget(*cache, 0);
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ(*report, (ArtifactBudgetReport{(std::uint64_t{1} << 31) + 1, std::uint64_t{1} << 31, 1}));
   EXPECT_FALSE(fs::exists(oldest));
   EXPECT_EQ(cache->evicted_files(), 1u);
 
-  report = trim_artifact_cache_to_budget(*cache);
+  report = trim_artifact_cache_to_budget(*cache, 0);
   ASSERT_TRUE(report);
   EXPECT_EQ(report->removed_files, 0u) << "exactly the budget stays";
 }
@@ -164,26 +164,26 @@ TEST_F(MediaNamespaces, WritesKeepARunningTotalAndWalkOnlyToEvict) {
   ArtifactCache cache(root(), 100);
   const auto oldest = store(cache, ArtifactNamespace::Thumbnails, "old.jpg", 60);
   fs::last_write_time(oldest, fs::file_time_type::clock::now() - std::chrono::hours(2));
-  auto report = trim_artifact_cache_after_write(cache, 60);
+  auto report = trim_artifact_cache_to_budget(cache, 60);
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ(*report, (ArtifactBudgetReport{60, 60, 0}));
 
   // A file the tally was not told of is not seen: nothing walks the generation.
   store(cache, ArtifactNamespace::Thumbnails, "untold.jpg", 30);
-  report = trim_artifact_cache_after_write(cache, 10);
+  report = trim_artifact_cache_to_budget(cache, 10);
   EXPECT_EQ(*report, (ArtifactBudgetReport{70, 70, 0}));
 
   // Past the budget the walk evicts the oldest and the total starts again from what is left.
   store(cache, ArtifactNamespace::Thumbnails, "new.jpg", 40);
-  report = trim_artifact_cache_after_write(cache, 40);
+  report = trim_artifact_cache_to_budget(cache, 40);
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ(*report, (ArtifactBudgetReport{130, 70, 1}));
   EXPECT_FALSE(fs::exists(oldest));
-  EXPECT_EQ(trim_artifact_cache_after_write(cache, 0)->total_bytes, 70u);
+  EXPECT_EQ(trim_artifact_cache_to_budget(cache, 0)->total_bytes, 70u);
 
   // A reset starts the total of the fresh generation at zero.
   ASSERT_TRUE(reset_artifact_cache(cache));
-  EXPECT_EQ(trim_artifact_cache_after_write(cache, 5)->total_bytes, 5u);
+  EXPECT_EQ(trim_artifact_cache_to_budget(cache, 5)->total_bytes, 5u);
 }
 
 }  // namespace

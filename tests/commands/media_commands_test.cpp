@@ -19,6 +19,7 @@
 #include "artifact_cache/artifact_cache.h"
 #include "json/read.h"
 #include "services/media/ffmpeg_thumbnail.h"
+#include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
 #include "services/media/media_fixture.h"
 #include "services/media/thumbnail_cache.h"
@@ -110,7 +111,13 @@ TEST_F(MediaCommands, ThumbnailsAskedTogetherAreAnsweredInOneCallInTheOrderAsked
   ASSERT_TRUE(reply && reply->is_array() && reply->size() == 3) << (reply ? reply->dump() : "no JSON");
   const auto& answers = *reply;
   EXPECT_EQ(testing::file_bytes(answers[0].at("path").get<std::string>()), testing::file_bytes(dir.path() / "frame.jpg"));
+  // Each made thumbnail comes with its bytes, so the page draws it without asking for the file.
+  for (const std::size_t made : {0u, 2u}) {
+    EXPECT_EQ(media::decode_base64_strict(answers[made].at("picture").get<std::string>()).value_or("undecodable"),
+              testing::file_bytes(answers[made].at("path").get<std::string>()));
+  }
   EXPECT_EQ(answers[1].at("error"), "File does not exist");
+  EXPECT_TRUE(answers[1].at("picture").is_null());
   EXPECT_EQ(testing::picture_size(answers[2].at("path").get<std::string>()), (media::PixelSize{32, 24}));
   // A tile's own call finds what the call made.
   EXPECT_EQ(unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "s0.jpg", 32)),

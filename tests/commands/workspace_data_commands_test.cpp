@@ -200,6 +200,15 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotNeedsExactlyOneSelectorAndDescribesThe
   EXPECT_EQ(call("get_workspace_open_snapshot_cmd",
                  R"({"selector":{"path":)" + quoted(ws.root.native()) + R"(,"workspaceId":")" + ws.id + R"("}})"),
             "error: Open Workspace runtime requires exactly one path or workspaceId");
+  // The path is checked as the open uses it: trimmed, a blank one refused by the open.
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd", R"({"selector":{"path":"  "}})"),
+            "error: Open Workspace runtime requires exactly one path or workspaceId");
+  snapshot = parsed(call("get_workspace_open_snapshot_cmd",
+                         R"({"selector":{"path":)" + quoted(" " + ws.root.native() + " ") + "}}"));
+  ASSERT_TRUE(snapshot.is_object());
+  EXPECT_EQ(snapshot["descriptor"]["workspaceId"].get<std::string>(), ws.id);
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd", R"({"selector":{"path":" w "}})"),
+            "error: Path is not absolute: w");
 }
 
 }  // namespace
@@ -607,6 +616,31 @@ TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersGroupsFirstAndAGroupsMembers
   for (const auto& c : wrong) {
     EXPECT_EQ(call("get_property_browser_projection_cmd", R"({"request":)" + c.request + "}"), c.members) << c.request;
   }
+}
+
+// The groups are counted in each workspace's tables; ratings read as the files read them (rounded,
+// then held to 1..5), and two tags of one label count a file carrying both once.
+TEST_F(WorkspaceDataCommands, PropertyBrowserGroupsCountRatingsAsTheFilesReadThem) {
+  namespace structured = folder_store::structured;
+  Made alpha = workspace("Alpha");
+  const std::vector<std::pair<std::string, structured::StructuredScalarValue>> rated = {
+      {"low.txt", 0.4}, {"half.txt", 2.5}, {"high.txt", 7.0}, {"three.txt", std::int64_t{3}}, {"near.txt", 1.49}};
+  for (const auto& [name, value] : rated) {
+    commit(alpha.db, m::SetGlobalScalar{.member_id = member(alpha, name), .slot = structured::GlobalSlot::Rating, .value = value});
+  }
+  const std::string groups = R"({"request":{"shape":"groups"}})";
+  EXPECT_EQ(call("get_property_browser_projection_cmd", groups),
+            R"({"tags":[],"ratings":[{"rating":5,"count":1},{"rating":3,"count":2},{"rating":1,"count":2}],)"
+            R"("options":[],"optionLabels":[]})");
+
+  const std::string one = Uuid::random_v4().to_string();
+  const std::string two = Uuid::random_v4().to_string();
+  for (const auto& id : {one, two}) {
+    ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + id + R"(","label":"twin"}})")).is_object());
+  }
+  commit(alpha.db, m::SetGlobalTags{.member_id = member(alpha, "both.txt"), .tag_ids = {parse_uuid(one).value(), parse_uuid(two).value()}});
+  commit(alpha.db, m::SetGlobalTags{.member_id = member(alpha, "one.txt"), .tag_ids = {parse_uuid(one).value()}});
+  EXPECT_EQ(parsed(call("get_property_browser_projection_cmd", groups))["tags"][0]["count"].get<int>(), 2);
 }
 
 TEST(PropertyBrowserPaths, JoinWithForwardSlashesOnly) {

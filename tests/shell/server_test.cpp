@@ -301,6 +301,34 @@ TEST_F(ServerTest, CommandRepliesAndErrors) {
   EXPECT_EQ(encoded.body(), R"("plugins are not in this test")");
 }
 
+// A key repeated anywhere in a body refuses the call as the argument it lies in, whatever the
+// command, before any argument or state is read (none of these commands has its state here).
+TEST_F(ServerTest, ARepeatedKeyRefusesTheCallBeforeAnyArgument) {
+  struct Case {
+    const char* command;
+    const char* body;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"greet", R"({"name":"a","name":"b"})", R"("invalid args `name` for command `greet`: duplicate field `name`")"},
+      {"update_workspace_page_config_cmd", R"({"workspaceId":"w","page":{"fullWidth":true,"fullWidth":false}})",
+       R"("invalid args `page` for command `update_workspace_page_config_cmd`: duplicate field `fullWidth`")"},
+      {"commit_layout_cmd", R"({"commit":{"upsert":{"id":"x","name":"n","id":"y"}}})",
+       R"("invalid args `commit` for command `commit_layout_cmd`: duplicate field `id`")"},
+      {"save_workspace_view_cmd", R"({"view":{"filter":{"children":[{"conditions":[{"v":1,"v":2}]}]}},"workspaceId":7})",
+       R"("invalid args `view` for command `save_workspace_view_cmd`: duplicate field `v`")"},
+      {"greet", R"([{"a":1,"a":2}])", R"("Invalid JSON body: duplicate field `a` at line 1 column 11")"},
+      // Not repeated: the same key in sibling objects, and a repeat inside a string.
+      {"greet", R"({"name":"x","o":{"k":1},"p":{"k":2}})", R"("Hello, x! You've been greeted from C++!")"},
+      {"greet", R"({"name":"{\"a\":1,\"a\":2}"})", R"("Hello, {\"a\":1,\"a\":2}! You've been greeted from C++!")"},
+  };
+  for (const auto& c : cases) {
+    auto request = ipc(c.command, c.body);
+    request.set(http::field::cookie, cookie());
+    EXPECT_EQ(send(std::move(request)).body(), c.answer) << c.command << " " << c.body;
+  }
+}
+
 TEST_F(ServerTest, RawBodiesCarryTheirArgumentsInHeaders) {
   http::request<http::string_body> request{http::verb::post, "/ipc/echo_raw_cmd", 11};
   request.set(http::field::cookie, cookie());

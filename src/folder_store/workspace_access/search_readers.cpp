@@ -31,25 +31,9 @@ Result<WorkspaceSearchCatalog> list_workspace_search_catalog(sqlite::Database& d
   return catalog;
 }
 
-Result<WorkspaceSearchMembers> list_workspace_search_members(sqlite::Database& db,
-                                                             const WorkspaceDescriptor& descriptor) {
-  WorkspaceSearchMembers found;
-  found.descriptor = descriptor;
-  found.members = QX_TRY(listed(structured::list_structured_folder_members(db)));
-  found.tag_assignments = QX_TRY(listed(structured::list_global_tag_assignments(db)));
-  found.global_scalars = QX_TRY(listed(structured::list_global_scalar_values(db)));
-  return found;
-}
-
 Result<WorkspaceSearchCatalog> read_workspace_search_catalog(WorkspaceAccess& access, std::string_view path) {
   return with_workspace_reader(access, path, [](sqlite::Database& db, const WorkspaceDescriptor&) {
     return list_workspace_search_catalog(db);
-  });
-}
-
-Result<WorkspaceSearchMembers> read_workspace_search_members(WorkspaceAccess& access, std::string_view path) {
-  return with_workspace_reader(access, path, [](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return list_workspace_search_members(db, descriptor);
   });
 }
 

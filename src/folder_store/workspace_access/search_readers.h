@@ -24,20 +24,10 @@ struct WorkspaceSearchCatalog {
   std::vector<structured::StructuredProperty> properties;
 };
 
-struct WorkspaceSearchMembers {
-  WorkspaceDescriptor descriptor;
-  std::vector<structured::StructuredMember> members;
-  std::vector<structured::GlobalTagAssignment> tag_assignments;
-  std::vector<structured::StructuredGlobalScalar> global_scalars;
-};
-
-// The bodies: the listings on the connection, the first failure as the store's text.
+// The body: the listings on the connection, the first failure as the store's text.
 Result<WorkspaceSearchCatalog> list_workspace_search_catalog(sqlite::Database& db);
-Result<WorkspaceSearchMembers> list_workspace_search_members(sqlite::Database& db,
-                                                             const WorkspaceDescriptor& descriptor);
 
 Result<WorkspaceSearchCatalog> read_workspace_search_catalog(WorkspaceAccess& access, std::string_view path);
-Result<WorkspaceSearchMembers> read_workspace_search_members(WorkspaceAccess& access, std::string_view path);
 
 // Accepts every kind but rollup. A rollup needs a configuration naming a Relation property of
 // the workspace; a source other than "name" must not be a rollup or formula of the relation's

@@ -232,14 +232,6 @@ PropertyValue compute_rollup_value(const std::optional<PropertyConfig>& config,
   return compute(config, targets, reader ? &*reader : nullptr, target_properties, nullptr);
 }
 
-std::vector<RollupJob> collect_rollup_jobs(const std::vector<WorkspaceCellKey>& cells, const RollupJobBuilder& build) {
-  std::vector<RollupJob> jobs;
-  for (const WorkspaceCellKey& cell : cells) {
-    if (auto job = build(cell)) jobs.push_back(std::move(*job));
-  }
-  return jobs;
-}
-
 std::vector<RollupJobValue> compute_rollup_jobs(const std::vector<RollupJob>& jobs, sqlite::Database* target,
                                                 const std::vector<PropertyDef>& target_properties,
                                                 const RelationTargetNames* names) {

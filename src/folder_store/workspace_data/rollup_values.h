@@ -4,7 +4,6 @@
 // thirteen calculations. Computed when a Rollup cell is requested, never stored; every failure
 // inside gives the value whose only content is `rollupUnavailable`.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +35,6 @@ struct RollupJobValue {
 PropertyValue compute_rollup_value(const std::optional<PropertyConfig>& config,
                                    const std::vector<RelationTarget>& targets, sqlite::Database* target,
                                    const std::vector<PropertyDef>& target_properties);
-
-// A job for a Rollup cell, none for any other cell.
-using RollupJobBuilder = std::function<std::optional<RollupJob>(const WorkspaceCellKey&)>;
-
-// The jobs of the cells that yield one, in request order.
-std::vector<RollupJob> collect_rollup_jobs(const std::vector<WorkspaceCellKey>& cells, const RollupJobBuilder& build);
 
 // One value per job of one target workspace, in job order, read with one set of statements. A
 // Rollup of a Relation lists its targets by the names `names` knows, when given.

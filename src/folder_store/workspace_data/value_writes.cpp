@@ -141,6 +141,9 @@ void retarget_cell_mutations(CellMutations& mutations, const Uuid& member) {
 Status write_cell_value(const folder_store::FolderStore& store, sqlite::Database& db, std::string_view member_id,
                         std::string_view property_id, const PropertyValue& value) {
   Uuid member = QX_TRY(parse_member_id(member_id));
+  if (auto slot = global_slot_of_property_id(property_id)) {
+    return write_global_slot_value(store, db, member, *slot, value, false);
+  }
   CellMutations mutations = QX_TRY(cell_write_mutations(store, db, member, property_id, value));
   QX_TRY_VOID(structured::commit_structured_mutations(db, std::move(mutations)));
   return {};
@@ -149,6 +152,9 @@ Status write_cell_value(const folder_store::FolderStore& store, sqlite::Database
 Status clear_cell_value(const folder_store::FolderStore& store, sqlite::Database& db, std::string_view member_id,
                         std::string_view property_id) {
   Uuid member = QX_TRY(parse_member_id(member_id));
+  if (auto slot = global_slot_of_property_id(property_id)) {
+    return write_global_slot_value(store, db, member, *slot, PropertyValue{}, true);
+  }
   CellMutations mutations = QX_TRY(cell_clear_mutations(store, member, property_id));
   QX_TRY_VOID(structured::commit_structured_mutations(db, std::move(mutations)));
   return {};

@@ -246,13 +246,17 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
 
   std::optional<Clock::time_point> deadline;
   if (limit) deadline = Clock::now() + *limit;
+  // The leader's end wakes the waits below; where the system gives no descriptor for it, the
+  // leader is looked for every 10 ms.
+  const UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  const int look_ms = exit_fd ? -1 : 10;
   ProgramOutput output;
   std::array<char, 16 * 1024> buffer;
-  std::array<pollfd, 2> fds{pollfd{out_read ? out_read.get() : -1, POLLIN, 0},
-                            pollfd{err_read ? err_read.get() : -1, POLLIN, 0}};
+  std::array<pollfd, 3> fds{pollfd{out_read ? out_read.get() : -1, POLLIN, 0},
+                            pollfd{err_read ? err_read.get() : -1, POLLIN, 0},
+                            pollfd{exit_fd ? exit_fd.get() : -1, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&output.out, &output.err};
-  // The leader is looked for every 10 ms while its outputs are drained; once it has ended, its
-  // group goes with it, so nothing it started holds the outputs open.
+  // Once the leader has ended, its group goes with it, so nothing it started holds the outputs open.
   std::optional<int> ended;
   const auto look_for_end = [&]() -> Status {
     if (ended) return {};
@@ -262,6 +266,7 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
     if (done == child.pid()) {
       child.reaped();
       ended = status;
+      fds[2].fd = -1;
       ::kill(-pid, SIGKILL);
     }
     return {};
@@ -269,14 +274,14 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     if (auto looked = look_for_end(); !looked) return tl::unexpected(RunProgramError{Kind::Wait, looked.error()});
     int wait_ms = milliseconds_left(deadline);
-    if (!ended && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;
+    if (!ended && look_ms > 0 && (wait_ms < 0 || wait_ms > look_ms)) wait_ms = look_ms;
     const int ready = ::poll(fds.data(), fds.size(), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return tl::unexpected(error_of(Kind::Io, errno));
     }
     if (ready == 0 && deadline && Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
       if (n < 0) {
@@ -315,7 +320,12 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
       return output;
     }
     if (Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (exit_fd) {
+      pollfd end{exit_fd.get(), POLLIN, 0};
+      if (::poll(&end, 1, milliseconds_left(deadline)) < 0 && errno != EINTR) return tl::unexpected(error_of(Kind::Io, errno));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 }
 

@@ -28,7 +28,4 @@ auto json_description(json::Tag<T>) {
                          json::optional("error", &T::error), json::optional("was_renamed", &T::was_renamed));
 }
 
-// The JSON text of one record; both optional keys are always written (null when absent).
-inline Result<std::string> file_operation_to_json(FileOperation operation) { return json::to_json(operation); }
-
 }  // namespace quorex::services::file_ops

@@ -1,7 +1,5 @@
 #include "services/media/cache_statistics.h"
 
-#include "artifact_cache/generation_walk.h"
-#include "artifact_cache/generations.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
 
@@ -28,16 +26,12 @@ DirStat dir_stat(const fs::path& dir) {
 }
 
 Result<DirStat> artifact_cache_usage(const artifact_cache::ArtifactCache& cache) {
+  const auto status = QX_TRY(artifact_cache::artifact_cache_status(cache));
   DirStat usage;
   usage.path = to_utf8_lossy(cache.root().native());
   usage.exists = true;
-  auto current = artifact_cache::open_current_artifact_generation(cache.root());
-  if (!current) return fail(current.error().text());
-  if (!*current) return usage;
-  auto entries = artifact_cache::walk_artifact_generation((*current)->dir);
-  if (!entries) return fail(entries.error().text());
-  for (const auto& entry : *entries) usage.size_bytes += entry.size_bytes;
-  usage.file_count = entries->size();
+  usage.size_bytes = status.total_bytes;
+  usage.file_count = status.file_count;
   return usage;
 }
 

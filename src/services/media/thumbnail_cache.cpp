@@ -223,7 +223,7 @@ Result<std::string> publish_thumbnail(ArtifactCache& cache, const fs::path& temp
     ::unlink(temporary.c_str());
     return fail(std::string(finalize_prefix) + io_error_text(saved));
   }
-  (void)artifact_cache::trim_artifact_cache_after_write(cache, written);
+  (void)artifact_cache::trim_artifact_cache_to_budget(cache, written);
   return path_text(target);
 }
 

@@ -133,7 +133,7 @@ Status write_metadata_disk_cache(artifact_cache::ArtifactCache& cache, const std
     ::unlink(temporary.c_str());
     return fail("Failed to finalize metadata cache: " + io_error_text(cause));
   }
-  (void)artifact_cache::trim_artifact_cache_after_write(cache, document.size());
+  (void)artifact_cache::trim_artifact_cache_to_budget(cache, document.size());
   return {};
 }
 

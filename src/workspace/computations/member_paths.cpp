@@ -103,8 +103,6 @@ ObservedEntry observe_entry_at(int dir_fd, const char* name) {
   return entry;
 }
 
-bool is_folder_path(const fs::path& path) { return observe_entry(path).is_folder; }
-
 std::optional<std::string> platform_identity(const fs::path& path) { return observe_entry(path).platform_identity; }
 
 bool same_location(std::string_view a, std::string_view b) {

@@ -38,9 +38,6 @@ std::string workspace_absolute_path(std::string_view root, std::string_view rela
 std::optional<std::string> workspace_relative_path(const std::filesystem::path& root,
                                                    const std::filesystem::path& path);
 
-// A real directory by lstat: a link to a folder is not a folder.
-bool is_folder_path(const std::filesystem::path& path);
-
 // "linux:<st_dev>:<st_ino>" from lstat, or none when the entry cannot be read.
 std::optional<std::string> platform_identity(const std::filesystem::path& path);
 

@@ -236,8 +236,6 @@ void serialize_workspace_cleanup_failure(json::Writer& w, const WorkspaceCleanup
   write_json(w, failure);
 }
 
-std::string encode_reconcile_result(const ReconcileResult& result) { return to_json_text(result); }
-
 std::string encode_catalog_reconciled_payload(const WorkspaceCatalogReconciledPayload& payload) {
   return to_json_text(payload);
 }

@@ -160,7 +160,6 @@ void serialize_workspace_registry_entry(json::Writer& w, const WorkspaceFolderSu
 std::string serialize_open_as_copy_result(const OpenWorkspaceAsCopyResult& result);
 std::string serialize_missing_workspace_cleanup_result(const WorkspaceCleanupResult& result);
 void serialize_workspace_cleanup_failure(json::Writer& w, const WorkspaceCleanupFailure& failure);
-std::string encode_reconcile_result(const ReconcileResult& result);
 std::string encode_catalog_reconciled_payload(const WorkspaceCatalogReconciledPayload& payload);
 std::string encode_folder_presentation_document(const FolderPresentationDocument& document);
 

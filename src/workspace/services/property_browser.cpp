@@ -98,21 +98,41 @@ std::string join_workspace_path(std::string_view root, std::string_view relative
   return std::string(root) + "/" + std::string(trimmed);
 }
 
-Result<PropertyBrowserProjection> build_property_browser_projection(const fs::FolderStore& store) {
-  auto tags = QX_TRY(profile_answer(fs::list_global_tags(store, false)));
+bool property_browser_reply_needs_order(const std::optional<PropertyBrowserRequest>& request) {
+  return !request || (request->shape != "groups" && request->shape != "members");
+}
+
+namespace {
+
+// The active global tags by id, and their options in the order of labels.
+struct TagOptions {
   std::unordered_map<std::string, std::string> labels;
   std::vector<PropertyBrowserOption> options;
+};
+
+Result<TagOptions> read_tag_options(const fs::FolderStore& store) {
+  auto tags = QX_TRY(profile_answer(fs::list_global_tags(store, false)));
+  TagOptions read;
   for (const auto& tag : tags) {
-    labels.emplace(tag.tag_id.to_string(), tag.label);
+    read.labels.emplace(tag.tag_id.to_string(), tag.label);
     PropertyBrowserOption option{tag.label, std::nullopt, tag.icon};
     if (tag.color_json) {
       auto color = json::from_text<OptionColor>(*tag.color_json);
       if (color) option.color = std::move(*color);
     }
-    options.push_back(std::move(option));
+    read.options.push_back(std::move(option));
   }
-  fs::stable_sort_by_text(options, [](const PropertyBrowserOption& o) -> std::string_view { return o.value; },
+  fs::stable_sort_by_text(read.options, [](const PropertyBrowserOption& o) -> std::string_view { return o.value; },
                           cmp_lowercase);
+  return read;
+}
+
+}  // namespace
+
+Result<PropertyBrowserProjection> build_property_browser_projection(const fs::FolderStore& store, bool ordered) {
+  auto tag_options = QX_TRY(read_tag_options(store));
+  auto& labels = tag_options.labels;
+  auto& options = tag_options.options;
 
   auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
   auto access = QX_TRY(fs::require_workspace_access(store));
@@ -150,7 +170,7 @@ Result<PropertyBrowserProjection> build_property_browser_projection(const fs::Fo
       auto label = labels.find(tag_id);
       if (member == rows->active.end() || label == labels.end()) continue;
       PropertyBrowserFile& file = file_of(member_id, member->second);
-      tags_by_path[file.path].push_back(label->second);
+      if (ordered) tags_by_path[file.path].push_back(label->second);
       if (std::find(file.tags.begin(), file.tags.end(), label->second) == file.tags.end()) {
         file.tags.push_back(label->second);
       }
@@ -168,7 +188,7 @@ Result<PropertyBrowserProjection> build_property_browser_projection(const fs::Fo
       }
     }
   }
-  fs::sort_browser_files(files, [](const PropertyBrowserFile& f) -> std::string_view { return f.path; });
+  if (ordered) fs::sort_browser_files(files, [](const PropertyBrowserFile& f) -> std::string_view { return f.path; });
 
   for (const auto& option : options) projection.optionLabels.push_back(option.value);
   projection.options = std::move(options);
@@ -251,20 +271,30 @@ void write_options(json::Writer& w, const PropertyBrowserProjection& projection)
   write_text_list(w, projection.optionLabels);
 }
 
-// Each tag label with the number of files carrying it (a file's labels are each listed once), in
-// the options' order of labels, and each rating from 5 down to 1 that some file has.
-void write_groups(json::Writer& w, const PropertyBrowserProjection& projection) {
-  std::vector<std::pair<std::string_view, std::size_t>> tags;
-  std::unordered_map<std::string_view, std::size_t> at;
+// Each tag label with the number of files carrying it, and the number of files of each rating.
+struct GroupCounts {
+  std::vector<std::pair<std::string, std::size_t>> tags;
   std::array<std::size_t, 5> ratings{};
+};
+
+GroupCounts count_groups(const PropertyBrowserProjection& projection) {
+  GroupCounts counts;
+  std::unordered_map<std::string_view, std::size_t> at;
   for (const auto& f : projection.files) {
     for (const auto& label : f.tags) {
-      auto [it, made] = at.try_emplace(label, tags.size());
-      if (made) tags.emplace_back(label, 0);
-      ++tags[it->second].second;
+      auto [it, made] = at.try_emplace(label, counts.tags.size());
+      if (made) counts.tags.emplace_back(label, 0);
+      ++counts.tags[it->second].second;
     }
-    if (f.rating && *f.rating >= 1 && *f.rating <= 5) ++ratings[static_cast<std::size_t>(*f.rating - 1)];
+    if (f.rating && *f.rating >= 1 && *f.rating <= 5) ++counts.ratings[static_cast<std::size_t>(*f.rating - 1)];
   }
+  return counts;
+}
+
+// The tags (a file's labels each counted once) in the options' order of labels, and each rating
+// from 5 down to 1 that some file has.
+void write_groups(json::Writer& w, GroupCounts counts, const PropertyBrowserProjection& projection) {
+  auto& tags = counts.tags;
   std::stable_sort(tags.begin(), tags.end(),
                    [](const auto& a, const auto& b) { return fs::folded_exact_order_less(a.first, b.first); });
   w.begin_object();
@@ -282,7 +312,7 @@ void write_groups(json::Writer& w, const PropertyBrowserProjection& projection) 
   w.key("ratings");
   w.begin_array();
   for (std::int64_t rating = 5; rating >= 1; --rating) {
-    const std::size_t count = ratings[static_cast<std::size_t>(rating - 1)];
+    const std::size_t count = counts.ratings[static_cast<std::size_t>(rating - 1)];
     if (count == 0) continue;
     w.begin_object();
     w.key("rating");
@@ -294,6 +324,35 @@ void write_groups(json::Writer& w, const PropertyBrowserProjection& projection) 
   w.end_array();
   write_options(w, projection);
   w.end_object();
+}
+
+// One workspace's counts, added to `counts`: the active members of each tag id and of each
+// rating (rounded, then held to 1..5, as the files read them).
+Result<bool> add_workspace_counts(sqlite::Database& db, const std::unordered_map<std::string, std::string>& labels,
+                                  std::unordered_map<std::string, std::size_t>& by_label, GroupCounts& counts) {
+  auto tags = db.query_rows<std::string, std::int64_t>(
+      "SELECT o.tag_id, COUNT(DISTINCT o.member_id) FROM member_option_values o "
+      "JOIN members m ON m.member_id = o.member_id "
+      "WHERE o.global_slot = 'tags' AND m.lifecycle = 'active' GROUP BY o.tag_id");
+  if (!tags) return fail(tags.error().message);
+  for (const auto& [tag_id, count] : *tags) {
+    auto label = labels.find(tag_id);
+    if (label == labels.end()) continue;
+    auto [it, made] = by_label.try_emplace(label->second, counts.tags.size());
+    if (made) counts.tags.emplace_back(label->second, 0);
+    counts.tags[it->second].second += static_cast<std::size_t>(count);
+  }
+  auto ratings = db.query_rows<std::int64_t, std::int64_t>(
+      "SELECT r, COUNT(*) FROM (SELECT DISTINCT s.member_id, "
+      "MIN(MAX(CAST(ROUND(COALESCE(s.real_value, s.integer_value)) AS INTEGER), 1), 5) AS r "
+      "FROM member_scalar_values s JOIN members m ON m.member_id = s.member_id "
+      "WHERE s.global_slot = 'rating' AND m.lifecycle = 'active' "
+      "AND COALESCE(s.real_value, s.integer_value) IS NOT NULL) GROUP BY r");
+  if (!ratings) return fail(ratings.error().message);
+  for (const auto& [rating, count] : *ratings) {
+    if (rating >= 1 && rating <= 5) counts.ratings[static_cast<std::size_t>(rating - 1)] += static_cast<std::size_t>(count);
+  }
+  return true;
 }
 
 std::string_view leaf_of(std::string_view path) {
@@ -353,7 +412,7 @@ Result<std::string> property_browser_reply(PropertyBrowserProjection projection,
   if (!request) {
     write_property_browser_projection(w, projection);
   } else if (request->shape == "groups") {
-    write_groups(w, projection);
+    write_groups(w, count_groups(projection), projection);
   } else if (request->shape == "members") {
     return write_members(projection, *request);
   } else if (request->shape == "calendar") {
@@ -386,6 +445,52 @@ void write_property_browser_projection(json::Writer& w, const PropertyBrowserPro
   w.end_object();
   write_options(w, projection);
   w.end_object();
+}
+
+Result<std::string> property_browser_groups_reply(const fs::FolderStore& store) {
+  auto tag_options = QX_TRY(read_tag_options(store));
+  std::unordered_map<std::string_view, int> seen;
+  for (const auto& [id, label] : tag_options.labels) {
+    // Two tags of one label count a file carrying both once: only the files can tell.
+    if (++seen[label] > 1) {
+      return property_browser_reply(QX_TRY(build_property_browser_projection(store, false)),
+                                    PropertyBrowserRequest{"groups", {}, {}, {}, {}, {}});
+    }
+  }
+  auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
+  auto access = QX_TRY(fs::require_workspace_access(store));
+  GroupCounts counts;
+  std::unordered_map<std::string, std::size_t> by_label;
+  for (const auto& entry : roots) {
+    if (!entry.summary) {
+      fs::transitions::log_warning("Property Browser left out " + entry.root_path + ": " +
+                                   entry.summary.error().message());
+      continue;
+    }
+    // One workspace's counts are added only when all of them were read.
+    GroupCounts own;
+    std::unordered_map<std::string, std::size_t> own_labels;
+    auto read = fs::with_workspace_reader(
+        *access, entry.root_path, [&](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<bool> {
+          return add_workspace_counts(db, tag_options.labels, own_labels, own);
+        });
+    if (!read) {
+      fs::transitions::log_warning("Property Browser left out " + entry.root_path + ": " + read.error());
+      continue;
+    }
+    for (auto& [label, count] : own.tags) {
+      auto [it, made] = by_label.try_emplace(label, counts.tags.size());
+      if (made) counts.tags.emplace_back(label, 0);
+      counts.tags[it->second].second += count;
+    }
+    for (std::size_t i = 0; i < own.ratings.size(); ++i) counts.ratings[i] += own.ratings[i];
+  }
+  PropertyBrowserProjection projection;
+  for (const auto& option : tag_options.options) projection.optionLabels.push_back(option.value);
+  projection.options = std::move(tag_options.options);
+  json::Writer w;
+  write_groups(w, std::move(counts), projection);
+  return std::move(w).take();
 }
 
 }  // namespace quorex::workspace

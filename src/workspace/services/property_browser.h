@@ -87,7 +87,15 @@ void write_property_browser_projection(json::Writer& w, const PropertyBrowserPro
 
 // The snapshot. A workspace whose bundle cannot be read is left out and logged,
 // so one unreachable root does not empty the others; a root missing on disk whose bundle is
-// readable keeps its files, marked unavailable.
-Result<PropertyBrowserProjection> build_property_browser_projection(const folder_store::FolderStore& store);
+// readable keeps its files, marked unavailable. `ordered` false leaves the files in no set order and
+// `tagsByPath` empty, for a reply that orders what it writes itself (`groups`, `members`).
+Result<PropertyBrowserProjection> build_property_browser_projection(const folder_store::FolderStore& store,
+                                                                    bool ordered = true);
+
+// The "groups" reply counted in each workspace's own tables, without reading its files.
+Result<std::string> property_browser_groups_reply(const folder_store::FolderStore& store);
+
+// Whether the reply `request` asks for needs the files in path order and `tagsByPath`.
+bool property_browser_reply_needs_order(const std::optional<PropertyBrowserRequest>& request);
 
 }  // namespace quorex::workspace

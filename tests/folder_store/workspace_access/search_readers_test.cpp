@@ -17,7 +17,7 @@ const Uuid kTitle = parse_uuid("e8000000-0000-4000-8000-000000000001").value();
 
 class SearchReaders : public testing::ReaderAccessTest {};
 
-TEST_F(SearchReaders, TheCatalogListsMembersGlobalValuesAndPropertiesAndTheMembersCarryTheDescriptor) {
+TEST_F(SearchReaders, TheCatalogListsMembersGlobalValuesAndProperties) {
   commit(structured::mutation::CreateProperty{kTitle, "title", "Title", PropertyType::Text, std::nullopt,
                                               std::nullopt, {}});
   commit(structured::mutation::EnableGlobalPropertySlot{structured::GlobalSlot::Rating});
@@ -38,14 +38,7 @@ TEST_F(SearchReaders, TheCatalogListsMembersGlobalValuesAndPropertiesAndTheMembe
   EXPECT_EQ(names.size(), 2u);
   EXPECT_NE(std::find(names.begin(), names.end(), "title"), names.end());
 
-  auto members = read_workspace_search_members(*access, descriptor.rootPath);
-  ASSERT_TRUE(members) << members.error();
-  EXPECT_EQ(members->descriptor.workspaceId, descriptor.workspaceId);
-  EXPECT_EQ(members->descriptor.rootPath, descriptor.rootPath);
-  EXPECT_EQ(members->members.size(), 2u);
-  EXPECT_EQ(members->global_scalars.size(), 1u);
-
-  auto elsewhere = read_workspace_search_members(*access, env.root().native());
+  auto elsewhere = read_workspace_search_catalog(*access, env.root().native());
   ASSERT_FALSE(elsewhere);
   EXPECT_EQ(elsewhere.error(), "Not a Quorex Workspace Folder (descriptor not found)");
 }

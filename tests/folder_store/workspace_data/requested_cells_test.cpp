@@ -220,12 +220,13 @@ TEST_F(RequestedCells, ComputedRollupsAndFormulasReplaceTheirPlaceholders) {
   ASSERT_TRUE(answers) << answers.error();
 
   // The rollup job of a.txt only, as the access layer builds it from the stored relations.
-  auto jobs = collect_rollup_jobs(cells, [&](const WorkspaceCellKey& cell) -> std::optional<RollupJob> {
-    if (cell.propertyId != rollup.to_string() || cell.fileId != ma) return std::nullopt;
-    const PropertyDef& def =
-        *std::find_if(props.begin(), props.end(), [&](auto& p) { return p.id == cell.propertyId; });
-    return RollupJob{cell.fileId, cell.propertyId, def.config, {target(b, "docs/b.txt")}};
-  });
+  const PropertyDef& rollup_def =
+      *std::find_if(props.begin(), props.end(), [&](auto& p) { return p.id == rollup.to_string(); });
+  std::vector<RollupJob> jobs;
+  for (const WorkspaceCellKey& cell : cells) {
+    if (cell.propertyId != rollup.to_string() || cell.fileId != ma) continue;
+    jobs.push_back(RollupJob{cell.fileId, cell.propertyId, rollup_def.config, {target(b, "docs/b.txt")}});
+  }
   ASSERT_EQ(jobs.size(), 2u);
   CellValues computed;
   for (auto& done : compute_rollup_jobs(jobs, &db, props)) computed[{done.fileId, done.propertyId}] = done.value;

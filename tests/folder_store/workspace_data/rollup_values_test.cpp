@@ -192,16 +192,14 @@ TEST_F(RollupValues, AnyFailureMakesTheWholeRollupUnavailable) {
   EXPECT_EQ(shown(compute_rollup_value(config("sum", "calendar"), targets({t1}), &db, props)), unavailable);
 }
 
-TEST_F(RollupValues, JobsKeepRequestOrderAndLeaveOutOtherCells) {
+TEST_F(RollupValues, JobsAnswerInJobOrder) {
   const std::vector<PropertyDef> props = properties();
-  const std::vector<WorkspaceCellKey> cells = {
-      {t1.to_string(), "r1"}, {t1.to_string(), "plain"}, {t2.to_string(), "r2"}, {t1.to_string(), "r1"}};
-  auto jobs = collect_rollup_jobs(cells, [&](const WorkspaceCellKey& cell) -> std::optional<RollupJob> {
-    if (cell.propertyId == "plain") return std::nullopt;
+  std::vector<RollupJob> jobs;
+  for (const WorkspaceCellKey& cell : std::vector<WorkspaceCellKey>{
+           {t1.to_string(), "r1"}, {t2.to_string(), "r2"}, {t1.to_string(), "r1"}}) {
     std::string calculation = cell.propertyId == "r1" ? "sum" : "count-related";
-    return RollupJob{cell.fileId, cell.propertyId, config(calculation, "rating"), targets({t1, t2})};
-  });
-  ASSERT_EQ(jobs.size(), 3u);
+    jobs.push_back(RollupJob{cell.fileId, cell.propertyId, config(calculation, "rating"), targets({t1, t2})});
+  }
   auto values = compute_rollup_jobs(jobs, &db, props);
   ASSERT_EQ(values.size(), 3u);
   EXPECT_EQ(values[0].propertyId, "r1");

@@ -54,10 +54,10 @@ TEST_F(MemberPaths, RelativePathsNormaliseAndNeverEscapeTheRoot) {
 }
 
 TEST_F(MemberPaths, FoldersAndIdentitiesComeFromTheEntryItself) {
-  EXPECT_TRUE(is_folder_path(root / "docs"));
-  EXPECT_FALSE(is_folder_path(root / "docs" / "a.txt"));
-  EXPECT_FALSE(is_folder_path(root / "docs-link"));
-  EXPECT_FALSE(is_folder_path(root / "none"));
+  EXPECT_TRUE(observe_entry(root / "docs").is_folder);
+  EXPECT_FALSE(observe_entry(root / "docs" / "a.txt").is_folder);
+  EXPECT_FALSE(observe_entry(root / "docs-link").is_folder);
+  EXPECT_FALSE(observe_entry(root / "none").is_folder);
 
   struct stat info {};
   ASSERT_EQ(::lstat((root / "docs-link").c_str(), &info), 0);

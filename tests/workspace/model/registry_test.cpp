@@ -50,7 +50,7 @@ TEST(RegistryResultsJson, EveryKeyAlwaysWrittenInOrder) {
 }
 
 TEST(ReconcileReportJson, CountsAndEventPayload) {
-  EXPECT_EQ(encode_reconcile_result({}), R"({"active":0,"indexed":0,"missing":0,"recovered":0})");
+  EXPECT_EQ(to_json_text(ReconcileResult{}), R"({"active":0,"indexed":0,"missing":0,"recovered":0})");
   EXPECT_EQ(encode_catalog_reconciled_payload({"w", "/r", 9, {3, 2, 1, 0}}),
             R"({"workspaceId":"w","rootPath":"/r","catalogRevision":9,"result":{"active":3,"indexed":2,)"
             R"("missing":1,"recovered":0}})");

@@ -30,6 +30,7 @@ import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-d
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
 import { beginFirstReads, type FirstReads } from '$lib/plugins/loader/first-reads';
+import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
 interface PluginDocks {
@@ -439,30 +440,24 @@ export class Core {
 
 	/**
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
-	 * The first state is read now; `start` runs the loader with it once the built-ins are active.
+	 * The first state is read now; once it names an enabled plug-in, a hidden frame for each begins
+	 * loading, beside the built-ins' activation and the first rows. `start` runs the loader with that
+	 * state once the built-ins are active.
 	 */
 	#askCommunityPlugins(): { start(): Promise<void> } {
-		let first: Promise<{ enabled?: string[] } | null> | null = this.bridge
-			.invoke<{ enabled?: string[] }>('get_plugins_state_cmd')
-			.catch(() => null);
+		const readState = () => this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
+		let early: Promise<{ enabled?: string[] } | null> | null = readState().then((state) => this.#beginCommunityStart(state));
 		let started = false;
 		const look = async () => {
 			let reads: FirstReads | undefined;
-			if (!this.#communityLoaderStarted) {
-				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
-				first = null;
-				const state = await read;
-				const enabled = state?.enabled?.length ?? 0;
-				if (!enabled) return;
-				this.#communityLoaderStarted = true;
-				// The loader's first reads go out before its code and the frames load (the state just read
-				// is its first answer, not read again); then a frame for each enabled plug-in loads, and the
-				// plug-ins' call handler, while those are read.
-				reads = beginFirstReads(this.bridge.invoke, undefined, { get_plugins_state_cmd: Promise.resolve(state) });
-				// The loader starts while the frames are still being made, one a task: its reads go out between them.
-				void import('$lib/plugins/realm/plugin-realm')
-					.then((realm) => realm.prewarmRealmFrames(enabled))
-					.catch(() => {});
+			if (!this.#communityLoaderStarted || early) {
+				const begun = early ?? readState().then((state) => this.#beginCommunityStart(state));
+				early = null;
+				const state = await begun;
+				if (!this.#communityLoaderStarted) return;
+				// The loader's first reads go out before its code loads (the state just read is its first
+				// answer, not read again); the plug-ins' call handler loads while those are read.
+				if (state) reads = beginFirstReads(this.bridge.invoke, undefined, { get_plugins_state_cmd: Promise.resolve(state) });
 				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
@@ -480,7 +475,8 @@ export class Core {
 		const builtinsActive = new Promise<void>((resolve) => (whenStarted = resolve));
 		void this.bridge
 			.listen(PREFERENCES_CHANGED_EVENT, () => {
-				first = null;
+				// Until the loader has begun, the state is read again.
+				if (!this.#communityLoaderStarted) early = null;
 				void builtinsActive.then(() => check()).catch(() => {});
 			})
 			.catch(() => {});
@@ -493,6 +489,21 @@ export class Core {
 				performance.mark('quorex-community-plugins-ready');
 			}
 		};
+	}
+
+	/**
+	 * The state when it names an enabled plug-in and the loader has not begun; a hidden frame for each
+	 * enabled plug-in then begins loading. Null otherwise.
+	 */
+	#beginCommunityStart(state: { enabled?: string[] } | null): { enabled?: string[] } | null {
+		const enabled = state?.enabled?.length ?? 0;
+		if (!enabled || this.#communityLoaderStarted) return null;
+		this.#communityLoaderStarted = true;
+		// Until the window's first rows are drawn, the frames are made only when nothing else waits.
+		void import('$lib/plugins/realm/plugin-realm')
+			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
+			.catch(() => {});
+		return state;
 	}
 
 	themesReady(): Promise<void> {

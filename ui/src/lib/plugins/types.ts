@@ -149,6 +149,8 @@ export interface PreviewProvider {
 	surface?: PreviewComponent;
 	/** The tile picture; receives `ThumbnailProviderProps`. */
 	thumbnail?: PreviewComponent;
+	/** Asks for what the tile picture will show, for a tile coming into sight before it is drawn. */
+	prefetchThumbnail?: (props: ThumbnailProviderProps) => void;
 	/** Controls at the end of the host toolbar; receive `PreviewToolbarContributionProps`. */
 	toolbar?: PreviewComponent;
 	createSession?: (props: PreviewSessionFactoryProps) => PreviewSession | Promise<PreviewSession>;

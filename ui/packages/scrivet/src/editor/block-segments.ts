@@ -151,7 +151,7 @@ function segmentsBetween(blocks: EditorBlock[], from: number, to: number, topLev
 		segments.set(seg.key, seg);
 		for (const it of seg.items) items.set(it.id, it);
 	}
-	const ordinals = listOrdinalsShown(blocks);
+	const ordinals = listOrdinalsShown(blocks, from, to);
 	const out: BlockSegment[] = [];
 	let run: BlockSegmentItem[] | null = null;
 	let runKey = '';

@@ -53,6 +53,10 @@ describe('placing chunks', () => {
 		expect(heights.height(chunks[5])).toBe(40 * 64);
 		expect([...chunksToMount(chunks, heights, 0, 500, new Set([9]))].sort((a, b) => a - b)).toEqual([0, 9]);
 		expect(heights.measure(chunks[0], 40 * 64)).toBe(false);
+		// A drawn chunk that grows as it is edited moves what lies below it, not the estimate of the others.
+		expect(heights.measure(chunks[0], 40 * 64 + 30)).toBe(true);
+		expect([heights.height(chunks[0]), heights.height(chunks[5])]).toEqual([40 * 64 + 30, 40 * 64]);
+		expect(chunkTop(chunks, heights, chunks[2].key)).toBe(2 * 40 * 64 + 30);
 	});
 
 	it('keeps the chunk in view mounted when rows mounted beside it are taller than estimated', () => {

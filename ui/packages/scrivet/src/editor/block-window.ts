@@ -83,7 +83,11 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 	return out;
 }
 
-/** Where chunks lie: measured heights where a chunk was drawn, an average per segment elsewhere. */
+/**
+ * Where chunks lie: measured heights where a chunk was drawn, an average per segment elsewhere. The
+ * average is taken from each chunk's first measurement: a drawn chunk that grows as it is edited
+ * moves only what lies below it, not the estimate of every chunk not drawn.
+ */
 export class ChunkHeights {
 	#measured = new Map<string, { height: number; segments: number }>();
 	#total = 0;
@@ -97,13 +101,11 @@ export class ChunkHeights {
 	measure(chunk: BlockChunk, height: number): boolean {
 		const had = this.#measured.get(chunk.key);
 		if (had && had.height === height && had.segments === chunk.segments.length) return false;
-		if (had) {
-			this.#total -= had.height;
-			this.#count -= had.segments;
-		}
 		this.#measured.set(chunk.key, { height, segments: chunk.segments.length });
-		this.#total += height;
-		this.#count += chunk.segments.length;
+		if (!had) {
+			this.#total += height;
+			this.#count += chunk.segments.length;
+		}
 		return true;
 	}
 

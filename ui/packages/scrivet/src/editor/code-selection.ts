@@ -21,23 +21,36 @@ export function codeSelectionKey(editor: MarkdownEditor, focus: FocusCoordinator
 		focus.navigateVerticalCaret({ blockId, plainCaret: at, direction: e.key === 'ArrowUp' ? 'up' : 'down', shiftKey: true, visualColumnX: null, columnIndex: at });
 		return true;
 	}
-	if (!mod && (e.key === 'Backspace' || e.key === 'Delete' || e.key.length === 1)) {
+	if (!mod && (e.key === 'Backspace' || e.key === 'Delete')) {
 		commit();
 		focus.clearVerticalSelectionExtent();
-		editor.replaceSelectionAcrossBlocks(ext.anchor, ext.focus, e.key.length === 1 ? e.key : '');
+		editor.replaceSelectionAcrossBlocks(ext.anchor, ext.focus, '');
 		return true;
 	}
+	// Typing and Enter replace the selection; Tab, which acts on the caret's line, leaves it as it is.
+	if (!mod && (e.key.length === 1 || e.key === 'Enter')) {
+		commit();
+		focus.clearVerticalSelectionExtent();
+		editor.insertOverSelectionAcrossBlocks(ext.anchor, ext.focus, e.key === 'Enter' ? { enter: true } : { text: e.key });
+		return true;
+	}
+	if (e.key === 'Tab' && !mod) return true;
 	// Copy and cut come as clipboard events; any other key ends the selection over rows.
 	if (!(mod && ['c', 'x', 'insert'].includes(e.key.toLowerCase()))) focus.clearVerticalSelectionExtent();
 	return false;
 }
 
-/** A copy or cut in the code editor of `blockId` while a selection over rows ends there; true when it was used. */
+/** A copy, cut or paste in the code editor of `blockId` while a selection over rows ends there; true when it was used. */
 export function codeSelectionClipboard(editor: MarkdownEditor, focus: FocusCoordinator, blockId: string, e: ClipboardEvent, commit: () => void): boolean {
 	const ext = extentHolding(focus, blockId);
-	if (!ext || (e.type !== 'copy' && e.type !== 'cut')) return false;
+	if (!ext || !['copy', 'cut', 'paste'].includes(e.type)) return false;
 	e.preventDefault();
 	commit();
+	if (e.type === 'paste') {
+		focus.clearVerticalSelectionExtent();
+		if (!editor.readonly) editor.insertOverSelectionAcrossBlocks(ext.anchor, ext.focus, { text: e.clipboardData?.getData('text/plain') ?? '' });
+		return true;
+	}
 	e.clipboardData?.setData('text/plain', editor.selectionAcrossBlocksText(ext.anchor, ext.focus) ?? '');
 	if (e.type === 'cut' && !editor.readonly) {
 		focus.clearVerticalSelectionExtent();

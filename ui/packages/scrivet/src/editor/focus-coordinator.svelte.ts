@@ -146,6 +146,32 @@ export class FocusCoordinator extends DocumentFocusSink {
 		if (this.verticalSelectionExtent) this.verticalSelectionExtent = null;
 	}
 
+	/**
+	 * Whether a collapsed caret at `plain` in this row is the moving end of the selection over rows
+	 * (its part of the row is empty: the end of the row above, the start of the row below).
+	 */
+	isVerticalSelectionFocus(blockId: string, cell: TableCellAddress | null | undefined, plain: number): boolean {
+		const ext = this.verticalSelectionExtent;
+		if (!ext) return false;
+		const row = caretStopKey(blockId, cell);
+		return caretStopKey(ext.focus.blockId, ext.focus.cell) === row && ext.focus.plain === plain && caretStopKey(ext.anchor.blockId, ext.anchor.cell) !== row;
+	}
+
+	/**
+	 * Moves the moving end of the selection over rows to `plain` in its row (`length` long); answers
+	 * the row's part of the selection, or null when the moving end is not in this row.
+	 */
+	moveVerticalSelectionFocus(blockId: string, cell: TableCellAddress | null | undefined, plain: number, length: number): PlainRange | null {
+		const ext = this.verticalSelectionExtent;
+		const host = this.#host;
+		if (!ext || !host || caretStopKey(ext.focus.blockId, ext.focus.cell) !== caretStopKey(blockId, cell)) return null;
+		const focus: CaretAddress = { ...ext.focus, plain: Math.max(0, Math.min(length, plain)) };
+		this.verticalSelectionExtent = { anchor: ext.anchor, focus };
+		const h = verticalHighlightForAddress(buildCaretStops(host.document.blocks), { blockId, cell }, length, ext.anchor, focus);
+		if (h?.kind === 'range') return { start: h.start, end: h.end };
+		return h?.kind === 'all' ? { start: 0, end: length } : { start: focus.plain, end: focus.plain };
+	}
+
 	navigateVerticalCaret(req: VerticalNavigationRequest): boolean {
 		const host = this.#host;
 		if (!host || host.readonly) return false;

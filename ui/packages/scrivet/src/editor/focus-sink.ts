@@ -14,16 +14,38 @@ export interface ResolvedFocus {
 
 /** The deepest source-anchored block whose range contains the offset. */
 export function deepestBlockAtSourceOffset(blocks: EditorBlock[], offset: number): EditorBlock | null {
+	// Top-level blocks lie in order, each holding its nested ones: only those whose range reaches the
+	// offset are walked (found by halving), unless a block without a place of its own is among them.
+	return deepestBlockWalked(topLevelAround(blocks, offset) ?? blocks, offset);
+}
+
+/** The deepest source-anchored block holding the offset, by a walk of every block in `list` and below. */
+export function deepestBlockWalked(list: EditorBlock[], offset: number): EditorBlock | null {
 	let best: EditorBlock | null = null;
-	const walk = (list: EditorBlock[]) => {
-		for (const b of list) {
+	const walk = (blocks: EditorBlock[]) => {
+		for (const b of blocks) {
 			const r = b.sourceRange;
 			if (isSourceAnchored(b) && r.start <= offset && (offset < r.end || (offset === r.end && !best))) best = b;
 			if (b.children) walk(b.children);
 		}
 	};
-	walk(blocks);
+	walk(list);
 	return best;
+}
+
+/** The top-level blocks whose range holds `offset` (ends included), in order; null when the blocks are not all placed. */
+function topLevelAround(blocks: EditorBlock[], offset: number): EditorBlock[] | null {
+	if (!blocks.every(isSourceAnchored)) return null;
+	let lo = 0;
+	let hi = blocks.length;
+	while (lo < hi) {
+		const mid = (lo + hi) >> 1;
+		if (blocks[mid].sourceRange.end < offset) lo = mid + 1;
+		else hi = mid;
+	}
+	let to = lo;
+	while (to < blocks.length && blocks[to].sourceRange.start <= offset) to++;
+	return blocks.slice(lo, to);
 }
 
 export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]): ResolvedFocus | null {

@@ -52,6 +52,9 @@ const cells: Cell[] = [
 	['quote', 'Enter in the middle', '> onetwo', ['Blockquote', 0, 3], ['Enter', 'x'], '> one\n>\n> xtwo', 'Blockquote'],
 	['quote', 'Delete at the end of a row takes the row below', '> one\n>\n> two', ['Blockquote', 0, 'end'], ['Delete', '!'], '> one !two', 'Blockquote'],
 	['quote', 'Tab keeps the text', '> one', ['Blockquote', 0, 'end'], ['Tab', '!'], '> one!', 'Blockquote'],
+	['quote', 'a fence typed in its body opens a code block in it: code, a closing line, then a line after', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '```', 'Enter', 'code one', 'Enter', 'two', 'Enter', '```', 'Enter', 'after'], '> quoted\n>\n> ```\n> code one\n> two\n> ```\n>\n> after', 'Blockquote'],
+	['quote', 'a fence typed as its first line stays text, and the lines after it are kept', 'one', P(0), ['Enter', '> ```', 'Enter', 'code one', 'Enter', 'more'], 'one\n\n> ```\n>\n> code one\n>\n> more', 'Blockquote'],
+	['quote', 'Enter after a fence line that never closes keeps the lines', '> quoted\n>\n> ```\n> code one', ['Blockquote', -1, 'end'], ['Enter', 'more'], '> quoted\n>\n> ```\n>\n> code one\n>\n> more', 'Blockquote'],
 	// callout
 	['callout', 'Enter at the end of the title opens its first line', '> [!note] Tip\n> body', ['Callout title', 0, 'end'], ['Enter', 'x'], '> [!note] Tip\n> x\n>\n> body', 'Paragraph'],
 	['callout', 'Enter in the middle of a line', '> [!note] Tip\n> onetwo', P(0, 3), ['Enter', 'x'], '> [!note] Tip\n> one\n>\n> xtwo', 'Paragraph'],
@@ -61,6 +64,7 @@ const cells: Cell[] = [
 	['callout', 'a cut in a line', '> [!note] Tip\n> one two', P(0, 3), ['select:3-7', 'cut', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
 	['callout', 'a selection across its lines, then a cut', '> [!note] Tip\n> one\n>\n> two\n>\n> three', P(0), ['Shift+ArrowDown', 'cut'], '> [!note] Tip\n> one\n>\n> three', 'Paragraph', '\n\ntwo'],
 	['callout', 'Tab keeps the text', '> [!note] Tip\n> one', P(0), ['Tab', '!'], '> [!note] Tip\n> one!', 'Paragraph'],
+	['callout', 'a fence typed in a line opens a code block in it, with its language', '> [!note] Tip\n> body', P(0), ['Enter', '```js', 'Enter', 'code one', 'Enter', '```', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> ```js\n> code one\n> ```\n>\n> after', 'Paragraph'],
 	['callout', 'Backspace at the start of the paragraph after it', '> [!note] Tip\n> one\n\ntwo', P(1, 0), ['Backspace', '!'], '> [!note] Tip\n> one!\n\ntwo', 'Paragraph'],
 	['callout', 'Delete at the end of the line before it goes into its title', 'one\n\n> [!note] Tip\n> body', P(0), ['Delete'], 'one\n\n> [!note] Tip\n> body', 'Callout title'],
 	['callout', 'a selection from the line above into its body, then Delete', 'one\n\n> [!note] Tip\n> body', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete'], 'one\n\n> [!note] Tip\n> y', 'Paragraph'],
@@ -71,6 +75,7 @@ const cells: Cell[] = [
 	['toggle', 'Backspace at the start of a line joins it', '+++ More\none\n\ntwo\n+++', P(1, 0), ['Backspace', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'Delete at the end of a line takes the next', '+++ More\none\n\ntwo\n+++', P(0), ['Delete', '!'], '+++ More\none !two\n+++', 'Paragraph'],
 	['toggle', 'a paste of lines into a line', '+++ More\none\n+++', P(0), ['paste:two\nthree', '!'], '+++ More\nonetwo\n\nthree!\n+++', 'Paragraph'],
+	['toggle', 'a fence typed in its body opens a code block in it: code, a closing line, then a line after', '+++ More\nbody\n+++', P(0), ['Enter', '```', 'Enter', 'code one', 'Enter', '```', 'Enter', 'after'], '+++ More\nbody\n\n```\ncode one\n```\n\nafter\n+++', 'Paragraph'],
 	['toggle', 'typing and Enter in its code block', '+++ More\none\n\n```\ncode\n```\n+++', CODE(), [' x', 'Enter', 'y'], '+++ More\none\n\n```\ncode x\ny\n```\n+++', 'Code block content'],
 	['toggle', 'a selection from the line above into its body, then typing', 'one\n\n+++ More\nbody\n+++', P(0), ['Shift+ArrowDown', 'Shift+ArrowDown', 'X'], 'oneX\n\n+++ More\ny\n+++', 'Paragraph'],
 	['toggle', 'a selection from its body to the line after it, then Delete', '+++ More\nbody\n+++\n\ntwo', P(0), ['Shift+ArrowDown', 'Delete'], '+++ More\nbody\n+++\n\n', 'Paragraph'],
@@ -91,6 +96,8 @@ const cells: Cell[] = [
 	['code fence', 'a paste of one line', '```\nab\n```', CODE(1), ['paste:XY'], '```\naXYb\n```', 'Code block content'],
 	['code fence', 'a paste of lines keeps them as code', '```\nab\n```', CODE(1), ['paste:x\n\n# y\n- z'], '```\nax\n\n# y\n- zb\n```', 'Code block content'],
 	['code fence', 'undo and redo', '```\none\n```', CODE(), [' two', 'Ctrl+z', 'Ctrl+y', '!'], '```\none two!\n```', 'Code block content'],
+	['code fence', 'one undo takes back the Enter after a typed closing line, and keeps the code', 'Notes', P(0), ['Enter', '```', 'Enter', 'code', 'Enter', '```', 'Enter', 'Ctrl+z'], 'Notes\n\n````\ncode\n```\n````', 'Code block content'],
+	['code fence', 'in a toggle: one undo takes back the Enter after a typed closing line', '+++ More\nbody\n+++', P(0), ['Enter', '```', 'Enter', 'code', 'Enter', '```', 'Enter', 'Ctrl+z'], '+++ More\nbody\n\n````\ncode\n```\n````\n+++', 'Code block content'],
 	['code fence', 'Backspace at the start of the line after it', '```\none\n```\n\ntwo', P(0, 0), ['Backspace', '!'], '```\none!\n```\n\ntwo', 'Code block content'],
 	['code fence', 'Delete at the end of the line before it goes into the code', 'one\n\n```\ncode\n```', P(0), ['Delete', '!'], 'one\n\n```\n!code\n```', 'Code block content'],
 	['code fence', 'ArrowDown from the line before it takes the column into the first line', 'abcdef\n\n```\nab\ncdefgh\n```', P(0), ['ArrowDown', '!'], 'abcdef\n\n```\nab!\ncdefgh\n```', 'Code block content'],
@@ -155,6 +162,7 @@ const cells: Cell[] = [
 	['columns', 'Backspace at the start of a lane line keeps both lines', '<columns>\n\t<column width="0.5">\n\tone\n\n\ttwo\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(1, 0), ['Backspace', '!'], '<columns>\n\t<column width="0.5">\n\tone\n\n\t!two\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
 	['columns', 'a paste of lines into a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['paste:x\ny', '!'], '<columns>\n\t<column width="0.5">\n\tleftx\n\n\ty!\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
 	['columns', 'a cut in a lane', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(1, 0), ['select:1-5', 'cut', '!'], '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tr!\n\t</column>\n</columns>', 'Paragraph'],
+	['columns', 'a fence typed in a lane opens a code block in it: code, a closing line, then a line after', LANE('left'), P(0), ['Enter', '```', 'Enter', 'code one', 'Enter', '```', 'Enter', 'after'], LANE('left', '```\n\tcode one\n\t```', 'after'), 'Paragraph'],
 	['columns', 'Tab keeps the text', '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', P(0), ['Tab', '!'], '<columns>\n\t<column width="0.5">\n\tleft!\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>', 'Paragraph'],
 	['columns', 'a selection from one lane into the next, then Delete', LANE('one'), P(0), ['Shift+ArrowDown', 'Delete'], '<columns>\n\t<column width="0.5">\n\tone\n\t</column>\n\t<column width="0.5">\n\tht\n\t</column>\n</columns>', 'Paragraph'],
 	['columns', 'a selection from one lane into the next, then typing', LANE('one'), P(0), ['Shift+ArrowDown', 'X'], '<columns>\n\t<column width="0.5">\n\toneX\n\t</column>\n\t<column width="0.5">\n\tht\n\t</column>\n</columns>', 'Paragraph'],
@@ -162,7 +170,29 @@ const cells: Cell[] = [
 	// file embed
 	['embed', 'Backspace at the start of the line after it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(1, 0), ['Backspace', '!'], 'one\n\n!two', 'Paragraph'],
 	['embed', 'Delete at the end of the line before it removes it', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Delete', '!'], 'one!\n\ntwo', 'Paragraph'],
-	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph']
+	['embed', 'a selection across it, then typing', 'one\n\n![[Other.md]]\n\ntwo', P(0), ['Shift+ArrowDown', 'X'], 'oneX', 'Paragraph'],
+	// a row of a container typed into another kind, then Enter and more typing
+	['quote', 'typed as a numbered list', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '> quoted\n>\n> 1. first\n> 2. second\n>\n> after list', 'Blockquote'],
+	['quote', 'typed as a bullet list', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> quoted\n>\n> - first\n> - second\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a task list', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '- [ ] first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> quoted\n>\n> - [ ] first\n> - [ ] second\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a heading', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '# Head', 'Enter', 'after'], '> quoted\n>\n> # Head\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a nested quote', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '> inner', 'Enter', 'after'], '> quoted\n>\n> > inner\n> >\n> > after', 'Blockquote'],
+	['quote', 'typed as a rule', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '---', 'Enter', 'after'], '> quoted\n>\n> ---\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a toc line', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '::toc', 'Enter', 'after'], '> quoted\n>\n> ::toc\n>\n> after', 'Blockquote'],
+	['quote', 'typed as a toggle opener', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '+++ More', 'Enter', 'after'], '> quoted\n>\n> +++ More\n> after\n> +++', 'Paragraph'],
+	['quote', 'Enter on an empty row after a line keeps a row', '> quoted', ['Blockquote', 0, 'end'], ['Enter', 'Enter', 'after'], '> quoted\n>\n>  \n>\n> after', 'Blockquote'],
+	['quote', 'Enter on an empty row after an empty row leaves the quote', '> quoted', ['Blockquote', 0, 'end'], ['Enter', 'Enter', 'Enter', 'after'], '> quoted\n\nafter', 'Paragraph'],
+	['callout', 'typed as a numbered list', '> [!note] Tip\n> body', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '> [!note] Tip\n> body\n>\n> 1. first\n> 2. second\n>\n> after list', 'Paragraph'],
+	['callout', 'typed as a bullet list', '> [!note] Tip\n> body', P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> - first\n> - second\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a task list', '> [!note] Tip\n> body', P(0), ['Enter', '- [ ] first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> - [ ] first\n> - [ ] second\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a heading', '> [!note] Tip\n> body', P(0), ['Enter', '# Head', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> # Head\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a quote', '> [!note] Tip\n> body', P(0), ['Enter', '> inner', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> > inner\n> >\n> > after', 'Blockquote'],
+	['callout', 'typed as a rule', '> [!note] Tip\n> body', P(0), ['Enter', '---', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> ---\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a toc line', '> [!note] Tip\n> body', P(0), ['Enter', '::toc', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> ::toc\n>\n> after', 'Paragraph'],
+	['callout', 'typed as a toggle opener', '> [!note] Tip\n> body', P(0), ['Enter', '+++ More', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> +++ More\n> after\n> +++', 'Paragraph'],
+	['toggle', 'typed as a numbered list', '+++ More\nbody\n+++', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '+++ More\nbody\n\n1. first\n2. second\n\nafter list\n+++', 'Paragraph'],
+	['toggle', 'typed as a heading', '+++ More\nbody\n+++', P(0), ['Enter', '# Head', 'Enter', 'after'], '+++ More\nbody\n\n# Head\n\nafter\n+++', 'Paragraph'],
+	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph']
 ];
 
 it.each(cells)('%s: %s', async (_kind, _action, start, [label, index, caret], steps, saved, caretRow, taken) => {

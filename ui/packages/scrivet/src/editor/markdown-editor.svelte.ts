@@ -28,7 +28,7 @@ import {
 	insertEmptyParagraphRelative,
 	closeTypedFrontmatter
 } from '../model/transactions/block-operations';
-import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import { draftInlinesFromBlock, wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
 import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
 import {
 	applyInlineImageUpdate,
@@ -64,7 +64,8 @@ import {
 import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
-import { buildCaretStops, indexOfStop, type CaretAddress } from './caret-stops';
+import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
+import { insertPlainText } from './inline-surface.svelte';
 import { replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
 
@@ -82,6 +83,28 @@ export interface SetSourceOptions {
 	resetHistory?: boolean;
 	syncBaseline?: boolean;
 	selection?: SourceSelection;
+	/** A long text's first screen of blocks is drawn first and the rest read in idle time. */
+	firstScreenFirst?: boolean;
+}
+
+/** The top-level blocks read before a long note is first drawn: two viewports of rows and more. */
+export const FIRST_SCREEN_BLOCKS = 100;
+/** The time a step of the rest of a long note's reading takes when the page gives no idle deadline. */
+const REST_STEP_MS = 8;
+
+type IdleHandle = { cancel: () => void };
+
+function whenIdle(run: (stop: () => boolean) => void): IdleHandle {
+	const w = globalThis as { requestIdleCallback?: (cb: (d: { timeRemaining(): number }) => void, o?: { timeout: number }) => number; cancelIdleCallback?: (h: number) => void };
+	if (w.requestIdleCallback && w.cancelIdleCallback) {
+		const h = w.requestIdleCallback((d) => run(() => d.timeRemaining() < 1), { timeout: 500 });
+		return { cancel: () => w.cancelIdleCallback!(h) };
+	}
+	const h = setTimeout(() => {
+		const end = performance.now() + REST_STEP_MS;
+		run(() => performance.now() >= end);
+	}, 0);
+	return { cancel: () => clearTimeout(h) };
 }
 export interface NestedCommitOptions {
 	containerChild?: { topLevelIndex: number; childIndex: number };
@@ -116,7 +139,8 @@ export class MarkdownEditor {
 	source = $state(EMPTY_PARAGRAPH_MARKER);
 	fileName = $state<string | null>(null);
 	document = $state.raw<MaterializedDocument>(null as unknown as MaterializedDocument);
-	blocks = $state.raw<RenderBlock[]>([]);
+	/** The render list, made when first read (only a read-only editor draws from it). */
+	readonly blocks: RenderBlock[] = $derived(this.document.renderBlocks);
 	error = $state<string | null>(null);
 	selection = $state<SourceSelection>({ anchor: 0, focus: 0 });
 	documentSelection = $state.raw<DocumentSelection | null>(null);
@@ -124,6 +148,9 @@ export class MarkdownEditor {
 	readonly selectedTableBlockId = $derived(this.documentSelection?.tableCell ? this.documentSelection.blockId : null);
 	readonly = $state(false);
 	isReparsing = $state(false);
+	/** True while a long note's first blocks are drawn and the rest of it is read in idle time. */
+	readingRest = $state(false);
+	#restStep: IdleHandle | null = null;
 	/** The caret menus' hook, set by the menu coordinator: surfaces report their caret to it. */
 	inlineMenus: InlineMenuHook | null = null;
 	linkPreviewPending = $state.raw<PendingLinkPreview[]>([]);
@@ -201,7 +228,11 @@ export class MarkdownEditor {
 
 	// ---- the commit gate ----
 
-	#applySourceAndSelection(raw: string, selection: SourceSelection, opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean } = {}): void {
+	#applySourceAndSelection(
+		raw: string,
+		selection: SourceSelection,
+		opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean; firstScreenFirst?: boolean } = {}
+	): void {
 		const source = normalizeEmptySource(raw);
 		const previous = this.document?.blocks ?? [];
 		this.#dropDraft();
@@ -212,14 +243,16 @@ export class MarkdownEditor {
 		this.isReparsing = true;
 		let doc: MaterializedDocument;
 		try {
-			doc = this.#coordinator.reparse(source, this.fileName, opts.reparse ?? FULL_REPARSE);
+			doc = opts.firstScreenFirst
+				? this.#coordinator.beginReading(source, this.fileName, FIRST_SCREEN_BLOCKS)
+				: this.#coordinator.reparse(source, this.fileName, opts.reparse ?? FULL_REPARSE);
 		} finally {
 			this.isReparsing = false;
 		}
+		this.#followReading();
 		// The reparse may have turned a blockless text into the empty marker.
 		this.source = doc.source;
 		this.document = doc;
-		this.blocks = doc.renderBlocks;
 		this.sourceLineCount = this.#coordinator.sourceLineCount;
 		this.sourceCharacterCount = this.#coordinator.sourceCharacterCount;
 		this.focus.remapDocumentSelection(previous, doc.blocks);
@@ -234,6 +267,44 @@ export class MarkdownEditor {
 			} else this.focus.applyFocusOutcome(f, doc.blocks);
 		}
 		if (!opts.silent && !this.#silenced) for (const l of [...this.#listeners]) l(this.source);
+	}
+
+	// While the coordinator reads the rest of a long note, a step of it runs whenever the page is idle.
+	#followReading(): void {
+		const reading = this.#coordinator.readingRest;
+		this.readingRest = reading;
+		if (!reading) {
+			this.#restStep?.cancel();
+			this.#restStep = null;
+			return;
+		}
+		if (this.#restStep) return;
+		this.#restStep = whenIdle((stop) => {
+			this.#restStep = null;
+			const doc = this.#coordinator.continueReading(stop);
+			if (doc) this.#takeWholeReading(doc);
+			else this.#followReading();
+		});
+	}
+
+	#takeWholeReading(doc: MaterializedDocument): void {
+		const previous = this.document.blocks;
+		this.document = doc;
+		this.blocks = doc.renderBlocks;
+		this.sourceLineCount = this.#coordinator.sourceLineCount;
+		this.sourceCharacterCount = this.#coordinator.sourceCharacterCount;
+		this.focus.remapDocumentSelection(previous, doc.blocks);
+		this.#followReading();
+	}
+
+	/**
+	 * Reads the rest of a long note at once: before anything acts on the document (a key, a click, a
+	 * paste or drop, a save), so every edit sees the whole note.
+	 */
+	completeReading(): void {
+		if (!this.#coordinator.readingRest) return;
+		const doc = this.#coordinator.continueReading(() => false);
+		if (doc) this.#takeWholeReading(doc);
 	}
 
 	#snapshot(): HistorySnapshot {
@@ -430,9 +501,11 @@ export class MarkdownEditor {
 		if (options.fileName !== undefined) this.fileName = options.fileName;
 		const text = normalizeEmptySource(source);
 		if (options.syncBaseline ?? true) this.#savedSource = text;
+		// A text set again (a new file name) is read whole; a new text over a reading under way finishes
+		// that reading first (`beginReading`), so the rows drawn keep their blocks.
 		this.#silenced = true;
 		try {
-			this.#applySourceAndSelection(text, options.selection ?? { anchor: 0, focus: 0 });
+			this.#applySourceAndSelection(text, options.selection ?? { anchor: 0, focus: 0 }, { firstScreenFirst: options.firstScreenFirst === true && text !== this.source });
 		} finally {
 			this.#silenced = false;
 		}
@@ -445,6 +518,7 @@ export class MarkdownEditor {
 
 	prepareForSave(): string {
 		if (this.readonly || this.isReparsing) return this.source;
+		this.completeReading();
 		const flush = this.#saveFlush;
 		if (flush) {
 			this.#flushing = true;
@@ -530,6 +604,9 @@ export class MarkdownEditor {
 	}
 
 	dispose(): void {
+		this.#restStep?.cancel();
+		this.#restStep = null;
+		this.#coordinator.cancelReading();
 		this.#dropDraft();
 		this.#coordinator.release();
 		this.cancelInlineIconPickerSession();
@@ -896,6 +973,43 @@ export class MarkdownEditor {
 		return this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caret, focus: r.caret } }, [], { mode: 'sourceOffset', offset: r.caret, plain: { start: at, end: at } });
 	}
 
+	/**
+	 * A key or paste that inserts over a selection over several rows: the selection goes first as Delete
+	 * removes it, then the insert runs where that left the caret as it runs there on a collapsed caret
+	 * (an Enter splits the row, lines become blocks, text goes in as the row takes it); one undo step.
+	 * From inside a code or HTML block the text replaces the selection as code.
+	 */
+	insertOverSelectionAcrossBlocks(anchor: CaretAddress, focus: CaretAddress, insert: { enter: true } | { text: string }): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const text = 'enter' in insert ? '\n' : insert.text.replace(/\r\n?/g, '\n');
+		const span = selectionAcrossSource(this.source, this.document, anchor, focus);
+		const first = span && findBlockLocation(this.document.blocks, span.first.blockId)?.block;
+		if (!first || CODE_KINDS.has(first.type)) return this.replaceSelectionAcrossBlocks(anchor, focus, text);
+		return this.asOneStep(() => {
+			if (!this.replaceSelectionAcrossBlocks(anchor, focus, '')) return false;
+			const at = this.focus.documentSelection;
+			const b = at && !at.tableCell ? findBlockLocation(this.document.blocks, at.blockId)?.block : undefined;
+			if (!at || !b) return true;
+			const plain = at.plain.end;
+			if ('enter' in insert) return this.enterAtBlockOffset(b.id, plain);
+			if (b.type !== 'heading' && /\n/.test(text.replace(/\n+$/, '')) && this.pasteLinesAtBlock(b.id, { start: plain, end: plain }, text)) return true;
+			return this.insertTextAtBlock(b, plain, text);
+		});
+	}
+
+	/** Text put into a text row at a plain offset as typing puts it there (line breaks dropped in a heading). */
+	insertTextAtBlock(b: EditorBlock, plain: number, text: string): boolean {
+		if (!['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
+		const next = insertPlainText(draftInlinesFromBlock(b.inlines, blockDisplayPlain(b, this.source)), { start: plain, end: plain }, text, { singleLine: b.type === 'heading' });
+		if (!next) return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		if (!this.commitInlineDraftAtBlock(b.id, next.nodes, next.caret)) return false;
+		this.commitPlainEditSession();
+		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: next.caret, end: next.caret } }, this.document.blocks);
+		return true;
+	}
+
 	backspaceAtContainerChild(req: { blockId: string; plainText: string }): boolean {
 		if (this.readonly) return false;
 		const r = buildContainerChildBackspaceCommand(this.source, this.document, req.blockId, req.plainText);
@@ -919,6 +1033,7 @@ export class MarkdownEditor {
 	}
 
 	activateEditorTailClickZone(): boolean {
+		this.completeReading();
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const z = resolveEditorTailClickZone(this.source, this.document);

@@ -83,6 +83,12 @@ function passContext(source: string, lineAnchor: { offset: number; line: number 
 	};
 }
 
+/** The inline pass over the top-level blocks of one text, one block at a time (a text read a part at a time). */
+export function inlinePassOf(source: string): (block: EditorBlock) => EditorBlock {
+	const pc = passContext(source);
+	return (b) => annotate(pc, b, false);
+}
+
 export function applyInlineSecondPass(doc: EditorDocument): EditorDocument {
 	const pc = passContext(doc.source);
 	return { ...doc, blocks: doc.blocks.map((b) => annotate(pc, b, false)) };

@@ -14,9 +14,29 @@ export interface Moved {
 	left: number;
 	/** The fields beyond the block's own, carried along as they are. */
 	extra: string[] | null;
+	/** The shell holding this record under `MOVED`; null for a block read, not moved. */
+	self?: object | null;
 }
 
-export const moves = new WeakMap<object, Moved>();
+/**
+ * A moved block's shell holds its record itself (a weak map entry for each of thousands of shells an
+ * edit makes costs more than the shell). A copy made by a spread carries the key along but is not the
+ * record's `self`, so it is a block of its own. A block read, not moved, keeps its record in a map.
+ */
+export const MOVED = Symbol('moved');
+const readBlocks = new WeakMap<object, Moved>();
+
+export const moves = {
+	get(b: object): Moved | undefined {
+		const m = (b as { [MOVED]?: Moved })[MOVED];
+		return m !== undefined && m.self === b ? m : readBlocks.get(b);
+	},
+	set(b: object, m: Moved): void {
+		const held = b as { [MOVED]?: Moved };
+		if (held[MOVED]?.self === b) held[MOVED] = { ...m, self: b };
+		else readBlocks.set(b, m);
+	}
+};
 
 /** A block with the same content as `b` apart from its place, read without moving `b`'s content. */
 export function samePlaceFree<T extends object>(b: T): T {

@@ -124,11 +124,15 @@ export function blockLocationAtPath(blocks: EditorBlock[], path: number[]): Bloc
 }
 
 export function findBlockLocation(blocks: EditorBlock[], id: string): BlockLocation | null {
-	const path = blockIndex(blocks)?.path(id);
+	const index = blockIndex(blocks);
+	const path = index?.path(id);
 	if (path) {
 		const found = blockLocationAtPath(blocks, path);
 		// A tree changed in place after its index was made is walked.
 		if (found && found.block.id === id) return found;
+	} else if (index) {
+		// The index holds every block of its tree: an id it does not know (a block gone) is not there.
+		return null;
 	}
 	// The path is built on the way back out, only for the block found; the tree is searched without
 	// moving a moved block's content, and only the blocks on the path are read as they are.
@@ -323,6 +327,8 @@ export function normalizeListOrdinalsForest(blocks: EditorBlock[]): void {
 	let i = 0;
 	while (i < blocks.length) {
 		if (blocks[i].type !== 'listItem') {
+			// Lists inside a container (a quote, a callout, a lane) are numbered as their own runs.
+			if (blocks[i].children) normalizeListOrdinalsForest(blocks[i].children!);
 			i++;
 			continue;
 		}

@@ -35,38 +35,98 @@ export interface ParseOptions {
 const QUOTE_LINE = /^\s*((?:>\s*)+)(.*)$/;
 
 export function parseMarkdownDocument(source: string, fileName: string | null = null, options: ParseOptions = {}): EditorDocument {
-	const lines = splitLinesWithOffsets(source);
-	const { fences, unclosed } = scanClosedFences(lines);
-	const ctx: ReadContext = { source, lines, fences, fileName, structureWarnings: [] };
-	const blocks: EditorBlock[] = [];
-	let i = 0;
-	let frontmatterEnd = 0;
-	if (options.allowFrontmatter !== false) {
-		const fm = tryParseFrontmatterAt(ctx);
-		if (fm) {
-			blocks.push(fm.block);
-			i = fm.next;
-			frontmatterEnd = fm.next;
+	const reader = new DocumentReader(source, fileName, options);
+	reader.readUntil(() => false);
+	return reader.document(options.warnings !== false);
+}
+
+/**
+ * The block reader, resumable: it reads top-level blocks in order until told to stop, and goes on
+ * from there when asked again. The walk never looks back past the block it reads, so the blocks read
+ * so far are the first blocks of the whole text's reading.
+ */
+export class DocumentReader {
+	readonly #ctx: ReadContext;
+	readonly #unclosed: number[];
+	readonly #fileName: string | null;
+	readonly blocks: EditorBlock[] = [];
+	#i = 0;
+	#frontmatterEnd = 0;
+	/** The first line of the paragraph run the last piece was cut from, while the run goes on. */
+	#run: number | null = null;
+
+	constructor(readonly source: string, fileName: string | null = null, options: ParseOptions = {}) {
+		const lines = splitLinesWithOffsets(source);
+		const { fences, unclosed } = scanClosedFences(lines);
+		this.#ctx = { source, lines, fences, fileName, structureWarnings: [] };
+		this.#unclosed = unclosed;
+		this.#fileName = fileName;
+		if (options.allowFrontmatter !== false) {
+			const fm = tryParseFrontmatterAt(this.#ctx);
+			if (fm) {
+				this.blocks.push(fm.block);
+				this.#i = fm.next;
+				this.#frontmatterEnd = fm.next;
+			}
 		}
 	}
-	const n = lines.length;
-	while (i < n) {
+
+	get done(): boolean {
+		return this.#i >= this.#ctx.lines.length;
+	}
+
+	/** Reads blocks until the text ends or `stop` (asked after each block) says so; true when the text ended. */
+	readUntil(stop: () => boolean): boolean {
+		while (!this.done) {
+			this.#readNext();
+			if (stop()) break;
+		}
+		return this.done;
+	}
+
+	/** The document of the blocks read so far (the whole text's once `done`), its warnings when asked for. */
+	document(warnings = true): EditorDocument {
+		const parseWarnings = warnings ? collectWarnings(this.#ctx, this.blocks, this.#unclosed) : [];
+		return { source: this.source, fileName: this.#fileName, blocks: this.blocks, parseWarnings };
+	}
+
+	#readNext(): void {
+		const start = this.blocks.length;
+		const n = this.#ctx.lines.length;
+		while (this.#i < n && this.blocks.length === start) {
+			const run = this.#run;
+			this.#i = run === null ? this.#step(this.#i) : readParagraphRun(this.#ctx, this.#i, this.blocks, run);
+			if (run !== null) this.#run = this.#runGoesOn(run) ? run : null;
+		}
+	}
+
+	// Whether the paragraph run that began at `run` goes on at the next line to read.
+	#runGoesOn(run: number): boolean {
+		const k = this.#i;
+		return k < this.#ctx.lines.length && !endsParagraphRun(this.#ctx, k, k - run);
+	}
+
+	// One turn of the walk at line `i`: a block read, or a blank line passed; the next line to read.
+	#step(i: number): number {
+		const ctx = this.#ctx;
+		const { lines, fences } = ctx;
+		const blocks = this.blocks;
+		const fileName = this.#fileName;
+		const frontmatterEnd = this.#frontmatterEnd;
+		const n = lines.length;
 		const line = lines[i].line;
 		const fence = fences.get(i);
 		if (fence) {
 			const data = { kind: 'fenced', language: fence.language, code: fence.code, startLine: i };
 			blocks.push(makeBlock('codeFence', lineSpanRange(ctx, i, fence.closeLine), data));
-			i = fence.closeLine + 1;
-			continue;
+			return fence.closeLine + 1;
 		}
 		if (isBlankSeparatorLine(line)) {
-			i++;
-			continue;
+			return i + 1;
 		}
 		if (TOC_LINE.test(line)) {
 			blocks.push(makeBlock('toc', lineSpanRange(ctx, i, i), { lineIndex: i, entries: tocEntries(ctx, frontmatterEnd) }));
-			i++;
-			continue;
+			return i + 1;
 		}
 		const embed = parseFileEmbedLine(line);
 		if (embed) {
@@ -74,75 +134,65 @@ export function parseMarkdownDocument(source: string, fileName: string | null = 
 				ctx.structureWarnings.push(`Line ${i + 1}: file-embed fragments are not supported; embed the whole file or folder.`);
 			}
 			blocks.push(makeBlock('fileEmbed', lineSpanRange(ctx, i, i), { ...embed, lineIndex: i }));
-			i++;
-			continue;
+			return i + 1;
 		}
 		const bookmark = parseBookmarkLine(line);
 		if (bookmark) {
 			blocks.push(makeBlock('bookmark', lineSpanRange(ctx, i, i), bookmark));
-			i++;
-			continue;
+			return i + 1;
 		}
 		const heading = parseHeadingLine(line);
 		if (heading) {
 			blocks.push(makeBlock('heading', lineSpanRange(ctx, i, i), { level: heading.level, text: heading.text, lineIndex: i }));
-			i++;
-			continue;
+			return i + 1;
 		}
 		if (isHorizontalRuleLine(line)) {
 			blocks.push(makeBlock('horizontalRule', lineSpanRange(ctx, i, i), { lineIndex: i }));
-			i++;
-			continue;
+			return i + 1;
 		}
 		const table = tryParseTableAt(ctx, i);
 		if (table) {
 			blocks.push(table.block);
-			i = table.next;
-			continue;
+			return table.next;
 		}
 		const why = explainTableFailure(ctx, i);
 		if (why) ctx.structureWarnings.push(why);
 		const callout = tryParseCalloutAt(ctx, i);
 		if (callout) {
 			blocks.push(callout.block);
-			i = callout.next;
-			continue;
+			return callout.next;
 		}
 		const toggle = tryParseToggleAt(ctx, i);
 		if (toggle) {
 			blocks.push(toggle.block);
-			i = toggle.next;
-			continue;
+			return toggle.next;
 		}
 		const columns = tryParseColumnsAt(ctx, i, (text) => parseMarkdownDocument(text, fileName, { allowFrontmatter: false }));
 		if (columns) {
 			blocks.push(columns.block);
 			ctx.structureWarnings.push(...columns.warnings);
-			i = columns.next;
-			continue;
+			return columns.next;
 		}
 		const html = tryParseHtmlBlockAt(ctx, i);
 		if (html) {
 			blocks.push(html.block);
-			i = html.next;
-			continue;
+			return html.next;
 		}
 		if (QUOTE_LINE.test(line)) {
 			const q = tryParseContainerBlockquoteAt(ctx, i, n, 0);
 			if (q) {
 				blocks.push(q.block);
-				i = q.next;
-				continue;
+				return q.next;
 			}
 		}
 		if (parseListLine(line, i)) {
-			i = readListRun(ctx, i, blocks);
-			continue;
+			return readListRun(ctx, i, blocks);
 		}
-		i = readParagraphRun(ctx, i, blocks);
+		const next = readParagraphRun(ctx, i, blocks);
+		this.#i = next;
+		this.#run = this.#runGoesOn(i) ? i : null;
+		return next;
 	}
-	const parseWarnings = options.warnings === false ? [] : collectWarnings(ctx, blocks, unclosed);
-	return { source, fileName, blocks, parseWarnings };
 }
 
 /**
@@ -215,11 +265,24 @@ function endsParagraphRun(ctx: ReadContext, k: number, collected: number): boole
 	);
 }
 
-function readParagraphRun(ctx: ReadContext, i: number, blocks: EditorBlock[]): number {
+/** A run of paragraph lines is read this many lines at a time (and on to the end of a paragraph). */
+const RUN_PIECE_LINES = 64;
+const SOFT_BREAK = / {2,}$/;
+
+/**
+ * Reads a piece of the paragraph run that began at `runStart`, from line `i`: up to the run's end, or
+ * cut after a line that ends its paragraph once `RUN_PIECE_LINES` lines are read, so that a note
+ * of thousands of lines in one run is read a part at a time. A piece reads as the same lines of the
+ * whole run do. Returns the next line.
+ */
+function readParagraphRun(ctx: ReadContext, i: number, blocks: EditorBlock[], runStart = i): number {
 	let k = i + 1;
-	while (k < ctx.lines.length && !endsParagraphRun(ctx, k, k - i)) k++;
+	while (k < ctx.lines.length && !endsParagraphRun(ctx, k, k - runStart)) {
+		if (k - i >= RUN_PIECE_LINES && !SOFT_BREAK.test(ctx.lines[k - 1].line)) break;
+		k++;
+	}
 	const texts = ctx.lines.slice(i, k).map((l) => l.line);
-	const { lines, indented } = peelLeadingTabFirstLineIndent(texts);
+	const { lines, indented } = i === runStart ? peelLeadingTabFirstLineIndent(texts) : { lines: texts, indented: false };
 	for (const g of paragraphBlocksFromLines(lines)) {
 		const first = i + g.firstIndex;
 		const data: { startLineIndex: number; lines: typeof g.lines; firstLineIndent?: boolean } = { startLineIndex: first, lines: g.lines };

@@ -3,8 +3,8 @@ import { isSourceAnchored } from '../model/types';
 import { normalizeEmptySource, EMPTY_PARAGRAPH_MARKER } from '../model/empty';
 import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, type LineEndCounts } from '../model/lines';
 import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
-import { parseMarkdownDocument } from '../reader/parse-document';
-import { applyInlineSecondPass } from '../inline/second-pass';
+import { DocumentReader, parseMarkdownDocument } from '../reader/parse-document';
+import { applyInlineSecondPass, inlinePassOf } from '../inline/second-pass';
 import { getBlockSpec } from '../block-syntax-registry';
 import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
 import { movedOnly, tryIncrementalReparse, type IncrementalRequest } from './incremental';
@@ -44,6 +44,8 @@ export function documentBlocksToRenderBlocks(blocks: EditorBlock[], previous: Re
 	}
 	return out;
 }
+
+const renderedOf = new WeakMap<MaterializedDocument, RenderBlock[]>();
 
 export function readDocument(source: string, fileName: string | null = null): EditorDocument {
 	return applyInlineSecondPass(parseMarkdownDocument(source, fileName));
@@ -107,8 +109,32 @@ function tellSplice(previous: EditorBlock[], next: EditorBlock[], hint: { from: 
 	recordSplice(previous, next, { from, oldTo, newTo });
 }
 
+/** A long text is read a part at a time when more than this many characters follow its first screen. */
+export const PARTIAL_READING_REST = 64 * 1024;
+
+/**
+ * A long text's reading under way: its first blocks are the document, the rest is read when asked.
+ * Every editor that loads the same text while it is read shares it, so their blocks keep the same
+ * ids, as a shared whole reading gives them (an editor taking the other's next reading would
+ * otherwise see every block change and draw every row again).
+ */
+interface RestReading {
+	reader: DocumentReader;
+	fileName: string | null;
+	annotate: (block: EditorBlock) => EditorBlock;
+	/** The blocks shown, with their lasting ids. */
+	shown: EditorBlock[];
+	/** The blocks read after them, with their inlines. */
+	rest: EditorBlock[];
+	/** Every block with its id, once the text is read. */
+	whole: EditorBlock[] | null;
+}
+
+const restReadings: RestReading[] = [];
+
 /** Every source change ends here: read, keep ids, hand over in one step. */
 export class ReparseCoordinator {
+	#rest: RestReading | null = null;
 	private depth = 0;
 	private dirty = new Set<string>();
 	private warnings: WarningsCell = knownWarnings([]);
@@ -126,7 +152,92 @@ export class ReparseCoordinator {
 		return this.depth > 0;
 	}
 
+	/** True while the document holds a long text's first blocks only (`beginReading`). */
+	get readingRest(): boolean {
+		return this.#rest !== null;
+	}
+
+	/**
+	 * Reads a text's first `firstBlocks` top-level blocks and hands them over as the document, when more
+	 * than `PARTIAL_READING_REST` characters follow them; the rest is read by `continueReading`. A
+	 * shorter text is read whole, as `reparse` reads it. Editors loading the same text while it is read
+	 * share the reading; it is handed to other editors as a whole reading once it is whole. A text replacing a reading of more blocks than the first screen is read whole too: its blocks
+	 * past the first screen keep their ids (and their drawn rows) only when matched against the whole text.
+	 */
+	beginReading(rawSource: string, fileName: string | null, firstBlocks: number): MaterializedDocument {
+		if (this.#rest) this.continueReading(() => false);
+		const source = normalizeEmptySource(rawSource);
+		// Another editor's whole reading of the same text is taken as it is.
+		if (sharedReadingOf(source, fileName, this) || (this.current?.blocks.length ?? 0) > firstBlocks) return this.reparse(rawSource, fileName);
+		let reading = restReadings.find((r) => r.reader.source === source && r.fileName === fileName) ?? null;
+		if (!reading) {
+			const reader = new DocumentReader(source, fileName);
+			reader.readUntil(() => reader.blocks.length >= firstBlocks);
+			const last = reader.blocks[reader.blocks.length - 1];
+			if (reader.done || !last || source.length - last.sourceRange.end <= PARTIAL_READING_REST) return this.reparse(rawSource, fileName);
+			const annotate = inlinePassOf(source);
+			reading = { reader, fileName, annotate, shown: reconcileBlockIds((this.current?.blocks ?? []).filter((b) => !b.sourceRange.synthetic), reader.blocks.map(annotate), this.reconcileOptions), rest: [], whole: null };
+			restReadings.unshift(reading);
+			restReadings.length = Math.min(restReadings.length, SHARED_READINGS);
+		}
+		this.depth++;
+		try {
+			const previous = this.current?.blocks ?? [];
+			const previousSource = this.current?.source ?? null;
+			this.#rest = reading;
+			const text = source;
+			this.lastMode = 'full';
+			return this.#hand({ source, fileName, blocks: reading.shown, parseWarnings: [] }, { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings }, previous, previousSource, null, null, source, false);
+		} finally {
+			this.depth--;
+		}
+	}
+
+	/**
+	 * Reads on in the text `beginReading` started until `stop` (asked after each block) says so.
+	 * Returns the whole document once the text is read, its first blocks the very ones shown; null
+	 * while there is more.
+	 */
+	continueReading(stop: () => boolean): MaterializedDocument | null {
+		const r = this.#rest;
+		if (!r) return null;
+		const { reader } = r;
+		if (!r.whole) {
+			let next = r.shown.length + r.rest.length;
+			const done = reader.readUntil(() => {
+				for (; next < reader.blocks.length; next++) r.rest.push(r.annotate(reader.blocks[next]));
+				return stop();
+			});
+			for (; next < reader.blocks.length; next++) r.rest.push(r.annotate(reader.blocks[next]));
+			if (!done) return null;
+			r.whole = [...r.shown, ...reconcileBlockIds([], r.rest, this.reconcileOptions)];
+			const at = restReadings.indexOf(r);
+			if (at >= 0) restReadings.splice(at, 1);
+		}
+		this.#rest = null;
+		this.depth++;
+		try {
+			const previous = this.current?.blocks ?? r.shown;
+			const source = reader.source;
+			const blocks = r.whole;
+			const fileName = this.current?.fileName ?? null;
+			const cell = this.warnings;
+			return this.#hand({ source, fileName, blocks, parseWarnings: [] }, cell, previous, source, null, null, source, true);
+		} finally {
+			this.depth--;
+		}
+	}
+
+	/** Drops a reading under way: the next reparse reads its text whole. */
+	cancelReading(): void {
+		if (!this.#rest) return;
+		this.#rest = null;
+		this.current = null;
+	}
+
 	reparse(rawSource: string, fileName: string | null = null, options: ReparseOptions = FULL_REPARSE): MaterializedDocument {
+		// An edit reads the text as a whole: a reading under way is finished first.
+		if (this.#rest) this.continueReading(() => false);
 		this.depth++;
 		try {
 			const previous = this.current?.blocks ?? [];
@@ -199,18 +310,42 @@ export class ReparseCoordinator {
 				for (const b of doc.blocks) if (this.dirty.has(b.id)) kept.add(b.id);
 				for (const id of [...this.dirty]) if (!kept.has(id)) this.dirty.delete(id);
 			}
-			const cell = warnings ?? knownWarnings(doc.parseWarnings);
-			this.warnings = cell;
-			const materialized = {
-				source: doc.source,
-				fileName: doc.fileName,
-				blocks: doc.blocks,
-				renderBlocks: documentBlocksToRenderBlocks(doc.blocks, this.current?.renderBlocks)
-			} as MaterializedDocument;
-			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
-			if (splice) tellSplice(previous, doc.blocks, splice);
-			carryBlockIndex(previous, doc.blocks, movedOnly);
-			this.current = materialized;
+			return this.#hand(doc, warnings ?? knownWarnings(doc.parseWarnings), previous, previousSource, changed, splice, source, true);
+		} finally {
+			this.depth--;
+		}
+	}
+
+	/** Hands a reading over: the document, its warnings, the block index and the line count; shared when whole. */
+	#hand(
+		doc: EditorDocument,
+		cell: WarningsCell,
+		previous: EditorBlock[],
+		previousSource: string | null,
+		changed: { start: number; oldEnd: number; newEnd: number } | null,
+		splice: { from: number; oldTo: number; newTo: number } | null,
+		source: string,
+		share: boolean
+	): MaterializedDocument {
+		this.warnings = cell;
+		const materialized = { source: doc.source, fileName: doc.fileName, blocks: doc.blocks } as MaterializedDocument;
+		// The render list is made when first read, from the last one made (only a read-only editor draws from it).
+		const blocks = doc.blocks;
+		const before = this.current ? renderedOf.get(this.current) : undefined;
+		Object.defineProperty(materialized, 'renderBlocks', {
+			enumerable: true,
+			configurable: true,
+			get: () => {
+				let made = renderedOf.get(materialized);
+				if (!made) renderedOf.set(materialized, (made = documentBlocksToRenderBlocks(blocks, before)));
+				return made;
+			}
+		});
+		Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
+		if (splice) tellSplice(previous, doc.blocks, splice);
+		carryBlockIndex(previous, doc.blocks, movedOnly);
+		this.current = materialized;
+		if (share) {
 			shareReading({
 				owner: this,
 				document: { source: doc.source, fileName: doc.fileName, blocks: doc.blocks, parseWarnings: [] },
@@ -218,12 +353,10 @@ export class ReparseCoordinator {
 				previousSource,
 				changed: materialized.source === source ? changed : null
 			});
-			this.onDocument(materialized, previous);
-			this.#countLines(materialized.source, materialized.source === source ? changed : null, previousSource);
-			return materialized;
-		} finally {
-			this.depth--;
 		}
+		this.onDocument(materialized, previous);
+		this.#countLines(materialized.source, materialized.source === source ? changed : null, previousSource);
+		return materialized;
 	}
 
 	#counted: { source: string; counts: LineEndCounts } | null = null;

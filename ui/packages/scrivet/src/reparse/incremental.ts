@@ -7,7 +7,7 @@ import { markListStarts, parseMarkdownDocument } from '../reader/parse-document'
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, sameDefinitions } from '../inline-specs/link-definitions';
 import { reconcileBlockIds } from './reconcile';
-import { moves } from '../model/moves';
+import { MOVED, moves, type Moved } from '../model/moves';
 
 export interface IncrementalRequest {
 	blockId: string;
@@ -174,51 +174,23 @@ function settleWith(b: EditorBlock, field: ContentField, value: unknown): void {
 	moves.set(b, { token: {}, from: null, dOff: 0, dLine: 0, left: 0, extra: move.extra });
 }
 
-// The moved blocks' shells, one per set of content fields: written out as literals, each a plain
-// object of one shape (fields defined on an object after it is made cost several times more).
-function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRange, inlines: boolean, children: boolean): EditorBlock {
-	if (inlines && children) {
-		return {
-			type,
-			id,
-			sourceRange,
-			get data() { return settle(this, 'data'); },
-			set data(v) { settleWith(this, 'data', v); },
-			get inlines() { return settle(this, 'inlines') as InlineNode[]; },
-			set inlines(v) { settleWith(this, 'inlines', v); },
-			get children() { return settle(this, 'children') as EditorBlock[]; },
-			set children(v) { settleWith(this, 'children', v); }
-		};
-	}
-	if (inlines) {
-		return {
-			type,
-			id,
-			sourceRange,
-			get data() { return settle(this, 'data'); },
-			set data(v) { settleWith(this, 'data', v); },
-			get inlines() { return settle(this, 'inlines') as InlineNode[]; },
-			set inlines(v) { settleWith(this, 'inlines', v); }
-		};
-	}
-	if (children) {
-		return {
-			type,
-			id,
-			sourceRange,
-			get data() { return settle(this, 'data'); },
-			set data(v) { settleWith(this, 'data', v); },
-			get children() { return settle(this, 'children') as EditorBlock[]; },
-			set children(v) { settleWith(this, 'children', v); }
-		};
-	}
-	return {
-		type,
-		id,
-		sourceRange,
-		get data() { return settle(this, 'data'); },
-		set data(v) { settleWith(this, 'data', v); }
-	};
+// The moved blocks' content fields, read through accessors shared by every shell: an object literal
+// with getters of its own makes new functions for each shell and leaves it a slow dictionary of fields.
+const FIELD_ACCESSORS = {
+	data: { get(this: EditorBlock) { return settle(this, 'data'); }, set(this: EditorBlock, v: unknown) { settleWith(this, 'data', v); }, enumerable: true, configurable: true },
+	inlines: { get(this: EditorBlock) { return settle(this, 'inlines'); }, set(this: EditorBlock, v: unknown) { settleWith(this, 'inlines', v); }, enumerable: true, configurable: true },
+	children: { get(this: EditorBlock) { return settle(this, 'children'); }, set(this: EditorBlock, v: unknown) { settleWith(this, 'children', v); }, enumerable: true, configurable: true }
+};
+/** The content fields of a shell, by which of inlines (1) and children (2) its block has. */
+const SHELL_FIELDS: PropertyDescriptorMap[] = [
+	{ data: FIELD_ACCESSORS.data },
+	{ data: FIELD_ACCESSORS.data, inlines: FIELD_ACCESSORS.inlines },
+	{ data: FIELD_ACCESSORS.data, children: FIELD_ACCESSORS.children },
+	{ data: FIELD_ACCESSORS.data, inlines: FIELD_ACCESSORS.inlines, children: FIELD_ACCESSORS.children }
+];
+
+function movedShell(type: EditorBlock['type'], id: string, sourceRange: SourceRange, inlines: boolean, children: boolean, moved: Moved): EditorBlock {
+	return Object.defineProperties({ type, id, sourceRange, [MOVED]: moved }, SHELL_FIELDS[+inlines + 2 * +children]) as unknown as EditorBlock;
 }
 
 /** The same block as `shiftBlock` gives, its content moved when first read: a splice moves every block after the edit. */
@@ -237,16 +209,18 @@ export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): Ed
 	const base = had.from ? had : null;
 	const inlines = 'inlines' in from;
 	const children = 'children' in from;
-	const out = movedShell(b.type, b.id, sourceRange, inlines, children);
-	if (had.extra) for (const k of had.extra) (out as unknown as Record<string, unknown>)[k] = (b as unknown as Record<string, unknown>)[k];
-	moves.set(out, {
+	const moved: Moved = {
 		token: had.token,
 		from,
 		dOff: (base?.dOff ?? 0) + dOff,
 		dLine: (base?.dLine ?? 0) + dLine,
 		left: 1 + +inlines + +children,
-		extra: had.extra
-	});
+		extra: had.extra,
+		self: null
+	};
+	const out = movedShell(b.type, b.id, sourceRange, inlines, children, moved);
+	moved.self = out;
+	if (had.extra) for (const k of had.extra) (out as unknown as Record<string, unknown>)[k] = (b as unknown as Record<string, unknown>)[k];
 	return out;
 }
 

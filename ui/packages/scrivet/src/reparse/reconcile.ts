@@ -2,7 +2,8 @@
 import type { EditorBlock } from '../model/types';
 import { freshBlockId } from '../model/ids';
 import { blockIdentityFingerprint, getBlockSpec } from '../block-syntax-registry';
-import { eachPlaceFree } from '../model/moves';
+import { eachPlaceFree, spliceBetween } from '../model/moves';
+import { findBlockLocation } from '../model/tree';
 
 const MIN_SCORE = 55;
 
@@ -309,9 +310,20 @@ function placedContents(blocks: EditorBlock[]): PlacedContent[] {
 }
 
 export function tryRemapBlockIdAfterReparse(prev: EditorBlock[], next: EditorBlock[], id: string): string | null {
-	const nextAll = placedContents(next);
-	if (nextAll.some((x) => x.b.id === id)) return id;
-	const old = placedContents(prev).find((x) => x.b.id === id);
+	if (findBlockLocation(next, id)) return id;
+	// A block gone from a tree the reading made by a splice was among the blocks it replaced; the
+	// blocks around them kept their ids, so its heir is looked for among the new ones alone.
+	const splice = spliceBetween(prev, next);
+	let old: PlacedContent | undefined;
+	let nextAll: PlacedContent[] | null = null;
+	if (splice) {
+		old = placedContents(prev.slice(splice.from, splice.oldTo)).find((x) => x.b.id === id);
+		if (old) nextAll = placedContents(next.slice(splice.from, splice.newTo));
+	}
+	if (!nextAll) {
+		nextAll = placedContents(next);
+		old = placedContents(prev).find((x) => x.b.id === id);
+	}
 	if (!old) return null;
 	const fo = old.fp();
 	if (old.b.type === 'listItem' && fo.trim() === '') {

@@ -138,6 +138,15 @@ export function fencePairsStayInBlocks(doc: EditorDocument): boolean {
 	return ok;
 }
 
+// Whether every top-level block has its place and none is a table of contents: known for a tree made
+// by a partial read from the one it was made from, so that an edit does not look at every block again.
+const placedOnly = new WeakMap<readonly EditorBlock[], boolean>();
+function placedWithoutToc(blocks: readonly EditorBlock[]): boolean {
+	let known = placedOnly.get(blocks);
+	if (known === undefined) placedOnly.set(blocks, (known = blocks.every((b) => isSourceAnchored(b) && b.type !== 'toc')));
+	return known;
+}
+
 export interface RegionReparse {
 	document: EditorDocument;
 	/** The top-level indices [from, to) of the new blocks that were read; the others are the old ones. */
@@ -156,8 +165,7 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	const old = prev.source;
 	const blocks = prev.blocks;
 	const n = blocks.length;
-	if (n === 0 || !blocks.every(isSourceAnchored)) return null;
-	if (blocks.some((b) => b.type === 'toc') || !fencePairsStayInBlocks(prev)) return null;
+	if (n === 0 || !placedWithoutToc(blocks) || !fencePairsStayInBlocks(prev)) return null;
 	// Front matter closes at a line anywhere below its first: a text that opens with one is read whole
 	// unless the front matter was read and the window lies below it.
 	const opensFrontmatter = FRONTMATTER_OPEN.test(lineAt(old, 0)) || FRONTMATTER_OPEN.test(lineAt(source, 0));
@@ -218,6 +226,8 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	const reconciled = reconcileBlockIds(blocks.slice(lo, hi + 1), doc.blocks.slice(lo, lo + placed.length), { fingerprintMap: true });
 	const out = doc.blocks.slice();
 	reconciled.forEach((b, i) => (out[lo + i] = b));
+	// The old blocks had their places and no table of contents, and so have those read.
+	placedOnly.set(out, true);
 	return { document: { ...doc, blocks: out }, from: lo, to: lo + placed.length, changed: { start: a, oldEnd: oldChangeEnd, newEnd: source.length - c } };
 }
 
@@ -255,8 +265,7 @@ export function tryReorderReparse(source: string, fileName: string | null, prev:
 	const blocks = prev.blocks;
 	const { origins, starts, ends } = layout;
 	const n = origins.length;
-	if (layout.text !== source || n === 0 || blocks.length === 0 || !blocks.every(isSourceAnchored)) return null;
-	if (blocks.some((b) => b.type === 'toc') || !fencePairsStayInBlocks(prev)) return null;
+	if (layout.text !== source || n === 0 || blocks.length === 0 || !placedWithoutToc(blocks) || !fencePairsStayInBlocks(prev)) return null;
 	if (/\r(?!\n)/.test(source)) return null;
 	const opensFrontmatter = FRONTMATTER_OPEN.test(lineAt(old, 0)) || FRONTMATTER_OPEN.test(lineAt(source, 0));
 	if (opensFrontmatter && blocks[0].type !== 'frontmatter') return null;

@@ -25,7 +25,7 @@ const RawMetadataModule = lazyComponent(() => import('$lib/metadata/RawMetadataM
 const PageTabModule = lazyComponent(loadPageTabModule);
 const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelte'));
 const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
-// The Property Browser's index is read from the moment the panel is chosen or first drawn, beside the loading of its code.
+// The Property Browser's index and stored preferences are read from the moment the panel is chosen or first drawn, beside the loading of its code.
 const PropertyBrowserPanel = lazyComponent(() => {
 	readPropertyBrowserIndexAhead();
 	return import('./property-browser/PropertyBrowserPanel.svelte');
@@ -81,6 +81,7 @@ export const builtinModulesPlugin = (): QuorexPlugin => ({
 });
 
 function readPropertyBrowserIndexAhead(): void {
+	void import('./property-browser/stored-preferences').then((m) => m.readStoredPreferencesAhead()).catch(() => {});
 	try {
 		const index = getCore().features.workspaceTagIndex as WorkspaceTagIndexService | undefined;
 		index?.ensureAllWorkspacesTagIndexFresh().catch(() => {});

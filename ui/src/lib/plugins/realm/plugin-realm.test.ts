@@ -34,6 +34,15 @@ describe('frames loaded ahead of the plug-ins', () => {
 		expect(frames()[1].title).toBe('acme.two');
 	});
 
+	it('wait for a later task while the window has its own work to do first, then are all made', async () => {
+		let drawn!: () => void;
+		const made = prewarmRealmFrames(3, new Promise<void>((resolve) => (drawn = resolve)));
+		expect(frames()).toHaveLength(0);
+		drawn();
+		await made;
+		expect(frames()).toHaveLength(3);
+	});
+
 	it('are not taken by a frame drawn in its own place', () => {
 		prewarmRealmFrames(1);
 		const place = document.createElement('div');

@@ -92,12 +92,26 @@ const nextTask = () =>
 		port2.postMessage(null);
 	});
 
+type PostTask = (run: () => void, options: { priority: string }) => Promise<void>;
+
+/**
+ * Settles in a later task of `priority` ("background" runs only when nothing else waits,
+ * "user-blocking" before the other waiting tasks); a plain later task where the browser has no priorities.
+ */
+const taskOf = (priority: 'background' | 'user-blocking'): Promise<void> => {
+	const scheduler = (globalThis as { scheduler?: { postTask?: PostTask } }).scheduler;
+	if (typeof scheduler?.postTask !== 'function') return nextTask();
+	return new Promise<void>((resolve) => void scheduler.postTask!.call(scheduler, resolve, { priority }).catch(() => resolve()));
+};
+
 /**
  * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
- * it. One frame is made a task, so the reads begun beside them go out, and their answers are taken
- * up, between frames; settles once the last is made.
+ * it. One frame is made a task, so input and drawing run between frames; until `urgent` settles, each
+ * waits for a task of the lowest priority, so the window's own work runs first, and from then on
+ * (and from the start without `urgent`, the first at once) for one ahead of the other waiting tasks.
+ * Settles once the last is made.
  */
-export function prewarmRealmFrames(count: number): Promise<void> {
+export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Promise<void> {
 	if (prewarm) {
 		prewarm.target = Math.max(prewarm.target, count);
 		return prewarm.done;
@@ -105,11 +119,19 @@ export function prewarmRealmFrames(count: number): Promise<void> {
 	const run = { target: count, made: warm.length, done: Promise.resolve() };
 	prewarm = run;
 	const host = realmHost();
+	let soon = !urgent;
+	void urgent?.then(
+		() => (soon = true),
+		() => (soon = true)
+	);
+	const ahead = () => taskOf('user-blocking');
+	const turn = () => (soon ? ahead() : Promise.race([taskOf('background'), urgent!.then(ahead, ahead)]));
 	run.done = (async () => {
+		if (!soon) await turn();
 		while (prewarm === run && run.made < run.target) {
 			warm.push(loadFrame(host, hide(sandboxedFrame())));
 			run.made++;
-			if (run.made < run.target) await nextTask();
+			if (run.made < run.target) await turn();
 		}
 		if (prewarm === run) prewarm = null;
 	})();

@@ -1,6 +1,7 @@
 import { render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
+import { holdUntilFirstRows } from '$lib/core/first-rows';
 import { lazyComponent } from './lazy-component';
 import Greeting from './fixtures/Greeting.svelte';
 
@@ -26,5 +27,19 @@ describe('a component loaded when first drawn', () => {
 		expect((await screen.findByRole('alert')).textContent).toContain('offline');
 		render(Lazy, { props: { name: 'Ada' } });
 		expect(await screen.findByText('Hello Ada')).toBeTruthy();
+	});
+
+	it('with warm, loads its code once the first rows are drawn, before it is drawn', async () => {
+		let drawn!: () => void;
+		holdUntilFirstRows(new Promise<void>((resolve) => (drawn = resolve)));
+		const load = vi.fn(async () => ({ default: Greeting }));
+		lazyComponent(load, { warm: true });
+		const cold = vi.fn(async () => ({ default: Greeting }));
+		lazyComponent(cold);
+		await new Promise((resolve) => setTimeout(resolve, 20));
+		expect(load).not.toHaveBeenCalled();
+		drawn();
+		await vi.waitFor(() => expect(load).toHaveBeenCalledTimes(1));
+		expect(cold).not.toHaveBeenCalled();
 	});
 });

@@ -1,15 +1,27 @@
 // A component whose code loads when it is first drawn, so large previews stay out of the
 // first-paint bundle. The loaded module is asked for once.
 import type { Component } from 'svelte';
+import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 import LazyComponent from './LazyComponent.svelte';
 
-export function lazyComponent<Props extends Record<string, any>>(load: () => Promise<{ default: Component<Props> }>): Component<Props> {
+const whenIdle = (run: () => void) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0));
+
+/**
+ * With `warm`, the code also loads once the window's first rows are drawn and the page is idle,
+ * so a component drawn many times at once (a tile's thumbnail) does not wait for its code then.
+ */
+export function lazyComponent<Props extends Record<string, any>>(
+	load: () => Promise<{ default: Component<Props> }>,
+	{ warm = false }: { warm?: boolean } = {}
+): Component<Props> {
 	let loaded: Promise<Component<Props>> | null = null;
 	const get = () => {
 		loaded ??= load().then((module) => module.default);
 		loaded.catch(() => (loaded = null));
 		return loaded;
 	};
+	// Asked for the gate once idle: the window holds it from its start, after this module runs.
+	if (warm) whenIdle(() => void whenFirstRowsDrawn().then(() => whenIdle(() => void get().catch(() => {}))));
 	// The wrapper's props are the caller's, with the loader added; reads stay live through the proxy.
 	const wrapper = (internals: unknown, props: Record<string | symbol, unknown>) =>
 		(LazyComponent as unknown as (i: unknown, p: unknown) => unknown)(

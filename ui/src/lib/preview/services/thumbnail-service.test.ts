@@ -56,6 +56,32 @@ describe('queueing', () => {
 		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/f.jpg', size: 256, format: 'jpg', quality: 80 });
 	});
 
+	it('hands the picture a call for several brought to the first taker in the answer\'s turn, and lets it go after', async () => {
+		const { calls, service } = fakeBridge();
+		for (const n of ['a', 'b', 'c', 'd']) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));
+		const taken = ['e', 'f', 'g'].map((n) =>
+			service.getImageThumbnailPath(img(`/p/${n}.jpg`)).then((path) => [path, service.takeImageThumbnailPicture(path)])
+		);
+		await settle();
+		calls.find((c) => c.name === 'get_image_thumbnails_cmd')!.resolve([
+			{ path: '/cache/e.jpg', picture: 'AAEC' },
+			{ path: '/cache/f.png', picture: 'AwQF' },
+			{ path: '/cache/g.jpg' }
+		]);
+		expect(await Promise.all(taken)).toEqual([
+			['/cache/e.jpg', 'data:image/jpeg;base64,AAEC'],
+			['/cache/f.png', 'data:image/png;base64,AwQF'],
+			['/cache/g.jpg', undefined]
+		]);
+		expect(service.takeImageThumbnailPicture('/cache/e.jpg')).toBeUndefined();
+		// One no tile took is not kept past the turn.
+		void service.getImageThumbnailPath(img('/p/h.jpg'));
+		await settle();
+		calls.filter((c) => c.name === 'get_image_thumbnails_cmd').at(-1)!.resolve([{ path: '/cache/h.jpg', picture: 'BgcI' }]);
+		await settle();
+		expect(service.takeImageThumbnailPicture('/cache/h.jpg')).toBeUndefined();
+	});
+
 	it('a tile out of sight waits behind those in sight and is not started in the core ahead of them', async () => {
 		const { calls, service, find } = fakeBridge();
 		for (const n of ['a', 'b', 'c', 'd']) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));

@@ -68,6 +68,11 @@ const directoryKeyOf = (path: string) => normalizeForCompare(parentDir(path));
 // Application icons and disk images are always PNG at full quality; only path and size are sent.
 const iconRequest = (path: string, size: number): ThumbnailRequest => ({ path, size, format: 'png', quality: 100 });
 
+const pictureType = (path: string) => {
+	const extension = path.slice(path.lastIndexOf('.') + 1).toLowerCase();
+	return extension === 'png' ? 'image/png' : extension === 'webp' ? 'image/webp' : 'image/jpeg';
+};
+
 function isFolderResult(value: unknown): value is FolderThumbnailResult {
 	if (typeof value !== 'object' || value === null) return false;
 	const { path, kind } = value as Record<string, unknown>;
@@ -117,6 +122,8 @@ export class ThumbnailService {
 	#laterPending = false;
 	#idleWaiters: (() => void)[] = [];
 	#idleCheckPending = false;
+	/** Pictures a call for several brought, by thumbnail path, for the tiles it settled to take in the same task. */
+	#pictures = new Map<string, string>();
 
 	constructor(invoke: ThumbnailInvoke) {
 		this.#invoke = invoke;
@@ -165,8 +172,10 @@ export class ThumbnailService {
 				.then((answers) => {
 					if (!Array.isArray(answers)) return;
 					answers.forEach((answer, j) => {
-						const path = (answer as { path?: unknown } | null)?.path;
-						if (typeof path === 'string' && part[j]) part[j].waiting.settle(path);
+						const { path, picture } = (answer ?? {}) as { path?: unknown; picture?: unknown };
+						if (typeof path !== 'string' || !part[j]) return;
+						if (typeof picture === 'string') this.#keepPicture(path, picture);
+						part[j].waiting.settle(path);
 					});
 				})
 				.catch(() => {})
@@ -175,6 +184,19 @@ export class ThumbnailService {
 					this.#pump();
 				});
 		}
+	}
+
+	// The tiles it settles take it in their answer's microtasks; one no tile took is let go after them.
+	#keepPicture(path: string, base64: string): void {
+		if (this.#pictures.size === 0) setTimeout(() => this.#pictures.clear(), 0);
+		this.#pictures.set(path, `data:${pictureType(path)};base64,${base64}`);
+	}
+
+	/** The address of a thumbnail's picture that came with its answer, once: drawn without a further request. */
+	takeImageThumbnailPicture(path: string): string | undefined {
+		const picture = this.#pictures.get(path);
+		this.#pictures.delete(path);
+		return picture;
 	}
 
 	getCachedImageThumbnailPath(request: ThumbnailRequest): string | undefined {
@@ -407,6 +429,7 @@ const service = new ThumbnailService((name, args) => bridgeInvoke(name, args));
 
 export const getImageThumbnailPath = (request: ThumbnailRequest, priority: 'high' | 'low' = 'high') => service.getImageThumbnailPath(request, priority);
 export const getCachedImageThumbnailPath = (request: ThumbnailRequest) => service.getCachedImageThumbnailPath(request);
+export const takeImageThumbnailPicture = (path: string) => service.takeImageThumbnailPicture(path);
 export const getVideoThumbnailPath = (request: ThumbnailRequest) => service.getVideoThumbnailPath(request);
 export const getFolderThumbnailPath = (request: ThumbnailRequest) => service.getFolderThumbnailPath(request);
 export const getAppIconPath = (path: string, size: number) => service.getAppIconPath(path, size);

@@ -22,10 +22,13 @@ export function nextTaskState(current: TaskState, step: boolean): TaskState {
  * The number each numbered sibling shows, in one pass: its own, else one more than the numbered items
  * directly before it; null for every other block.
  */
-export function listOrdinalsShown(siblings: { type: string; data: { ordered?: boolean; ordinalValue?: number } }[]): (number | null)[] {
+export function listOrdinalsShown(siblings: { type: string; data: { ordered?: boolean; ordinalValue?: number } }[], from = 0, to = siblings.length): (number | null)[] {
 	const out: (number | null)[] = new Array(siblings.length);
 	let run = 0;
-	for (let i = 0; i < siblings.length; i++) {
+	// Only `[from, to)` is asked for: counting starts at the first item of the run `from` lies in.
+	let start = from;
+	while (start > 0 && siblings[start - 1].type === 'listItem') start--;
+	for (let i = start; i < to; i++) {
 		const b = siblings[i];
 		if (b.type !== 'listItem') {
 			out[i] = null;

@@ -1,7 +1,8 @@
 // Enter: dispatched by where the block lives, then by its kind; each case is one transaction with a focus outcome.
 import type { EditorBlock, EditorDocument, InlineNode } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
+import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
+import { parseMarkdownDocument } from '../../reader/parse-document';
 import { freshBlockId } from '../ids';
 import { blockDisplayPlain, blockquoteDisplayPlain, listItemDisplayPlain } from '../display-plain';
 import { inlineNodesToPlainText } from '../../inline/plain';
@@ -267,6 +268,63 @@ function editToEnter(id: string, source: string, edit: SourceEditResult, focus: 
 	return { ok: true, transaction: sourceEditToTransaction(id, source, edit), focus, dirtyTopLevelIndex: index };
 }
 
+/** A line that opens a code fence, and its language. */
+const FENCE_OPENER = /^[ \t]*`{3,}([^`\n]*)$/;
+
+const FENCE_CONTAINERS = new Set(['blockquote', 'callout', 'toggle', 'columns']);
+
+/**
+ * Enter at the end of a fence opener typed as a row of a container (a quote, a callout, a toggle, a
+ * column lane): an empty code block in the row's place with the caret in it, written with the
+ * container's marks. Null when the container's text would not read back with that code block.
+ */
+function fenceInContainer(source: string, doc: EditorDocument, loc: BlockLocation, snap: { text: string; offset: number }, tx: string): EnterResult | null {
+	const top = doc.blocks[loc.topLevelIndex];
+	const row = loc.block;
+	if (!FENCE_CONTAINERS.has(top.type) || row.id === top.id || !isSourceAnchored(top) || !loc.parent) return null;
+	if (row.type !== 'paragraph' && row.type !== 'blockquote') return null;
+	if (row.children?.length || (row.type === 'blockquote' && isNestedQuoteChild(source, loc.parent, row))) return null;
+	const opener = snap.offset >= snap.text.length ? FENCE_OPENER.exec(snap.text) : null;
+	if (!opener) return null;
+	const copy = deepCloneBlock(top);
+	let parent = copy;
+	for (const i of loc.path.slice(1, -1)) parent = parent.children![i];
+	const line = row.sourceRange.startLine;
+	const language = opener[1].trim().split(/\s+/)[0] || null;
+	parent.children![loc.index] = {
+		type: 'codeFence',
+		id: freshBlockId(),
+		sourceRange: { start: -1, end: -1, startLine: line, endLine: line, synthetic: true },
+		data: { kind: 'fenced', language, code: '', startLine: line }
+	};
+	const { start, end } = top.sourceRange;
+	const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
+	// Read back alone: the same one block, with the empty code block where the row was.
+	const read = parseMarkdownDocument(written, doc.fileName ?? null).blocks;
+	let fence: EditorBlock | undefined = read.length === 1 ? read[0] : undefined;
+	for (const i of loc.path.slice(1)) fence = fence?.children?.[i];
+	if (read.length !== 1 || read[0].type !== top.type || fence?.type !== 'codeFence' || fence.data.code !== '' || fence.sourceRange.end <= 0) return null;
+	if (normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(read[0], written)) !== written) return null;
+	const focus: FocusOutcome = { mode: 'sourceOffset', offset: start + fence.sourceRange.end - 1, plain: { start: 0, end: 0 } };
+	return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
+}
+
+/**
+ * The empty item that ended a list inside a quote is read back as a row of the quote, under another
+ * id: the caret goes to that row by its place in the written quote.
+ */
+function endedItemInQuoteFocus(transaction: EditorTransaction, doc: EditorDocument, loc: BlockLocation): FocusOutcome | null {
+	const op = transaction.operations[0];
+	if (transaction.operations.length !== 1 || op.type !== 'replaceSlice') return null;
+	const read = parseMarkdownDocument(op.text, doc.fileName ?? null).blocks;
+	let row: EditorBlock | undefined = read.length === 1 ? read[0] : undefined;
+	for (const i of loc.path.slice(1)) row = row?.children?.[i];
+	if (!row || !isSourceAnchored(row) || row.sourceRange.synthetic) return null;
+	const line = op.text.slice(row.sourceRange.start).split('\n')[0];
+	const marks = /^(?:>[ \t]?)+/.exec(line)?.[0].length ?? 0;
+	return { mode: 'sourceOffset', offset: op.range.start + row.sourceRange.start + marks, plain: { start: 0, end: 0 } };
+}
+
 export function buildEnterCommand(source: string, doc: EditorDocument, blockId: string, plainOffset: number, plainText: string): EnterResult {
 	const loc = findBlockLocation(doc.blocks, blockId);
 	if (!loc) return fail('Block not found.');
@@ -274,6 +332,9 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 	const block = loc.block;
 	const snap = resolveEnterPlainSnapshot(block, plainText, plainOffset);
 	const tx = `enter:${blockId}`;
+
+	const fence = fenceInContainer(source, doc, loc, snap, tx);
+	if (fence) return fence;
 
 	if (top.type === 'columns' && loc.parent) return nestedEnter(source, doc, loc.topLevelIndex, blockId, snap.text, snap.offset);
 
@@ -301,7 +362,7 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		const next = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } } as FocusOutcome;
 		if (block.type === 'paragraph' && snap.text.trim() === '') return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, i, 'after'), next, i);
 		// A fence opener at its end opens an empty code block with the caret in it.
-		const opener = block.type === 'paragraph' && snap.offset >= snap.text.length ? /^[ \t]*`{3,}([^`\n]*)$/.exec(snap.text) : null;
+		const opener = block.type === 'paragraph' && snap.offset >= snap.text.length ? FENCE_OPENER.exec(snap.text) : null;
 		if (opener) {
 			const lang = opener[1].trim().split(/\s+/)[0] ?? '';
 			const { start } = block.sourceRange;
@@ -325,7 +386,8 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 			return next;
 		}, 'enter', blockId);
 		if (!built.ok) return fail(built.error);
-		return { ok: true, transaction: built.transaction, focus: focusFor(rf!, tree), dirtyTopLevelIndex: loc.topLevelIndex };
+		const ended = rf!.newId === null && top.type === 'blockquote' ? endedItemInQuoteFocus(built.transaction, doc, loc) : null;
+		return { ok: true, transaction: built.transaction, focus: ended ?? focusFor(rf!, tree), dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 
 	if (block.type === 'blockquote' && top.type === 'blockquote') {

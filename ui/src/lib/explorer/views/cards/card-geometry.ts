@@ -70,3 +70,6 @@ export function fallbackIconSize(edge: number | null | undefined): number {
 }
 
 export const parentIconSize = (itemSize: number) => Math.min(28, 0.4 * itemSize);
+
+/** Whether the span from `start` to `end` overlaps the window from `top` to `bottom`. */
+export const spanInSight = (start: number, end: number, top: number, bottom: number): boolean => end > top && start < bottom;

@@ -1,7 +1,7 @@
 // The Grid's virtual rows: estimated heights corrected by measurements batched per frame, the
 // reader's place kept when a row above changes, and everything re-measured when the layout changes.
 import { buildOffsets, computeVirtualRange } from 'brenmoor-ui';
-import { OVERSCAN_ROWS } from '../cards/card-geometry';
+import { OVERSCAN_ROWS, spanInSight } from '../cards/card-geometry';
 
 export interface RowWindow {
 	first: number;
@@ -67,6 +67,11 @@ export class GridRowHeights {
 
 export function rowWindow(offsets: Float64Array, scrollTop: number, viewport: number): RowWindow | null {
 	return computeVirtualRange({ count: offsets.length - 1, offset: scrollTop, size: viewport, overscan: OVERSCAN_ROWS, offsets });
+}
+
+/** The files of the mounted rows that overlap the `viewport` from `top`. */
+export function rowsInSight<T>(mounted: readonly { row: { items: readonly T[] }; index: number }[], offsets: Float64Array, top: number, viewport: number): T[] {
+	return mounted.filter(({ index }) => spanInSight(offsets[index], offsets[index + 1], top, top + viewport)).flatMap(({ row }) => row.items);
 }
 
 /** How far the scroll offset must move when rows wholly above it change height. */

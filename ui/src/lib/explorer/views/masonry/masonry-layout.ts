@@ -1,5 +1,5 @@
 // The masonry wall: equal columns, each card placed in the shortest one, heights from picture ratios.
-import { cellWidth } from '../cards/card-geometry';
+import { cellWidth, spanInSight } from '../cards/card-geometry';
 
 export const MASONRY_GAP = 4;
 export const MASONRY_OVERSCAN = 600;
@@ -51,6 +51,12 @@ export function layoutMasonry<T>(items: readonly T[], contentWidth: number, colu
 	});
 	const tallest = Math.max(...heights);
 	return { columnCount: count, columnWidth: width, totalHeight: items.length === 0 ? 0 : tallest - gap, placements };
+}
+
+/** The items of `placements` (a section at `sectionTop`) that overlap the viewport. */
+export function placementsInSight<T>(placements: readonly MasonryPlacement<T>[], scrollTop: number, sectionTop: number, viewportHeight: number): T[] {
+	const top = scrollTop - sectionTop;
+	return placements.filter((p) => spanInSight(p.y, p.y + p.height, top, top + viewportHeight)).map((p) => p.item);
 }
 
 /** The placements within the window around the viewport, in section coordinates. */

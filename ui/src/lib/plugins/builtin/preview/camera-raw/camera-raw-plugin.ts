@@ -3,6 +3,7 @@ import type { PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { cameraRawMetadataProvider, CAMERA_RAW_FIELDS } from './camera-raw-metadata-plugin';
 import { CAMERA_RAW_EXTENSIONS, CAMERA_RAW_MIME_TYPES, CAMERA_RAW_PLUGIN_ID, matchesCameraRawExtension } from './camera-raw.constants';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { prefetchImageThumbnail } from '../image/image-thumbnail-request';
 
 const ImageThumbnail = lazyComponent(() => import('../image/ImageThumbnail.svelte'));
 const CameraRawPreview = lazyComponent(() => import('./CameraRawPreview.svelte'));
@@ -17,6 +18,7 @@ export const cameraRawPreviewProvider = (): PreviewProvider => ({
 	canHandle: (entry) => matchesCameraRawExtension(entry.name),
 	surface: CameraRawPreview,
 	thumbnail: ImageThumbnail,
+	prefetchThumbnail: prefetchImageThumbnail,
 	destinations: { pageTab: true, embed: true },
 	overridesDoubleClick: true,
 	isEditable: () => false

@@ -14,6 +14,7 @@ vi.mock('$lib/core/bridge', async (original) => ({
 }));
 
 import { getEventManager } from '$lib/app/events';
+import { getProviderRegistries } from '$lib/plugins/registries';
 import { localFileUrl } from '$lib/app/local-files';
 import { clearThumbnailMemo } from '$lib/preview/services/thumbnail-service';
 import type { ThumbnailProviderProps } from '$lib/plugins/types';
@@ -21,6 +22,8 @@ import { imagePlugin } from './image-plugin';
 import { cameraRawPlugin } from '../camera-raw/camera-raw-plugin';
 
 import ImageThumbnail from './ImageThumbnail.svelte';
+import { prefetchImageThumbnail } from './image-thumbnail-request';
+import { prefetchTileThumbnails } from '$lib/explorer/views/cards/thumbnail-prefetch';
 
 type Provider = { thumbnail?: Component<ThumbnailProviderProps> };
 const entry = (name: string) => ({ name, path: `/photos/${name}`, is_dir: false, is_file: true });
@@ -66,6 +69,29 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 		expect(broken.container.querySelector('img')?.getAttribute('loading')).toBe('lazy');
 	});
 
+	it('a tile asked for ahead of its drawing joins that request: one command, the same picture', async () => {
+		prefetchImageThumbnail({ file: entry('ahead.jpg'), size: 92, generatedSize: 256, quality: 70 });
+		const { container } = render(ImageThumbnail, { file: entry('ahead.jpg'), size: 92, generatedSize: 256, quality: 70 });
+		expect(await shownSrc(container)).toBe(localFileUrl('/cache/image-thumb/1/1.jpg'));
+		expect(answers.calls).toEqual([{ name: 'get_image_thumbnail_cmd', path: '/photos/ahead.jpg', size: 256, format: 'jpg', quality: 70 }]);
+	});
+
+	it('tiles ask ahead through their providers: pictures and camera-RAW files, not folders or plain files', async () => {
+		const { previews } = getProviderRegistries();
+		const providers = [imagePlugin(), cameraRawPlugin()].flatMap((plugin) => plugin.providers!);
+		for (const provider of providers) previews.register(provider as never);
+		try {
+			prefetchTileThumbnails(
+				[entry('a.jpg'), entry('DSC_1.NEF'), entry('notes.txt'), { name: 'sub', path: '/photos/sub', is_dir: true, is_file: false }] as never,
+				92
+			);
+			await vi.waitFor(() => expect(answers.calls.map((c) => c.path)).toEqual(['/photos/a.jpg', '/photos/DSC_1.NEF']));
+			expect(answers.calls.every((c) => c.size === 256 && c.quality === 80)).toBe(true);
+		} finally {
+			for (const provider of providers) previews.unregister(provider.id);
+		}
+	});
+
 	it('a write to the file asks for its thumbnail again; another file’s write does not', async () => {
 		const { container } = render(ImageThumbnail, { file: entry('a.jpg') });
 		await shownSrc(container);
@@ -77,42 +103,43 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 });
 
 describe('tiles coming into sight', () => {
-	/** As the browser does: each observer is told in a task of its own, of the targets it was given since; the first `inside` are in sight. */
-	class FakeObserver {
-		static made = 0;
-		static inside = 0;
-		#targets: Element[] = [];
-		#seen = 0;
-		constructor(readonly callback: IntersectionObserverCallback) {
-			FakeObserver.made += 1;
-		}
-		observe(target: Element) {
-			if (this.#targets.push(target) > 1) return;
-			setTimeout(() => {
-				const entries = this.#targets.splice(0).map((target) => ({ target, isIntersecting: this.#seen++ < FakeObserver.inside }));
-				this.callback(entries as unknown as IntersectionObserverEntry[], this as unknown as IntersectionObserver);
-			}, 0);
-		}
-		unobserve() {}
-		disconnect() {}
-	}
+	afterEach(() => vi.restoreAllMocks());
 
-	afterEach(() => {
-		delete (globalThis as { IntersectionObserver?: unknown }).IntersectionObserver;
-	});
-
-	it('ask in one turn, so those that wait are asked of the core in one call and those out of sight in another after them', async () => {
-		(globalThis as { IntersectionObserver?: unknown }).IntersectionObserver = FakeObserver;
+	it('ask in the turn they are drawn, so those that wait are asked of the core in one call and those out of sight in another after them', async () => {
+		// Tiles laid out in a column of 100 px rows in a window of 768 px: the last one lies below it.
+		vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+			const row = Number(this.closest<HTMLElement>('[data-row]')?.dataset.row ?? -1);
+			return row < 0 ? new DOMRect(0, 0, 0, 0) : new DOMRect(0, row * 100, 100, 100);
+		});
 		const names = ['a', 'b', 'c', 'd', 'e', 'f', 'below'].map((n) => `${n}.jpg`);
-		FakeObserver.inside = 6;
-		const tiles = names.map((name) => render(ImageThumbnail, { file: entry(name) }));
+		const tiles = names.map((name, i) => {
+			const target = document.body.appendChild(document.createElement('div'));
+			target.dataset.row = String(name === 'below.jpg' ? 9 : i);
+			return render(ImageThumbnail, { target, props: { file: entry(name) } });
+		});
 		await waitFor(() => expect(tiles.every((t) => t.container.querySelector('img'))).toBe(true));
-		expect(FakeObserver.made).toBe(1);
 		const request = (n: string) => ({ path: `/photos/${n}`, size: 256, format: 'jpg', quality: 80 });
 		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnails_cmd')).toEqual([
 			{ name: 'get_image_thumbnails_cmd', requests: ['e.jpg', 'f.jpg'].map(request) },
 			{ name: 'get_image_thumbnails_cmd', requests: ['below.jpg'].map(request) }
 		]);
 		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnail_cmd').map((c) => c.path)).toEqual(names.map((n) => `/photos/${n}`));
+	});
+
+	it('a tile not laid out counts as out of sight', async () => {
+		vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+			return this.closest('[data-hidden]') ? new DOMRect(0, 0, 0, 0) : new DOMRect(0, 0, 100, 100);
+		});
+		const names = ['a', 'b', 'c', 'd', 'hidden', 'seen'].map((n) => `${n}.jpg`);
+		const tiles = names.map((name) => {
+			const target = document.body.appendChild(document.createElement('div'));
+			if (name === 'hidden.jpg') target.dataset.hidden = '';
+			return render(ImageThumbnail, { target, props: { file: entry(name) } });
+		});
+		await waitFor(() => expect(tiles.every((t) => t.container.querySelector('img'))).toBe(true));
+		expect(answers.calls.filter((c) => c.name === 'get_image_thumbnails_cmd').map((c) => c.requests)).toEqual([
+			[{ path: '/photos/seen.jpg', size: 256, format: 'jpg', quality: 80 }],
+			[{ path: '/photos/hidden.jpg', size: 256, format: 'jpg', quality: 80 }]
+		]);
 	});
 });

@@ -2,9 +2,11 @@
 import type { FileFacts, FileMetadata, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { fileExtension } from './editor/image-save.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { prefetchImageThumbnail } from './image-thumbnail-request';
 
 const ImagePreview = lazyComponent(() => import('./ImagePreview.svelte'));
-const ImageThumbnail = lazyComponent(() => import('./ImageThumbnail.svelte'));
+// A screen of tiles draws it at once: its code is there before the first folder of pictures.
+const ImageThumbnail = lazyComponent(() => import('./ImageThumbnail.svelte'), { warm: true });
 const ImageToolbar = lazyComponent(() => import('./ImageToolbar.svelte'));
 
 export const IMAGE_PLUGIN_ID = 'quorex.image';
@@ -54,6 +56,7 @@ export const imagePreviewProvider = (): PreviewProvider => ({
 	surface: ImagePreview,
 	toolbar: ImageToolbar,
 	thumbnail: ImageThumbnail,
+	prefetchThumbnail: prefetchImageThumbnail,
 	// The session's code loads with the first image shown.
 	createSession: async () => (await import('./image-preview-session.svelte')).createImagePreviewSession(),
 	destinations: { pageTab: true, embed: true },
