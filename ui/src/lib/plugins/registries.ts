@@ -113,8 +113,8 @@ export class PreviewRegistry {
 	}
 
 	getProvider = (id: string) => (this.#follow(), this.#regs.get(id)?.provider);
-	getProviderAPI = (id: string) => this.#regs.get(id)?.api;
-	getAllProviders = () => byPriority([...this.#regs.values()]).map((r) => r.provider);
+	getProviderAPI = (id: string) => (this.#follow(), this.#regs.get(id)?.api);
+	getAllProviders = () => (this.#follow(), byPriority([...this.#regs.values()]).map((r) => r.provider));
 
 	matchingProviders(entry: FileFacts): PreviewProvider[] {
 		const { extension, mime, category } = factsOf(entry);

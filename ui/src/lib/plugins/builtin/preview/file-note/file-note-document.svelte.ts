@@ -1,5 +1,6 @@
 // The note a Workspace Folder keeps for one of its files, autosaved with revision checks, and
 // the registry of them (one per workspace root and subject file).
+import { SvelteMap } from 'svelte/reactivity';
 import type { FileFacts } from '$lib/plugins/types';
 import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
@@ -236,7 +237,8 @@ export class FileNoteDocumentController {
 const noteKey = (root: string, subject: string) => `${root}\u0000${subject}`;
 
 export class FileNoteDocumentRegistry {
-	readonly #documents = new Map<string, FileNoteDocumentController>();
+	// A look-up in a reaction (the Page tab's save state) runs again once its note is made.
+	readonly #documents = new SvelteMap<string, FileNoteDocumentController>();
 	#host: FileNoteDocumentHost | null;
 
 	constructor(host: FileNoteDocumentHost | null = null) {
