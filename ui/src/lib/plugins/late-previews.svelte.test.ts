@@ -53,6 +53,26 @@ describe('a preview looked up before the previews arrive', () => {
 		expect(seen.length).toBeGreaterThan(1);
 	});
 
+	it('a reaction runs once for the late providers, not once for each as it registers', async () => {
+		const r = new PreviewRegistry();
+		r.deferLoad(async () => {
+			for (const id of ['a', 'b', 'c']) {
+				r.register(late({ id }));
+				await new Promise((resolve) => setTimeout(resolve, 0));
+				flushSync();
+			}
+		});
+		const seen: string[][] = [];
+		const stop = $effect.root(() => {
+			$effect(() => void seen.push(r.getAllProviders().map((p) => p.id)));
+		});
+		flushSync();
+		await r.ready();
+		flushSync();
+		stop();
+		expect(seen).toEqual([[], ['a', 'b', 'c']]);
+	});
+
 	it('the tile pictures asked ahead are asked once the provider is in, and the File panel metadata waits for it', async () => {
 		const previews = getProviderRegistries().previews;
 		const prefetchThumbnail = vi.fn();

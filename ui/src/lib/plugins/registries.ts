@@ -100,16 +100,21 @@ export class PreviewRegistry {
 			categories: new Set(provider.categories ?? [])
 		});
 		this.#stale = true;
-		this.#changed?.();
+		this.#notify();
 	}
 
 	unregister(id: string): boolean {
 		const removed = this.#regs.delete(id);
 		if (removed) {
 			this.#stale = true;
-			this.#changed?.();
+			this.#notify();
 		}
 		return removed;
+	}
+
+	// While the late providers register, the reactions that read this run once, when all are in.
+	#notify(): void {
+		if (this.#loading === null || this.#complete) this.#changed?.();
 	}
 
 	getProvider = (id: string) => (this.#follow(), this.#regs.get(id)?.provider);
