@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (1.47 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views and the Details calculation row load when first used or after the first rows. */
-const FIRST_PAINT_SCRIPT_BUDGET = 1_474_000;
+/** Decoded bytes of the script before the first rows (1.20 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; the first screen's icon glyphs are a text file, not script. */
+const FIRST_PAINT_SCRIPT_BUDGET = 1_202_000;
 
 interface ManifestChunk {
 	file: string;
@@ -37,6 +37,9 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 	return [...seen].map((key) => manifest[key].file);
 }
 
+const PREVIEW_ORDER = '"quorex.steam-game","quorex.workspace-folder"';
+const chunkHolds = (chunk: ManifestChunk, text: string) => existsSync(path.join(BUILD, chunk.file)) && readFileSync(path.join(BUILD, chunk.file), 'utf8').includes(text);
+
 // Each library loaded when its preview first opens: how its chunks are known, and, as a library bundled into a
 // first-paint chunk leaves no chunk of its own, a text of its code looked for in the first-paint files.
 const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] = [
@@ -57,7 +60,10 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['fflate', (c) => !!c.src?.includes('node_modules/fflate/') || c.name === 'office-package', 'invalid zip data'],
 	['three', (c) => !!c.src?.includes('node_modules/three/'), 'THREE.WebGLRenderer'],
 	// The node-graph library shares the chunk of the formula graph canvas.
-	['@xyflow/svelte', (c) => !!c.src?.includes('node_modules/@xyflow/') || c.name === 'FormulaGraphEditor', 'svelte-flow__pane']
+	['@xyflow/svelte', (c) => !!c.src?.includes('node_modules/@xyflow/') || c.name === 'FormulaGraphEditor', 'svelte-flow__pane'],
+	// The built-in previews' registrations load after the first rows: their chunk names no source, so it is
+	// known by the order they register in, which is also the text looked for.
+	['the built-in previews', (c) => c.name === 'index' && chunkHolds(c, PREVIEW_ORDER), PREVIEW_ORDER]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));

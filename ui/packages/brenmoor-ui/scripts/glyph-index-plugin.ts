@@ -6,6 +6,9 @@
 // text decode instead of a script parse of the same size.
 // `virtual:glyph-index/subset/<prefix>` holds only the glyphs that the interface's sources name
 // (`prefix:name` literals), so the first screen draws without the whole set in its script.
+// `virtual:glyph-index/first-paint` holds every set the first screen draws from (the own sets, then
+// those subsets) in that order; in a production build their names and bodies are one text file the
+// page fetches as it starts, so the first-paint script carries none of them.
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -24,11 +27,16 @@ interface IconSetJson {
 const PREFIX = 'virtual:glyph-index/';
 const FETCHED = 'fetched/';
 const SUBSET = 'subset/';
+const FIRST_PAINT = 'first-paint';
+/** The own sets of the first screen, from the kit's icon data, before the published subsets. */
+export const OWN_FIRST_PAINT_SETS = ['brenmoor-mono', 'brenmoor-colored'] as const;
 const RESOLVED = '\0glyph-index:';
 // Separates the bodies in the string; no SVG text holds it.
 export const BODY_SEPARATOR = '\u0001';
 // Separates the names from the bodies in a fetched glyph text.
 export const NAMES_END = '\u0002';
+// Separates the sets' glyph texts in the first-paint text.
+export const SET_END = '\u0003';
 
 // A single-quoted literal needs no escape for the quotes SVG uses, which keeps it on the
 // script scanner's fast path.
@@ -86,6 +94,21 @@ export function glyphText(set: IconSetJson): string {
 export function fetchedGlyphIndexModule(set: IconSetJson, url: string): string {
 	return fieldsText(lightForm(set)) + `export const glyphsUrl = ${url};\n`;
 }
+
+/**
+ * The module text of the first-paint sets: each set's fields and extras, and either the glyph
+ * texts (`glyphs`, one a set) or `url`, an expression for the file holding them joined by SET_END.
+ */
+export function firstPaintModule(sets: IconSetJson[], url?: string): string {
+	const forms = sets.map(lightForm);
+	const heads = forms.map((form) => ({ fields: form.fields, extras: form.extras }));
+	for (const form of forms) if (form.names.includes(SET_END) || form.bodies.includes(SET_END)) throw new Error(`icon set ${form.fields.prefix} cannot be joined`);
+	const glyphs = url === undefined ? `export const glyphs = JSON.parse(${literal(JSON.stringify(forms.map((f) => f.names + NAMES_END + f.bodies)))});\n` : `export const glyphsUrl = ${url};\n`;
+	return `export const sets = JSON.parse(${literal(JSON.stringify(heads))});\n` + glyphs;
+}
+
+/** The text file of the first-paint sets: their glyph texts joined by SET_END. */
+export const firstPaintText = (sets: IconSetJson[]) => sets.map(glyphText).join(SET_END);
 
 /** The glyph names of each set that `sources` name as `prefix:name`. */
 export function namedGlyphs(sources: string[], prefixes: readonly string[]): Map<string, Set<string>> {
@@ -150,6 +173,21 @@ export function glyphIndexPlugin(root = process.cwd(), subsetPrefixes: readonly 
 		async load(id: string) {
 			if (!id.startsWith(RESOLVED)) return null;
 			const rest = id.slice(RESOLVED.length);
+			if (rest === FIRST_PAINT) {
+				const own = OWN_FIRST_PAINT_SETS.map((prefix) => path.join(root, 'packages/brenmoor-ui/src/icons/data', `${prefix}.json`));
+				for (const file of own) this.addWatchFile(file);
+				const sets: IconSetJson[] = await Promise.all(own.map(async (file) => JSON.parse(await readFile(file, 'utf8'))));
+				named ??= interfaceSources(root).then((texts) => namedGlyphs(texts, subsetPrefixes));
+				for (const prefix of subsetPrefixes) {
+					const file = require.resolve(`@iconify-json/${prefix}/icons.json`);
+					this.addWatchFile(file);
+					const standIns = (PUBLISHED_GLYPH_STAND_INS as Record<string, Record<string, string>>)[prefix];
+					sets.push(subsetOf(JSON.parse(await readFile(file, 'utf8')), (await named).get(prefix)!, standIns));
+				}
+				if (!emitsFiles) return { code: firstPaintModule(sets), map: null };
+				const ref = this.emitFile({ type: 'asset', name: 'first-paint-glyphs.txt', source: firstPaintText(sets) });
+				return { code: firstPaintModule(sets, `import.meta.ROLLUP_FILE_URL_${ref}`), map: null };
+			}
 			const fetched = rest.startsWith(FETCHED);
 			const subset = rest.startsWith(SUBSET);
 			const prefix = fetched ? rest.slice(FETCHED.length) : subset ? rest.slice(SUBSET.length) : rest;

@@ -124,7 +124,7 @@ export class CenterLocations implements CenterOpener {
 	): Promise<TabContext> {
 		const member = await this.#findWorkspaceMember(path);
 		const pane = options.originatingPaneId ? this.findExplorerPaneById(options.originatingPaneId) : this.#ops.activeExplorerPane;
-		const provider = this.#chooseProvider(path, false, options.previewProviderId);
+		const provider = await this.#chooseProvider(path, false, options.previewProviderId);
 		const state: PageTabState = { ...member, subjectPath: path, contentMode: 'file' };
 		if (provider) state.previewProviderId = provider;
 		if (pane) state.originatingPaneId = pane.id;
@@ -258,13 +258,15 @@ export class CenterLocations implements CenterOpener {
 			return existing;
 		}
 		if (!state.previewProviderId) {
-			const provider = this.#chooseProvider(state.subjectPath, state.subjectIsDir === true);
+			const provider = await this.#chooseProvider(state.subjectPath, state.subjectIsDir === true);
 			if (provider) state = { ...state, previewProviderId: provider };
 		}
 		return this.#ops.centerTabs.open(PAGE_TAB_MODULE, state, { sourceGroupId, skipReplacement, onIdentityHit: update });
 	}
 
-	#chooseProvider(path: string, isDir: boolean, requested?: string): string | undefined {
+	/** The built-in previews may still be loading: the choice waits for them. */
+	async #chooseProvider(path: string, isDir: boolean, requested?: string): Promise<string | undefined> {
+		await this.#previews.ready();
 		const entry = { name: getLeafName(path), path, is_file: !isDir, is_dir: isDir, is_workspace: false, size: 0, exif_data: null };
 		if (requested) {
 			const provider = this.#previews.getProvider(requested);

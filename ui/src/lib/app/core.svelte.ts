@@ -1,7 +1,7 @@
 // The window's core object: owns its managers, runs its start-up and takes opens from outside.
 import { ConfigManager } from '$lib/config';
 import { StateManager } from '$lib/session';
-import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
+import { getProviderRegistries, loadBuiltinPreviewPlugins, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
 import type { ModuleProvider, PluginAPI } from '$lib/plugins/types';
 import { endPluginFileWatches } from '$lib/plugins/api/plugin-watches';
 import { refreshViewCommands } from '$lib/plugins/builtin/commands';
@@ -396,25 +396,43 @@ export class Core {
 		await this.config.ready();
 	}
 
-	/** Settles once the built-in and the enabled community plug-ins are active. */
+	/** Settles once the built-in and the enabled community plug-ins are active, the previews' code loaded. */
 	pluginsReady(): Promise<void> {
-		if (this.#plugins) return this.#plugins;
+		this.#startPlugins();
+		void this.registries.previews.ready();
+		return this.#plugins!;
+	}
+
+	/**
+	 * Registers the built-in plug-ins. The previews' code loads apart: once the window's first rows are
+	 * drawn, or earlier when a preview is asked for (`registries.previews.ready`); a tab that shows a
+	 * preview shows it once it is in. The community plug-ins start after both, in the same order as before.
+	 */
+	#startPlugins(): void {
+		if (this.#plugins) return;
 		// The community plug-ins' state is asked for beside the built-ins' activation, not after it.
 		const community = this.#askCommunityPlugins();
-		this.#builtinPlugins = registerBuiltinPlugins(this.plugins, {
+		const builtins = registerBuiltinPlugins(this.plugins, {
 			commandHost: this.commandHost ?? undefined,
 			refreshViewModeCommands: () => {
 				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
 			},
 			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager())
 		});
-		this.#plugins = this.#builtinPlugins.then(() => community.start());
-		return this.#plugins;
+		this.#builtinPlugins = builtins;
+		let previewsIn!: (outcome: Promise<void>) => void;
+		const previews = new Promise<void>((resolve) => (previewsIn = resolve));
+		this.registries.previews.deferLoad(() => {
+			const registered = builtins.catch(() => {}).then(async () => registerBuiltinPlugins(this.plugins, {}, await loadBuiltinPreviewPlugins()));
+			previewsIn(registered);
+			return registered;
+		});
+		this.#plugins = Promise.all([builtins, previews]).then(() => community.start());
 	}
 
-	/** Settles once the built-in plug-ins are active: what the window draws first waits for these only. */
+	/** Settles once the built-in plug-ins but the previews are active: what the window draws first waits for these only. */
 	builtinPluginsReady(): Promise<void> {
-		void this.pluginsReady().catch(() => {});
+		this.#startPlugins();
 		return this.#builtinPlugins!;
 	}
 
@@ -591,7 +609,8 @@ export class Core {
 		this.commands.init();
 		for (const name of LATE_FEATURES) this.#feature(name)?.init();
 		// The plug-ins register while the dock arrangement is checked: their settings are read beside it.
-		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
+		this.#startPlugins();
+		this.#plugins!.catch((err) => console.error('Plug-in registration failed:', err));
 		const arrangement = await docksChecked;
 		this.modules?.init({ arrangement });
 		await this.#restoreActiveLayout();
@@ -650,7 +669,8 @@ export class Core {
 	}
 
 	async #restoreActiveLayout(): Promise<void> {
-		// A community plug-in's restored tab shows as unavailable until its plug-in starts.
+		// A community plug-in's restored tab shows as unavailable until its plug-in starts; a preview
+		// tab shows its file once the previews' code is in.
 		await this.builtinPluginsReady();
 		await Promise.all([this.config.ready(), this.state.ready(), this.modules?.ready?.(), this.layouts?.ready?.()]);
 		const loadsAfter = this.#restoredLoadsAfter();

@@ -2,7 +2,11 @@
 // until those rows are drawn, or at most `FIRST_ROWS_WAIT_LIMIT_MS`, so a folder that never answers
 // holds nothing back for good. The main window holds the gate while it starts; elsewhere it is open.
 
+import { whenForegroundLoadDrawn } from './foreground-loads';
+
 export const FIRST_ROWS_WAIT_LIMIT_MS = 3000;
+/** How long what waits for an idle page after the first rows waits at most. */
+export const IDLE_WAIT_LIMIT_MS = 2000;
 
 let gate: Promise<void> = Promise.resolve();
 
@@ -18,4 +22,20 @@ export function holdUntilFirstRows(drawn: Promise<unknown>): void {
 /** Settles once the window's first rows are drawn (at once when nothing holds the gate). */
 export function whenFirstRowsDrawn(): Promise<void> {
 	return gate;
+}
+
+const whenIdle = () =>
+	new Promise<void>((resolve) =>
+		typeof requestIdleCallback === 'function' ? requestIdleCallback(() => resolve(), { timeout: IDLE_WAIT_LIMIT_MS }) : setTimeout(resolve, 0)
+	);
+
+/**
+ * Settles once the window's first rows are drawn, a folder's listing has been read and drawn with
+ * none in flight (the gate can open before the shown folder's listing is asked for), and the page
+ * is idle: for code the first screen does not need.
+ */
+export async function whenFirstRowsIdle(): Promise<void> {
+	await whenFirstRowsDrawn();
+	await whenForegroundLoadDrawn();
+	await whenIdle();
 }

@@ -52,4 +52,38 @@ describe('foreground loads', () => {
 		await waited;
 		expect(released).toBe(true);
 	});
+
+	it('a wait for a drawn listing holds until a load has ended and been drawn, even before one starts', async () => {
+		vi.useFakeTimers();
+		vi.resetModules();
+		const fresh = await import('./foreground-loads');
+		let released = false;
+		const waited = fresh.whenForegroundLoadDrawn().then(() => (released = true));
+		await vi.advanceTimersByTimeAsync(100);
+		expect(released).toBe(false);
+		let finish!: () => void;
+		const load = fresh.foregroundLoad(() => new Promise<void>((r) => (finish = r)));
+		await vi.advanceTimersByTimeAsync(100);
+		expect(released).toBe(false);
+		finish();
+		await load;
+		await vi.advanceTimersByTimeAsync(100);
+		await waited;
+		expect(released).toBe(true);
+		// Once one has been drawn, it waits only for loads in flight.
+		await expect(fresh.whenForegroundLoadDrawn()).resolves.toBeUndefined();
+	});
+
+	it('a wait for a drawn listing in a window that reads none ends at the limit', async () => {
+		vi.useFakeTimers();
+		vi.resetModules();
+		const fresh = await import('./foreground-loads');
+		let released = false;
+		const waited = fresh.whenForegroundLoadDrawn().then(() => (released = true));
+		await vi.advanceTimersByTimeAsync(fresh.FOREGROUND_WAIT_LIMIT_MS - 1);
+		expect(released).toBe(false);
+		await vi.advanceTimersByTimeAsync(1);
+		await waited;
+		expect(released).toBe(true);
+	});
 });

@@ -9,6 +9,8 @@ let running = 0;
 let settling = false;
 let ended = 0;
 let waiters: (() => void)[] = [];
+// Whether a load has ended and the page has drawn after it with none running.
+let drawnOnce = false;
 
 const afterNextPaint = (run: () => void) => {
 	if (typeof requestAnimationFrame !== 'function') return void setTimeout(run, 0);
@@ -21,6 +23,7 @@ function settle() {
 	afterNextPaint(() => {
 		if (mine !== ended || running > 0) return;
 		settling = false;
+		drawnOnce = true;
 		const ready = waiters;
 		waiters = [];
 		for (const resolve of ready) resolve();
@@ -40,6 +43,23 @@ export async function foregroundLoad<T>(load: () => Promise<T>): Promise<T> {
 /** Resolves once no foreground load runs and the page has drawn since the last one ended, or after the limit. */
 export function whenNoForegroundLoad(): Promise<void> {
 	if (running === 0 && !settling) return Promise.resolve();
+	return new Promise((resolve) => {
+		const release = () => {
+			clearTimeout(timer);
+			waiters = waiters.filter((w) => w !== release);
+			resolve();
+		};
+		const timer = setTimeout(release, FOREGROUND_WAIT_LIMIT_MS);
+		waiters.push(release);
+	});
+}
+
+/**
+ * Resolves once a foreground load has ended and the page has drawn after it with none running (a
+ * load that has not started yet holds it too), or after the limit.
+ */
+export function whenForegroundLoadDrawn(): Promise<void> {
+	if (drawnOnce) return whenNoForegroundLoad();
 	return new Promise((resolve) => {
 		const release = () => {
 			clearTimeout(timer);

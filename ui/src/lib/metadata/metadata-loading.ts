@@ -27,11 +27,12 @@ export async function loadFileMetadata(file: FileFacts, reread = false): Promise
 }
 
 /** The audio preview shows the tags itself, so the panel stays away for its files (and while a
- * media file's streams are being read). */
+ * media file's streams are being read or the built-in previews are still loading). */
 export function metadataPanelSuppressed(file: FileFacts): boolean {
 	try {
 		const subject = mediaStreamKinds.resolve(file);
-		return subject === undefined || getProviderRegistries().previews.getProviderForFile(subject)?.id === AUDIO_PREVIEW_PROVIDER_ID;
+		const previews = getProviderRegistries().previews;
+		return subject === undefined || !previews.complete || previews.getProviderForFile(subject)?.id === AUDIO_PREVIEW_PROVIDER_ID;
 	} catch {
 		return false;
 	}

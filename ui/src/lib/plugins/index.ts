@@ -1,7 +1,7 @@
 export * from './types';
 export * from './registries';
 export { PluginManager, AggregateCleanupError, type PluginManagerHost, type ModuleInstanceRef } from './plugin-manager';
-export { registerBuiltinPlugins, builtinPlugins, type BuiltinRegistrationHost } from './builtin';
+export { registerBuiltinPlugins, builtinPlugins, loadBuiltinPreviewPlugins, type BuiltinRegistrationHost } from './builtin';
 export { builtinModuleProviders } from './builtin/modules';
 export { default as PluginSurfaceBoundary } from './PluginSurfaceBoundary.svelte';
 export * from './metadata-registry';

@@ -191,6 +191,34 @@ describe('PreviewRegistry', () => {
 		expect(ids).toEqual(['high', 'by-ext', 'by-category', 'by-handle']);
 	});
 
+	it.each([
+		['registers them', async (r: PreviewRegistry) => r.register(preview('late', { extensions: ['md'] }))],
+		['fails', async () => Promise.reject(new Error('no chunk'))]
+	])('loads providers still to come only once asked, once, and is complete when the load %s', async (_, load) => {
+		const r = new PreviewRegistry();
+		const loader = vi.fn(() => load(r));
+		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+		r.deferLoad(loader);
+		expect(r.complete).toBe(false);
+		await Promise.resolve();
+		expect(loader).not.toHaveBeenCalled();
+		const first = r.ready();
+		expect(r.ready()).toBe(first);
+		expect(r.complete).toBe(false);
+		await first;
+		expect(loader).toHaveBeenCalledTimes(1);
+		expect(r.complete).toBe(true);
+		expect(r.getProviderForFile(file('a.md'))?.id).toBe(load.length ? 'late' : undefined);
+		expect(error).toHaveBeenCalledTimes(load.length ? 0 : 1);
+		error.mockRestore();
+	});
+
+	it('is complete and ready at once when nothing is still to come', async () => {
+		const r = new PreviewRegistry();
+		expect(r.complete).toBe(true);
+		await expect(r.ready()).resolves.toBeUndefined();
+	});
+
 	it('falls back to the default provider for page tabs only when it can show one', () => {
 		const r = new PreviewRegistry();
 		r.register(preview('plain', { extensions: ['txt'] }));

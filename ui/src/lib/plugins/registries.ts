@@ -42,6 +42,54 @@ export class PreviewRegistry {
 		return () => (this.#changed = null);
 	});
 
+	// Providers whose code loads later: `ready` starts loading them, once.
+	#load: (() => Promise<unknown>) | null = null;
+	#loading: Promise<void> | null = null;
+	#complete = true;
+
+	/** Providers still to come, from `load`; until `ready` has run it, reads see those registered so far. */
+	deferLoad(load: () => Promise<unknown>): void {
+		this.#load = load;
+		this.#loading = null;
+		this.#complete = false;
+		this.#changed?.();
+	}
+
+	/** Settles once the providers still to come are registered (or failed to load), starting their load. */
+	ready(): Promise<void> {
+		if (this.#loading) return this.#loading;
+		const load = this.#load;
+		if (!load) return Promise.resolve();
+		this.#load = null;
+		const settle = () => {
+			this.#complete = true;
+			this.#changed?.();
+		};
+		this.#loading = Promise.resolve()
+			.then(load)
+			.then(settle, (err: unknown) => {
+				settle();
+				console.error('Preview providers failed to load:', err);
+			});
+		return this.#loading;
+	}
+
+	/** Whether providers are still to come; read in a reaction, it runs again once they are in. */
+	get complete(): boolean {
+		this.#follow();
+		return this.#complete;
+	}
+
+	/**
+	 * Whether providers are still to come, starting their load: what shows a file's preview waits,
+	 * rather than show that none fits. Read in a reaction, it runs again once they are in.
+	 */
+	stillLoading(): boolean {
+		if (this.complete) return false;
+		void this.ready();
+		return true;
+	}
+
 	register(provider: PreviewProvider, api: unknown = null): void {
 		if (this.#regs.has(provider.id)) throw new Error(`Preview provider id collision: "${provider.id}" is already registered`);
 		this.#regs.set(provider.id, {
@@ -52,21 +100,26 @@ export class PreviewRegistry {
 			categories: new Set(provider.categories ?? [])
 		});
 		this.#stale = true;
-		this.#changed?.();
+		this.#notify();
 	}
 
 	unregister(id: string): boolean {
 		const removed = this.#regs.delete(id);
 		if (removed) {
 			this.#stale = true;
-			this.#changed?.();
+			this.#notify();
 		}
 		return removed;
 	}
 
-	getProvider = (id: string) => this.#regs.get(id)?.provider;
-	getProviderAPI = (id: string) => this.#regs.get(id)?.api;
-	getAllProviders = () => byPriority([...this.#regs.values()]).map((r) => r.provider);
+	// While the late providers register, the reactions that read this run once, when all are in.
+	#notify(): void {
+		if (this.#loading === null || this.#complete) this.#changed?.();
+	}
+
+	getProvider = (id: string) => (this.#follow(), this.#regs.get(id)?.provider);
+	getProviderAPI = (id: string) => (this.#follow(), this.#regs.get(id)?.api);
+	getAllProviders = () => (this.#follow(), byPriority([...this.#regs.values()]).map((r) => r.provider));
 
 	matchingProviders(entry: FileFacts): PreviewProvider[] {
 		const { extension, mime, category } = factsOf(entry);

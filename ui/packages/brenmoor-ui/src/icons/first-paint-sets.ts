@@ -1,35 +1,66 @@
-// The sets of the first paint: at load, the glyphs the interface names in its sources (built into
-// a small subset at build time); the whole sets, fetched as data, replace them in the same order.
+// The sets of the first paint: the own sets and the glyphs of the published ones that the interface
+// names in its sources (built into small subsets at build time), registered in that order. In a
+// production build their glyphs are a text file fetched as the page starts, not script: what is
+// drawn before it arrives keeps its size and shows its glyph once it has. The whole sets, fetched
+// as data, replace them in the same order.
 /// <reference path="./glyph-index-modules.d.ts" />
-import * as carbon from 'virtual:glyph-index/subset/carbon';
+import * as firstPaint from 'virtual:glyph-index/first-paint';
 import carbonInfo from '@iconify-json/carbon/info.json';
-import * as iconoir from 'virtual:glyph-index/subset/iconoir';
-import * as lineMd from 'virtual:glyph-index/subset/line-md';
-import * as mdi from 'virtual:glyph-index/subset/mdi';
-import * as svgSpinners from 'virtual:glyph-index/subset/svg-spinners';
-import { loadWholeBrenmoorMono, registerBrenmoorColored, registerBrenmoorMono } from './collections';
 import { iconRegistry, type IconSetData } from './registry.svelte';
-import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule } from './glyph-index';
+import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, splitGlyphText, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
 
 /** The published first-paint sets, in their order of registration. */
 export const FIRST_PAINT_ICON_SETS = ['mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'] as const;
 export type FirstPaintIconSet = (typeof FIRST_PAINT_ICON_SETS)[number];
 
-let registered = false;
+const SET_END = '\u0003';
 
-export function registerFirstPaintIconSets(): void {
-	if (registered) return;
-	registered = true;
-	registerBrenmoorMono();
-	registerBrenmoorColored();
-	iconRegistry.add(lazyIconSet(mdi));
-	iconRegistry.add({ ...lazyIconSet(carbon), info: carbonInfo as IconSetData['info'] });
-	iconRegistry.add(lazyIconSet(iconoir));
-	iconRegistry.add(lazyIconSet(svgSpinners));
-	iconRegistry.add(lazyIconSet(lineMd));
+type FirstPaintModule = { sets: Pick<GlyphIndexModule, 'fields' | 'extras'>[]; glyphs?: string[]; glyphsUrl?: string };
+
+const setsOf = (module: FirstPaintModule, texts: string[]): IconSetData[] => {
+	if (texts.length !== module.sets.length) throw new Error(`the first-paint icons have ${module.sets.length} sets and ${texts.length} glyph texts`);
+	return module.sets.map(({ fields, extras }, i) => {
+		const set = lazyIconSet({ fields, extras, ...splitGlyphText(texts[i]) }) as IconSetData;
+		return set.prefix === 'carbon' ? { ...set, info: carbonInfo as IconSetData['info'] } : set;
+	});
+};
+
+/** The first-paint sets of `module`, their glyph texts read from it or fetched from its file. */
+export async function firstPaintSets(module: FirstPaintModule, fetchText: (url: string) => Promise<string> = fetchGlyphText): Promise<IconSetData[]> {
+	if (module.glyphs) return setsOf(module, module.glyphs);
+	if (typeof module.glyphsUrl !== 'string') throw new Error('the first-paint icons name neither their glyphs nor their file');
+	return setsOf(module, (await fetchText(module.glyphsUrl)).split(SET_END));
 }
 
+let registered: Promise<void> | null = null;
+
+/** Registers the first-paint sets: at once when the module holds their glyphs, else once they are fetched. */
+export function registerFirstPaintIconSets(): Promise<void> {
+	if (registered) return registered;
+	const add = (sets: IconSetData[]) => {
+		for (const set of sets) iconRegistry.add(set);
+	};
+	// Held in the module, they are registered in this task: what is drawn next finds its glyphs.
+	if (firstPaint.glyphs) registered = Promise.resolve(add(setsOf(firstPaint, firstPaint.glyphs)));
+	else registered = firstPaintSets(firstPaint).then(add);
+	return registered;
+}
+
+/** Settles once the first-paint sets are registered (a failed fetch leaves them out). */
+export const firstPaintIconSetsRegistered = (): Promise<void> => (registered ?? registerFirstPaintIconSets()).catch(() => {});
+
 const whole = (module: Promise<FetchedGlyphIndexModule>) => module.then((m) => fetchGlyphIndex(m)).then(lazyIconSet) as Promise<IconSetData>;
+
+/** The whole of brenmoor-mono: the glyphs the first screen draws and the rest of the set, loaded as data. */
+export async function loadWholeBrenmoorMono(): Promise<IconSetData> {
+	const [firstModule, moreModule] = await Promise.all([import('./data/brenmoor-mono.json'), import('./data/brenmoor-mono-more.json')]);
+	const first = (firstModule.default ?? firstModule) as unknown as IconSetData;
+	const more = (moreModule.default ?? moreModule) as unknown as IconSetData;
+	const categories: Record<string, string[]> = { ...first.categories };
+	for (const [name, glyphs] of Object.entries(more.categories ?? {})) categories[name] = [...(categories[name] ?? []), ...glyphs];
+	const icons = { ...first.icons, ...more.icons };
+	return { ...first, icons, categories, info: { ...first.info!, total: Object.keys(icons).length } };
+}
 
 /** The sets whose whole data replaces what the first paint registered, in this order. */
 export const WHOLE_FIRST_PAINT_SETS = ['brenmoor-mono', ...FIRST_PAINT_ICON_SETS] as const;

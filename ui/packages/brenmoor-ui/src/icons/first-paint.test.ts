@@ -4,7 +4,9 @@ import path from 'node:path';
 import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it } from 'vitest';
-import { namedGlyphs, subsetOf, SUBSET_PREFIXES } from '../../scripts/glyph-index-plugin';
+import { firstPaintText, namedGlyphs, subsetOf, SUBSET_PREFIXES } from '../../scripts/glyph-index-plugin';
+import { firstPaintSets } from './first-paint-sets';
+import * as firstPaintModule from 'virtual:glyph-index/first-paint';
 import './first-paint';
 import { extensionIcons, specialFileIcons } from './file-icons';
 import { IconSetLoading } from './icon-sets';
@@ -62,6 +64,27 @@ describe('the first-paint subsets', () => {
 		expect(wrong).toEqual([]);
 		// The own sets are whole from the start.
 		expect(tableIds.filter((id) => id.startsWith('brenmoor-') && !iconRegistry.resolve(id))).toEqual([]);
+	});
+
+	it('come from one fetched glyph file as they do from the module, and a file of the wrong sets is refused', async () => {
+		const own = (prefix: string) => JSON.parse(readFileSync(path.join(import.meta.dirname, 'data', `${prefix}.json`), 'utf8'));
+		const sources = [own('brenmoor-mono'), own('brenmoor-colored'), subsetOf(readJson('mdi') as never, ['close', '123-off'])];
+		const extrasOf = (icons: Record<string, { body: string }>) =>
+			Object.fromEntries(Object.entries(icons).map(([name, { body: _, ...rest }]) => [name, rest]).filter(([, rest]) => Object.keys(rest).length > 0));
+		const module = { sets: sources.map(({ icons, ...fields }) => ({ fields, extras: extrasOf(icons) })), glyphsUrl: '/first-paint-glyphs.txt' };
+		const asked: string[] = [];
+		const fetched = await firstPaintSets(module as never, async (url) => (asked.push(url), firstPaintText(sources as never)));
+		expect(asked).toEqual(['/first-paint-glyphs.txt']);
+		expect(fetched.map((set) => set.prefix)).toEqual(['brenmoor-mono', 'brenmoor-colored', 'mdi']);
+		for (const [i, set] of fetched.entries()) {
+			expect(Object.keys(set.icons)).toEqual(Object.keys(sources[i].icons));
+			for (const name of Object.keys(sources[i].icons)) expect(drawn(set, name)).toBe(drawn(sources[i], name));
+		}
+		expect(drawn(fetched[2], '123-off')).toBe(drawn(readJson('mdi'), '123-off'));
+		await expect(firstPaintSets({ ...module, sets: module.sets.slice(1) } as never, async () => firstPaintText(sources as never))).rejects.toThrow(/2 sets and 3/);
+		// The tests' module holds its glyphs: the same sets, in the order they are registered.
+		expect(firstPaintModule.glyphs?.length).toBe(FIRST_PAINT.length);
+		expect(firstPaintModule.sets.map((set) => set.fields.prefix)).toEqual(FIRST_PAINT);
 	});
 
 	it('give way to the whole sets after the gate, in the same order, and a glyph no source names then draws', async () => {

@@ -7,6 +7,13 @@ declare module 'virtual:glyph-index/fetched/*' {
 	export const bodies: string | undefined;
 	export const glyphsUrl: string | undefined;
 }
+// The sets the first screen draws from, in their order: the glyph texts themselves (development
+// server, tests) or where to fetch them, joined.
+declare module 'virtual:glyph-index/first-paint' {
+	export const sets: Pick<import('./glyph-index').GlyphIndexModule, 'fields' | 'extras'>[];
+	export const glyphs: string[] | undefined;
+	export const glyphsUrl: string | undefined;
+}
 declare module 'virtual:glyph-index/*' {
 	export const fields: import('./glyph-index').GlyphIndexModule['fields'];
 	export const extras: import('./glyph-index').GlyphIndexModule['extras'];

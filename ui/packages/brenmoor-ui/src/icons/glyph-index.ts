@@ -40,7 +40,7 @@ export async function fetchGlyphIndex(
 
 // The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
 // on the page's thread that together cost several times as much.
-async function fetchGlyphText(url: string): Promise<string> {
+export async function fetchGlyphText(url: string): Promise<string> {
 	const res = await fetch(url, { credentials: 'same-origin' });
 	if (!res.ok) throw new Error(`icon glyphs ${url}: ${res.status}`);
 	return new TextDecoder().decode(await res.arrayBuffer());

@@ -5,7 +5,7 @@ import { iconRegistry } from './registry.svelte';
 import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';
 import { PropertyIcons, SystemIcons } from './system-icons';
 import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule } from './glyph-index';
-import { WHOLE_FIRST_PAINT_SETS, firstPaintIconSetLoaders } from './first-paint-sets';
+import { WHOLE_FIRST_PAINT_SETS, firstPaintIconSetLoaders, firstPaintIconSetsRegistered } from './first-paint-sets';
 
 type Json = { default: unknown } | unknown;
 const unwrap = (m: Json) => ((m as { default?: unknown }).default ?? m) as Record<string, unknown>;
@@ -130,7 +130,8 @@ export class IconSetLoading {
 	 * gate, and registered in their order, so a glyph the sources never name draws too.
 	 */
 	loadFirstPaintIconCollections(): Promise<void> {
-		this.#firstPaint ??= this.#loadInOrder(WHOLE_FIRST_PAINT_SETS, this.#firstPaintLoaders);
+		// The whole sets are registered after the first-paint ones, never overtaken by them.
+		this.#firstPaint ??= firstPaintIconSetsRegistered().then(() => this.#loadInOrder(WHOLE_FIRST_PAINT_SETS, this.#firstPaintLoaders));
 		return this.#firstPaint;
 	}
 

@@ -45,6 +45,31 @@ const doubleClick = (o: FileOpener, entry: ReturnType<typeof file>, g = gestures
 afterEach(() => provideAudioPlayer(null));
 
 describe('the file opener', () => {
+	it('waits for previews still loading before it chooses, for a double-click and a favourite', async () => {
+		for (const open of ['double-click', 'favourite'] as const) {
+			const { host } = opener();
+			let loaded = false;
+			let finish!: () => void;
+			const lookup = host.previews;
+			const previews = {
+				getProvider: (id: string) => (loaded ? lookup.getProvider(id) : undefined),
+				getProviderForFile: (f: { name: string }) => (loaded ? lookup.getProviderForFile(f) : undefined),
+				getPageTabProviderForFile: (f: { name: string }) => (loaded ? lookup.getPageTabProviderForFile(f) : undefined),
+				ready: () => new Promise<void>((resolve) => (finish = () => ((loaded = true), resolve())))
+			};
+			const waiting = new FileOpener({ ...host, previews });
+			const g = gestures();
+			const done = open === 'double-click' ? waiting.handleFileDoubleClick(file('a.md'), g.fullscreen, g.navigate, g.select) : waiting.handleFavoriteFileOpen(file('a.md'));
+			await new Promise((r) => setTimeout(r, 0));
+			expect(host.openPath).not.toHaveBeenCalled();
+			finish();
+			await done;
+			if (open === 'double-click') expect(g.fullscreen).toHaveBeenCalledWith(expect.objectContaining({ name: 'a.md' }), 'quorex.markdown');
+			else expect(host.openFileTab).toHaveBeenCalledWith('/d/a.md', { previewProviderId: 'quorex.markdown' });
+			expect(host.openPath).not.toHaveBeenCalled();
+		}
+	});
+
 	it.each([
 		['the system default', {}, 'notes.txt'],
 		['an application preference', { txt: 'app:/usr/share/applications/gedit.desktop' }, 'notes.txt']

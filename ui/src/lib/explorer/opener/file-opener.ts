@@ -13,6 +13,8 @@ export interface PreviewLookup {
 	getProvider(id: string): PreviewProvider | undefined;
 	getProviderForFile(file: FileFacts): PreviewProvider | undefined;
 	getPageTabProviderForFile(file: FileFacts): PreviewProvider | undefined;
+	/** Settles once the providers still loading are in. */
+	ready?(): Promise<void>;
 }
 
 /** Plays a file at once in the application's audio player. */
@@ -65,6 +67,12 @@ export class FileOpener {
 		);
 	}
 
+	// The built-in previews may still be loading: an open waits for them before it chooses.
+	async #resolveOnceReady(file: OpenableFile): Promise<PrimaryOpenAction> {
+		await this.#host.previews.ready?.();
+		return this.resolve(file);
+	}
+
 	resolveDoubleClickAction(file: OpenableFile): DoubleClickAction {
 		return toDoubleClickAction(this.resolve(file));
 	}
@@ -76,7 +84,7 @@ export class FileOpener {
 		selectFile?: (file: F) => void,
 		options: { byPlugin?: boolean } = {}
 	): Promise<void> {
-		const action = this.resolve(file);
+		const action = await this.#resolveOnceReady(file);
 		// No permission a plug-in holds covers starting a program: the system and application opens stay the person's.
 		if (options.byPlugin && (action.type === 'system' || action.type === 'app')) throw new Error(pluginProgramRefusal(file.name));
 		switch (action.type) {
@@ -97,7 +105,7 @@ export class FileOpener {
 	}
 
 	async handleFavoriteFileOpen(file: OpenableFile): Promise<void> {
-		const action = this.resolve(file);
+		const action = await this.#resolveOnceReady(file);
 		switch (action.type) {
 			case 'navigate':
 				await this.#host.openExternalLocation?.(file.path)?.catch(() => {});

@@ -2,7 +2,6 @@ import type { PluginManager } from '../plugin-manager';
 import type { QuorexPlugin } from '../types';
 import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinMetadataPlugins } from './metadata';
-import { builtinPreviewPlugins } from './preview';
 import { builtinModulesPlugin } from './modules';
 import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
 import { webBrowserModulePlugin } from '$lib/web-browser/web-browser-plugin';
@@ -19,10 +18,12 @@ export interface BuiltinRegistrationHost {
 	commandHost?: BuiltinCommandHost;
 }
 
-/** Built-in plug-ins in group order: previews, metadata, views, modules, commands. */
+/**
+ * Built-in plug-ins in group order: metadata, views, modules, commands. The previews' code loads
+ * apart from the window's first screen (`loadBuiltinPreviewPlugins`).
+ */
 export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[] {
 	return [
-		...builtinPreviewPlugins(),
 		...builtinMetadataPlugins(),
 		...builtinViewPlugins(),
 		navigatorModulePlugin(),
@@ -35,6 +36,9 @@ export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[]
 		...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])
 	];
 }
+
+/** The built-in preview plug-ins, in their order, once their code has loaded. */
+export const loadBuiltinPreviewPlugins = (): Promise<QuorexPlugin[]> => import('./preview').then((m) => m.builtinPreviewPlugins());
 
 export async function registerBuiltinPlugins(
 	manager: PluginManager,

@@ -2,6 +2,7 @@ import { render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { holdUntilFirstRows } from '$lib/core/first-rows';
+import { foregroundLoad } from '$lib/core/foreground-loads';
 import { lazyComponent } from './lazy-component';
 import Greeting from './fixtures/Greeting.svelte';
 
@@ -41,9 +42,11 @@ describe('a component loaded when first drawn', () => {
 		expect(await screen.findByText('Hello Ada')).toBeTruthy();
 	});
 
-	it('with warm, loads its code once the first rows are drawn, before it is drawn', async () => {
+	it('with warm, loads its code once the first rows and a listing are drawn, before it is drawn', async () => {
 		let drawn!: () => void;
 		holdUntilFirstRows(new Promise<void>((resolve) => (drawn = resolve)));
+		let listed!: () => void;
+		const listing = foregroundLoad(() => new Promise<void>((resolve) => (listed = resolve)));
 		const load = vi.fn(async () => ({ default: Greeting }));
 		lazyComponent(load, { warm: true });
 		const cold = vi.fn(async () => ({ default: Greeting }));
@@ -51,6 +54,10 @@ describe('a component loaded when first drawn', () => {
 		await new Promise((resolve) => setTimeout(resolve, 20));
 		expect(load).not.toHaveBeenCalled();
 		drawn();
+		await new Promise((resolve) => setTimeout(resolve, 20));
+		expect(load).not.toHaveBeenCalled();
+		listed();
+		await listing;
 		await vi.waitFor(() => expect(load).toHaveBeenCalledTimes(1));
 		expect(cold).not.toHaveBeenCalled();
 	});

@@ -1,7 +1,7 @@
 // A component whose code loads when it is first drawn, so large previews stay out of the
 // first-paint bundle. The loaded module is asked for once.
 import type { Component } from 'svelte';
-import { whenFirstRowsDrawn } from '$lib/core/first-rows';
+import { whenFirstRowsIdle } from '$lib/core/first-rows';
 import LazyComponent from './LazyComponent.svelte';
 
 const whenIdle = (run: () => void) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0));
@@ -27,7 +27,7 @@ export function lazyComponent<Props extends Record<string, any>>(
 	};
 	const ready = () => component;
 	// Asked for the gate once idle: the window holds it from its start, after this module runs.
-	if (warm) whenIdle(() => void whenFirstRowsDrawn().then(() => whenIdle(() => void get().catch(() => {}))));
+	if (warm) whenIdle(() => void whenFirstRowsIdle().then(() => get().catch(() => {})));
 	// The wrapper's props are the caller's, with the loader and the loaded component added; reads stay live through the proxy.
 	const wrapper = (internals: unknown, props: Record<string | symbol, unknown>) =>
 		(LazyComponent as unknown as (i: unknown, p: unknown) => unknown)(

@@ -2,7 +2,7 @@
 // files are in sight, and a screen of tiles asks in one turn.
 import { untrack } from 'svelte';
 import { getCore } from '$lib/app/core.svelte';
-import { getProviderRegistries } from '$lib/plugins/registries';
+import { getProviderRegistries, type PreviewRegistry } from '$lib/plugins/registries';
 import type { FileFacts } from '$lib/plugins/types';
 import { isParentEntry, type FileEntry } from '../../file-entry';
 import type { CardPreview } from './card-geometry';
@@ -20,12 +20,23 @@ export function thumbnailPreferences(): { generatedSize: number; quality: number
 /** Each file's preview provider asks for what its tile picture of `size` will show. */
 export function prefetchTileThumbnails(files: readonly FileEntry[], size: number): void {
 	if (size <= 0 || files.length === 0) return;
+	let previews: PreviewRegistry;
+	try {
+		previews = getProviderRegistries().previews;
+	} catch {
+		return;
+	}
+	// The built-in previews may still be loading: the files ask once they are in.
+	if (!previews.complete) {
+		void previews.ready().then(() => prefetchTileThumbnails(files, size));
+		return;
+	}
 	const preferences = thumbnailPreferences();
 	for (const file of files) {
 		if (file.is_dir || isParentEntry(file)) continue;
 		const facts = file as unknown as FileFacts;
 		try {
-			getProviderRegistries().previews.getProviderForFile(facts)?.prefetchThumbnail?.({ file: facts, size, ...preferences });
+			previews.getProviderForFile(facts)?.prefetchThumbnail?.({ file: facts, size, ...preferences });
 		} catch {
 			return;
 		}
