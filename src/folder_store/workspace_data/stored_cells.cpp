@@ -109,6 +109,13 @@ Result<std::vector<Uuid>> ids_of(std::vector<std::tuple<std::string>> rows, cons
   return ids;
 }
 
+// An id read from a row, or `what` and why it does not read.
+Result<Uuid> id_in_row(std::string_view text, const char* what) {
+  auto id = parse_uuid(text);
+  if (!id) return fail(std::string(what) + ": " + id.error());
+  return *id;
+}
+
 }  // namespace
 
 Result<PropertyValue> StoredCellReader::read(const Uuid& member_id, const Uuid& property_id) {
@@ -157,18 +164,13 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
   // Each row decoded in place into its cell's value: scalars first, then options and relations,
   // as `stored_cell_value` builds a cell.
   std::unordered_map<Uuid, PropertyValue> values;
-  auto property_of = [](std::string_view text, const char* what) -> Result<Uuid> {
-    auto id = parse_uuid(text);
-    if (!id) return fail(std::string(what) + ": " + id.error());
-    return *id;
-  };
   constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
   auto* scalar = QX_TRY(ready(db_, member_scalars_,
                               std::string("SELECT property_id, ") + kScalarColumns +
                                   " FROM member_scalar_values WHERE member_id = ?1 AND property_id IS NOT NULL",
                               kScalar, member));
   QX_TRY_VOID(each_row(*scalar, kScalar, [&](const sqlite::Statement& row) -> Status {
-    const Uuid property = QX_TRY(property_of(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
+    const Uuid property = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
     // The first row of a cell holds.
     auto [cell, added] = values.try_emplace(property);
     if (added) apply_scalar_row(QX_TRY(in_store(scalar_columns(row, 1), kScalar)), cell->second);
@@ -180,8 +182,8 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
                                " AND property_id IS NOT NULL ORDER BY property_id, option_id",
                                kOptions, member));
   QX_TRY_VOID(each_row(*options, kOptions, [&](const sqlite::Statement& row) -> Status {
-    const Uuid property = QX_TRY(property_of(QX_TRY(in_store(row.read_text_view(0), kOptions)), kOptions));
-    const Uuid option = QX_TRY(property_of(QX_TRY(in_store(row.read_text_view(1), kOptions)),
+    const Uuid property = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(0), kOptions)), kOptions));
+    const Uuid option = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(1), kOptions)),
                                            "failed to decode Structured Folder option cell: invalid option ID"));
     values[property].selectedOptions.push_back(option.to_string());
     return {};
@@ -194,7 +196,7 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
                                  kRelations, member));
   for (auto& [property_text, folder, target, snapshot] :
        QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
-    const Uuid property = QX_TRY(property_of(property_text, "failed to list Structured Folder relations"));
+    const Uuid property = QX_TRY(id_in_row(property_text, "failed to list Structured Folder relations"));
     auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
     // A relation row whose snapshot does not read is left out, but its cell is still listed.
     PropertyValue& value = values[property];
@@ -213,11 +215,6 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(
   const std::string property = property_id.to_string();
   // Each row decoded in place into its member's value, as `read_member` builds its cells.
   std::unordered_map<Uuid, PropertyValue> values;
-  auto member_of = [](std::string_view text, const char* what) -> Result<Uuid> {
-    auto id = parse_uuid(text);
-    if (!id) return fail(std::string(what) + ": " + id.error());
-    return *id;
-  };
   constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
   // One select per kind of value, so each reads its kind's index by property.
   std::string sql;
@@ -228,7 +225,7 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(
   }
   auto* scalar = QX_TRY(ready(db_, property_scalars_, sql, kScalar, property));
   QX_TRY_VOID(each_row(*scalar, kScalar, [&](const sqlite::Statement& row) -> Status {
-    const Uuid member = QX_TRY(member_of(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
+    const Uuid member = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
     auto [cell, added] = values.try_emplace(member);
     if (added) apply_scalar_row(QX_TRY(in_store(scalar_columns(row, 1), kScalar)), cell->second);
     return {};
@@ -239,8 +236,8 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(
                                " ORDER BY member_id, option_id",
                                kOptions, property));
   QX_TRY_VOID(each_row(*options, kOptions, [&](const sqlite::Statement& row) -> Status {
-    const Uuid member = QX_TRY(member_of(QX_TRY(in_store(row.read_text_view(0), kOptions)), kOptions));
-    const Uuid option = QX_TRY(member_of(QX_TRY(in_store(row.read_text_view(1), kOptions)),
+    const Uuid member = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(0), kOptions)), kOptions));
+    const Uuid option = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(1), kOptions)),
                                          "failed to decode Structured Folder option cell: invalid option ID"));
     values[member].selectedOptions.push_back(option.to_string());
     return {};
@@ -253,7 +250,7 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(
                                  kRelations, property));
   for (auto& [member_text, folder, target, snapshot] :
        QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
-    const Uuid member = QX_TRY(member_of(member_text, kRelations));
+    const Uuid member = QX_TRY(id_in_row(member_text, kRelations));
     auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
     PropertyValue& value = values[member];
     auto decoded = parse_relation_display_snapshot(structured::StructuredRelation{.source_member_id = member,

@@ -40,9 +40,8 @@ export async function foregroundLoad<T>(load: () => Promise<T>): Promise<T> {
 	}
 }
 
-/** Resolves once no foreground load runs and the page has drawn since the last one ended, or after the limit. */
-export function whenNoForegroundLoad(): Promise<void> {
-	if (running === 0 && !settling) return Promise.resolve();
+/** Resolves at the next release of the waiters, or after the limit. */
+function waitForRelease(): Promise<void> {
 	return new Promise((resolve) => {
 		const release = () => {
 			clearTimeout(timer);
@@ -54,19 +53,17 @@ export function whenNoForegroundLoad(): Promise<void> {
 	});
 }
 
+/** Resolves once no foreground load runs and the page has drawn since the last one ended, or after the limit. */
+export function whenNoForegroundLoad(): Promise<void> {
+	if (running === 0 && !settling) return Promise.resolve();
+	return waitForRelease();
+}
+
 /**
  * Resolves once a foreground load has ended and the page has drawn after it with none running (a
  * load that has not started yet holds it too), or after the limit.
  */
 export function whenForegroundLoadDrawn(): Promise<void> {
 	if (drawnOnce) return whenNoForegroundLoad();
-	return new Promise((resolve) => {
-		const release = () => {
-			clearTimeout(timer);
-			waiters = waiters.filter((w) => w !== release);
-			resolve();
-		};
-		const timer = setTimeout(release, FOREGROUND_WAIT_LIMIT_MS);
-		waiters.push(release);
-	});
+	return waitForRelease();
 }
