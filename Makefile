@@ -125,11 +125,11 @@ test-e2e: test-build dev-build
 	@$(MAKE) --no-print-directory run-e2e
 
 # The end-to-end files leave about half of a small machine idle, waiting on the program and the
-# browser: the core and interface tests run beside them at a low priority, their output kept in
+# browser: the core and interface tests run beside them on idle time only, their output kept in
 # build/test-beside.log and printed once the end-to-end files end.
 test: test-build dev-build
 	@scripts/run-beside build/test-beside.log "$(MAKE) --no-print-directory run-e2e" \
-	  "nice -n 10 $(MAKE) --no-print-directory -k run-core run-ui"
+	  "chrt --idle 0 $(MAKE) --no-print-directory -k run-core run-ui"
 
 bench: ui
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF >/dev/null
