@@ -56,7 +56,7 @@ TEST_BUILD := build/test
 TEST_FLAGS :=
 endif
 
-.PHONY: all setup ui ui-dev build run test test-build core-objects dev-build test-core test-ui test-e2e run-core run-ui run-e2e bench bench-ui fuzz clean
+.PHONY: all setup ui ui-dev build run test test-build core-objects dev-build test-core test-ui ui-tests test-e2e bench bench-ui fuzz clean
 
 all: build
 
@@ -100,36 +100,25 @@ test-build: setup $(TEST_BUILD)/build.ninja
 dev-build: ui-dev test-build
 	@$(PHASE) "development program build" cmake --build $(TEST_BUILD) --target quorex_dev -j $(JOBS)
 
-# The run-* targets run one phase on what is built; test-core, test-ui and test-e2e build first.
-run-core:
+test-core: test-build
 	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) CTest ctest --output-on-failure -j $(JOBS)
 	@# CTest skips the tests that need a display; they run here one after another on one Xvfb,
 	@# as the clipboard ones share its selections.
 	@cd $(TEST_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:fast_unwind_on_malloc=0 \
 	  $(CURDIR)/$(PHASE) "display tests" xvfb-run -a ./quorex_tests --gtest_filter='Gtk*'
 
-run-ui:
+test-ui: ui
+	@$(MAKE) --no-print-directory ui-tests
+
+# The interface tests on the interface as built (test-build builds it in a make of its own).
+ui-tests:
 	@cd ui && $(CURDIR)/$(PHASE) Vitest npx vitest run --maxWorkers=$(VITEST_JOBS) $(VITEST_FLAGS)
 
-run-e2e:
+test-e2e: test-build dev-build
 	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex QUOREX_DEV_BIN=$(CURDIR)/$(TEST_BUILD)/quorex_dev ASAN_OPTIONS=detect_leaks=0 E2E_JOBS=$(E2E_JOBS) \
 	  E2E_FLAGS="$(E2E_FLAGS)" $(CURDIR)/$(PHASE) "end to end" npm test --silent
 
-test-core: test-build
-	@$(MAKE) --no-print-directory run-core
-
-test-ui: ui
-	@$(MAKE) --no-print-directory run-ui
-
-test-e2e: test-build dev-build
-	@$(MAKE) --no-print-directory run-e2e
-
-# The end-to-end files leave about half of a small machine idle, waiting on the program and the
-# browser: the core and interface tests run beside them at a low priority, their output kept in
-# build/test-beside.log and printed once the end-to-end files end.
-test: test-build dev-build
-	@scripts/run-beside build/test-beside.log "$(MAKE) --no-print-directory run-e2e" \
-	  "nice -n 10 $(MAKE) --no-print-directory -k run-core run-ui"
+test: test-core ui-tests test-e2e
 
 bench: ui
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF >/dev/null
