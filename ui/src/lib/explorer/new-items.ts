@@ -1,5 +1,5 @@
 // Names and paths of new and renamed items.
-import { detectSeparator, fileIcon } from 'brenmoor-ui';
+import { detectSeparator, fileIcon, focusField } from 'brenmoor-ui';
 
 export function newFileModalTitle(extension = ''): string {
 	const ext = extension.trim().toLowerCase();
@@ -63,7 +63,7 @@ export function editableNameRange(name: string, isFolder: boolean): [number, num
 export function selectNameText(input: HTMLInputElement, isFolder: boolean): void {
 	const original = input.value;
 	const select = () => {
-		input.focus();
+		focusField(input);
 		const [start, end] = editableNameRange(input.value, isFolder);
 		input.setSelectionRange(start, end);
 	};

@@ -1,6 +1,7 @@
 import { getContext, hasContext, setContext, type Snippet } from 'svelte';
 import type { PopoverSide } from '../overlay/position';
 import { escapeHtml } from '../utils/markdown';
+import { holdKeysForField } from '../utils/type-ahead';
 
 export const COMBOBOX_SEARCH_DEBOUNCE_MS = 200;
 
@@ -133,6 +134,7 @@ export class ComboboxManager<V = string> {
 		const merged = { ...this.#defaults, ...request };
 		if (!merged.onchange) console.warn('[combobox] open() called without `onchange`; selections will be ignored.');
 		if (this.state) this.close();
+		if (merged.searchMode !== 'none') holdKeysForField();
 		this.state = merged;
 		this.searchResults = null;
 		this.setQuery(merged.query ?? '');

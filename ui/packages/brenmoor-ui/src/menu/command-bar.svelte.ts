@@ -1,4 +1,5 @@
 import type { Snippet } from 'svelte';
+import { holdKeysForField } from '../utils/type-ahead';
 
 export interface CommandBarCommand {
 	id: string;
@@ -102,6 +103,7 @@ export class CommandBarState {
 	}
 
 	open(): void {
+		holdKeysForField();
 		this.query = '';
 		this.subgroupId = null;
 		this.isOpen = true;

@@ -1,4 +1,5 @@
 import { getContext, hasContext, setContext, type Component } from 'svelte';
+import { holdKeysForField } from '../utils/type-ahead';
 
 export interface ModalOptions {
 	closeOnBackdrop?: boolean;
@@ -113,6 +114,7 @@ export class ModalManager {
 	}
 
 	async prompt(options: PromptOptions): Promise<string | null> {
+		holdKeysForField();
 		const { prompt } = await this.#dialogComponents();
 		const result = await this.open<string | null>(prompt, { ...options }, { closeOnBackdrop: false, closeOnEscape: true });
 		return typeof result === 'string' ? result : null;

@@ -18,3 +18,4 @@ export { setPropertyMenuComposer } from './property-menu';
 export { default as CompactChipScrollStrip } from './CompactChipScrollStrip.svelte';
 export { default as KeyboardShortcuts } from './KeyboardShortcuts.svelte';
 export { default as PropertyRow } from './PropertyRow.svelte';
+export { holdKeysForField, focusField, isTypingField, HELD_KEYS_DEADLINE_MS } from './type-ahead';

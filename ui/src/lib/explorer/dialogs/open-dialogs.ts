@@ -1,5 +1,5 @@
 // The creation dialogs and the folder picker, shown through the page's modal manager.
-import { getModalManager } from 'brenmoor-ui';
+import { getModalManager, holdKeysForField } from 'brenmoor-ui';
 import { PaneContext } from '$lib/layout/center/pane-context.svelte';
 import type { ExplorerDialogs, ExplorerRuntime } from '../pane/explorer-pane.svelte';
 import type { FolderPickerHost } from './folder-picker-session';
@@ -11,10 +11,12 @@ export function modalExplorerDialogs(bridge: NewItemBridge): ExplorerDialogs {
 	// Each dialog's code loads when it first opens.
 	return {
 		newFolder: async (folder) => {
+			holdKeysForField();
 			const { default: NewFolderModal } = await import('./NewFolderModal.svelte');
 			return getModalManager().open<string>(NewFolderModal, { bridge, folder }, modal());
 		},
 		newFile: async (folder, extension, content) => {
+			holdKeysForField();
 			const { default: NewFileModal } = await import('./NewFileModal.svelte');
 			return getModalManager().open<string>(NewFileModal, { bridge, folder, extension, content }, modal());
 		}

@@ -1,5 +1,6 @@
 // One pane's search: its query and own search conditions, the runs in the core with their
 // cancellation, and the hits the pane's views show in place of the folder listing.
+import { holdKeysForField } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import { FilterService } from '../view-model/filter-service.svelte';
 import { NO_METADATA } from '../view-model/workspace-fields';
@@ -280,7 +281,7 @@ export class PaneSearchService {
 
 	resetToDefaults(): void {
 		this.clear();
-		this.focusRequested = true;
+		this.requestFocus();
 	}
 
 	clear(): void {
@@ -307,6 +308,7 @@ export class PaneSearchService {
 	}
 
 	requestFocus(): void {
+		holdKeysForField();
 		this.focusRequested = true;
 	}
 

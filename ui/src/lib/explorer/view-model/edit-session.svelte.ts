@@ -9,6 +9,8 @@ export interface EditingCell {
 	element?: HTMLElement | null;
 }
 
+import { holdKeysForField } from 'brenmoor-ui';
+
 type Save = () => Promise<unknown> | unknown;
 
 export class EditSession {
@@ -32,6 +34,8 @@ export class EditSession {
 	}
 
 	start(filePath: string, columnId: string, element?: HTMLElement | null): void {
+		// A name's field is drawn a turn later; keys typed meanwhile go into it.
+		if (columnId === 'name') holdKeysForField();
 		this.#cell = { filePath, columnId, element: element ?? null };
 		this.#save = null;
 	}

@@ -1,6 +1,6 @@
 // One Explorer pane: its navigation and view state, side panels, sub-toolbar and snapshot.
 import { untrack } from 'svelte';
-import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
+import { getLeafName, holdKeysForField, normalizeForCompare } from 'brenmoor-ui';
 import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
 import type { TabContext } from './tab-context.svelte';
 import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
@@ -456,6 +456,7 @@ export class PaneContext implements NavigationPane {
 	}
 
 	requestTypedPath(): void {
+		holdKeysForField();
 		this.typedPathRequest++;
 	}
 
@@ -627,6 +628,7 @@ export class PaneContext implements NavigationPane {
 		const views = this.views;
 		const explorer = this.explorer as { viewManager?: { viewMode: string }; workspace?: () => { properties: unknown[] } } | null;
 		if (!views || !this.currentPath || !explorer?.viewManager) return;
+		holdKeysForField();
 		const { openCreateSavedViewFlow } = await import('$lib/explorer/saved-views/create-saved-view');
 		await openCreateSavedViewFlow(views, explorer.viewManager.viewMode, (explorer.workspace?.().properties.length ?? 0) > 0);
 	}
