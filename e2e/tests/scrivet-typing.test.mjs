@@ -650,9 +650,11 @@ test('in the tab of a note the File panel shows, a list typed on a quote\'s firs
 			items: [...root.querySelectorAll('[role="textbox"][aria-label="List item"]')].map((e) => e.textContent),
 			bold: [...root.querySelectorAll('[role="textbox"] strong')].map((e) => e.textContent),
 			// An empty cell draws a zero-width space to hold the caret.
-			cells: [...root.querySelectorAll('[role="textbox"][aria-label^="Table"]')].map((e) => e.textContent.replace(/\u200b/g, ''))
+			cells: [...root.querySelectorAll('[role="textbox"][aria-label^="Table"]')].map((e) => e.textContent.replace(/\u200b/g, '')),
+			// The quote opened by the list draws no empty row above its items.
+			emptyQuoteRows: [...root.querySelectorAll('[role="textbox"][aria-label="Blockquote"]')].filter((e) => e.textContent.replace(/\u200b/g, '') === '' && e.getBoundingClientRect().height > 1).length
 		}));
-		const want = { items: ['first', 'second'], bold: ['bold'], cells: ['', 'b', '1', '2'] };
+		const want = { items: ['first', 'second'], bold: ['bold'], cells: ['', 'b', '1', '2'], emptyQuoteRows: 0 };
 		for (let end = Date.now() + 5_000; Date.now() < end && JSON.stringify(await shown()) !== JSON.stringify(want); ) await frames();
 		assert.deepEqual(await shown(), want, `the ${name}; ${why()}`);
 	}
