@@ -1,5 +1,5 @@
 // The window services the built-in commands run on, taken from the core object and the center.
-import { copyToClipboard, getCommandBarState, getModalManager, getToastManager } from 'brenmoor-ui';
+import { copyToClipboard, getCommandBarState, getModalManager, getToastManager, holdKeysForField } from 'brenmoor-ui';
 import { explorerOf, type BuiltinCommandHost, type CommandPane, type DockHost, type RatingsAndTags, type TabCenter } from '$lib/plugins/builtin/commands/host';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { openBulkRename, type BulkRenameModalResult, type BulkRenamePane } from '$lib/explorer/bulk-rename/open-bulk-rename';
@@ -110,6 +110,7 @@ function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, pane: CommandP
 			},
 			metadata: core.registries.metadata,
 			openModal: async (files) => {
+				holdKeysForField();
 				const { default: BulkRenameModal } = await import('$lib/explorer/bulk-rename/BulkRenameModal.svelte');
 				return getModalManager().open<BulkRenameModalResult | null>(
 					BulkRenameModal,

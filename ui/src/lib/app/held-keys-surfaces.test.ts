@@ -8,6 +8,7 @@ import { EditSession } from '$lib/explorer/view-model/edit-session.svelte';
 import { createGenerationCounter, PaneSearchService, type PaneSearchHost } from '$lib/explorer/search/pane-search-service.svelte';
 import { modalExplorerDialogs } from '$lib/explorer/dialogs/open-dialogs';
 import { PaneContext } from '$lib/layout/center/pane-context.svelte';
+import { createModalAPI } from '$lib/plugins/api/modal-api';
 
 function searchService(): PaneSearchService {
 	const host: PaneSearchHost = {
@@ -31,6 +32,7 @@ const surfaces: { name: string; ask: () => void }[] = [
 	{ name: 'new folder dialog', ask: () => ignore(modalExplorerDialogs({} as never).newFolder('/f')) },
 	{ name: 'new file dialog', ask: () => ignore(modalExplorerDialogs({} as never).newFile('/f', 'txt', '')) },
 	{ name: 'prompt dialog (Save search, …)', ask: () => ignore(new ModalManager().prompt({ title: 'Name' })) },
+	{ name: 'a plug-in’s prompt', ask: () => ignore(createModalAPI().prompt({ title: 'Name' })) },
 	{ name: 'typed path (Go to folder)', ask: () => PaneContext.prototype.requestTypedPath.call({ typedPathRequest: 0 } as unknown as PaneContext) },
 	{
 		name: 'New saved view',

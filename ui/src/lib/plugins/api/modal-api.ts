@@ -1,5 +1,5 @@
 // Dialogs a plug-in opens through the window's modal manager.
-import { getModalManager } from 'brenmoor-ui';
+import { getModalManager, holdKeysForField } from 'brenmoor-ui';
 
 /** One answer a `choose` dialog offers. */
 export interface ModalChoice {
@@ -72,6 +72,7 @@ export function createModalAPI(): ModalAPI {
 		},
 		async prompt(given: unknown): Promise<string | null> {
 			const o = options(given);
+			holdKeysForField();
 			const { default: PluginPromptDialog } = await import('./dialogs/PluginPromptDialog.svelte');
 			const validate = typeof o.validate === 'function' ? (o.validate as (value: string) => unknown) : undefined;
 			const result = await getModalManager().open<string | null>(
