@@ -2,7 +2,7 @@
 // finds every character in that field: a fresh window each time, so the code is not in yet.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -21,6 +21,8 @@ let why;
 before(async () => {
 	folder = await mkdtemp(path.join(tmpdir(), 'quorex-typeahead-'));
 	for (const name of FILES) await writeFile(path.join(folder, name), name);
+	await mkdir(path.join(folder, 'sub'));
+	await writeFile(path.join(folder, 'sub', 'inner.txt'), 'inner');
 	quorex = await startQuorex();
 	const context = await browser().newContext({ viewport: { width: 1400, height: 900 } });
 	page = await context.newPage();
@@ -73,9 +75,9 @@ test('F2 then a name and Enter typed at once rename the file, the extension kept
 	await page.keyboard.press('F2');
 	await page.keyboard.type('omega', { delay: 20 });
 	await page.keyboard.press('Enter');
-	await waitForNames(page, ['notes.md', 'omega.txt', 'report.txt'], why);
+	await waitForNames(page, ['sub', 'notes.md', 'omega.txt', 'report.txt'], why);
 	assert.ok(existsSync(path.join(folder, 'omega.txt')), why());
-	assert.deepEqual(await rowNames(page), ['notes.md', 'omega.txt', 'report.txt']);
+	assert.deepEqual(await rowNames(page), ['sub', 'notes.md', 'omega.txt', 'report.txt']);
 });
 
 test('Ctrl+Shift+N then a name and Enter typed at once make the folder with that name', async () => {
@@ -87,4 +89,13 @@ test('Ctrl+Shift+N then a name and Enter typed at once make the folder with that
 	await page.waitForFunction(() => !document.querySelector('[role="dialog"]'), undefined, TIMEOUT);
 	assert.ok(existsSync(path.join(folder, 'Quarterly')), why());
 	await rm(path.join(folder, 'Quarterly'), { recursive: true });
+});
+
+test('Ctrl+G then a path and Enter typed at once go to that folder', async () => {
+	await freshWindow();
+	await page.locator('.file-browser').first().click({ position: { x: 600, y: 400 } });
+	await page.keyboard.press('Control+g');
+	await page.keyboard.type(path.join(folder, 'sub'), { delay: 20 });
+	await page.keyboard.press('Enter');
+	await waitForNames(page, ['inner.txt'], why);
 });
