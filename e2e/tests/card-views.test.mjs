@@ -417,3 +417,26 @@ test('formula results show on Grid tiles and in the card editor as they do in De
 	await page.screenshot({ path: process.env.CARDS_FORMULA_SCREENSHOT ?? path.join(root, 'formula-cards.png') });
 	await editor.getByRole('button', { name: 'Close' }).click();
 });
+
+test('a Grid option flipped in a folder without saved views is kept, with no error, after the panel closes and after a reload', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	await openInExplorerTab(page, path.join(root, 'mixed'));
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView('Grid');
+	const readChrome = async () => {
+		if (!(await panel().isVisible().catch(() => false))) await page.getByRole('button', { name: 'Configure view' }).click();
+		const state = await panel().getByRole('switch', { name: 'Show card chrome' }).getAttribute('aria-checked');
+		await page.getByRole('button', { name: 'Close Configure view' }).click();
+		return state;
+	};
+	assert.equal(await readChrome(), 'true');
+	await page.getByRole('button', { name: 'Configure view' }).click();
+	await panel().getByRole('switch', { name: 'Show card chrome' }).click();
+	await page.waitForTimeout(300);
+	assert.deepEqual(await page.locator('.qrx-toast').allInnerTexts(), [], why());
+	await page.getByRole('button', { name: 'Close Configure view' }).click();
+	assert.equal(await readChrome(), 'false', why());
+	await page.reload();
+	await page.waitForSelector('[data-file-tile]', TIMEOUT);
+	assert.equal(await readChrome(), 'false', why());
+});

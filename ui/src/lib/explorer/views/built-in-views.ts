@@ -4,7 +4,11 @@ import type { Component } from 'svelte';
 import type { FileBrowserViewProvider, PluginSettingsSchema, QuorexPlugin, ViewStateHost } from '$lib/plugins/types';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import DetailsView from './details/DetailsView.svelte';
-import { DETAILS_PLUGIN_ID, detailsConfigurationItems } from './details/details-settings';
+import { DETAILS_PLUGIN_ID, DETAILS_VIEW_SETTINGS, detailsConfigurationItems } from './details/details-settings';
+import { GRID_VIEW_SETTINGS } from './grid/grid-settings';
+import { MASONRY_VIEW_SETTINGS } from './masonry/masonry-settings';
+import { GALLERY_VIEW_SETTINGS } from './gallery/gallery-settings';
+import { BOARDS_VIEW_SETTINGS } from './boards/boards-settings';
 import { BoardsViewState } from './boards/boards-view-state.svelte';
 import { LazyModule } from './lazy-module.svelte';
 import { CalendarViewState, type CalendarStateHost } from './calendar/calendar-view-state.svelte';
@@ -88,13 +92,14 @@ export const TREE_VIEW_DESCRIPTOR = Object.freeze({
 	icon: 'brenmoor-mono:view-tree'
 } as const);
 
-const viewPlugin = (id: string, name: string, provider: FileBrowserViewProvider): QuorexPlugin => ({
+// A view reads and writes its options as settings of its plug-in, so each plug-in declares them.
+const viewPlugin = (id: string, name: string, provider: FileBrowserViewProvider, settings?: PluginSettingsSchema): QuorexPlugin => ({
 	id,
 	name,
 	version: '1.0.0',
 	icons: provider.icon ? [provider.icon] : [],
 	providers: [provider],
-	...(id === CALENDAR_PLUGIN_ID ? { settings: CALENDAR_SETTINGS } : {})
+	...(settings ? { settings } : {})
 });
 
 export const CALENDAR_PLUGIN_ID = 'quorex.view.calendar';
@@ -128,16 +133,16 @@ const CALENDAR_SETTINGS: PluginSettingsSchema = {
 /** In registration order: details, grid, masonry, column, boards, gallery, calendar (as each exists). */
 export function builtinViewPlugins(): QuorexPlugin[] {
 	return [
-		viewPlugin(DETAILS_PLUGIN_ID, 'Details View', DETAILS_VIEW_PROVIDER),
+		viewPlugin(DETAILS_PLUGIN_ID, 'Details View', DETAILS_VIEW_PROVIDER, DETAILS_VIEW_SETTINGS as unknown as PluginSettingsSchema),
 		...(
 			[
-				['grid', GRID_VIEW_PROVIDER],
-				['masonry', MASONRY_VIEW_PROVIDER],
-				['column', COLUMN_VIEW_PROVIDER],
-				['boards', BOARDS_VIEW_PROVIDER],
-				['gallery', GALLERY_VIEW_PROVIDER],
-				['calendar', CALENDAR_VIEW_PROVIDER]
+				['grid', GRID_VIEW_PROVIDER, GRID_VIEW_SETTINGS],
+				['masonry', MASONRY_VIEW_PROVIDER, MASONRY_VIEW_SETTINGS],
+				['column', COLUMN_VIEW_PROVIDER, undefined],
+				['boards', BOARDS_VIEW_PROVIDER, BOARDS_VIEW_SETTINGS],
+				['gallery', GALLERY_VIEW_PROVIDER, GALLERY_VIEW_SETTINGS],
+				['calendar', CALENDAR_VIEW_PROVIDER, CALENDAR_SETTINGS]
 			] as const
-		).map(([id, provider]) => viewPlugin(`quorex.view.${id}`, `${provider.name} View`, provider))
+		).map(([id, provider, settings]) => viewPlugin(`quorex.view.${id}`, `${provider.name} View`, provider, settings as PluginSettingsSchema | undefined))
 	];
 }
