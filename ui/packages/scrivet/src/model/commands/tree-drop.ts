@@ -70,8 +70,17 @@ export function copyTopLevelForBlocks(blocks: EditorBlock[], ids: string[]): Edi
 	return copyTopLevelForEdit(blocks, touched);
 }
 
+/**
+ * Whether the note's text can hold a block nested under the target: what is written indented under
+ * a paragraph reads back as a paragraph of its own, so such a drop is not offered (it would show a
+ * nesting the saved note does not keep).
+ */
+export function markdownHoldsNest(blocks: EditorBlock[], targetId: string, placement: TreeDropPlacement): boolean {
+	return placement !== 'nest' || findBlockLocation(blocks, targetId)?.block.type !== 'paragraph';
+}
+
 export function canBlockTreeDrop(blocks: EditorBlock[], draggedId: string, targetId: string, placement: TreeDropPlacement): boolean {
-	if (isIdentityTreeDrop(blocks, draggedId, targetId, placement)) return false;
+	if (isIdentityTreeDrop(blocks, draggedId, targetId, placement) || !markdownHoldsNest(blocks, targetId, placement)) return false;
 	return applyBlockTreeDrop(copyTopLevelForBlocks(blocks, [draggedId, targetId]), draggedId, targetId, placement);
 }
 
