@@ -480,6 +480,29 @@ for (const place of PLACES) {
 	});
 }
 
+test('in a table, Tab, Enter and the arrows take the caret to the next cell at the same place in its text', async () => {
+	const { editor, file } = await openNote('tab', 'table-caret', '| abc | def |\n| --- | --- |\n| 12345 | 67890 |\n| x | y |\n');
+	await editor.getByRole('textbox', { name: 'Table header column 2' }).click();
+	await press('End');
+	await press('ArrowLeft');
+	// From "de|f": Tab to "12|345", ArrowDown to "x|" (clamped), ArrowUp to "1|21345", Enter to "x|2".
+	for (const [move, mark] of [['Tab', '1'], ['ArrowDown', '2'], ['ArrowUp', '3'], ['Enter', '4']]) {
+		await press(move);
+		await type40(mark);
+		await press('ArrowLeft');
+	}
+	await waitForFile(file, '| abc | def |\n| --- | --- |\n| 1321345 | 67890 |\n| x42 | y |\n');
+});
+
+test('an item lifted out of its parent by Shift+Tab, ahead of its sibling, keeps the typing', async () => {
+	const { editor, file } = await openNote('tab', 'outdent', '- a\n    - bee\n    - c\n- d\n');
+	await editor.getByRole('textbox', { name: 'List item' }).filter({ hasText: /^bee$/ }).click();
+	await press('End');
+	await press('Shift+Tab');
+	await type40('s');
+	await waitForFile(file, '- a\n    - c\n- bees\n- d\n');
+});
+
 test('"[[" typed in a note of a plain folder offers the file beside it, and Enter inserts the link', async () => {
 	await writeFile(path.join(folder, 'Project plan.md'), 'plan\n');
 	const { editor, file } = await openNote('tab', 'wiki', 'Notes\n');

@@ -127,7 +127,7 @@ it.each([
 
 it('colour tokens: the option palette, currentColor as the primary text', () => {
 	expect(['red', 'gray', 'teal', 'currentColor', 7].map(isNavigatorColorToken)).toEqual([true, true, false, false, false]);
-	expect([colorTokenVar('blue'), colorTokenVar('currentColor')]).toEqual(['var(--option-blue)', 'var(--txt-primary)']);
+	expect([colorTokenVar('blue'), colorTokenVar('currentColor')]).toEqual(['var(--option-blue)', 'var(--text-primary)']);
 });
 
 it('iconColorStyle sets the colour or nothing', () => {

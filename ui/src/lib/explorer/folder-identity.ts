@@ -139,7 +139,7 @@ export function isNavigatorColorToken(value: unknown): value is NavigatorColorTo
 
 /** The style reference of a palette token; "currentColor" is the primary text colour. */
 export function colorTokenVar(token: NavigatorColorToken | 'currentColor'): string {
-	return token === 'currentColor' ? 'var(--txt-primary)' : `var(--option-${token})`;
+	return token === 'currentColor' ? 'var(--text-primary)' : `var(--option-${token})`;
 }
 
 export function iconColorStyle(color: CustomColor | null | undefined): string {

@@ -487,6 +487,9 @@ export class MarkdownEditor {
 			const had = this.focus.getDocumentSelectionPlain(options.preserveBlockId);
 			focus = { mode: 'blockId', blockId: options.preserveBlockId, plain: options.plain ?? had ?? { start: 0, end: 0 } };
 		} else focus = built.focus;
+		const moved = 'rowStart' in built ? built.rowStart : undefined;
+		const row = options.blockId ?? options.preserveBlockId;
+		if (moved !== undefined && focus?.mode === 'blockId' && focus.blockId === row) focus = { mode: 'sourceOffset', offset: moved, plain: focus.plain ?? plain };
 		this.commitPlainEditSession();
 		const layout = 'reorderLayout' in built ? built.reorderLayout : undefined;
 		const reparse: ReparseOptions | undefined = layout ? { kind: 'reorder', layout } : undefined;

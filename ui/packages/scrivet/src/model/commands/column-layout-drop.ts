@@ -8,7 +8,7 @@ import { isDisplayEmpty } from '../display-plain';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { newEmptyParagraph, replaceBlockByIdTransaction } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
-import { applyBlockTreeDrop, blockTreeDropTransaction, copyTopLevelForBlocks, isIdentityTreeDrop, writeTreeKeepingUntouched, type TreeDropPlacement } from './tree-drop';
+import { applyBlockTreeDrop, blockTreeDropTransaction, copyTopLevelForBlocks, isIdentityTreeDrop, markdownHoldsNest, writeTreeKeepingUntouched, type TreeDropPlacement } from './tree-drop';
 
 export type ColumnScope = { kind: 'document' } | { kind: 'lane'; laneId: string };
 
@@ -161,7 +161,7 @@ function idsOfIntent(intent: ColumnLayoutDropIntent): string[] {
 }
 
 export function canApplyColumnLayoutDrop(blocks: EditorBlock[], intent: ColumnLayoutDropIntent): boolean {
-	if (intent.kind === 'tree' && isIdentityTreeDrop(blocks, intent.draggedId, intent.targetId, intent.placement)) return false;
+	if (intent.kind === 'tree' && (isIdentityTreeDrop(blocks, intent.draggedId, intent.targetId, intent.placement) || !markdownHoldsNest(blocks, intent.targetId, intent.placement))) return false;
 	return applyColumnLayoutDrop(copyTopLevelForBlocks(blocks, idsOfIntent(intent)), intent);
 }
 

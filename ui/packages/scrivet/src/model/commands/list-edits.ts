@@ -8,6 +8,7 @@ import { serializeTopLevelBlockSpan, normalizeBlockSliceReplacement } from '../.
 import { taskCheckboxFromMarker, type TaskState } from '../../block-specs/list-item/syntax';
 import { listItemDisplayPlain } from '../display-plain';
 import { caret, fail, replaceSlice, separateListStarts, type BuiltTransaction } from '../transactions/editor-transaction';
+import { movedRowStart } from './moved-row';
 
 export type TopLevelMutation = (topLevel: EditorBlock[]) => EditorBlock[] | null | undefined;
 
@@ -62,10 +63,12 @@ export function listRegionStructMutation(
 	const at = row && isSourceAnchored(row) ? row.sourceRange.start : range.start;
 	const dirty: number[] = [];
 	for (let i = span.start; i < end0; i++) dirty.push(i);
+	const rowStart = movedRowStart(doc, next, caretRowId, source.slice(0, range.start) + written + source.slice(range.end));
 	return {
 		ok: true,
 		transaction: { id: `${txId}:${rowId}`, operations: [replaceSlice(range.start, range.end, written)], selection: caret(at) },
-		dirtyTopLevelIndices: dirty
+		dirtyTopLevelIndices: dirty,
+		...(rowStart === undefined ? {} : { rowStart })
 	};
 }
 

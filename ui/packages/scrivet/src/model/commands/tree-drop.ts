@@ -7,6 +7,7 @@ import { buildStructuralReplaceOps, writeTopLevelKeepingUntouched } from '../tra
 import { moveBlockToIndexOneReadWithLayout } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
 import { parseMarkdownDocument } from '../../reader/parse-document';
+import { movedRowStart } from './moved-row';
 
 /** The kinds of a tree with their depths, in document order. */
 const treeShape = (list: EditorBlock[], depth = 0): string => list.map((b) => `${depth}:${b.type};${treeShape(b.children ?? [], depth + 1)}`).join('');
@@ -69,8 +70,17 @@ export function copyTopLevelForBlocks(blocks: EditorBlock[], ids: string[]): Edi
 	return copyTopLevelForEdit(blocks, touched);
 }
 
+/**
+ * Whether the note's text can hold a block nested under the target: what is written indented under
+ * a paragraph reads back as a paragraph of its own, so such a drop is not offered (it would show a
+ * nesting the saved note does not keep).
+ */
+export function markdownHoldsNest(blocks: EditorBlock[], targetId: string, placement: TreeDropPlacement): boolean {
+	return placement !== 'nest' || findBlockLocation(blocks, targetId)?.block.type !== 'paragraph';
+}
+
 export function canBlockTreeDrop(blocks: EditorBlock[], draggedId: string, targetId: string, placement: TreeDropPlacement): boolean {
-	if (isIdentityTreeDrop(blocks, draggedId, targetId, placement)) return false;
+	if (isIdentityTreeDrop(blocks, draggedId, targetId, placement) || !markdownHoldsNest(blocks, targetId, placement)) return false;
 	return applyBlockTreeDrop(copyTopLevelForBlocks(blocks, [draggedId, targetId]), draggedId, targetId, placement);
 }
 
@@ -91,7 +101,8 @@ export function blockTreeDropTransaction(source: string, doc: EditorDocument, dr
 		// A nest the Markdown cannot hold (a line indented under a paragraph reads as a paragraph of its own)
 		// would not be what the note says when read again: refused, the block stays where it is.
 		if (treeShape(parseMarkdownDocument(text, doc.fileName ?? null).blocks) !== treeShape(next)) return fail('Block tree drop made no source changes.', 'no-change');
-		return { ok: true, transaction: { id, operations: [replaceSlice(0, source.length, text)], selection: caret(Math.min(at, text.length)) } };
+		const rowStart = movedRowStart(doc, next, draggedId, text);
+		return { ok: true, transaction: { id, operations: [replaceSlice(0, source.length, text)], selection: caret(Math.min(at, text.length)) }, ...(rowStart === undefined ? {} : { rowStart }) };
 	}
 	const ops = buildStructuralReplaceOps(source, doc.blocks, next);
 	if (ops.length) return { ok: true, transaction: { id, operations: ops, selection: caret(at) } };

@@ -32,7 +32,15 @@ export interface SourceSplice {
 }
 
 export type BuiltTransaction =
-	| { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndices?: number[]; reorderLayout?: ReorderLayout }
+	| {
+			ok: true;
+			transaction: EditorTransaction;
+			focus?: FocusOutcome;
+			dirtyTopLevelIndices?: number[];
+			reorderLayout?: ReorderLayout;
+			/** Where a row that moved in the tree starts in the new text (its old id may name another block once read). */
+			rowStart?: number;
+	  }
 	| { ok: false; error: string; reason?: 'no-change' };
 
 export function fail(error: string, reason?: 'no-change'): { ok: false; error: string; reason?: 'no-change' } {
