@@ -316,6 +316,24 @@ export class ReparseCoordinator {
 		}
 	}
 
+	/**
+	 * The reading of a text that differs from the current one in one block's typing only, not handed
+	 * over (an edit is built on it and read in turn); null when that block would read as another kind
+	 * or the text cannot be shown to read so.
+	 */
+	readTypedBlock(rawSource: string, fileName: string | null, request: IncrementalRequest): EditorDocument | null {
+		if (this.#rest || !this.current) return null;
+		const previous = this.current.blocks;
+		const at = findBlockLocation(previous, request.blockId)?.topLevelIndex;
+		const r = tryIncrementalReparse(normalizeEmptySource(rawSource), fileName, this.current, request, false);
+		if (!r.ok || at === undefined) return null;
+		const doc = { ...r.document, blocks: r.document.blocks.filter((b) => !b.sourceRange.synthetic) };
+		// Found by id as the current reading is: its index, the one block read again.
+		tellSplice(previous, doc.blocks, { from: at, oldTo: at + 1, newTo: at + 1 });
+		carryBlockIndex(previous, doc.blocks, movedOnly);
+		return doc;
+	}
+
 	/** Hands a reading over: the document, its warnings, the block index and the line count; shared when whole. */
 	#hand(
 		doc: EditorDocument,
