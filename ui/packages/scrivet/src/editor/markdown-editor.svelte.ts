@@ -886,7 +886,7 @@ export class MarkdownEditor {
 	/**
 	 * Enter in a top-level paragraph or heading holding typing not yet committed: the typing and the
 	 * Enter are read as one change (the note is read once, not once for each), and stay two undo
-	 * steps. Returns the row's text as the typing alone reads (its nodes), or null when the typing
+	 * steps. The Enter is built on the typed row and the block after it only, all it reads there. Returns the row's text as the typing alone reads (its nodes), or null when the typing
 	 * would make the row another kind or there is nothing to commit (the caller commits it first).
 	 */
 	enterAfterTyping(blockId: string, inlines: InlineNode[], plainCaret: number, plainText: string): InlineNode[] | null {
