@@ -67,6 +67,18 @@ describe('chunks', () => {
 		const [title, callout, table] = editor.document.blocks.map((b) => b.id);
 		expect([text.indexOf('bold'), text.indexOf('inside'), text.indexOf('1 x'), text.length + 5].map((at) => blockAtOffset(chunk, editor.source, at))).toEqual([title, callout, table, undefined]);
 	});
+
+	it('gives the blocks an edit above them only moved the text they had, without moving their content', () => {
+		const editor = new MarkdownEditor();
+		editor.setSource('first\n\n# Title **bold**\n\n> [!note] Heads\n> inside\n\n<div>html</div>\n\n| a | b |\n| --- | --- |\n| 1 | x |\n');
+		const text = () => chunkText(cutChunks(blockSegments(editor.document.blocks, true), [])[0], editor.source);
+		const before = text();
+		editor.replaceBlockMarkdownById(editor.document.blocks[0].id, 'first line, longer');
+		const unread = () => editor.document.blocks.slice(1).filter((b) => Object.getOwnPropertyDescriptor(b, 'data')?.get).length;
+		expect(unread()).toBe(4);
+		expect(text()).toBe(before.replace('first', 'first line, longer'));
+		expect(unread()).toBe(4);
+	});
 });
 
 describe('placing chunks', () => {
