@@ -31,7 +31,7 @@ describe('chunks', () => {
 		const out: string[][] = [];
 		let run: string[] = [];
 		for (const s of segments) {
-			if (run.length && (starts.has(s.key) || run.length >= 80)) (out.push(run), (run = []));
+			if (run.length && (starts.has(s.key) || run.length >= (starts.has(run[0]) ? 80 : 40))) (out.push(run), (run = []));
 			run.push(s.key);
 		}
 		if (run.length) out.push(run);
@@ -55,6 +55,15 @@ describe('chunks', () => {
 			const had = first.find((f) => f.key === c.key);
 			if (had && had.segments.length === c.segments.length && had.segments.every((s, i) => s === c.segments[i])) expect(c).toBe(had);
 		}
+	});
+
+	it('cuts the rest of a note read after its first screen so that an edit there keeps every chunk', () => {
+		const note = Array.from({ length: 400 }, (_, i) => seg(`n${i}`));
+		const shown = cutChunks(note.slice(0, 100), []);
+		const whole = cutChunks(note, shown);
+		const edited = cutChunks([...note.slice(0, 170), seg('new'), ...note.slice(170)], whole);
+		expect(edited.map((c) => c.key)).toEqual(whole.map((c) => c.key));
+		expect(edited.filter((c, i) => c === whole[i]).length).toBe(whole.length - 1);
 	});
 
 	it('holds the display text of its blocks, nested ones too', () => {

@@ -104,10 +104,12 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 		out.push(had && had.segments.length === run.length && had.segments.every((s, i) => s === run[i]) ? had : { key, segments: run });
 		run = [];
 	};
-	const cutAtKeys = previous.length > 0;
+	// A chunk kept from the last cut grows to twice its length before it is cut again; new segments
+	// (a rest of the note read later, a chunk's overflow) are cut at the usual length, so that the
+	// next edit in them finds room and leaves their chunk's key (and its drawn rows) as it was.
 	for (let i = from; i < to; i++) {
 		const seg = segments[i];
-		if (run.length && (cutAtKeys ? starts.has(seg.key) || run.length >= 2 * CHUNK_SEGMENTS : run.length >= CHUNK_SEGMENTS)) close();
+		if (run.length && (starts.has(seg.key) || run.length >= (starts.has(run[0].key) ? 2 * CHUNK_SEGMENTS : CHUNK_SEGMENTS))) close();
 		run.push(seg);
 	}
 	close();
