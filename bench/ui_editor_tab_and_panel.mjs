@@ -10,7 +10,8 @@
 // at most 1.5 times CodeMirror 6's, max 50 ms), the page's heap before and after the keys, and
 // whether the File panel then shows every key typed.
 // BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the keys;
-// BENCH_EACH=1 prints every key with its time.
+// BENCH_EACH=1 prints every key with its time; BENCH_TRACE=FILE writes a Chromium performance trace
+// of the keys (bench/support/trace_keys.mjs sums it key by key).
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -133,7 +134,10 @@ async function run(browser, label, text) {
 		const opened = await heapMb(page);
 		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
 		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+		const trace = process.env.BENCH_TRACE;
+		if (trace) await browser.startTracing(page, { path: trace, categories: ['devtools.timeline', 'blink.user_timing', 'v8.execute'] });
 		const keys = await typeKeys(page, KEYS);
+		if (trace) await browser.stopTracing();
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log('  ' + report('mid-note', keys, base));
 		if (process.env.BENCH_EACH) console.log('  each: ' + keys.map((t, i) => `${KEYS[i]}:${Math.round(t)}`).join(' '));

@@ -31,7 +31,7 @@ describe('chunks', () => {
 		const out: string[][] = [];
 		let run: string[] = [];
 		for (const s of segments) {
-			if (run.length && (starts.has(s.key) || run.length >= 80)) (out.push(run), (run = []));
+			if (run.length && (starts.has(s.key) || run.length >= (starts.has(run[0]) ? 80 : 40))) (out.push(run), (run = []));
 			run.push(s.key);
 		}
 		if (run.length) out.push(run);
@@ -57,6 +57,15 @@ describe('chunks', () => {
 		}
 	});
 
+	it('cuts the rest of a note read after its first screen so that an edit there keeps every chunk', () => {
+		const note = Array.from({ length: 400 }, (_, i) => seg(`n${i}`));
+		const shown = cutChunks(note.slice(0, 100), []);
+		const whole = cutChunks(note, shown);
+		const edited = cutChunks([...note.slice(0, 170), seg('new'), ...note.slice(170)], whole);
+		expect(edited.map((c) => c.key)).toEqual(whole.map((c) => c.key));
+		expect(edited.filter((c, i) => c === whole[i]).length).toBe(whole.length - 1);
+	});
+
 	it('holds the display text of its blocks, nested ones too', () => {
 		const editor = new MarkdownEditor();
 		editor.setSource('# Title **bold**\n\n> [!note] Heads\n> inside\n\n| a | b |\n| --- | --- |\n| 1 | x |\n');
@@ -66,6 +75,18 @@ describe('chunks', () => {
 		// A place in that text names its top-level block, as the page's find needs.
 		const [title, callout, table] = editor.document.blocks.map((b) => b.id);
 		expect([text.indexOf('bold'), text.indexOf('inside'), text.indexOf('1 x'), text.length + 5].map((at) => blockAtOffset(chunk, editor.source, at))).toEqual([title, callout, table, undefined]);
+	});
+
+	it('gives the blocks an edit above them only moved the text they had, without moving their content', () => {
+		const editor = new MarkdownEditor();
+		editor.setSource('first\n\n# Title **bold**\n\n> [!note] Heads\n> inside\n\n<div>html</div>\n\n| a | b |\n| --- | --- |\n| 1 | x |\n');
+		const text = () => chunkText(cutChunks(blockSegments(editor.document.blocks, true), [])[0], editor.source);
+		const before = text();
+		editor.replaceBlockMarkdownById(editor.document.blocks[0].id, 'first line, longer');
+		const unread = () => editor.document.blocks.slice(1).filter((b) => Object.getOwnPropertyDescriptor(b, 'data')?.get).length;
+		expect(unread()).toBe(4);
+		expect(text()).toBe(before.replace('first', 'first line, longer'));
+		expect(unread()).toBe(4);
 	});
 });
 

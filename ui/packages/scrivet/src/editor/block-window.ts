@@ -7,6 +7,7 @@ import { blockDisplayPlain } from '../model/display-plain';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { displayText } from '../inline-specs/text-display';
 import type { BlockSegment } from './block-segments';
+import { samePlaceFree } from '../model/moves';
 
 /** Notes of more top-level segments than this are drawn through the window. */
 export const WINDOWED_SEGMENTS = 300;
@@ -25,7 +26,9 @@ export interface BlockChunk {
 const textOf = new WeakMap<EditorBlock, string>();
 
 function blockText(block: EditorBlock, source: string): string {
-	let text = textOf.get(block);
+	// A block an edit above it only moved has the text of the block it was moved from.
+	const same = samePlaceFree(block);
+	let text = textOf.get(same);
 	if (text !== undefined) return text;
 	// As drawn: escapes and references as their characters, so that a find matches the mounted row.
 	text = block.inlines?.length ? displayText(inlineNodesToPlainText(block.inlines)) : blockDisplayPlain(block, source);
@@ -36,7 +39,7 @@ function blockText(block: EditorBlock, source: string): string {
 	const title = (block.data as { title?: unknown } | undefined)?.title;
 	if (typeof title === 'string' && title && !text.includes(title)) text = title + (text ? '\n' + text : '');
 	if (block.children?.length) text += (text ? '\n' : '') + block.children.map((c) => blockText(c, source)).join('\n');
-	textOf.set(block, text);
+	textOf.set(same, text);
 	return text;
 }
 
@@ -101,10 +104,12 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 		out.push(had && had.segments.length === run.length && had.segments.every((s, i) => s === run[i]) ? had : { key, segments: run });
 		run = [];
 	};
-	const cutAtKeys = previous.length > 0;
+	// A chunk kept from the last cut grows to twice its length before it is cut again; new segments
+	// (a rest of the note read later, a chunk's overflow) are cut at the usual length, so that the
+	// next edit in them finds room and leaves their chunk's key (and its drawn rows) as it was.
 	for (let i = from; i < to; i++) {
 		const seg = segments[i];
-		if (run.length && (cutAtKeys ? starts.has(seg.key) || run.length >= 2 * CHUNK_SEGMENTS : run.length >= CHUNK_SEGMENTS)) close();
+		if (run.length && (starts.has(seg.key) || run.length >= (starts.has(run[0].key) ? 2 * CHUNK_SEGMENTS : CHUNK_SEGMENTS))) close();
 		run.push(seg);
 	}
 	close();

@@ -886,6 +886,48 @@ export class MarkdownEditor {
 		return this.#commitBuilt(buildEnterCommand(this.source, this.document, req.blockId, req.plainOffset, req.plainText));
 	}
 
+	/**
+	 * Enter in a top-level paragraph or heading holding typing not yet committed: the typing and the
+	 * Enter are read as one change (the note is read once, not once for each), and stay two undo
+	 * steps. The Enter is built on the typed row and the block after it only, all it reads there. Returns the row's text as the typing alone reads (its nodes), or null when the typing
+	 * would make the row another kind or there is nothing to commit (the caller commits it first).
+	 */
+	enterAfterTyping(blockId: string, inlines: InlineNode[], plainCaret: number, plainText: string): InlineNode[] | null {
+		if (this.readonly || this.#reportingDraft) return null;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc || loc.parent || (loc.block.type !== 'paragraph' && loc.block.type !== 'heading')) return null;
+		const built = commitBlockInlineDraftTransaction(this.source, this.document, blockId, inlines, plainCaret);
+		if (!built.ok) return null;
+		let typed: { source: string; selection: SourceSelection };
+		let next: { source: string; selection: SourceSelection };
+		let enter: ReturnType<typeof buildEnterCommand>;
+		let row: EditorBlock | undefined;
+		try {
+			typed = applyEditorTransaction(this.source, built.transaction);
+			typed.source = normalizeEmptySource(typed.source);
+			const doc = this.#coordinator.readTypedBlock(typed.source, this.fileName, { blockId, expectedType: loc.block.type });
+			row = doc ? findBlockLocation(doc.blocks, blockId)?.block : undefined;
+			if (!doc || !row) return null;
+			enter = buildEnterCommand(typed.source, doc, blockId, plainCaret, plainText);
+			if (!enter.ok) return null;
+			next = applyEditorTransaction(typed.source, enter.transaction);
+		} catch {
+			return null;
+		}
+		this.error = null;
+		// The typing's step (the text before it), then the Enter's (the text typed, the caret where Enter was pressed).
+		if (this.#sessionSnapshot && typed.source !== this.source) this.history.push(this.#sessionSnapshot);
+		const caret = Math.max(0, Math.min(inlineNodesToPlainText(inlines).length, plainCaret));
+		this.focus.setDocumentSelection({ blockId, plain: { start: caret, end: caret } });
+		this.history.push({ ...this.#snapshot(), source: typed.source, selection: clampSourceSelection(typed.selection, typed.source.length) });
+		this.#historyVersion++;
+		this.commitPlainEditSession();
+		this.#coordinator.markDirtyByBlockIndices([loc.topLevelIndex]);
+		const read = draftInlinesFromBlock(row.inlines, blockDisplayPlain(row, typed.source));
+		this.#applySourceAndSelection(next.source, next.selection, { focus: enter.focus });
+		return read;
+	}
+
 	/** Enter at a place in a block (where a line that changed kind left the caret); false for kinds without Enter. */
 	enterAtBlockOffset(blockId: string, offset: number): boolean {
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;

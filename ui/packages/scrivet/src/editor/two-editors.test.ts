@@ -54,3 +54,30 @@ it('typing in one editor reaches the other at the pause and at Enter, then typin
 	(document.activeElement as HTMLElement).blur();
 	await waitFor(() => expect(told.at(-1)).toBe('Notes\n\nfirst words\n\nnext more\n\nlastly\n'));
 });
+
+// Enter over typing not yet committed: the host hears the typing and the Enter as one change (the
+// note is read once for both), the caret goes on in the new row, and undo takes back the Enter, then the typing.
+it.each([
+	['a paragraph, Enter at its end', 'Notes\n\nfirst\n\nlast\n', 'first', null, 'Notes\n\nfirst words\n\nnext\n\nlast\n', ['Notes', 'first words', 'next', 'last']],
+	['a paragraph, Enter in the middle', 'Notes\n\nfirst\n\nlast\n', 'first', 7, 'Notes\n\nfirst w\n\nnextords\n\nlast\n', ['Notes', 'first w', 'nextords', 'last']],
+	['a heading, Enter at its end', '# Title\n\nbody\n', 'Title', null, '# Title words\n\nnext\n\nbody\n', ['Title words', 'next', 'body']]
+])('%s', async (_name, value, row, enterAt, saved, shown) => {
+	const told: string[] = [];
+	const { getByTestId } = render(TwoEditors, { value, onchange: (t: string) => told.push(t) });
+	const tab = getByTestId('tab');
+	const panel = getByTestId('panel');
+	await caretAtEnd(tab, row);
+	await typeKeys([' words']);
+	if (enterAt !== null) setCaretPlainOffset(document.activeElement as HTMLElement, enterAt);
+	await typeKeys(['Enter']);
+	expect(told).toHaveLength(1);
+	await typeKeys(['next']);
+	await pause();
+	expect(told.at(-1)).toBe(saved);
+	expect(rows(tab)).toEqual(shown);
+	expect(rows(panel)).toEqual(shown);
+	await typeKeys(['Ctrl+z', 'Ctrl+z']);
+	expect(told.at(-1)).toBe(value.replace(row, `${row} words`));
+	await typeKeys(['Ctrl+z']);
+	expect(told.at(-1)).toBe(value);
+});

@@ -316,6 +316,22 @@ export class ReparseCoordinator {
 		}
 	}
 
+	/**
+	 * The reading of a text that differs from the current one in a top-level block's typing only, as
+	 * far as the block after it: the document an edit of that block and its neighbour is built on
+	 * (not handed over; the edit is read in turn). Null when the block would read as another kind or
+	 * the text cannot be shown to read so.
+	 */
+	readTypedBlock(rawSource: string, fileName: string | null, request: IncrementalRequest): EditorDocument | null {
+		if (this.#rest || !this.current) return null;
+		const r = tryIncrementalReparse(normalizeEmptySource(rawSource), fileName, this.current, request, false, 1);
+		if (!r.ok) return null;
+		const doc = { ...r.document, blocks: r.document.blocks.filter((b) => !b.sourceRange.synthetic) };
+		// Found by id as the current reading is, from its index.
+		carryBlockIndex(this.current.blocks, doc.blocks, movedOnly);
+		return doc;
+	}
+
 	/** Hands a reading over: the document, its warnings, the block index and the line count; shared when whole. */
 	#hand(
 		doc: EditorDocument,

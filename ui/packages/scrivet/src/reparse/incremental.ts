@@ -229,7 +229,11 @@ function shape(b: EditorBlock): string {
 	return `${b.type}(${(b.children ?? []).map(shape).join(',')})`;
 }
 
-export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest, keepWarnings = true): IncrementalResult {
+/**
+ * `followers` bounds the blocks after the edited one that the document holds (moved along); fewer
+ * than all of them make a document for an edit of that block and its neighbour only.
+ */
+export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest, keepWarnings = true, followers = Infinity): IncrementalResult {
 	const loc = findBlockLocation(prev.blocks, req.blockId);
 	if (!loc) return { ok: false, reason: 'Inline draft target was not found.' };
 	if (loc.block.type !== req.expectedType) return { ok: false, reason: 'Block type mismatch.' };
@@ -289,7 +293,7 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 	const blocks = [
 		...prev.blocks.slice(0, loc.topLevelIndex),
 		placed,
-		...prev.blocks.slice(loc.topLevelIndex + 1).map((b) => shiftBlockQuick(b, dOff, dLine))
+		...prev.blocks.slice(loc.topLevelIndex + 1, loc.topLevelIndex + 1 + followers).map((b) => shiftBlockQuick(b, dOff, dLine))
 	];
 	// Read alone, the block cannot see the list before it.
 	markListStarts(source, blocks, loc.topLevelIndex, loc.topLevelIndex + 1);
