@@ -216,10 +216,24 @@ test('a second Page opened over an unchanged Page tab takes its place', async ()
 	assert.equal(await pageTabs().count(), 1);
 });
 
-test('"Plan" typed in the note reaches the bundle, and a reload restores the tab and the note', async () => {
+test('"Plan" typed in the note reaches the bundle, the toolbar saying Edited and then Saved, and a reload restores the tab and the note', async () => {
+	// The save state as the toolbar shows it, each text once in the order drawn.
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	await page.evaluate(() => {
+		const seen = (window.__saveStates = []);
+		const read = () => {
+			const text = document.querySelector('[data-page-tab] [data-page-save-state]')?.textContent ?? '';
+			if (seen.at(-1) !== text) seen.push(text);
+		};
+		new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true });
+	});
 	await noteEditor().click();
-	await page.keyboard.type('Plan');
+	await page.keyboard.type('Plan', { delay: 70 });
 	await waitUntil(() => readNote() === 'Plan', `the note file holds ${JSON.stringify(readNote())}`);
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	const states = (await page.evaluate(() => window.__saveStates)).filter((s) => s !== 'Saving…');
+	assert.deepEqual(states, ['Edited', 'Saved'], `the save states shown: ${JSON.stringify(states)}`);
+	assert.equal(await pageTab().getByRole('button', { name: 'Save', exact: true }).isDisabled(), true, 'nothing left to save');
 	await page.reload();
 	await pageTab().waitFor(TIMEOUT).catch(() => assert.fail(`the Page tab did not come back; ${why()}`));
 	await pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Plan' }).waitFor(TIMEOUT);
@@ -344,6 +358,17 @@ test('the Page panel\'s tab menu switches the compact layout of the Workspace Fo
 	await page.getByRole('menuitemcheckbox', { name: 'Compact properties' }).click();
 	await page.keyboard.press('Escape');
 	await panel.locator('.page-properties--strip').waitFor({ state: 'detached', ...TIMEOUT });
+});
+
+test("the Page panel's toolbar shows the note saved, and its full-screen button opens the member's Page tab", async () => {
+	const panel = page.locator('[data-module="page"]');
+	await panel.locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT).catch(() => assert.fail(`no save state in the Page panel; ${why()}`));
+	await panel.getByRole('button', { name: 'Open in Tab' }).click();
+	await pageTab().locator('.page-title__name').getByText('brief.pdf').waitFor(TIMEOUT).catch(() => assert.fail(`no Page tab for brief; ${why()}`));
+	await panel.getByText('Page open in tab').waitFor(TIMEOUT);
+	const tab = page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first();
+	await tab.click({ button: 'middle' });
+	await tab.waitFor({ state: 'detached', ...TIMEOUT });
 });
 
 test("Configure view opens a property's own page, and Add Property opens the new one's", async () => {

@@ -42,3 +42,17 @@ export const bodyTooLargeLine = () => `Body exceeds the ${formatMarkdownSize(MAX
 export const MARKDOWN_HIGHLIGHT_LIMIT = 256 * 1024;
 
 export const pageBodyLanguage = (length: number) => (length >= MARKDOWN_HIGHLIGHT_LIMIT ? 'plaintext' : 'markdown');
+
+/** What a Page document's save state reads: its autosave, whether it is dirty and whether it is saving. */
+export interface PageSaveStateSource {
+	readonly isDirty: boolean;
+	readonly saving: boolean;
+	readonly autosavePauseReason: string | null;
+}
+
+/** The save state a Page's toolbar shows for its document. */
+export function pageSaveStateText(doc: PageSaveStateSource): string {
+	if (doc.autosavePauseReason) return 'Not saved';
+	if (doc.saving) return 'Saving…';
+	return doc.isDirty ? 'Edited' : 'Saved';
+}

@@ -1,4 +1,5 @@
 // Guards that keep a Page tab from closing or changing subject over unsaved edits.
+import { SvelteMap } from 'svelte/reactivity';
 import { extensionOf } from '$lib/plugins/file-facts';
 import { getLeafName } from 'brenmoor-ui';
 import { previewSessionRegistry, type PreviewSessionRegistry } from './preview-session-registry';
@@ -24,13 +25,14 @@ export interface PageTabNoteDocumentStores {
 
 const MARKDOWN_EXTENSIONS = new Set(['md', 'markdown', 'mdc', 'mdown', 'mkd']);
 
-let noteStores: PageTabNoteDocumentStores = {};
+// Reactive, so a tab's unsaved mark drawn before the stores registered reads them once they do.
+const registered = new SvelteMap<'stores', PageTabNoteDocumentStores>();
 
-/** Hook: the markdown document store and the per-file note store register here when they are built. */
+/** The markdown document store and the per-file note store register here when they are built. */
 export function registerPageTabNoteDocumentStores(stores: PageTabNoteDocumentStores): () => void {
-	noteStores = stores;
+	registered.set('stores', stores);
 	return () => {
-		if (noteStores === stores) noteStores = {};
+		if (registered.get('stores') === stores) registered.delete('stores');
 	};
 }
 
@@ -39,6 +41,7 @@ export function pageTabNoteDocument(state: PageTabGuardState): PageTabNoteDocume
 	const { subjectPath, workspaceRootPath } = state;
 	if (!subjectPath || !workspaceRootPath) return null;
 	const leaf = getLeafName(subjectPath);
+	const noteStores = registered.get('stores') ?? {};
 	if (MARKDOWN_EXTENSIONS.has(extensionOf(leaf))) return noteStores.markdownDocument?.(subjectPath) ?? null;
 	return noteStores.fileNote?.(subjectPath, workspaceRootPath) ?? null;
 }
