@@ -424,10 +424,10 @@ test('Gallery tiles keep three caption lines, blank ones too, and centre a lone 
 	await mkdir(folder);
 	for (const name of ['a.txt', 'b.txt']) await writeFile(path.join(folder, name), name);
 	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Captions' });
-	const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'status', config: { options: [] } });
+	const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'select', config: { options: [] } });
 	const price = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'price', displayName: 'Price', propertyType: 'number', config: {} });
 	const memo = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'memo', displayName: 'Memo', propertyType: 'text', config: {} });
-	const done = (await callCore(page, 'get_properties_cmd', { workspacePath: folder })).find((p) => p.id === status.id).options.find((o) => o.value === 'Done');
+	const done = await callCore(page, 'add_property_option_cmd', { workspacePath: folder, propertyId: status.id, value: 'Done' });
 	const set = (propertyId, value) => callCore(page, 'set_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'a.txt'), filename: 'a.txt', propertyId, value });
 	await set(status.id, { valueText: done.id });
 	await set(price.id, { valueNumber: 3 });

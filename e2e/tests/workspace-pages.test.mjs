@@ -220,19 +220,18 @@ test('"Plan" typed in the note reaches the bundle, the toolbar saying Edited and
 	// The save state as the toolbar shows it, each text once in the order drawn.
 	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
 	await page.evaluate(() => {
-		const seen = (window.__saveStates = []);
-		const read = () => {
-			const text = document.querySelector('[data-page-tab] [data-page-save-state]')?.textContent ?? '';
-			if (seen.at(-1) !== text) seen.push(text);
-		};
-		new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true });
+		const shown = () => document.querySelector('[data-page-tab] [data-page-save-state]')?.textContent ?? '';
+		const seen = (window.__saveStates = [shown()]);
+		new MutationObserver(() => {
+			if (seen.at(-1) !== shown()) seen.push(shown());
+		}).observe(document.body, { subtree: true, childList: true, characterData: true });
 	});
 	await noteEditor().click();
 	await page.keyboard.type('Plan', { delay: 70 });
 	await waitUntil(() => readNote() === 'Plan', `the note file holds ${JSON.stringify(readNote())}`);
 	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
 	const states = (await page.evaluate(() => window.__saveStates)).filter((s) => s !== 'Saving…');
-	assert.deepEqual(states, ['Edited', 'Saved'], `the save states shown: ${JSON.stringify(states)}`);
+	assert.deepEqual(states, ['Saved', 'Edited', 'Saved'], `the save states shown: ${JSON.stringify(states)}`);
 	assert.equal(await pageTab().getByRole('button', { name: 'Save', exact: true }).isDisabled(), true, 'nothing left to save');
 	await page.reload();
 	await pageTab().waitFor(TIMEOUT).catch(() => assert.fail(`the Page tab did not come back; ${why()}`));
