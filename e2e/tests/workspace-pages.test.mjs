@@ -403,6 +403,25 @@ test("a Workspaces panel folder's menu holds the Explorer path menu and Edit Wor
 	await page.keyboard.press('Escape');
 });
 
+test("a markdown member's Page edits the file itself: the typed words reach the file and File mode shows them", async () => {
+	const draft = path.join(root, 'draft.md');
+	await writeFile(draft, '# Draft');
+	await page.locator('[data-center-tab]').filter({ hasText: 'Projects' }).first().click();
+	const row = page.locator(`[role="row"][data-path="${draft}"]`);
+	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no row for draft.md; ${why()}`));
+	await row.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Open Page' }).click();
+	const heading = (name) => pageTab().locator('[data-page-note]').getByRole('heading', { level: 1, name });
+	await heading('Draft').waitFor(SLOW).catch(async () => { await shot('markdown-page'); assert.fail(`the Page does not show the file's heading; ${why()}`); });
+	await heading('Draft').click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' two', { delay: 70 });
+	await waitUntil(() => readFileSync(draft, 'utf8') === '# Draft two', `draft.md holds ${JSON.stringify(readFileSync(draft, 'utf8'))}`);
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	await page.locator('[data-page-tab]').getByRole('button', { name: 'File', exact: true }).click();
+	await page.locator('[data-page-tab][data-page-tab-mode="file"]').getByRole('heading', { level: 1, name: 'Draft two' }).waitFor(SLOW).catch(() => assert.fail(`File mode does not show the edit; ${why()}`));
+});
+
 test("the folder's menu makes its data portable, stores it in Quorex Home again and moves it to the Trash", async () => {
 	const rootRow = () => page.locator(`[data-workspace-row="${root}"][data-workspace-kind="workspaceRoot"] .nav-row`);
 	// The menu names the move the data can make next, once the window has heard of the last one.
