@@ -449,6 +449,6 @@ test("the folder's menu makes its data portable, stores it in Quorex Home again 
 	const trashed = () => (existsSync(trash) ? readdirSync(trash) : []);
 	await waitUntil(() => trashed().some((name) => existsSync(path.join(trash, name, 'metadata.db'))), `the bundle is not in the Trash (${trashed().join(', ') || 'no Trash'})`);
 	assert.equal(existsSync(localBundle), false, 'Quorex Home still holds the bundle');
-	assert.deepEqual(readdirSync(root).sort(), ['brief.pdf', 'plan.txt']);
+	assert.deepEqual(readdirSync(root).sort(), ['brief.pdf', 'draft.md', 'plan.txt']);
 	assert.equal(await callCore(page, 'is_workspace_cmd', { path: root }), false);
 });
