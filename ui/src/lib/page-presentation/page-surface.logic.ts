@@ -1,11 +1,9 @@
-// Small rules of the Page surface: the title, the note's size limit and which body a member has.
+// Small rules of the Page surface: the title, the body's size limit and the body's document.
 import { formatMarkdownSize } from '$lib/plugins/builtin/preview/markdown/markdown-preview.logic';
-import { getLeafName } from 'brenmoor-ui';
 import type { PreviewToolbarEditorState } from '$lib/plugins/types';
 import type { ScrivetEditorEmbedderHandle } from '$lib/plugins/builtin/preview/markdown/markdown-editor-contract';
 
 export const MAX_PAGE_BODY_BYTES = 1_048_576;
-const MARKDOWN_EXTENSIONS = new Set(['md', 'markdown', 'mdc', 'mdown', 'mkd']);
 
 const extensionAt = (name: string) => {
 	const dot = name.lastIndexOf('.');
@@ -28,13 +26,6 @@ export function typedPageTitleToName(typed: string, current: string, showExtensi
 	return name === current ? null : name;
 }
 
-/** A markdown member's own file is its Page's body; every other member has a note. */
-export function isMarkdownMember(path: string): boolean {
-	const leaf = getLeafName(path);
-	const dot = extensionAt(leaf);
-	return dot > 0 && MARKDOWN_EXTENSIONS.has(leaf.slice(dot + 1).toLowerCase());
-}
-
 export const bodyTooLargeLine = () => `Body exceeds the ${formatMarkdownSize(MAX_PAGE_BODY_BYTES)} edit limit`;
 
 /**
@@ -50,13 +41,6 @@ export interface PageSaveStateSource {
 	readonly isDirty: boolean;
 	readonly saving: boolean;
 	readonly autosavePauseReason: string | null;
-}
-
-/** The save state a Page's toolbar shows for its document. */
-export function pageSaveStateText(doc: PageSaveStateSource): string {
-	if (doc.autosavePauseReason) return 'Not saved';
-	if (doc.saving) return 'Saving…';
-	return doc.isDirty ? 'Edited' : 'Saved';
 }
 
 /** The body document of a Page as the surface uses it: a member's note, or a markdown member's own file. */

@@ -1,7 +1,5 @@
 // Guards that keep a Page tab from closing or changing subject over unsaved edits.
-import { SvelteMap } from 'svelte/reactivity';
-import { extensionOf } from '$lib/plugins/file-facts';
-import { getLeafName } from 'brenmoor-ui';
+import { isMarkdownMember } from '$lib/plugins/builtin/preview/markdown/markdown-preview.logic';
 import { previewSessionRegistry, type PreviewSessionRegistry } from './preview-session-registry';
 
 export interface PageTabGuardState {
@@ -23,16 +21,13 @@ export interface PageTabNoteDocumentStores {
 	fileNote?(subjectPath: string, workspaceRootPath: string): PageTabNoteDocument | null | undefined;
 }
 
-const MARKDOWN_EXTENSIONS = new Set(['md', 'markdown', 'mdc', 'mdown', 'mkd']);
-
-// Reactive, so a tab's unsaved mark drawn before the stores registered reads them once they do.
-const registered = new SvelteMap<'stores', PageTabNoteDocumentStores>();
+let noteStores: PageTabNoteDocumentStores = {};
 
 /** The markdown document store and the per-file note store register here when they are built. */
 export function registerPageTabNoteDocumentStores(stores: PageTabNoteDocumentStores): () => void {
-	registered.set('stores', stores);
+	noteStores = stores;
 	return () => {
-		if (registered.get('stores') === stores) registered.delete('stores');
+		if (noteStores === stores) noteStores = {};
 	};
 }
 
@@ -40,9 +35,7 @@ export function registerPageTabNoteDocumentStores(stores: PageTabNoteDocumentSto
 export function pageTabNoteDocument(state: PageTabGuardState): PageTabNoteDocument | null {
 	const { subjectPath, workspaceRootPath } = state;
 	if (!subjectPath || !workspaceRootPath) return null;
-	const leaf = getLeafName(subjectPath);
-	const noteStores = registered.get('stores') ?? {};
-	if (MARKDOWN_EXTENSIONS.has(extensionOf(leaf))) return noteStores.markdownDocument?.(subjectPath) ?? null;
+	if (isMarkdownMember(subjectPath)) return noteStores.markdownDocument?.(subjectPath) ?? null;
 	return noteStores.fileNote?.(subjectPath, workspaceRootPath) ?? null;
 }
 

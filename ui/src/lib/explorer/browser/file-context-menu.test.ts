@@ -9,6 +9,7 @@ import {
 	buildFileContextMenu,
 	folderEntryFor,
 	menuTargets,
+	mergeHostItems,
 	openContextMenu,
 	openEmptySpaceContextMenu,
 	type FileMenuEnvironment
@@ -152,6 +153,16 @@ describe('file context menu', () => {
 		const taken = new MouseEvent('contextmenu', { cancelable: true });
 		taken.preventDefault();
 		expect(openEmptySpaceContextMenu(taken, '/t', menus, undefined, environment)).toBe(false);
+	});
+
+	it('puts a caller’s own rows first and drops those that duplicate a file row', () => {
+		const host: MenuItem[] = [
+			{ type: 'action', id: 'sidebar.remove', label: 'Remove' },
+			{ type: 'action', id: 'core.file.rename', label: 'Rename' }
+		];
+		const fileItems: MenuItem[] = [{ type: 'action', id: 'core.file.rename', label: 'Rename File' }];
+		expect(shape(mergeHostItems(host, fileItems))).toEqual(['sidebar.remove', '—', 'core.file.rename']);
+		expect(shape(mergeHostItems(host, []))).toEqual(['sidebar.remove', 'core.file.rename']);
 	});
 
 	it('opens a file’s menu at once, fills “Open in…” in place when the handlers come, and drops a late answer', async () => {

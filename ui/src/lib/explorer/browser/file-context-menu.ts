@@ -9,7 +9,7 @@ import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-c
 import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
 import { buildNewItemContextSubmenu } from '$lib/plugins/builtin/commands/new-item-commands';
 import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
-import { mergeHostAndFileContextMenu, withTargetSpecificRenameLabel } from '../navigator/navigator-menus';
+import { withTargetSpecificRenameLabel } from '../navigator/navigator-menus';
 import {
 	buildOpenWithCustomChildItems,
 	buildOpenWithSubmenu,
@@ -196,6 +196,20 @@ export interface PathContextMenuOptions {
 	compose?: (fileItems: MenuItem[]) => MenuItem[];
 }
 
+const itemId = (item: MenuItem) => ('id' in item ? item.id : null);
+
+/** Merges a caller's rows with the file items of one entry: host rows, a separator, the file rows. */
+export function mergeHostItems(hostItems: readonly MenuItem[], fileItems: MenuItem[]): MenuItem[] {
+	const fileIds = new Set(fileItems.map(itemId).filter((id) => id !== null));
+	const host = hostItems.filter((item) => {
+		const id = itemId(item);
+		return id === null || !fileIds.has(id);
+	});
+	if (host.length === 0) return fileItems;
+	if (fileItems.length === 0) return host;
+	return [...host, { type: 'separator' }, ...fileItems];
+}
+
 /** A menu for an entry shown outside a listing (sidebar rows): always the entry alone. */
 export function openPathContextMenu(
 	event: MouseEvent,
@@ -207,7 +221,7 @@ export function openPathContextMenu(
 	event.preventDefault();
 	const pane = asPane(options.originPane) ?? env?.activePane() ?? env?.inspectorPane?.();
 	const fileItems = env && pane ? buildFileContextMenu(env, entry, [entry], pane) : [];
-	const items = options.compose ? options.compose(fileItems) : mergeHostAndFileContextMenu(options.hostItems ?? [], fileItems);
+	const items = options.compose ? options.compose(fileItems) : mergeHostItems(options.hostItems ?? [], fileItems);
 	if (items.length === 0) return false;
 	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'File options' });
 	return true;
