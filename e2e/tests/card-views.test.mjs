@@ -440,3 +440,58 @@ test('a Grid option flipped in a folder without saved views is kept, with no err
 	await page.waitForSelector('[data-file-tile]', TIMEOUT);
 	assert.equal(await readChrome(), 'false', why());
 });
+
+test('Gallery tiles keep three caption lines, blank ones too, and centre a lone name; Grid tiles show every filled line with option chips', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'Captions');
+	await mkdir(folder);
+	for (const name of ['a.txt', 'b.txt']) await writeFile(path.join(folder, name), name);
+	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Captions' });
+	const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'select', config: { options: [] } });
+	const price = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'price', displayName: 'Price', propertyType: 'number', config: {} });
+	const memo = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'memo', displayName: 'Memo', propertyType: 'text', config: {} });
+	const done = await callCore(page, 'add_property_option_cmd', { workspacePath: folder, propertyId: status.id, value: 'Done' });
+	const set = (propertyId, value) => callCore(page, 'set_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'a.txt'), filename: 'a.txt', propertyId, value });
+	await set(status.id, { valueText: done.id });
+	await set(price.id, { valueNumber: 3 });
+	const columns = ['name', `prop_${status.id}`, `prop_${price.id}`, `prop_${memo.id}`, 'size'];
+	const view = (viewMode, ids) => callCore(page, 'save_workspace_view_cmd', { path: folder, view: { ...allColumnsView(ids), viewMode } });
+	// Each tile's caption: its alignment and its lines, a blank line read as its column's tooltip.
+	const captions = (scope) =>
+		page.locator(`${scope} .captions`).evaluateAll((blocks) =>
+			blocks.map((b) => ({
+				file: ((tile) => tile.dataset.galleryPath ?? tile.dataset.path)(b.closest('[data-gallery-path]') ?? b.closest('[data-path]')),
+				align: b.dataset.captionAlign,
+				lines: [...b.querySelectorAll('.captions__value')].map((v) => v.querySelector('[data-option-chip]')?.dataset.optionChip ?? (v.textContent.trim() || `(${v.title})`))
+			})).map((c) => ({ ...c, file: c.file.split('/').pop() })).sort((x, y) => x.file.localeCompare(y.file))
+		);
+	const waitFor = async (scope, expected) => {
+		const end = Date.now() + 20_000;
+		let seen;
+		while (Date.now() < end) {
+			seen = await captions(scope);
+			if (JSON.stringify(seen) === JSON.stringify(expected)) return;
+			await page.waitForTimeout(150);
+		}
+		assert.deepEqual(seen, expected, why());
+	};
+
+	await view('gallery', columns);
+	await openInExplorerTab(page, folder);
+	await waitFor('[data-gallery-filmstrip]', [
+		{ file: 'a.txt', align: 'left', lines: ['Done', '3', '(Memo)'] },
+		{ file: 'b.txt', align: 'left', lines: ['(Status)', '(Price)', '(Memo)'] }
+	]);
+	await view('thumbnails', columns);
+	await page.reload();
+	await waitFor('[data-grid-column-count]', [
+		{ file: 'a.txt', align: 'left', lines: ['Done', '3', '5 B'] },
+		{ file: 'b.txt', align: 'left', lines: ['5 B'] }
+	]);
+	await view('gallery', ['name']);
+	await page.reload();
+	await waitFor('[data-gallery-filmstrip]', [
+		{ file: 'a.txt', align: 'center', lines: [] },
+		{ file: 'b.txt', align: 'center', lines: [] }
+	]);
+});

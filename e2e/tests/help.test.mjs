@@ -150,6 +150,28 @@ describe('the Help tab', () => {
 		assert.equal(await sets().getByRole('button', { name: 'User', exact: true }).getAttribute('aria-pressed'), 'true');
 	});
 
+	test('in a narrow tab the topics sit above the article, which keeps the width of the tab', async () => {
+		const boxes = async () => ({ tab: await page.locator('[data-help-module]').boundingBox(), topics: await sidebar().boundingBox(), text: await article().boundingBox() });
+		await page.setViewportSize({ width: 900, height: 900 });
+		try {
+			await shows('Reference');
+			let seen;
+			const deadline = Date.now() + 10_000;
+			while (Date.now() < deadline) {
+				seen = await boxes();
+				if (seen.tab.width < 640 && seen.topics.y + seen.topics.height <= seen.text.y + 1) break;
+				await page.waitForTimeout(100);
+			}
+			assert.ok(seen.tab.width < 640, `the tab is ${seen.tab.width} px wide`);
+			assert.ok(seen.topics.y + seen.topics.height <= seen.text.y + 1, `topics ${JSON.stringify(seen.topics)}, article ${JSON.stringify(seen.text)}`);
+			assert.ok(seen.text.width >= seen.tab.width - 2, `the article is ${seen.text.width} of ${seen.tab.width} px`);
+			await sidebar().getByRole('button', { name: 'Get started', exact: true }).click();
+			await shows('Get started');
+		} finally {
+			await page.setViewportSize({ width: 1400, height: 900 });
+		}
+	});
+
 	async function storedHelpStateSoon(slug, docSet = 'user') {
 		const deadline = Date.now() + 10_000;
 		let state;

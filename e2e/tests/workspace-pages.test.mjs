@@ -216,10 +216,23 @@ test('a second Page opened over an unchanged Page tab takes its place', async ()
 	assert.equal(await pageTabs().count(), 1);
 });
 
-test('"Plan" typed in the note reaches the bundle, and a reload restores the tab and the note', async () => {
+test('"Plan" typed in the note reaches the bundle, the toolbar saying Edited and then Saved, and a reload restores the tab and the note', async () => {
+	// The save state as the toolbar shows it, each text once in the order drawn.
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	await page.evaluate(() => {
+		const shown = () => document.querySelector('[data-page-tab] [data-page-save-state]')?.textContent ?? '';
+		const seen = (window.__saveStates = [shown()]);
+		new MutationObserver(() => {
+			if (seen.at(-1) !== shown()) seen.push(shown());
+		}).observe(document.body, { subtree: true, childList: true, characterData: true });
+	});
 	await noteEditor().click();
-	await page.keyboard.type('Plan');
+	await page.keyboard.type('Plan', { delay: 70 });
 	await waitUntil(() => readNote() === 'Plan', `the note file holds ${JSON.stringify(readNote())}`);
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	const states = (await page.evaluate(() => window.__saveStates)).filter((s) => s !== 'Saving…');
+	assert.deepEqual(states, ['Saved', 'Edited', 'Saved'], `the save states shown: ${JSON.stringify(states)}`);
+	assert.equal(await pageTab().getByRole('button', { name: 'Save', exact: true }).isDisabled(), true, 'nothing left to save');
 	await page.reload();
 	await pageTab().waitFor(TIMEOUT).catch(() => assert.fail(`the Page tab did not come back; ${why()}`));
 	await pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Plan' }).waitFor(TIMEOUT);
@@ -346,6 +359,17 @@ test('the Page panel\'s tab menu switches the compact layout of the Workspace Fo
 	await panel.locator('.page-properties--strip').waitFor({ state: 'detached', ...TIMEOUT });
 });
 
+test("the Page panel's toolbar shows the note saved, and its full-screen button opens the member's Page tab", async () => {
+	const panel = page.locator('[data-module="page"]');
+	await panel.locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT).catch(() => assert.fail(`no save state in the Page panel; ${why()}`));
+	await panel.getByRole('button', { name: 'Open in Tab' }).click();
+	await pageTab().locator('.page-title__name').getByText('brief.pdf').waitFor(TIMEOUT).catch(() => assert.fail(`no Page tab for brief; ${why()}`));
+	await panel.getByText('Page open in tab').waitFor(TIMEOUT);
+	const tab = page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first();
+	await tab.click({ button: 'middle' });
+	await tab.waitFor({ state: 'detached', ...TIMEOUT });
+});
+
 test("Configure view opens a property's own page, and Add Property opens the new one's", async () => {
 	await page.locator('[data-center-tab]').filter({ hasText: 'Projects' }).first().click();
 	await page.locator('[data-panel-command="core.view.configure"]').first().click();
@@ -379,6 +403,25 @@ test("a Workspaces panel folder's menu holds the Explorer path menu and Edit Wor
 	await page.keyboard.press('Escape');
 });
 
+test("a markdown member's Page edits the file itself: the typed words reach the file and File mode shows them", async () => {
+	const draft = path.join(root, 'draft.md');
+	await writeFile(draft, '# Draft');
+	await page.locator('[data-center-tab]').filter({ hasText: 'Projects' }).first().click();
+	const row = page.locator(`[role="row"][data-path="${draft}"]`);
+	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no row for draft.md; ${why()}`));
+	await row.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Open Page' }).click();
+	const heading = (name) => pageTab().locator('[data-page-note]').getByRole('heading', { level: 1, name });
+	await heading('Draft').waitFor(SLOW).catch(async () => { await shot('markdown-page'); assert.fail(`the Page does not show the file's heading; ${why()}`); });
+	await heading('Draft').click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' two', { delay: 70 });
+	await waitUntil(() => readFileSync(draft, 'utf8') === '# Draft two', `draft.md holds ${JSON.stringify(readFileSync(draft, 'utf8'))}`);
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	await page.locator('[data-page-tab]').getByRole('button', { name: 'File', exact: true }).click();
+	await page.locator('[data-page-tab][data-page-tab-mode="file"]').getByRole('heading', { level: 1, name: 'Draft two' }).waitFor(SLOW).catch(() => assert.fail(`File mode does not show the edit; ${why()}`));
+});
+
 test("the folder's menu makes its data portable, stores it in Quorex Home again and moves it to the Trash", async () => {
 	const rootRow = () => page.locator(`[data-workspace-row="${root}"][data-workspace-kind="workspaceRoot"] .nav-row`);
 	// The menu names the move the data can make next, once the window has heard of the last one.
@@ -406,6 +449,6 @@ test("the folder's menu makes its data portable, stores it in Quorex Home again 
 	const trashed = () => (existsSync(trash) ? readdirSync(trash) : []);
 	await waitUntil(() => trashed().some((name) => existsSync(path.join(trash, name, 'metadata.db'))), `the bundle is not in the Trash (${trashed().join(', ') || 'no Trash'})`);
 	assert.equal(existsSync(localBundle), false, 'Quorex Home still holds the bundle');
-	assert.deepEqual(readdirSync(root).sort(), ['brief.pdf', 'plan.txt']);
+	assert.deepEqual(readdirSync(root).sort(), ['brief.pdf', 'draft.md', 'plan.txt']);
 	assert.equal(await callCore(page, 'is_workspace_cmd', { path: root }), false);
 });

@@ -1,9 +1,9 @@
-// Small rules of the Page surface: the title, the note's size limit and which body a member has.
+// Small rules of the Page surface: the title, the body's size limit and the body's document.
 import { formatMarkdownSize } from '$lib/plugins/builtin/preview/markdown/markdown-preview.logic';
-import { getLeafName } from 'brenmoor-ui';
+import type { PreviewToolbarEditorState } from '$lib/plugins/types';
+import type { ScrivetEditorEmbedderHandle } from '$lib/plugins/builtin/preview/markdown/markdown-editor-contract';
 
 export const MAX_PAGE_BODY_BYTES = 1_048_576;
-const MARKDOWN_EXTENSIONS = new Set(['md', 'markdown', 'mdc', 'mdown', 'mkd']);
 
 const extensionAt = (name: string) => {
 	const dot = name.lastIndexOf('.');
@@ -26,13 +26,6 @@ export function typedPageTitleToName(typed: string, current: string, showExtensi
 	return name === current ? null : name;
 }
 
-/** A markdown member is its own body; every other member has a note. */
-export function isMarkdownMember(path: string): boolean {
-	const leaf = getLeafName(path);
-	const dot = extensionAt(leaf);
-	return dot > 0 && MARKDOWN_EXTENSIONS.has(leaf.slice(dot + 1).toLowerCase());
-}
-
 export const bodyTooLargeLine = () => `Body exceeds the ${formatMarkdownSize(MAX_PAGE_BODY_BYTES)} edit limit`;
 
 /**
@@ -42,3 +35,40 @@ export const bodyTooLargeLine = () => `Body exceeds the ${formatMarkdownSize(MAX
 export const MARKDOWN_HIGHLIGHT_LIMIT = 256 * 1024;
 
 export const pageBodyLanguage = (length: number) => (length >= MARKDOWN_HIGHLIGHT_LIMIT ? 'plaintext' : 'markdown');
+
+/** What a Page document's save state reads: its autosave, whether it is dirty and whether it is saving. */
+export interface PageSaveStateSource {
+	readonly isDirty: boolean;
+	readonly saving: boolean;
+	readonly autosavePauseReason: string | null;
+}
+
+/** The body document of a Page as the surface uses it: a member's note, or a markdown member's own file. */
+export interface PageDocument extends PageSaveStateSource {
+	readonly loading: boolean;
+	readonly loadError: string | null;
+	readonly isTooLarge: boolean;
+	readonly content: string;
+	readonly originalContent: string;
+	readonly saveError: string | null;
+	readonly editor: PreviewToolbarEditorState;
+	setContent(text: string): void;
+	save(): Promise<boolean>;
+	registerEditor(handle: ScrivetEditorEmbedderHandle): void;
+	unregisterEditor(handle: ScrivetEditorEmbedderHandle): void;
+	retryAutosave(): Promise<boolean>;
+	overwriteConflict(): Promise<boolean>;
+}
+
+/** A Page's body: its document, the path its links and pictures resolve from, and its failure actions. */
+export interface PageBodySource {
+	doc: PageDocument;
+	/** The file the body is written for: the member for a note, the markdown file itself. */
+	path: string;
+	/** The key remote pictures are allowed under. */
+	remoteImageKey: string;
+	reload(): unknown;
+	/** A markdown file gone from disk can be written again or its edits dropped. */
+	recreate?(): unknown;
+	discard?(): unknown;
+}

@@ -1,6 +1,5 @@
 // Guards that keep a Page tab from closing or changing subject over unsaved edits.
-import { extensionOf } from '$lib/plugins/file-facts';
-import { getLeafName } from 'brenmoor-ui';
+import { isMarkdownMember } from '$lib/plugins/builtin/preview/markdown/markdown-preview.logic';
 import { previewSessionRegistry, type PreviewSessionRegistry } from './preview-session-registry';
 
 export interface PageTabGuardState {
@@ -22,11 +21,9 @@ export interface PageTabNoteDocumentStores {
 	fileNote?(subjectPath: string, workspaceRootPath: string): PageTabNoteDocument | null | undefined;
 }
 
-const MARKDOWN_EXTENSIONS = new Set(['md', 'markdown', 'mdc', 'mdown', 'mkd']);
-
 let noteStores: PageTabNoteDocumentStores = {};
 
-/** Hook: the markdown document store and the per-file note store register here when they are built. */
+/** The markdown document store and the per-file note store register here when they are built. */
 export function registerPageTabNoteDocumentStores(stores: PageTabNoteDocumentStores): () => void {
 	noteStores = stores;
 	return () => {
@@ -38,8 +35,7 @@ export function registerPageTabNoteDocumentStores(stores: PageTabNoteDocumentSto
 export function pageTabNoteDocument(state: PageTabGuardState): PageTabNoteDocument | null {
 	const { subjectPath, workspaceRootPath } = state;
 	if (!subjectPath || !workspaceRootPath) return null;
-	const leaf = getLeafName(subjectPath);
-	if (MARKDOWN_EXTENSIONS.has(extensionOf(leaf))) return noteStores.markdownDocument?.(subjectPath) ?? null;
+	if (isMarkdownMember(subjectPath)) return noteStores.markdownDocument?.(subjectPath) ?? null;
 	return noteStores.fileNote?.(subjectPath, workspaceRootPath) ?? null;
 }
 

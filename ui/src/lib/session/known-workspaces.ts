@@ -50,7 +50,8 @@ export function mergeWorkspaceFolderPresentation(
 	return merged;
 }
 
-export function sortKnownWorkspacesByDisplayName(entries: readonly KnownWorkspaceFolderEntry[]): KnownWorkspaceFolderEntry[] {
+/** A sorted copy: by name in the user's locale without regard to case or accents, then by path. */
+export function sortKnownWorkspacesByDisplayName<T extends Pick<KnownWorkspaceFolderEntry, 'name' | 'path'>>(entries: readonly T[]): T[] {
 	const byName = new Intl.Collator(undefined, { sensitivity: 'base' });
 	const byPath = new Intl.Collator();
 	return [...entries].sort((a, b) => byName.compare(a.name, b.name) || byPath.compare(a.path, b.path));

@@ -1,6 +1,6 @@
 // The Known Workspaces inspector and the workspace clean-up: entries, tree rows, actions, texts.
 import type { CustomColor } from 'brenmoor-ui';
-import type { WorkspaceFolderSummary } from '$lib/session/known-workspaces';
+import { sortKnownWorkspacesByDisplayName, type WorkspaceFolderSummary } from '$lib/session/known-workspaces';
 import type { WorkspaceCleanupPreview, WorkspaceCleanupResult } from '$lib/workspace/lifecycle/workspace-lifecycle';
 
 export interface WorkspaceFile {
@@ -26,14 +26,13 @@ export interface KnownWorkspaceEntry {
 	error: string | null;
 }
 
-const byName = new Intl.Collator(undefined, { sensitivity: 'base' });
 const natural = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
 
 export const INDENT_PX = 18;
 
-/** By name without regard to case or accents, then by path. */
-export const sortSummaries = (summaries: readonly WorkspaceFolderSummary[]): WorkspaceFolderSummary[] =>
-	[...summaries].sort((a, b) => byName.compare(a.name ?? '', b.name ?? '') || byName.compare(a.rootPath, b.rootPath));
+/** In the order of the known Workspaces' display names. */
+const sortSummaries = (summaries: readonly WorkspaceFolderSummary[]): WorkspaceFolderSummary[] =>
+	sortKnownWorkspacesByDisplayName(summaries.map((summary) => ({ name: summary.name ?? '', path: summary.rootPath, summary }))).map((e) => e.summary);
 
 /** Folder and file rows of the member files, sorted by path in natural order. */
 export function buildTreeRows(files: readonly WorkspaceFile[]): TreeRow[] {

@@ -61,6 +61,15 @@ export interface FilterServiceHost {
 	requestViewValues(): void;
 }
 
+/** What a condition starts with for its property: "MB" for size, true for a boolean, 1 for a rating. */
+export function newConditionDefaults(property: string, type: string): Pick<FilterConditionNode, 'value' | 'sizeUnit'> {
+	const defaults: Pick<FilterConditionNode, 'value' | 'sizeUnit'> = {};
+	if (property === 'size') defaults.sizeUnit = 'MB';
+	if (type === 'boolean') defaults.value = true;
+	else if (type === 'rating') defaults.value = 1;
+	return defaults;
+}
+
 export interface FilterOperator {
 	value: string;
 	label: string;
@@ -268,10 +277,10 @@ export class FilterService {
 			property,
 			operator: operator === 'contains' && type !== 'text' ? getDefaultOperator(type) : operator
 		};
+		const defaults = newConditionDefaults(property, type);
 		if (value !== undefined) node.value = value;
-		else if (type === 'boolean') node.value = true;
-		else if (type === 'rating') node.value = 1;
-		if (property === 'size') node.sizeUnit = 'MB';
+		else if (defaults.value !== undefined) node.value = defaults.value;
+		if (defaults.sizeUnit) node.sizeUnit = defaults.sizeUnit;
 		this.#append(parentId, node);
 		return node.id;
 	}

@@ -2,7 +2,7 @@
 // shown choice, the select's option groups, what a choice stores, and the system handlers.
 import { supportsPageTab } from '$lib/plugins/registries';
 import type { FileFacts, PreviewProvider } from '$lib/plugins/types';
-import { normalizeExtension, pluginIdOf } from '$lib/explorer/opener/open-with-preference';
+import { normalizeExtension, openWithPreferencesEqual, pluginIdOf } from '$lib/explorer/opener/open-with-preference';
 import { computeEffectiveOpenWithPreference, isPlayableAudio } from '$lib/explorer/opener/primary-open';
 import { collectPreviewExtensions, filterExtensionsByQuery, groupExtensionsByCategory, syntheticFileEntry } from '$lib/explorer/opener/open-with-settings';
 import type { OpenWithHandler } from '$lib/explorer/open-with/open-with';
@@ -59,7 +59,7 @@ export type OverrideChange = { kind: 'none' } | { kind: 'remove' } | { kind: 'st
 
 export function changeForChoice(previews: PreviewSource, extension: string, choice: string): OverrideChange {
 	if (choice === '') return { kind: 'none' };
-	if (choice === effectiveDefault(previews, extension)) return { kind: 'remove' };
+	if (openWithPreferencesEqual(choice, effectiveDefault(previews, extension))) return { kind: 'remove' };
 	return { kind: 'store', value: choice };
 }
 

@@ -1,6 +1,6 @@
 // Makes a plain folder a Workspace Folder before an action that needs one, once per folder however
 // many callers ask at the same time.
-import { isMarkdownMember } from '$lib/page-presentation/page-surface.logic';
+import { isMarkdownMember } from '$lib/plugins/builtin/preview/markdown/markdown-preview.logic';
 import { readFileNoteAhead } from '$lib/plugins/builtin/preview/markdown/note-documents';
 import { comparisonPath, leafName, parentPath } from './cell-keys';
 import type { WorkspaceManager } from './workspace-manager.svelte';

@@ -1,4 +1,5 @@
 // Debounced, serial, retried and pausable autosave of one text document.
+import { SvelteMap } from 'svelte/reactivity';
 
 export type AutosavePauseReason = 'error' | 'conflict' | 'missing';
 
@@ -144,6 +145,44 @@ export function errorText(err: unknown): string {
 	if (err instanceof Error && err.message) return err.message;
 	if (typeof err === 'string' && err) return err;
 	return 'Unknown error';
+}
+
+/**
+ * The window's open documents of one kind by key. Reads are reactive, so a view that looked before a
+ * document was asked for sees it once it is; each document is built detached from the view that asked.
+ */
+export class DocumentTable<C> {
+	readonly #documents = new SvelteMap<string, C>();
+
+	get(key: string): C | undefined {
+		return this.#documents.get(key);
+	}
+
+	/** The document of `key`, made (and handed to `opened`) when there is none yet. */
+	open(key: string, make: () => C, opened?: (document: C) => void): C {
+		const found = this.#documents.get(key);
+		if (found) return found;
+		const document = createDetached(make);
+		this.#documents.set(key, document);
+		opened?.(document);
+		return document;
+	}
+
+	/** Files the document of `from` under `to`. */
+	move(from: string, to: string): void {
+		const document = this.#documents.get(from);
+		if (document === undefined || from === to) return;
+		this.#documents.delete(from);
+		this.#documents.set(to, document);
+	}
+
+	entries(): [string, C][] {
+		return [...this.#documents];
+	}
+
+	values(): C[] {
+		return [...this.#documents.values()];
+	}
 }
 
 /**

@@ -1,9 +1,8 @@
 // The note a Workspace Folder keeps for one of its files, autosaved with revision checks, and
 // the registry of them (one per workspace root and subject file).
-import { SvelteMap } from 'svelte/reactivity';
-import type { FileFacts } from '$lib/plugins/types';
+import type { FileFacts, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
-import { AutosaveCoordinator, createDetached, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, DocumentTable, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
@@ -103,6 +102,14 @@ export class FileNoteDocumentController {
 	readonly label = $derived(`${getLeafName(this.#subject)} note`);
 	readonly displayName = $derived(noteDisplayName(this.#subject));
 	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
+
+	readonly editor: PreviewToolbarEditorState = $derived({
+		isDirty: this.isDirty,
+		autosave: true,
+		saving: this.saving,
+		onSave: () => this.save(),
+		onFinalize: () => this.finalize()
+	});
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
 		this.#subject = subjectFile.path;
@@ -243,8 +250,7 @@ export class FileNoteDocumentController {
 const noteKey = (root: string, subject: string) => `${root}\u0000${subject}`;
 
 export class FileNoteDocumentRegistry {
-	// Reactive, so a view that looked before the note was asked for sees it once it is.
-	readonly #documents = new SvelteMap<string, FileNoteDocumentController>();
+	readonly #documents = new DocumentTable<FileNoteDocumentController>();
 	#host: FileNoteDocumentHost | null;
 
 	constructor(host: FileNoteDocumentHost | null = null) {
@@ -261,13 +267,11 @@ export class FileNoteDocumentRegistry {
 	}
 
 	getStore(subjectFile: FileFacts, workspaceRootPath: string): FileNoteDocumentController {
-		const key = noteKey(workspaceRootPath, subjectFile.path);
-		const found = this.#documents.get(key);
-		if (found) return found;
-		const controller = createDetached(() => new FileNoteDocumentController(() => this.#requireHost()));
-		this.#documents.set(key, controller);
-		void controller.load(subjectFile, workspaceRootPath);
-		return controller;
+		return this.#documents.open(
+			noteKey(workspaceRootPath, subjectFile.path),
+			() => new FileNoteDocumentController(() => this.#requireHost()),
+			(controller) => void controller.load(subjectFile, workspaceRootPath)
+		);
 	}
 
 	peek(subjectPath: string, workspaceRootPath: string): FileNoteDocumentController | undefined {
@@ -275,7 +279,7 @@ export class FileNoteDocumentRegistry {
 	}
 
 	all(): FileNoteDocumentController[] {
-		return [...this.#documents.values()];
+		return this.#documents.values();
 	}
 
 	async finalizeAll(): Promise<boolean> {
@@ -298,12 +302,11 @@ export class FileNoteDocumentRegistry {
 	}
 
 	relocate(oldPath: string, newPath: string): void {
-		for (const [key, controller] of [...this.#documents]) {
+		for (const [key, controller] of this.#documents.entries()) {
 			const subject = relocatedPath(controller.subjectPath, oldPath, newPath) ?? controller.subjectPath;
 			const root = relocatedPath(controller.workspaceRootPath, oldPath, newPath) ?? controller.workspaceRootPath;
 			if (subject === controller.subjectPath && root === controller.workspaceRootPath) continue;
-			this.#documents.delete(key);
-			this.#documents.set(noteKey(root, subject), controller);
+			this.#documents.move(key, noteKey(root, subject));
 			controller.relocatePaths(subject, root);
 		}
 	}

@@ -1,7 +1,7 @@
 // One Markdown file's document, shared by every place that shows it, and the registry of them.
 import { parentDir } from 'brenmoor-ui';
 import type { FileFacts, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
-import { AutosaveCoordinator, createDetached, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, DocumentTable, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import {
 	EditorHandles,
@@ -291,7 +291,7 @@ export function relocatedPath(path: string, oldPath: string, newPath: string): s
 }
 
 export class MarkdownDocumentRegistry {
-	readonly #documents = new Map<string, MarkdownDocumentController>();
+	readonly #documents = new DocumentTable<MarkdownDocumentController>();
 	readonly #watches = new Map<string, number>();
 	#host: MarkdownDocumentHost | null;
 
@@ -309,13 +309,14 @@ export class MarkdownDocumentRegistry {
 	}
 
 	getStore(file: FileFacts): MarkdownDocumentController {
-		const found = this.#documents.get(file.path);
-		if (found) return found;
-		const controller = createDetached(() => new MarkdownDocumentController(() => this.#requireHost()));
-		this.#documents.set(file.path, controller);
-		this.#retainWatch(parentDir(file.path));
-		void controller.load(file);
-		return controller;
+		return this.#documents.open(
+			file.path,
+			() => new MarkdownDocumentController(() => this.#requireHost()),
+			(controller) => {
+				this.#retainWatch(parentDir(file.path));
+				void controller.load(file);
+			}
+		);
 	}
 
 	/** The controller of a path, when one is open. */
@@ -324,7 +325,7 @@ export class MarkdownDocumentRegistry {
 	}
 
 	all(): MarkdownDocumentController[] {
-		return [...this.#documents.values()];
+		return this.#documents.values();
 	}
 
 	async finalizeAll(): Promise<boolean> {
@@ -352,11 +353,10 @@ export class MarkdownDocumentRegistry {
 	}
 
 	relocate(oldPath: string, newPath: string): void {
-		for (const [path, controller] of [...this.#documents]) {
+		for (const [path, controller] of this.#documents.entries()) {
 			const moved = relocatedPath(path, oldPath, newPath);
 			if (moved === null || moved === path) continue;
-			this.#documents.delete(path);
-			this.#documents.set(moved, controller);
+			this.#documents.move(path, moved);
 			this.#releaseWatch(parentDir(path));
 			this.#retainWatch(parentDir(moved));
 			controller.relocatePath(moved);

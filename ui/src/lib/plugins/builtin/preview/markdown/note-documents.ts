@@ -1,31 +1,34 @@
 // The window's Markdown and file-note documents. Their code loads with the first document shown; until
 // then none is open, so renames, folder changes and the close guard find nothing to do.
+import { SvelteMap } from 'svelte/reactivity';
 import type { FileFacts } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
 import type { FileNoteDocumentRegistry } from '../file-note/file-note-document.svelte';
 import type { MarkdownDocumentHost, MarkdownDocumentRegistry } from './markdown-document.svelte';
 
 let host: MarkdownDocumentHost | null = null;
-let markdown: MarkdownDocumentRegistry | null = null;
-let fileNotes: FileNoteDocumentRegistry | null = null;
+// Reactive, so a reader that asked before a registry's code loaded (a tab's unsaved mark) asks again.
+const attached = new SvelteMap<'markdown' | 'fileNotes', MarkdownDocumentRegistry | FileNoteDocumentRegistry>();
+const markdownRegistry = () => (attached.get('markdown') as MarkdownDocumentRegistry | undefined) ?? null;
+const fileNoteRegistry = () => (attached.get('fileNotes') as FileNoteDocumentRegistry | undefined) ?? null;
 /** A file note's read started before the file-note code loaded, taken by that note's first load. */
 let early: { root: string; subject: string; read: Promise<unknown> } | null = null;
 
 /** The channel the documents read and save through, kept for registries that load later. */
 export function configureNoteDocuments(next: MarkdownDocumentHost): void {
 	host = next;
-	markdown?.configure(next);
-	fileNotes?.configure(next);
+	markdownRegistry()?.configure(next);
+	fileNoteRegistry()?.configure(next);
 }
 
 /** Each registry's module hands its registry over as it loads. */
 export function attachMarkdownDocuments(registry: MarkdownDocumentRegistry): void {
-	markdown = registry;
+	attached.set('markdown', registry);
 	if (host) registry.configure(host);
 }
 
 export function attachFileNoteDocuments(registry: FileNoteDocumentRegistry): void {
-	fileNotes = registry;
+	attached.set('fileNotes', registry);
 	if (host) registry.configure(host);
 	// The note read ahead becomes the registry's, so no read outlives the page it was started for.
 	if (early) registry.getStore(noteSubject(early.subject), early.root);
@@ -38,6 +41,7 @@ const noteSubject = (path: string): FileFacts => ({ name: getLeafName(path), pat
  * Workspace Folder; the note's document takes the answer when it loads.
  */
 export function readFileNoteAhead(subjectPath: string, workspaceRootPath: string): void {
+	const fileNotes = fileNoteRegistry();
 	if (fileNotes) {
 		fileNotes.getStore(noteSubject(subjectPath), workspaceRootPath);
 		return;
@@ -57,7 +61,7 @@ export function takeFileNoteRead<T>(subjectPath: string, workspaceRootPath: stri
 }
 
 /** The registries whose code has loaded; null before. */
-export const loadedMarkdownDocuments = () => markdown;
-export const loadedFileNoteDocuments = () => fileNotes;
+export const loadedMarkdownDocuments = markdownRegistry;
+export const loadedFileNoteDocuments = fileNoteRegistry;
 
 export const loadMarkdownDocuments = async () => (await import('./markdown-document.svelte')).markdownDocumentRegistry;
