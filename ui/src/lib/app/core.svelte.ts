@@ -189,6 +189,7 @@ export class Core {
 	#ready = deferred();
 	#plugins: Promise<void> | null = null;
 	#builtinPlugins: Promise<void> | null = null;
+	#builtinsWithPreviews: Promise<void> | null = null;
 	#heldOsOpen: Promise<OsOpenBatch | null> | null = null;
 	#heldCaptureOpen: Promise<PendingCaptureOpen | null> | null = null;
 	/** Settles when the first intake has opened what start-up held. */
@@ -427,7 +428,14 @@ export class Core {
 			previewsIn(registered);
 			return registered;
 		});
-		this.#plugins = Promise.all([builtins, previews]).then(() => community.start());
+		this.#builtinsWithPreviews = Promise.all([builtins, previews]).then(() => {});
+		this.#plugins = this.#builtinsWithPreviews.then(() => community.start());
+	}
+
+	/** Settles once every built-in plug-in, the previews among them, is active: community plug-ins register after it. */
+	builtinsActive(): Promise<void> {
+		this.#startPlugins();
+		return this.#builtinsWithPreviews!;
 	}
 
 	/** Settles once the built-in plug-ins but the previews are active: what the window draws first waits for these only. */
@@ -442,12 +450,14 @@ export class Core {
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
 	 * The first state is read now; once it names an enabled plug-in, the loader's first reads (each
 	 * enabled plug-in's manifest among them) go out and a hidden frame for each begins
-	 * loading, beside the built-ins' activation and the first rows. `start` runs the loader with those
-	 * reads once the built-ins are active.
+	 * loading, beside the built-ins' activation and the first rows. The loader starts with those reads
+	 * once the first rows are drawn; its plug-ins register once the built-ins are active, and `start`
+	 * waits for it (or, with none enabled at first, looks again).
 	 */
 	#askCommunityPlugins(): { start(): Promise<void> } {
 		const readState = () => this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
-		let early: Promise<FirstReads | null> | null = readState().then((state) => this.#beginCommunityStart(state));
+		const first = readState().then((state) => this.#beginCommunityStart(state));
+		let early: Promise<FirstReads | null> | null = first;
 		let started = false;
 		const look = async () => {
 			let reads: FirstReads | undefined;
@@ -468,6 +478,12 @@ export class Core {
 		// started, never by a second start beside it.
 		let looking: Promise<void> = Promise.resolve();
 		const check = () => (looking = looking.then(look, look));
+		// A loader the first state asks for starts once the first rows are drawn: its plug-ins' code
+		// runs while the built-ins finish, and they register once those are active.
+		const begun = first.then(
+			(reads) => (reads ? whenFirstRowsDrawn().then(() => check().then(() => true, () => true)) : false),
+			() => false
+		);
 		// An enable or approval in another window reaches this one through the preferences event;
 		// one that comes before the built-ins are active is looked at once they are.
 		let whenStarted!: () => void;
@@ -484,7 +500,7 @@ export class Core {
 				if (started) return;
 				started = true;
 				whenStarted();
-				await check().catch(() => {});
+				if (!(await begun)) await check().catch(() => {});
 				performance.mark('quorex-community-plugins-ready');
 			}
 		};

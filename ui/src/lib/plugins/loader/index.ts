@@ -25,6 +25,8 @@ export interface LoaderWindow {
 	center?: { openFileTab?(path: string, options: { originatingPaneId?: string }): unknown; navigateActivePane?(path: string): unknown } | null;
 	activePane?: { id: string } | undefined;
 	config?: ReadonlyAppSettings;
+	/** Settles once every built-in plug-in, the previews among them, is active. */
+	builtinsActive?: () => Promise<void>;
 }
 
 function parentOf(path: string): string {
@@ -43,7 +45,6 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 		return loader;
 	}
 	const invoke = first?.invoke ?? core.bridge.invoke;
-	const builtins = new Set(core.plugins.getAllPlugins().map((p) => p.id));
 	// The loader's own ask of the plug-ins folder; until it answers a plug-in's paths wait for it,
 	// and an unknown home refuses them.
 	let home: Promise<string | undefined> | undefined;
@@ -60,7 +61,9 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 		},
 		origin: window.location.origin,
 		quorexHome,
-		isBuiltin: (id) => builtins.has(id),
+		// Asked at the time: the loader may start before the previews are registered. A community
+		// plug-in is registered only once it has passed this check, so a registered id is a built-in one.
+		isBuiltin: (id) => core.plugins.getAllPlugins().some((p) => p.id === id),
 		invokePlugin: core.bridge.invokePlugin,
 		settings: (id) => core.pluginSettings?.getAPI(id),
 		events: core.events,
@@ -82,6 +85,7 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 		preloadIcons: (icons) => preloadPluginIcons(icons),
 		// The plug-ins' code runs, and they start, once the window's first rows are drawn.
 		framesAllowed: whenFirstRowsDrawn,
+		registrationAllowed: core.builtinsActive ? () => core.builtinsActive!() : undefined,
 		invalidateMetadata: (path) => core.registries?.metadata.invalidateForPath(path),
 		appSettings: core.config ? () => core.config! : undefined,
 		deleteUserData: async (id) => {

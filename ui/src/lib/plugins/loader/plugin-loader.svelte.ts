@@ -95,6 +95,11 @@ export interface PluginLoaderHost {
 	preloadIcons?: (icons: readonly string[]) => void;
 	/** Settles when plug-in frames may run code; their pages load and their files are read and checked before it. */
 	framesAllowed?: () => Promise<void>;
+	/**
+	 * Settles when community plug-ins may register: once the built-in ones are active. Their frames
+	 * load, and their code runs there, before it.
+	 */
+	registrationAllowed?: () => Promise<void>;
 }
 
 /** A frame's declared schema, each migration's step run by the frame under the open transaction. */
@@ -812,6 +817,9 @@ export class PluginLoader {
 			// Both loaded before the code went to the frame.
 			const [{ createExternalPluginAPI }, calls] = await Promise.all([apiModule, handler]);
 			const definition = this.#checkDefinition(realm, manifest);
+			await this.#host.registrationAllowed?.();
+			// Every built-in plug-in is registered by now.
+			this.#refuseReservedId(id);
 			const database = frameDatabaseSchema(realm.definition.database, (tx, from, to) =>
 				calls.inFrame(tx, (handle, frame) => frame.request('migrate', { from, to, tx: handle }))
 			);
@@ -929,12 +937,16 @@ export class PluginLoader {
 		}
 		if (this.#needsReview(id, manifest))
 			throw new PluginDiagnosticError('PLUGIN_PERMISSION_REVIEW_REQUIRED', 'enabled', `Permission review is required before activation (${id}).`);
-		if (this.#host.isBuiltin(id) || id.startsWith('quorex.'))
-			throw new Error(`Plugin id "${id}" is reserved or conflicts with a built-in plugin. Community plugins cannot reuse built-in ids or the "quorex." prefix.`);
+		this.#refuseReservedId(id);
 		mainJs ??= await this.#readFile(id, 'main.js');
 		styles ??= (await unchecked) ?? '';
 		if (styles) validatePluginStyles(styles);
 		return { mainJs, styles };
+	}
+
+	#refuseReservedId(id: string): void {
+		if (this.#host.isBuiltin(id) || id.startsWith('quorex.'))
+			throw new Error(`Plugin id "${id}" is reserved or conflicts with a built-in plugin. Community plugins cannot reuse built-in ids or the "quorex." prefix.`);
 	}
 
 	#checkDefinition(realm: RealmFrame, manifest: PluginManifest): { usesComponents: boolean } {

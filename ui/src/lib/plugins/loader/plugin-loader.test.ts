@@ -1,11 +1,11 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
 import { parseCommunityPluginsIndex } from './community-registry';
 import { PluginLoader, type PluginTrustStateWire } from './plugin-loader.svelte';
 import { resetPluginRuntime } from '../manifest/runtime-versions';
 
 // A frame that never starts: the tests see when one was asked for and when its code reached it.
-const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[] }));
+const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[], answer: null as null | ((title: string) => unknown) }));
 vi.mock('../realm/plugin-realm', () => ({
 	realmHost: () => document.body,
 	releaseWarmRealmFrames: () => {},
@@ -14,6 +14,7 @@ vi.mock('../realm/plugin-realm', () => ({
 		Promise.resolve(options.styles).catch(() => {});
 		await code;
 		frames.coded.push(options.title ?? '');
+		if (frames.answer) return frames.answer(options.title ?? '');
 		throw new Error('no frames here');
 	}
 }));
@@ -50,6 +51,7 @@ async function setup(
 		enabled?: boolean;
 		trust?: PluginTrustStateWire;
 		framesAllowed?: () => Promise<void>;
+		registrationAllowed?: () => Promise<void>;
 		deleteUserData?: (id: string) => Promise<void>;
 		/** Leaves the loader unstarted. */
 		unstarted?: boolean;
@@ -126,6 +128,8 @@ async function setup(
 		isActive: () => false,
 		getAllPlugins: () => [],
 		commitPluginThemeRemoval: vi.fn(async () => void calls.push('commitPluginThemeRemoval')),
+		register: vi.fn((plugin: { id: string }) => void calls.push(`register ${plugin.id}`)),
+		activate: vi.fn(async () => {}),
 		finalizeModuleInstances: async () => true,
 		removeModuleInstances: () => {},
 		forgetPluginModuleInstances: () => {}
@@ -141,6 +145,7 @@ async function setup(
 		isBuiltin: () => false,
 		invokePlugin: (async () => undefined) as never,
 		framesAllowed: options.framesAllowed,
+		registrationAllowed: options.registrationAllowed,
 		deleteUserData: options.deleteUserData
 	});
 	if (options.unstarted) return { loader, calls, manager, trust: () => trust };
@@ -344,6 +349,43 @@ describe('start of the enabled plug-ins', () => {
 		allow();
 		await started;
 		expect(frames.coded).toEqual(['acme.hello']);
+	});
+});
+
+describe('registration after the built-ins', () => {
+	beforeEach(resetPluginRuntime);
+	afterEach(() => (frames.answer = null));
+
+	it('hands the frame its code before the built-ins are active, and registers the plug-in only once they are', async () => {
+		const files = [
+			{ filename: 'manifest.json', content: MANIFEST },
+			{ filename: 'main.js', content: MAIN }
+		];
+		const trust = {
+			approvedPermissions: { 'acme.hello': [] },
+			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } },
+			keptData: {}
+		};
+		frames.opened = [];
+		frames.coded = [];
+		frames.answer = () => ({
+			frame: document.createElement('iframe'),
+			channel: { request: async () => undefined },
+			definition: { id: 'acme.hello', version: '1.0.0', hasRuntime: false, providers: [] },
+			dispose: () => {}
+		});
+		let builtinsActive!: () => void;
+		const active = new Promise<void>((resolve) => (builtinsActive = resolve));
+		const { loader, calls } = await setup({ installed: true, enabled: true, trust, registrationAllowed: () => active, unstarted: true });
+		const started = loader.initialize();
+		await vi.waitFor(() => expect(frames.coded).toEqual(['acme.hello']), { timeout: 20_000 });
+		for (let i = 0; i < 20; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+		expect(calls.filter((c) => c.startsWith('register '))).toEqual([]);
+		builtinsActive();
+		await started;
+		expect(calls.filter((c) => c.startsWith('register '))).toEqual(['register acme.hello']);
+		expect(loader.getRuntimeStatus('acme.hello').installed).toBe(true);
+		expect(loader.activationErrors.get('acme.hello')).toBeUndefined();
 	});
 });
 

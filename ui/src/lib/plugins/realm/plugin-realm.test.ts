@@ -12,7 +12,7 @@ afterEach(() => {
 describe('frames loaded ahead of the plug-ins', () => {
 	it('are sandboxed and hidden, taken by hidden frames before any new one, and the rest removed', async () => {
 		const first = prewarmRealmFrames(2);
-		// One a task: the first at once, the next after what waits.
+		// The first at once, the others in a later task.
 		expect(frames()).toHaveLength(1);
 		await Promise.all([first, prewarmRealmFrames(2)]);
 		const warm = frames();
@@ -34,14 +34,16 @@ describe('frames loaded ahead of the plug-ins', () => {
 		expect(frames()[1].title).toBe('acme.two');
 	});
 
-	it('after the first, wait for a later task while the window has its own work to do first, then are all made', async () => {
+	it('after the first, wait until the window has drawn its first rows, then are made together', async () => {
 		let drawn!: () => void;
-		const made = prewarmRealmFrames(3, new Promise<void>((resolve) => (drawn = resolve)));
+		const made = prewarmRealmFrames(4, new Promise<void>((resolve) => (drawn = resolve)));
 		// The first at once, so the frames' process starts beside the window's own work.
+		expect(frames()).toHaveLength(1);
+		for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 		expect(frames()).toHaveLength(1);
 		drawn();
 		await made;
-		expect(frames()).toHaveLength(3);
+		expect(frames()).toHaveLength(4);
 	});
 
 	it('are not taken by a frame drawn in its own place', () => {

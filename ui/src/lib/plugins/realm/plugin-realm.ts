@@ -92,24 +92,11 @@ const nextTask = () =>
 		port2.postMessage(null);
 	});
 
-type PostTask = (run: () => void, options: { priority: string }) => Promise<void>;
-
-/**
- * Settles in a later task of `priority` ("background" runs only when nothing else waits,
- * "user-blocking" before the other waiting tasks); a plain later task where the browser has no priorities.
- */
-const taskOf = (priority: 'background' | 'user-blocking'): Promise<void> => {
-	const scheduler = (globalThis as { scheduler?: { postTask?: PostTask } }).scheduler;
-	if (typeof scheduler?.postTask !== 'function') return nextTask();
-	return new Promise<void>((resolve) => void scheduler.postTask!.call(scheduler, resolve, { priority }).catch(() => resolve()));
-};
-
 /**
  * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
- * it. The first is made at once, so the frames' process starts beside the window's own work. Then one
- * frame is made a task, so input and drawing run between frames; until `urgent` settles, each waits
- * for a task of the lowest priority, so the window's own work runs first, and from then on (and from
- * the start without `urgent`) for one ahead of the other waiting tasks. Settles once the last is made.
+ * it. The first is made at once, so the frames' process starts beside the window's own work; the
+ * others once `urgent` settles (at once without it), all in one task, so their pages load side by
+ * side rather than one after another. Settles once the last is made.
  */
 export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Promise<void> {
 	if (prewarm) {
@@ -119,19 +106,14 @@ export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Pr
 	const run = { target: count, made: warm.length, done: Promise.resolve() };
 	prewarm = run;
 	const host = realmHost();
-	let soon = !urgent;
-	void urgent?.then(
-		() => (soon = true),
-		() => (soon = true)
-	);
-	const ahead = () => taskOf('user-blocking');
-	const turn = () => (soon ? ahead() : Promise.race([taskOf('background'), urgent!.then(ahead, ahead)]));
+	const make = () => {
+		warm.push(loadFrame(host, hide(sandboxedFrame())));
+		run.made++;
+	};
+	if (run.made < run.target) make();
 	run.done = (async () => {
-		while (prewarm === run && run.made < run.target) {
-			warm.push(loadFrame(host, hide(sandboxedFrame())));
-			run.made++;
-			if (run.made < run.target) await turn();
-		}
+		if (run.made < run.target) await Promise.resolve(urgent).then(nextTask, nextTask);
+		while (prewarm === run && run.made < run.target) make();
 		if (prewarm === run) prewarm = null;
 	})();
 	return run.done;
@@ -178,11 +160,17 @@ export async function openRealmFrame(
 		await withTimeout(loaded, 'Plugin frame failed to load');
 		// The frame's origin is opaque, so the port goes to "*"; only this frame's window receives it.
 		frame.contentWindow!.postMessage({ t: PORT_MESSAGE }, '*', [port2]);
-		await withTimeout(channel.hello, 'Plugin frame did not answer');
+		// The code follows on the port without waiting for the frame's greeting: the port holds it
+		// until the frame's page takes the port.
+		const greeted = withTimeout(channel.hello, 'Plugin frame did not answer');
+		greeted.catch(() => {});
 		const [text, styles] = await Promise.all([code, options.styles ?? '']);
 		// The five preferences a plug-in reads without waiting, as they stand when the frame opens.
 		const appSettings = snapshotAppSettings(options.appSettings);
-		const definition = await channel.request<RealmDefinition>('load', { code: text, styles, appSettings });
+		const loading = channel.request<RealmDefinition>('load', { code: text, styles, appSettings });
+		loading.catch(() => {});
+		await greeted;
+		const definition = await loading;
 		// Later changes of those preferences reach the frame, so what it reads stays current.
 		if (appSettings)
 			stopFollowing = followPlain(
