@@ -160,7 +160,9 @@ describe('workspace manager: binding', () => {
 		// The view restored arranges by Price: its values come with the snapshot asked ahead, before the id answers.
 		['no bundle', noPortable, ['prop_p'], ['p'], [{ selector: { path: '/ws' }, valuesOf: ['p'] }], true],
 		// The catalog's load wants values the read ahead lacks: it asks again with its own.
-		['no bundle, a later view by another property', noPortable, [], ['rating'], [{ selector: { path: '/ws' } }, { selector: { path: '/ws' }, valuesOf: ['rating'] }], true],
+		['no bundle, a later view by another property', noPortable, ['prop_p'], ['rating'], [{ selector: { path: '/ws' }, valuesOf: ['p'] }, { selector: { path: '/ws' }, valuesOf: ['rating'] }], true],
+		// A view arranged by no property draws its first rows before the catalog: nothing is asked ahead.
+		['no bundle, a view by name', noPortable, ['name'], [], [{ selector: { path: '/ws' } }], false],
 		// A bundle is bound first: what was read before the bind does not count, and nothing is asked ahead.
 		[
 			'a registered bundle',
@@ -195,7 +197,7 @@ describe('workspace manager: binding', () => {
 		expect(folderPresentation.getByPath('/ws')?.folderId).toBe('w1');
 		await manager.demandCatalog(wanted);
 		expect(snapshots()).toEqual(asked);
-		expect(manager.getPropertyValue('/ws/a', wanted[0])).toEqual({ valueNumber: 3 });
+		if (wanted.length > 0) expect(manager.getPropertyValue('/ws/a', wanted[0])).toEqual({ valueNumber: 3 });
 	});
 
 	it('queues the background reconcile once the catalog is in, and at once when it already is', async () => {

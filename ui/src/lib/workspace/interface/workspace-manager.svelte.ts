@@ -310,11 +310,15 @@ export class WorkspaceManager implements WorkspaceFields {
 		else if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: presentation.rootPath }).catch(() => {});
 	}
 
-	/** Asks for the folder's open snapshot, with the values the view it restores arranges by, before the catalog's load asks. */
+	/**
+	 * Asks for the folder's open snapshot, with the values the view it restores arranges by, before
+	 * the catalog's load asks: its first rows wait for those values. A view arranged by no property
+	 * draws its first rows from the listing alone, before the catalog is read.
+	 */
 	#readSnapshotAhead(path: string, savedViews: readonly unknown[]): void {
 		const keys = this.#pane.arrangeKeysWith?.(path, savedViews);
-		if (!keys || this.env.repository.recordByPath?.(path) || !this.env.repository.readSnapshot) return;
-		const valuesOf = paneDemandsPropertyArrange(keys) ? keys.map(propertyOf).filter(isPropertyKey) : [];
+		if (!keys || !paneDemandsPropertyArrange(keys) || this.env.repository.recordByPath?.(path) || !this.env.repository.readSnapshot) return;
+		const valuesOf = keys.map(propertyOf).filter(isPropertyKey);
 		const read = this.env.repository.readSnapshot(path, valuesOf);
 		read.catch(() => {});
 		this.#snapshotAhead = { path, valuesOf, read };
