@@ -163,7 +163,7 @@ describe('workspace manager: binding', () => {
 		['no bundle, a later view by another property', noPortable, ['prop_p'], ['rating'], [{ selector: { path: '/ws' }, valuesOf: ['p'] }, { selector: { path: '/ws' }, valuesOf: ['rating'] }], true],
 		// A view arranged by no property draws its first rows before the catalog: nothing is asked ahead.
 		['no bundle, a view by name', noPortable, ['name'], [], [{ selector: { path: '/ws' } }], false],
-		// A bundle is bound first: what was read before the bind does not count, and nothing is asked ahead.
+		// A bundle is bound first: nothing of it is read before, and nothing is asked ahead.
 		[
 			'a registered bundle',
 			() => ({ hasPortableBundle: true, folderId: 'f', hasCollision: false, alreadyRegistered: true }),
@@ -192,6 +192,8 @@ describe('workspace manager: binding', () => {
 		await new Promise((r) => setTimeout(r, 0));
 		const snapshots = () => calls.filter((c) => c.name === 'get_workspace_open_snapshot_cmd').map((c) => c.args);
 		expect(snapshots().length).toBe(ahead ? 1 : 0);
+		// Nothing of a bundle is read before it is bound.
+		if (inspect !== noPortable) expect(calls.map((c) => c.name).slice(0, 3)).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', 'open_workspace_as_copy_cmd']);
 		id.resolve('w1');
 		await check;
 		expect(folderPresentation.getByPath('/ws')?.folderId).toBe('w1');

@@ -265,28 +265,26 @@ export class WorkspaceManager implements WorkspaceFields {
 		let presentation = lookup?.getByPath(path);
 		if (!presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)))) {
 			if (generation !== this.#generation && this.#navigation?.path !== path) return;
-			// The presentation is read beside the portable check, and the open snapshot asked for as
-			// soon as its saved views are in; both count only for a folder with no bundle to bind.
-			let unbundled = false;
-			let views: readonly unknown[] | null = null;
-			const ahead = () => {
-				if (unbundled && views && this.#navigation?.path === path) this.#readSnapshotAhead(path, views);
+			// A folder with no bundle to bind reads its presentation as soon as the portable check says
+			// so, and asks for its open snapshot as soon as its saved views are in, before its id is.
+			// A bundle is read only once bound (and agreed to).
+			const early: { read?: ReturnType<NonNullable<FolderPresentationLookup['read']>> } = {};
+			const unbundled = () => {
+				if (!lookup?.read || !lookup.put) return;
+				early.read = lookup.read(path, (views) => {
+					if (this.#navigation?.path === path) this.#readSnapshotAhead(path, views);
+				});
+				early.read.catch(() => {});
 			};
-			const read = lookup?.read && lookup.put ? lookup.read(path, (v) => ((views = v), ahead())) : undefined;
-			read?.catch(() => {});
-			const bound = await bindPortableWorkspace(this.env.channel, path, this.env.consent, () => ((unbundled = true), ahead()));
-			if (!bound) {
+			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent, unbundled))) {
 				this.#snapshotAhead = null;
 				this.#timed('workspace-clear', () => this.clearWorkspace());
 				return;
 			}
-			if (read && unbundled) {
-				const found = await read;
+			if (early.read) {
+				const found = await early.read;
 				if (found) lookup!.put!(found);
-			} else {
-				this.#snapshotAhead = null;
-				await lookup?.discover(path);
-			}
+			} else await lookup?.discover(path);
 			presentation = lookup?.getByPath(path);
 			// Without a presentation index the folder still opens as one.
 			if (!presentation && !this.env.folderPresentation) {
