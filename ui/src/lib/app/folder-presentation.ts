@@ -72,19 +72,21 @@ export class FolderPresentationIndex {
 	}
 
 	async discover(path: string): Promise<FolderPresentation | undefined> {
+		const presentation = await this.read(path);
+		if (presentation) this.put(presentation);
+		return presentation;
+	}
+
+	/** A folder's presentation read from the core, not kept: `savedViews` hears its saved views as soon as they are in. */
+	async read(path: string, savedViews?: (views: unknown[]) => void): Promise<FolderPresentation | undefined> {
 		try {
-			const [savedViews, folderId] = await Promise.all([
-				this.#invoke<unknown[]>('get_saved_views_cmd', { path }),
-				this.#invoke<string>('get_workspace_id_cmd', { path })
-			]);
-			const presentation = {
-				folderId,
-				rootPath: path,
-				name: getLeafName(path),
-				savedViews: Array.isArray(savedViews) ? savedViews.map((v) => workspaceViewFromRecord(v as never)) : []
-			};
-			this.put(presentation);
-			return presentation;
+			const views = this.#invoke<unknown[]>('get_saved_views_cmd', { path }).then((list) => {
+				const read = Array.isArray(list) ? list.map((v) => workspaceViewFromRecord(v as never)) : [];
+				savedViews?.(read);
+				return read;
+			});
+			const [read, folderId] = await Promise.all([views, this.#invoke<string>('get_workspace_id_cmd', { path })]);
+			return { folderId, rootPath: path, name: getLeafName(path), savedViews: read };
 		} catch {
 			return undefined;
 		}

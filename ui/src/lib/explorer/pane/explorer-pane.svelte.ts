@@ -191,7 +191,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				// A folder that just became a Workspace Folder keeps its views and columns in its bundle from now on.
 				rebindSavedViews: () => void owner.views?.bindSavedViewsForNavigation?.(owner.currentPath).catch(() => {}),
 				normalizeLiveView: (ids, savedViews) => void this.#normalizeLiveView(ids, savedViews),
-				takeWorkspaceAnswer: (path) => this.#takeWorkspaceAnswer(path)
+				takeWorkspaceAnswer: (path) => this.#takeWorkspaceAnswer(path),
+				arrangeKeysWith: (path, savedViews) => this.#arrangeKeys({ path, views: savedViews as readonly SavedView[] })
 			},
 			runtime.workspaceEnvironment
 		);
@@ -552,7 +553,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		void manager.requestActiveViewSemanticCells();
 	}
 
-	#arrangeKeys(): string[] {
+	/** `restoring`: the Workspace Folder about to be bound at `path` and its saved views, in place of the bound one. */
+	#arrangeKeys(restoring?: { path: string; views: readonly SavedView[] }): string[] {
 		const vm = this.viewManager;
 		const keys = vm.sort.criteria.map((c) => c.property);
 		for (const condition of vm.filter.conditions) keys.push(condition.property);
@@ -563,9 +565,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		if (dateSource) keys.push(dateSource);
 		// A Workspace Folder's saved view not yet restored: its values are asked for with the members.
 		const workspace = this.workspaceManager.currentWorkspace;
-		const path = this.#owner.currentPath;
-		if (workspace && path && normalizeForCompare(workspace.path) === normalizeForCompare(path))
-			keys.push(...(this.#owner.views?.restoringViewKeys?.(path, (workspace.schema.savedViews ?? []) as SavedView[]) ?? []));
+		const path = restoring?.path ?? this.#owner.currentPath;
+		const views =
+			restoring?.views ??
+			(workspace && path && normalizeForCompare(workspace.path) === normalizeForCompare(path) ? ((workspace.schema.savedViews ?? []) as SavedView[]) : null);
+		if (views && path) keys.push(...(this.#owner.views?.restoringViewKeys?.(path, views) ?? []));
 		return keys;
 	}
 

@@ -35,6 +35,12 @@ export function pickFirstRows(
 	withPaths = false
 ): FirstRows {
 	if (columns.count === 0) return { entries: [], indexes: [] };
+	const direct = context.workspace;
+	// The leading keys read each entry's value of the leading property once, straight from the
+	// values held, into `leadValues`; the comparisons of the probed and the kept entries take it from there.
+	const leadValues: (PropertyValue | undefined)[] = [];
+	const probed = { path: '', index: -1 };
+	const kept = new Map<string, number>();
 	const reader = listingEntryReader(folder, columns);
 	const { nameAt, pathAt, isDir, isFile } = reader;
 	if (withPaths) {
@@ -47,7 +53,13 @@ export function pickFirstRows(
 		};
 		criteria = criteria.filter((c) => LISTED_FIELDS.has(c.property) || held(c.property));
 		withPaths = !criteria.every((c) => LISTED_FIELDS.has(c.property));
-		if (withPaths) context = { ...context, workspace: readingOnce(context.workspace) };
+		const leading = criteria[0]?.property;
+		const seed = (path: string, propertyId: string) => {
+			if (propertyId !== leading) return undefined;
+			const i = path === probed.path ? probed.index : kept.get(path);
+			return i !== undefined && i in leadValues ? { value: leadValues[i] } : undefined;
+		};
+		if (withPaths) context = { ...context, workspace: readingOnce(context.workspace, seed) };
 	}
 	const visible = plainVisibility(filter.showHidden, filter.showFiles, filter.globs);
 	const probe: FileEntry = reader.entryAt(0);
@@ -68,18 +80,35 @@ export function pickFirstRows(
 		probe.created = c === null || c !== c ? null : c;
 		probe.modified = m === null || m !== m ? null : m;
 		// A Workspace value is found by the entry's path.
-		if (withPaths) probe.path = pathAt(i);
+		if (withPaths) {
+			probe.path = pathAt(i);
+			probed.path = probe.path;
+			probed.index = i;
+		}
 		return probe;
 	};
-	const lead = columns.count > head ? columnLeadingKeys(columns, reader, criteria, context) : null;
-	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head, lead);
+	let readLead: ((path: string, propertyId: string) => PropertyValue | undefined) | undefined;
+	if (withPaths) {
+		const read = valuesOf(direct);
+		readLead = (path, propertyId) => read(path, propertyId);
+	}
+	const lead = columns.count > head ? columnLeadingKeys(columns, reader, criteria, context, readLead, leadValues) : null;
+	const keep = (i: number) => {
+		const entry = reader.entryAt(i);
+		if (withPaths) kept.set(entry.path, i);
+		return entry;
+	};
+	return firstInOrder(columns.count, at, keep, criteria, context, head, lead);
 }
 
 /**
  * The Workspace fields with each entry's value of a property read once, by the entry's path: the
  * pick compares each candidate with several kept entries, which would read it each time.
  */
-function readingOnce(workspace: WorkspaceFields): WorkspaceFields {
+function readingOnce(
+	workspace: WorkspaceFields,
+	seed: (path: string, propertyId: string) => { value: PropertyValue | undefined } | undefined
+): WorkspaceFields {
 	const definitions = new Map<string, PropertyDef | undefined>();
 	const read = new Map<string, Map<string, PropertyValue | undefined>>();
 	return {
@@ -96,7 +125,8 @@ function readingOnce(workspace: WorkspaceFields): WorkspaceFields {
 			let values = read.get(propertyId);
 			if (!values) read.set(propertyId, (values = new Map()));
 			if (values.has(path)) return values.get(path);
-			const value = propertyValueOf(workspace, { path } as FileEntry, propertyId);
+			const seeded = seed(path, propertyId);
+			const value = seeded ? seeded.value : propertyValueOf(workspace, { path } as FileEntry, propertyId);
 			values.set(path, value);
 			return value;
 		},
@@ -104,12 +134,19 @@ function readingOnce(workspace: WorkspaceFields): WorkspaceFields {
 	};
 }
 
-/** The leading keys of the columns' entries, each name's read in the joined names. */
+/** Reads many values by path, untracked: the Workspace's own reader where it has one. */
+const valuesOf = (workspace: WorkspaceFields): ((path: string, propertyId: string) => PropertyValue | undefined) =>
+	workspace.valueReader?.() ?? ((path, propertyId) => propertyValueOf(workspace, { path } as FileEntry, propertyId));
+
+/** The leading keys of the columns' entries, each name's read in the joined names; `value` reads an entry's Workspace value. */
 function columnLeadingKeys(
 	columns: ListingColumns,
 	reader: ReturnType<typeof listingEntryReader>,
 	criteria: readonly SortCriteria[],
-	context: SortContext
+	context: SortContext,
+	value: (path: string, propertyId: string) => PropertyValue | undefined = (path, propertyId) =>
+		propertyValueOf(context.workspace, { path } as FileEntry, propertyId),
+	read: (PropertyValue | undefined)[] = []
 ): LeadingKeys | null {
 	const { names, bounds, isDir, pathAt } = reader;
 	// Found once a name key is read.
@@ -127,7 +164,7 @@ function columnLeadingKeys(
 			const value = numbers[field][i];
 			return value === null || value !== value ? null : value;
 		},
-		propertyValue: (i, propertyId) => propertyValueOf(context.workspace, { path: pathAt(i) } as FileEntry, propertyId)
+		propertyValue: (i, propertyId) => (read[i] = value(pathAt(i), propertyId))
 	});
 }
 

@@ -33,6 +33,13 @@ describe('a component loaded when first drawn', () => {
 		expect(load).toHaveBeenCalledTimes(1);
 	});
 
+	it('answers the component itself once its code is in, and nothing before', async () => {
+		const Lazy = lazyComponent(async () => ({ default: Greeting }));
+		expect(Lazy.loaded()).toBeNull();
+		await Lazy.preload();
+		expect(Lazy.loaded()).toBe(Greeting);
+	});
+
 	it('says so when the code cannot load, and tries again next time', async () => {
 		const load = vi.fn().mockRejectedValueOnce(new Error('offline')).mockResolvedValue({ default: Greeting });
 		const Lazy = lazyComponent(load);

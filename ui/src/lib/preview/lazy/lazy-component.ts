@@ -6,8 +6,12 @@ import LazyComponent from './LazyComponent.svelte';
 
 const whenIdle = (run: () => void) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0));
 
-/** A lazily drawn component; `preload` brings its code in ahead of its first draw. */
-export type LazyComponentOf<Props extends Record<string, any>> = Component<Props> & { preload(): Promise<unknown> };
+/**
+ * A lazily drawn component; `preload` brings its code in ahead of its first draw, and `loaded` is
+ * the component itself once its code is in (null before), for a caller drawing many at once
+ * without the wrapper around each.
+ */
+export type LazyComponentOf<Props extends Record<string, any>> = Component<Props> & { preload(): Promise<unknown>; loaded(): Component<Props> | null };
 
 /**
  * With `warm`, the code also loads once the window's first rows are drawn and the page is idle,
@@ -37,5 +41,5 @@ export function lazyComponent<Props extends Record<string, any>>(
 				has: (target, key) => key === 'load' || key === 'ready' || Reflect.has(target, key)
 			})
 		);
-	return Object.assign(wrapper as unknown as Component<Props>, { preload: get });
+	return Object.assign(wrapper as unknown as Component<Props>, { preload: get, loaded: ready });
 }

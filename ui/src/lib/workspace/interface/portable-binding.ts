@@ -27,8 +27,8 @@ export const OPEN_UNKNOWN_PROMPT = {
 	cancelLabel: 'Cancel'
 };
 
-/** Answers whether the load may go on. */
-export async function bindPortableWorkspace(channel: WorkspaceChannel, path: string, consent?: PortableConsent): Promise<boolean> {
+/** Answers whether the load may go on; `unbundled` runs as soon as the folder is found to hold no portable bundle (nothing to bind). */
+export async function bindPortableWorkspace(channel: WorkspaceChannel, path: string, consent?: PortableConsent, unbundled?: () => void): Promise<boolean> {
 	let inspection: PortableWorkspaceInspection;
 	try {
 		inspection = await channel.invoke<PortableWorkspaceInspection>('inspect_portable_workspace_cmd', { path });
@@ -36,7 +36,10 @@ export async function bindPortableWorkspace(channel: WorkspaceChannel, path: str
 		// An unreadable bundle leaves the folder plain.
 		return false;
 	}
-	if (!inspection?.hasPortableBundle) return true;
+	if (!inspection?.hasPortableBundle) {
+		unbundled?.();
+		return true;
+	}
 	if (inspection.hasCollision) {
 		if (!(await consent?.confirm(OPEN_AS_COPY_PROMPT))) return false;
 	} else if (!inspection.alreadyRegistered) {

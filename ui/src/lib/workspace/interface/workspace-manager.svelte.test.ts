@@ -12,6 +12,7 @@ import { RatingsAndTags, createProperty, deleteProperty, setPropertyValue } from
 import { WorkspaceRepository } from './workspace-repository.svelte';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 import { ColumnService } from '$lib/explorer/view-model/column-service.svelte';
+import { FolderPresentationIndex } from '$lib/app/folder-presentation';
 
 // A development build, whose runtime metrics the tests read.
 vi.mock('$lib/app/build-flags', async (original) => ({ ...(await original<object>()), isDevelopmentBuild: true }));
@@ -153,6 +154,52 @@ describe('workspace manager: binding', () => {
 		expect(calls.find((c) => c.name === 'get_workspace_open_snapshot_cmd')?.args).toEqual({ selector: { path: '/ws' }, valuesOf: ['p'] });
 		expect(manager.getPropertyValue('/ws/a', 'p')).toEqual({ valueNumber: 3 });
 		expect(manager.holdsValuesOf('p')).toBe(true);
+	});
+
+	it.each([
+		// The view restored arranges by Price: its values come with the snapshot asked ahead, before the id answers.
+		['no bundle', noPortable, ['prop_p'], ['p'], [{ selector: { path: '/ws' }, valuesOf: ['p'] }], true],
+		// The catalog's load wants values the read ahead lacks: it asks again with its own.
+		['no bundle, a later view by another property', noPortable, ['prop_p'], ['rating'], [{ selector: { path: '/ws' }, valuesOf: ['p'] }, { selector: { path: '/ws' }, valuesOf: ['rating'] }], true],
+		// A view arranged by no property draws its first rows before the catalog: nothing is asked ahead.
+		['no bundle, a view by name', noPortable, ['name'], [], [{ selector: { path: '/ws' } }], false],
+		// A bundle is bound first: nothing of it is read before, and nothing is asked ahead.
+		[
+			'a registered bundle',
+			() => ({ hasPortableBundle: true, folderId: 'f', hasCollision: false, alreadyRegistered: true }),
+			['prop_p'],
+			['p'],
+			[{ selector: { path: '/ws' }, valuesOf: ['p'] }],
+			false
+		]
+	])('a Workspace Folder met for the first time with %s: its snapshot asked as its saved views come in', async (_, inspect, keys, wanted, asked, ahead) => {
+		const id = deferred<string>();
+		const { channel, calls } = channelOf({
+			is_workspace_cmd: () => true,
+			inspect_portable_workspace_cmd: inspect,
+			open_workspace_as_copy_cmd: () => ({}),
+			get_saved_views_cmd: () => [{ id: 'v1', name: 'By price', viewMode: 'details' }],
+			get_workspace_id_cmd: () => id.promise,
+			get_workspace_open_snapshot_cmd: (args) => ({
+				...snapshot('w1', '/ws'),
+				values: ((args.valuesOf as string[] | undefined) ?? []).map((propertyId) => ({ propertyId, cells: [{ valueNumber: 3 }] }))
+			})
+		});
+		const folderPresentation = new FolderPresentationIndex(channel.invoke as never);
+		const arrangeKeysWith = vi.fn((path: string, views: readonly unknown[]) => (path === '/ws' && views.length === 1 ? keys : []));
+		const manager = new WorkspaceManager({ ...pane('pane-1'), arrangeKeysWith }, { channel, repository: new WorkspaceRepository(channel), folderPresentation });
+		const check = manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await new Promise((r) => setTimeout(r, 0));
+		const snapshots = () => calls.filter((c) => c.name === 'get_workspace_open_snapshot_cmd').map((c) => c.args);
+		expect(snapshots().length).toBe(ahead ? 1 : 0);
+		// Nothing of a bundle is read before it is bound.
+		if (inspect !== noPortable) expect(calls.map((c) => c.name).slice(0, 3)).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', 'open_workspace_as_copy_cmd']);
+		id.resolve('w1');
+		await check;
+		expect(folderPresentation.getByPath('/ws')?.folderId).toBe('w1');
+		await manager.demandCatalog(wanted);
+		expect(snapshots()).toEqual(asked);
+		if (wanted.length > 0) expect(manager.getPropertyValue('/ws/a', wanted[0])).toEqual({ valueNumber: 3 });
 	});
 
 	it('queues the background reconcile once the catalog is in, and at once when it already is', async () => {

@@ -21,6 +21,7 @@ import {
 	type WorkspaceChannel,
 	type SavedViewRecord,
 	type WorkspaceFile,
+	type WorkspaceOpenSnapshot,
 	type WorkspaceSchema,
 	type WorkspaceValueCellState
 } from '../model/workspace-types';
@@ -42,6 +43,10 @@ export interface WorkspaceContext {
 export interface FolderPresentationLookup {
 	getByPath(path: string): { folderId: string; rootPath: string; name: string; icon?: string; iconColor?: unknown; storageMode?: string; savedViews: unknown[] } | undefined;
 	discover(path: string): Promise<unknown>;
+	/** The folder's presentation read, not kept; `savedViews` hears its saved views as soon as they are in. */
+	read?(path: string, savedViews?: (views: unknown[]) => void): Promise<NonNullable<ReturnType<FolderPresentationLookup['getByPath']>> | undefined>;
+	/** Keeps a presentation `read` answered. */
+	put?(presentation: NonNullable<ReturnType<FolderPresentationLookup['getByPath']>>): void;
 	/** The known Workspace Folder a folder lies below. */
 	containing?(path: string): ReturnType<FolderPresentationLookup['getByPath']>;
 }
@@ -103,6 +108,8 @@ export interface WorkspaceManagerPane {
 	navigationTrace?(): PerfTrace | null;
 	/** The navigation's own answer, asked a moment before, whether the folder is a Workspace Folder; once. */
 	takeWorkspaceAnswer?(path: string): Promise<boolean> | undefined;
+	/** The fields the live view will arrange by once a Workspace Folder with these saved views is bound to its folder. */
+	arrangeKeysWith?(path: string, savedViews: readonly unknown[]): string[];
 }
 
 export type ReconcileMode = 'foreground' | 'background' | 'skip';
@@ -127,6 +134,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	#unsubscribeProperties: (() => void) | null = null;
 	#unsubscribeEvents: (() => void)[] = [];
 	#navigation: { path: string; root: string | null } | null = null;
+	// The open snapshot read while the folder is still being bound, taken by the catalog's load.
+	#snapshotAhead: { path: string; valuesOf: readonly string[]; read: Promise<WorkspaceOpenSnapshot> } | null = null;
 	#initialized = false;
 	readonly #pane: WorkspaceManagerPane;
 	readonly env: WorkspaceEnvironment;
@@ -250,16 +259,33 @@ export class WorkspaceManager implements WorkspaceFields {
 	async checkAndLoadWorkspace(path: string, options: { reconcile?: ReconcileMode } = {}): Promise<void> {
 		const reconcile = options.reconcile ?? 'background';
 		this.#navigation = { path, root: null };
+		this.#snapshotAhead = null;
 		const generation = this.#generation;
-		let presentation = this.env.folderPresentation?.getByPath(path);
+		const lookup = this.env.folderPresentation;
+		let presentation = lookup?.getByPath(path);
 		if (!presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)))) {
 			if (generation !== this.#generation && this.#navigation?.path !== path) return;
-			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent))) {
+			// A folder with no bundle to bind reads its presentation as soon as the portable check says
+			// so, and asks for its open snapshot as soon as its saved views are in, before its id is.
+			// A bundle is read only once bound (and agreed to).
+			const early: { read?: ReturnType<NonNullable<FolderPresentationLookup['read']>> } = {};
+			const unbundled = () => {
+				if (!lookup?.read || !lookup.put) return;
+				early.read = lookup.read(path, (views) => {
+					if (this.#navigation?.path === path) this.#readSnapshotAhead(path, views);
+				});
+				early.read.catch(() => {});
+			};
+			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent, unbundled))) {
+				this.#snapshotAhead = null;
 				this.#timed('workspace-clear', () => this.clearWorkspace());
 				return;
 			}
-			await this.env.folderPresentation?.discover(path);
-			presentation = this.env.folderPresentation?.getByPath(path);
+			if (early.read) {
+				const found = await early.read;
+				if (found) lookup!.put!(found);
+			} else await lookup?.discover(path);
+			presentation = lookup?.getByPath(path);
 			// Without a presentation index the folder still opens as one.
 			if (!presentation && !this.env.folderPresentation) {
 				if (this.#navigation && samePath(this.#navigation.path, path)) this.#navigation.root = path;
@@ -280,6 +306,28 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#timed('workspace-bind-views', () => this.#bindPresentation(presentation));
 		if (reconcile === 'foreground') await this.loadWorkspace(presentation.rootPath, { reconcile: 'foreground', showLoading: false });
 		else if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: presentation.rootPath }).catch(() => {});
+	}
+
+	/**
+	 * Asks for the folder's open snapshot, with the values the view it restores arranges by, before
+	 * the catalog's load asks: its first rows wait for those values. A view arranged by no property
+	 * draws its first rows from the listing alone, before the catalog is read.
+	 */
+	#readSnapshotAhead(path: string, savedViews: readonly unknown[]): void {
+		const keys = this.#pane.arrangeKeysWith?.(path, savedViews);
+		if (!keys || !paneDemandsPropertyArrange(keys) || this.env.repository.recordByPath?.(path) || !this.env.repository.readSnapshot) return;
+		const valuesOf = keys.map(propertyOf).filter(isPropertyKey);
+		const read = this.env.repository.readSnapshot(path, valuesOf);
+		read.catch(() => {});
+		this.#snapshotAhead = { path, valuesOf, read };
+	}
+
+	/** The snapshot read ahead for `path`, once, when it carries every value of `valuesOf`. */
+	#takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined {
+		const ahead = this.#snapshotAhead;
+		this.#snapshotAhead = null;
+		if (!ahead || !samePath(ahead.path, path) || !valuesOf.every((p) => ahead.valuesOf.includes(p))) return undefined;
+		return ahead.read;
 	}
 
 	#bindPresentation(presentation: NonNullable<ReturnType<FolderPresentationLookup['getByPath']>>): void {
@@ -358,7 +406,10 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (bound && samePath(bound.rootPath, path)) {
 				await this.env.repository.refresh(bound);
 				record = bound;
-			} else record = await this.env.repository.acquireByPath(path, options.valuesOf);
+			} else {
+				const valuesOf = options.valuesOf ?? [];
+				record = await this.env.repository.acquireByPath(path, valuesOf, this.#takeSnapshotAhead(path, valuesOf));
+			}
 			if (generation !== this.#generation) {
 				if (record !== this.#record) this.env.repository.release(record);
 				return;
@@ -428,6 +479,7 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	// Views follow these fields: a pane that is already outside leaves them untouched.
 	#clearState(): void {
+		this.#snapshotAhead = null;
 		if (this.currentWorkspace !== null) this.currentWorkspace = null;
 		this.#dropRecord();
 		if (this.#propertyList.length > 0) this.#propertyList = [];

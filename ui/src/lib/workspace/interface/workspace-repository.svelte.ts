@@ -777,8 +777,20 @@ export class WorkspaceRepository {
 		return [...this.#records.values()];
 	}
 
-	/** `valuesOf`: properties whose every member's values come with the snapshot of a folder not open yet. */
-	async acquireByPath(path: string, valuesOf: readonly string[] = []): Promise<WorkspaceRepositoryRecord> {
+	/** The open snapshot of the Workspace Folder at `path`, with every member's values of `valuesOf`. */
+	readSnapshot(path: string, valuesOf: readonly string[] = []): Promise<WorkspaceOpenSnapshot> {
+		const wanted = [...new Set(valuesOf)];
+		return this.#channel.invoke<WorkspaceOpenSnapshot>(
+			'get_workspace_open_snapshot_cmd',
+			wanted.length > 0 ? { selector: { path }, valuesOf: wanted } : { selector: { path } }
+		);
+	}
+
+	/**
+	 * `valuesOf`: properties whose every member's values come with the snapshot of a folder not open
+	 * yet; `read`: that snapshot read ahead by `readSnapshot`, taken in place of a read of its own.
+	 */
+	async acquireByPath(path: string, valuesOf: readonly string[] = [], read?: Promise<WorkspaceOpenSnapshot>): Promise<WorkspaceRepositoryRecord> {
 		this.#startCatalogListener();
 		const cp = comparisonPath(path);
 		const known = this.recordByPath(path);
@@ -789,11 +801,7 @@ export class WorkspaceRepository {
 		const opening =
 			this.#openings.get(cp) ??
 			(async () => {
-				const wanted = [...new Set(valuesOf)];
-				const { values, ...snapshot } = await this.#channel.invoke<WorkspaceOpenSnapshot>(
-					'get_workspace_open_snapshot_cmd',
-					wanted.length > 0 ? { selector: { path }, valuesOf: wanted } : { selector: { path } }
-				);
+				const { values, ...snapshot } = await (read ?? this.readSnapshot(path, valuesOf));
 				const id = snapshot.descriptor.workspaceId;
 				let record = this.#records.get(id);
 				const opened = !record;

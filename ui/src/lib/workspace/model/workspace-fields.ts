@@ -83,6 +83,8 @@ export interface WorkspaceFields {
 	valuesRevision?(propertyId: string): number;
 	/** Whether any file's value of the property is held, found without reading each file's. */
 	holdsValuesOf?(propertyId: string): boolean;
+	/** Reads many files' values by path, found once; run untracked. */
+	valueReader?(): (path: string, propertyId: string) => PropertyValue | undefined;
 }
 
 /** A metadata field's logical value for an entry; only a ready value of the current content counts. */
@@ -115,6 +117,16 @@ export function propertyValueOf(workspace: WorkspaceFields, entry: FileEntry, pr
 		if (byId !== undefined) return byId;
 	}
 	return workspace.getPropertyValue(entry.path, propertyId);
+}
+
+/** A cell as a view draws it: the entry's value and its fetch's error, found with one lookup of the member. */
+export function propertyCellOf(workspace: WorkspaceFields, entry: FileEntry, propertyId: string): { value: PropertyValue | undefined; error: string | null } {
+	const fileId = workspace.fileIdForPath(entry.path);
+	const state = fileId === undefined ? undefined : workspace.getPropertyValueStateByFileId?.(fileId, propertyId);
+	const error = state?.status === 'error' ? ((state as { error?: string }).error ?? 'Error') : null;
+	const byId = fileId === undefined ? undefined : workspace.getPropertyValueByFileId(fileId, propertyId);
+	// A member whose state is known has no value elsewhere.
+	return { value: byId ?? (state ? undefined : workspace.getPropertyValue(entry.path, propertyId)), error };
 }
 
 /**
