@@ -6,6 +6,7 @@ import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import OptionListPanel from '../properties/OptionListPanel.svelte';
 import RelationListPanel from './RelationListPanel.svelte';
+import PickerInPanel from '../values/testing/PickerInPanel.svelte';
 
 afterEach(() => {
 	cleanup();
@@ -53,5 +54,15 @@ describe('a Details cell picker takes the keys typed', () => {
 		expect(field.value).toBe('rep');
 		if (channel)
 			expect(channel.invoke).toHaveBeenLastCalledWith('search_relation_targets_cmd', { request: { targetWorkspaceId: 'w2', query: 'rep', limit: 100 } });
+	});
+
+	// Opened again, a cell draws its picker at once; the floating panel then moves to the page's body.
+	it.each([
+		{ picker: 'options' as const, placeholder: 'Search or create...' },
+		{ picker: 'relation' as const, placeholder: 'Search items...' }
+	])('the $picker picker drawn at once in its floating panel keeps the caret in its search', async ({ picker, placeholder }) => {
+		const view = render(PickerInPanel, { picker });
+		await tick();
+		expect(document.activeElement).toBe(view.getByPlaceholderText(placeholder));
 	});
 });
