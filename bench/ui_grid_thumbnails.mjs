@@ -4,7 +4,8 @@
 // in Grid view on a fresh home, with ffmpeg on the path (JPEG thumbnails then go to ffmpeg first).
 // The time runs from the first tile drawn, or the first thumbnail asked for when that comes
 // earlier, to the first BENCH_TILES tiles (default 16) showing their thumbnails. Goal: at most
-// 1.5 × vipsthumbnail. Run from the repository root:
+// 1.5 × vipsthumbnail. BENCH_COMPARE names an older build timed in the same runs, between the two.
+// Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_grid_thumbnails.mjs
 import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -20,6 +21,7 @@ const PHOTOS = Number(process.env.BENCH_PHOTOS ?? 60);
 const TILES = Number(process.env.BENCH_TILES ?? 16);
 const RUNS = Number(process.env.BENCH_RUNS ?? 3);
 const GOAL = 1.5;
+const COMPARE_BIN = process.env.BENCH_COMPARE ? path.resolve(process.env.BENCH_COMPARE) : null;
 const TIMEOUT = benchTimeout(120_000);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -75,8 +77,8 @@ function installProbe() {
 	requestAnimationFrame(check);
 }
 
-async function gridMs(browser, folder, files) {
-	const quorex = await startQuorex([]);
+async function gridMs(browser, folder, files, bin) {
+	const quorex = await startQuorex([], { bin });
 	try {
 		const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
 		const page = await context.newPage();
@@ -124,10 +126,14 @@ try {
 	await Promise.all(['sines.v', 'grey.v', 'base.v'].map((f) => rm(path.join(folder, f))));
 	const peer = [];
 	const ours = [];
+	const older = [];
 	const before = load();
 	for (let i = 0; i < RUNS; i++) {
 		peer.push(await vipsthumbnailMs(files.slice(0, TILES), path.join(work, 'peer')));
 		ours.push(await gridMs(browser, folder, files));
+		if (COMPARE_BIN) older.push(await gridMs(browser, folder, files, COMPARE_BIN));
+		const compared = COMPARE_BIN ? `, older build ${(older[i].total / peer[i]).toFixed(2)}` : '';
+		console.log(`run ${i + 1}: ${ours[i].total.toFixed(0)} ms against ${peer[i].toFixed(0)}, ratio ${(ours[i].total / peer[i]).toFixed(2)}${compared}; ${load()}`);
 	}
 	const each = ours.map((o, i) => o.total / peer[i]);
 	const total = median(ours.map((o) => o.total));
@@ -141,6 +147,13 @@ try {
 			`(goal ${GOAL}: ${ratio <= GOAL ? 'met' : 'missed'}); medians of ${RUNS}, each run ${each.map((r) => r.toFixed(2)).join(', ')} ` +
 			`(${each.filter((r) => r <= GOAL).length} of ${RUNS} within the goal); ${before} before, ${load()} after`
 	);
+	if (COMPARE_BIN) {
+		const each = older.map((o, i) => o.total / peer[i]);
+		console.log(
+			`older build ${COMPARE_BIN}: ${median(older.map((o) => o.total)).toFixed(0)} ms, ratio ${(median(older.map((o) => o.total)) / median(peer)).toFixed(2)}; ` +
+				`each run ${each.map((r) => r.toFixed(2)).join(', ')} (${each.filter((r) => r <= GOAL).length} of ${RUNS} within the goal)`
+		);
+	}
 } finally {
 	await browser.close();
 	await rm(work, { recursive: true, force: true });

@@ -77,18 +77,26 @@ function installProbe([folder, firstWant]) {
 		if (!first) return;
 		const p = first.getAttribute('data-path') ?? '';
 		if (probe.firstRowsAt === null && (firstWant ? p === prefix + firstWant : p.startsWith(prefix))) probe.firstRowsAt = performance.now();
-		if (probe.firstRowsAt !== null && probe.cellsAt === null) {
-			const height = window.innerHeight;
-			const visible = rows.filter((r) => {
-				const box = r.getBoundingClientRect();
-				return box.bottom > 0 && box.top < height;
-			});
-			const cells = visible.flatMap((r) => [...r.querySelectorAll('[role="gridcell"][data-column-id^="prop_"]')]);
-			// A checkbox cell shows its box, every other cell its text.
-			const filled = (c) => (c.textContent ?? '').trim() !== '' || c.querySelector('[role="checkbox"]') !== null;
-			if (cells.length > 0 && cells.every(filled)) probe.cellsAt = performance.now();
-		}
+		if (probe.firstRowsAt !== null && probe.cellsAt === null && cellsFrame === 0) cellsFrame = requestAnimationFrame(cellsCheck);
 		if (probe.want !== null && probe.sawWantAt === null && p === prefix + probe.want) probe.sawWantAt = performance.now();
+	};
+	// Whether every visible row shows its property cells, once a frame after a change: measuring the
+	// rows' positions at each change would force a layout of the page's own drawing task each time,
+	// timing the probe beside the program. The frame's start is when the cells are shown.
+	let cellsFrame = 0;
+	const cellsCheck = () => {
+		cellsFrame = 0;
+		const probe = w.__wsProbe;
+		if (probe.cellsAt !== null) return;
+		const height = window.innerHeight;
+		const visible = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].filter((r) => {
+			const box = r.getBoundingClientRect();
+			return box.bottom > 0 && box.top < height;
+		});
+		const cells = visible.flatMap((r) => [...r.querySelectorAll('[role="gridcell"][data-column-id^="prop_"]')]);
+		// A checkbox cell shows its box, every other cell its text.
+		const filled = (c) => (c.textContent ?? '').trim() !== '' || c.querySelector('[role="checkbox"]') !== null;
+		if (cells.length > 0 && cells.every(filled)) probe.cellsAt = performance.now();
 	};
 	new MutationObserver(check).observe(document, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-path'] });
 	w.addEventListener('click', () => (w.__wsProbe.clickAt ??= performance.now()), true);

@@ -3,8 +3,9 @@
 // Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_workspace_page.mjs [count]
 // Per run (BENCH_RUNS, 3), medians printed at the end:
-//   "Open Page" to the title, 20 values and the note's first lines painted in the block editor
-//   (goal 150 ms);
+//   "Open Page", from the press on the menu item to the title, 20 values and the note's first lines
+//   painted in the block editor (goal 150 ms; beside it the time from before the driver's click
+//   checks, as it was taken before);
 //   a keystroke in a note of about 1 MiB (12,900 lines) at the end of its last line, once every
 //   line is drawn, from the key press to the frame after its text changed (goal 16 ms; beside a
 //   bare CodeMirror editor of the same text), and its save (Ctrl+S to the write's reply) as a
@@ -142,15 +143,18 @@ function installProbe() {
 	// Every channel call keeps its timing, for BENCH_PROFILE's list of calls.
 	performance.setResourceTimingBufferSize(1_000_000);
 	const now = () => performance.now();
-	window.__probe = { want: null, at: null };
+	window.__probe = { want: null, at: null, start: null, armedAt: null };
 	const check = () => {
 		const probe = window.__probe;
-		if (!probe.want || probe.at !== null) return;
+		if (!probe.want || probe.start === null || probe.at !== null) return;
 		if (probe.want()) probe.at = now();
 	};
 	new MutationObserver(check).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+	// A step starts at the press on what it clicks: the click's own checks before it (the target
+	// shown, still and hit) are the driver's time, not the program's.
+	window.addEventListener('pointerdown', () => window.__probe.want && (window.__probe.start ??= now()), true);
 	window.__expect = (source) => {
-		window.__probe = { want: new Function(`return (${source})`)(), at: null, start: now() };
+		window.__probe = { want: new Function(`return (${source})`)(), at: null, start: null, armedAt: now() };
 	};
 }
 
@@ -160,6 +164,8 @@ const painted = (page) =>
 	page
 		.waitForFunction(() => window.__probe.at !== null, undefined, TIMEOUT)
 		.then(() => page.evaluate(() => window.__probe.at - window.__probe.start));
+/** From the step's arming (before the driver's click) to its paint: how the figure was taken before. */
+const armedToPainted = (page) => page.evaluate(() => window.__probe.at - window.__probe.armedAt);
 
 async function openPageTime(page, folder, name) {
 	const row = page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
@@ -181,13 +187,14 @@ async function openPageTime(page, folder, name) {
 			!!v.querySelector('[aria-valuenow]:not([aria-valuenow="0"])');
 		return values.length >= 20 && values.every(drawn);
 	});
-	return profiled(page, 'open-page', async () => {
+	const pageMs = await profiled(page, 'open-page', async () => {
 		await item.click();
 		return painted(page).catch(async (error) => {
 			if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
 			throw error;
 		});
 	});
+	return { pageMs, armedMs: await armedToPainted(page) };
 }
 
 // Types keys into the focused editor; each time is from the key press to the frame after the
@@ -379,15 +386,15 @@ try {
 				await page.goto(quorex.url);
 				await page.waitForSelector('[data-center-tab]', TIMEOUT);
 				await openInExplorerTab(page, made.folder);
-				const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
+				const { pageMs, armedMs } = await openPageTime(page, made.folder, subjectOf(made.names));
 				const skipNote = process.env.BENCH_SKIP_NOTE === '1';
 				const keyMs = skipNote ? null : await keystrokeTime(page);
 				const bareKeyMs = skipNote ? null : await bareKeystrokeTime(browser);
 				const { save, bare } = skipNote ? { save: null, bare: null } : await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
 				const { first, expanded } = process.env.BENCH_SKIP_BROWSER === '1' ? { first: null, expanded: null } : await propertyBrowserTime(page);
-				rowsOf.get(build.label).push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
+				rowsOf.get(build.label).push({ pageMs, armedMs, keyMs, bareKeyMs, save, bare, first, expanded });
 				console.log(
-					`run ${run + 1}${build.label ? ` (${build.label})` : ''}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +
+					`run ${run + 1}${build.label ? ` (${build.label})` : ''}: Open Page to painted ${ms(pageMs)} from the press (${ms(armedMs)} with the click's checks before it); keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +
 						`save ${ms(save)} against a bare autosave_file_note_cmd ${ms(bare)} (${(save / bare).toFixed(2)}x); ` +
 						`Property Browser first tree ${ms(first)}, ${COUNT.toLocaleString('en')} rows expanded ${ms(expanded)} (${load()})`
 				);
@@ -401,7 +408,7 @@ try {
 		const rows = rowsOf.get(build.label);
 		const m = (key) => median(rows.map((r) => r[key]));
 		console.log(
-			`median of ${RUNS}${build.label ? ` (${build.label})` : ''}: Open Page ${ms(m('pageMs'))} (goal ${GOALS.page} ms); keystroke ${ms(m('keyMs'))} (goal ${GOALS.key} ms; ${(m('keyMs') / m('bareKeyMs')).toFixed(2)}x a bare editor); ` +
+			`median of ${RUNS}${build.label ? ` (${build.label})` : ''}: Open Page ${ms(m('pageMs'))} from the press (goal ${GOALS.page} ms; ${ms(m('armedMs'))} with the click's checks); keystroke ${ms(m('keyMs'))} (goal ${GOALS.key} ms; ${(m('keyMs') / m('bareKeyMs')).toFixed(2)}x a bare editor); ` +
 				`save ${(m('save') / m('bare')).toFixed(2)}x the bare write; Property Browser first tree ${ms(m('first'))} (goal ${GOALS.browser} ms), expanded ${ms(m('expanded'))}`
 		);
 	}

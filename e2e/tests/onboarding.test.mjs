@@ -236,8 +236,12 @@ test("What's New opens once after an upgrade, and holding Alt explains the tab b
 	await panel.getByText('New tab', { exact: true }).waitFor(TIMEOUT);
 	await panel.getByText('The plus button opens an Explorer tab in this group.', { exact: false }).waitFor(TIMEOUT);
 	assert.equal(await page.locator('[data-center-tab]').count(), tabs);
+	// Its native tooltip is held back while help mode is on and is back unchanged after it.
+	assert.equal(await page.locator('[data-center-new-tab]').first().getAttribute('title'), null);
 	await page.keyboard.up('Alt');
 	await page.getByTestId('help-overlay').waitFor({ state: 'detached', ...TIMEOUT });
+	await page.waitForTimeout(300);
+	assert.equal(await page.locator('[data-center-new-tab]').first().getAttribute('title'), 'New Tab (Ctrl+T)');
 	// The notes were asked for once: the second start had nothing new to show.
 	assert.deepEqual(asked, [version]);
 });

@@ -1,6 +1,7 @@
 // Entering values in a Workspace Folder's Details cells as a person does: a date range picked with
 // two clicks, a number typed key by key and Tab from cell to cell; the values read back in the
-// cells and from the bundle. A click in a cell selects its row.
+// cells and from the bundle. A click in a cell selects its row; a picker cell's search takes the keys
+// typed straight after the click, on every opening.
 import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import path from 'node:path';
@@ -8,7 +9,7 @@ import { test } from 'node:test';
 import { sqlite } from '../lib/bundles.mjs';
 import { openInExplorerTab, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
+import { allColumnsView, makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -198,5 +199,34 @@ test('a click in a Date, Select or text cell selects its row, also the row alrea
 		if (where === 'its padding') await page.mouse.click(box.x + 2, box.y + box.height / 2);
 		else await inner.first().click();
 		await waitForSelected(page, ['a.txt'], () => `${what}; ${why()}`);
+	}
+});
+
+test('a picker cell opened again takes what is typed straight after the click in its search, and Escape closes it', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	const pickers = [
+		{ id: '7c000000-0000-4000-8000-000000000011', name: 'Kind', type: 'select', placeholder: 'Search or create...' },
+		{ id: '7c000000-0000-4000-8000-000000000012', name: 'Labels', type: 'multi-select', placeholder: 'Search or create...' },
+		{ id: 'tags', name: 'Tags', type: 'tags', placeholder: 'Search or create...' }
+	];
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, pickers);
+	const relation = await callCore(page, 'create_relation_property_cmd', { workspacePath: root, targetWorkspacePath: root, displayName: 'Links', counterpartDisplayName: null, direction: 'one-way' });
+	pickers.push({ id: relation.property.id, name: 'Links', type: 'relation', placeholder: 'Search items...' });
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', ...pickers.map((p) => `prop_${p.id}`)]) });
+	await openInExplorerTab(page, root);
+	await waitForNames(page, FILES, why);
+	for (const picker of pickers) {
+		const search = page.getByPlaceholder(picker.placeholder);
+		for (const round of [1, 2]) {
+			await cell(page, 'a.txt', picker.id).click();
+			await page.keyboard.type('zq', { delay: 20 });
+			await page
+				.waitForFunction((placeholder) => document.activeElement?.getAttribute('placeholder') === placeholder && document.activeElement.value === 'zq', picker.placeholder, TIMEOUT)
+				.catch(async () =>
+					assert.fail(`${picker.type}, opening ${round}: the focus is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 100))}, the search reads ${JSON.stringify(await search.inputValue().catch(() => '(none)'))}; ${why()}`)
+				);
+			await page.keyboard.press('Escape');
+			await search.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`${picker.type}, opening ${round}: Escape left the picker open; ${why()}`));
+		}
 	}
 });

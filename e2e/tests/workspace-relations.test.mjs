@@ -216,9 +216,17 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${relationId}"]`).click();
+	// Typed at once, the name goes into the picker's search, not to the folder behind it.
+	await page.keyboard.type('x.m', { delay: 20 });
 	const picker = page.getByRole('dialog', { name: 'Link files' });
+	const search = picker.getByRole('textbox');
+	await page
+		.waitForFunction(() => document.activeElement?.getAttribute('placeholder') === 'Search items...' && document.activeElement.value === 'x.m', undefined, TIMEOUT)
+		.catch(async () => assert.fail(`the search reads ${JSON.stringify(await search.inputValue().catch(() => '(none)'))}; ${why()}`));
+	await picker.getByRole('button', { name: 'y.md' }).waitFor({ state: 'detached', ...TIMEOUT });
 	await picker.getByRole('button', { name: 'x.md' }).click().catch(() => assert.fail(`the other folder's files are not offered; ${why()}`));
 	await picker.getByText('Selected items').waitFor(TIMEOUT);
+	assert.equal(await search.inputValue(), '', 'a choice empties the search');
 	await page.keyboard.press('Escape');
 	await picker.waitFor({ state: 'detached', ...TIMEOUT });
 	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'x.md', why);

@@ -6,6 +6,7 @@ import type { ModuleProvider, PluginAPI } from '$lib/plugins/types';
 import { endPluginFileWatches } from '$lib/plugins/api/plugin-watches';
 import { refreshViewCommands } from '$lib/plugins/builtin/commands';
 import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.svelte';
+import { PREVIEW_PLUGINS_WITH_SETTINGS } from '$lib/plugins/builtin/preview/settings-ids';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
 import { FolderPresentationIndex } from './folder-presentation';
@@ -424,7 +425,12 @@ export class Core {
 		let previewsIn!: (outcome: Promise<void>) => void;
 		const previews = new Promise<void>((resolve) => (previewsIn = resolve));
 		this.registries.previews.deferLoad(() => {
-			const registered = builtins.catch(() => {}).then(async () => registerBuiltinPlugins(this.plugins, {}, await loadBuiltinPreviewPlugins()));
+			// Their code, their stored settings and the other built-ins' activation go at once: a tile
+			// view's first pictures wait for all three.
+			this.pluginSettings.readAhead(PREVIEW_PLUGINS_WITH_SETTINGS);
+			const code = loadBuiltinPreviewPlugins();
+			code.catch(() => {});
+			const registered = builtins.catch(() => {}).then(async () => registerBuiltinPlugins(this.plugins, {}, await code));
 			previewsIn(registered);
 			return registered;
 		});

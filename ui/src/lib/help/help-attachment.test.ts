@@ -1,9 +1,20 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { cleanup, render } from '@testing-library/svelte';
+import { tick } from 'svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { HelpManager } from './help-manager.svelte';
 import { helpById, setWindowHelpManager } from './help-attachment';
-import { getHelpSpotRecords } from './load-help-spots';
+import { getHelpSpotContent, getHelpSpotRecords } from './load-help-spots';
+import type { HelpSpotContent } from './types';
+import { helpById as kitHelpById, setHelpRegistry } from 'brenmoor-ui';
+import TitledSpot from './testing/TitledSpot.svelte';
 
-afterEach(() => setWindowHelpManager(null));
+afterEach(() => {
+	cleanup();
+	setWindowHelpManager(null);
+	setHelpRegistry(null);
+});
+
+const onScreen = () => ({ connected: true, display: 'block', visibility: 'visible', opacity: '1', box: { top: 1, left: 1, bottom: 11, right: 11, width: 10, height: 10 } });
 
 describe('help spots from the catalogue', () => {
 	it('holds the eleven spots, without slugs, placements or targets', () => {
@@ -30,6 +41,28 @@ describe('help spots from the catalogue', () => {
 		for (const d of detach) d();
 		expect(help.visibleSpots).toHaveLength(0);
 		help.deactivate();
+	});
+
+	// The window's own attachment and the interface kit's, which reaches the manager through the shell's registry.
+	it.each([
+		{ form: 'window', attach: (id: string) => helpById(id) },
+		{ form: 'interface kit', attach: (id: string) => kitHelpById(id) }
+	])('spots attached by the $form form keep their registration through help mode and get their titles back after it', async ({ attach }) => {
+		const help = new HelpManager({ measure: onScreen });
+		setWindowHelpManager(help);
+		setHelpRegistry({ register: (element, content) => help.register(element, content as HelpSpotContent), contentById: getHelpSpotContent });
+		const register = vi.spyOn(help, 'register');
+		const spots = [
+			{ id: 'center-tab-group.new-tab', title: 'New Tab (Ctrl+T)' },
+			{ id: 'preview-toolbar', title: 'File actions' }
+		].map(({ id, title }) => ({ title, button: render(TitledSpot, { attach: attach(id), title }).container.querySelector('button')! }));
+		help.activate();
+		await tick();
+		expect(spots.map((s) => s.button.getAttribute('title'))).toEqual([null, null]);
+		help.deactivate();
+		await tick();
+		expect(spots.map((s) => s.button.getAttribute('title'))).toEqual(spots.map((s) => s.title));
+		expect(register).toHaveBeenCalledTimes(2);
 	});
 
 	it('an unknown id fails at mount', () => {

@@ -1,5 +1,6 @@
 // Contextual help mode of one window: while the help key is held, controls that have help are
 // outlined; hovering one explains it briefly, a click with the key held explains it at length.
+import { untrack } from 'svelte';
 import { HELP_MODE_ACTIVATION_DELAY_MS } from './help-display.logic';
 import { findSpotForElement, isHelpSpotVisible, measureElement, type SpotBox, type SpotMeasure } from './help.visibility.logic';
 import type { HelpPopoverState, HelpSpotContent, HelpSpotRegistration } from './types';
@@ -58,7 +59,16 @@ export class HelpManager {
 		for (const registration of [...this.#registrations]) this.#forget(registration);
 	}
 
+	/**
+	 * Untracked: spots register from attachments, and an attachment that read help mode's state
+	 * would run again at every switch, its teardown seeing help mode as it was before the switch
+	 * and taking a title away again after help mode ended.
+	 */
 	register(element: Element, content: HelpSpotContent): () => void {
+		return untrack(() => this.#register(element, content));
+	}
+
+	#register(element: Element, content: HelpSpotContent): () => void {
 		const registration: HelpSpotRegistration = { element, content };
 		this.#registrations.add(registration);
 		this.#byElement.set(element, registration);

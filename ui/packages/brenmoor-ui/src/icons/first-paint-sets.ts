@@ -7,7 +7,7 @@
 import * as firstPaint from 'virtual:glyph-index/first-paint';
 import carbonInfo from '@iconify-json/carbon/info.json';
 import { iconRegistry, type IconSetData } from './registry.svelte';
-import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, splitGlyphText, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
+import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, splitGlyphText, type DecodeGate, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
 
 /** The published first-paint sets, in their order of registration. */
 export const FIRST_PAINT_ICON_SETS = ['mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'] as const;
@@ -49,7 +49,8 @@ export function registerFirstPaintIconSets(): Promise<void> {
 /** Settles once the first-paint sets are registered (a failed fetch leaves them out). */
 export const firstPaintIconSetsRegistered = (): Promise<void> => (registered ?? registerFirstPaintIconSets()).catch(() => {});
 
-const whole = (module: Promise<FetchedGlyphIndexModule>) => module.then((m) => fetchGlyphIndex(m)).then(lazyIconSet) as Promise<IconSetData>;
+const whole = (module: Promise<FetchedGlyphIndexModule>, beforeDecode?: DecodeGate) =>
+	module.then((m) => fetchGlyphIndex(m, (url) => fetchGlyphText(url, beforeDecode))).then(lazyIconSet) as Promise<IconSetData>;
 
 /** The whole of brenmoor-mono: the glyphs the first screen draws and the rest of the set, loaded as data. */
 export async function loadWholeBrenmoorMono(): Promise<IconSetData> {
@@ -65,14 +66,15 @@ export async function loadWholeBrenmoorMono(): Promise<IconSetData> {
 /** The sets whose whole data replaces what the first paint registered, in this order. */
 export const WHOLE_FIRST_PAINT_SETS = ['brenmoor-mono', ...FIRST_PAINT_ICON_SETS] as const;
 
-export const firstPaintIconSetLoaders: Record<(typeof WHOLE_FIRST_PAINT_SETS)[number], () => Promise<IconSetData>> = {
+/** Each takes the gate its fetched glyphs wait for before they are decoded. */
+export const firstPaintIconSetLoaders: Record<(typeof WHOLE_FIRST_PAINT_SETS)[number], (beforeDecode?: DecodeGate) => Promise<IconSetData>> = {
 	'brenmoor-mono': loadWholeBrenmoorMono,
-	mdi: () => whole(import('virtual:glyph-index/fetched/mdi')),
-	carbon: async () => {
-		const [set, meta] = await Promise.all([whole(import('virtual:glyph-index/fetched/carbon')), import('@iconify-json/carbon/metadata.json')]);
+	mdi: (beforeDecode) => whole(import('virtual:glyph-index/fetched/mdi'), beforeDecode),
+	carbon: async (beforeDecode) => {
+		const [set, meta] = await Promise.all([whole(import('virtual:glyph-index/fetched/carbon'), beforeDecode), import('@iconify-json/carbon/metadata.json')]);
 		return { ...set, info: carbonInfo as IconSetData['info'], categories: (meta.default ?? meta).categories };
 	},
-	iconoir: () => whole(import('virtual:glyph-index/fetched/iconoir')),
-	'svg-spinners': () => whole(import('virtual:glyph-index/fetched/svg-spinners')),
-	'line-md': () => whole(import('virtual:glyph-index/fetched/line-md'))
+	iconoir: (beforeDecode) => whole(import('virtual:glyph-index/fetched/iconoir'), beforeDecode),
+	'svg-spinners': (beforeDecode) => whole(import('virtual:glyph-index/fetched/svg-spinners'), beforeDecode),
+	'line-md': (beforeDecode) => whole(import('virtual:glyph-index/fetched/line-md'), beforeDecode)
 };

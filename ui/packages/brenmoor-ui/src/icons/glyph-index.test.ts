@@ -3,9 +3,9 @@ import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { fetchedGlyphIndexModule, glyphIndexModule, glyphText } from '../../scripts/glyph-index-plugin';
-import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
+import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
 import { deferredIconSetLoaders, loadFirstPaintIconCollections, type DeferredIconSet } from './icon-sets';
 import './first-paint';
 import { iconRegistry } from './registry.svelte';
@@ -60,6 +60,27 @@ describe('icon sets in their light form', () => {
 		expect(getIconData(set, 'alias')).toEqual(getIconData(fixture, 'alias'));
 		// A module that holds its glyphs is used as it is.
 		expect(await fetchGlyphIndex(await evaluate(fixture), () => Promise.reject(new Error('fetched')))).toMatchObject({ names: light.names, bodies: light.bodies });
+	});
+
+	it('fetched glyphs are not decoded until the decode gate opens, the fetch itself not held', async () => {
+		const fetchSpy = vi.spyOn(globalThis, 'fetch').mockImplementation(async () => new Response(glyphText(fixture)));
+		const decode = vi.spyOn(TextDecoder.prototype, 'decode');
+		try {
+			let open!: () => void;
+			const gate = new Promise<void>((resolve) => (open = resolve));
+			let text: string | null = null;
+			const read = fetchGlyphText('/glyphs/demo.txt', () => gate).then((t) => (text = t));
+			await new Promise((r) => setTimeout(r, 20));
+			expect(fetchSpy).toHaveBeenCalledOnce();
+			expect(decode).not.toHaveBeenCalled();
+			expect(text).toBeNull();
+			open();
+			await read;
+			expect(text).toBe(glyphText(fixture));
+		} finally {
+			fetchSpy.mockRestore();
+			decode.mockRestore();
+		}
 	});
 
 	it('an empty set has no glyphs, inline or fetched', async () => {

@@ -28,6 +28,9 @@ export function splitGlyphText(text: string): Pick<GlyphIndexModule, 'names' | '
 	return { names: text.slice(0, end), bodies: text.slice(end + 1) };
 }
 
+/** Resolves when a fetched set may be decoded. */
+export type DecodeGate = () => Promise<void>;
+
 /** The light form of a set, fetching its glyph text when the module names one. */
 export async function fetchGlyphIndex(
 	module: FetchedGlyphIndexModule,
@@ -39,11 +42,14 @@ export async function fetchGlyphIndex(
 }
 
 // The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
-// on the page's thread that together cost several times as much.
-export async function fetchGlyphText(url: string): Promise<string> {
+// on the page's thread that together cost several times as much. A set fetched while the page
+// began to show something else waits for `beforeDecode` before its decoding takes the thread.
+export async function fetchGlyphText(url: string, beforeDecode?: DecodeGate): Promise<string> {
 	const res = await fetch(url, { credentials: 'same-origin' });
 	if (!res.ok) throw new Error(`icon glyphs ${url}: ${res.status}`);
-	return new TextDecoder().decode(await res.arrayBuffer());
+	const bytes = await res.arrayBuffer();
+	await beforeDecode?.();
+	return new TextDecoder().decode(bytes);
 }
 
 /** A record of glyphs read from `names` and `bodies` on demand. */

@@ -4,7 +4,7 @@ import type { IconSetData } from './registry.svelte';
 import { iconRegistry } from './registry.svelte';
 import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';
 import { PropertyIcons, SystemIcons } from './system-icons';
-import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule } from './glyph-index';
+import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, type DecodeGate, type FetchedGlyphIndexModule } from './glyph-index';
 import { WHOLE_FIRST_PAINT_SETS, firstPaintIconSetLoaders, firstPaintIconSetsRegistered } from './first-paint-sets';
 
 type Json = { default: unknown } | unknown;
@@ -12,7 +12,8 @@ const unwrap = (m: Json) => ((m as { default?: unknown }).default ?? m) as Recor
 
 // The large sets come in their light form, their glyphs fetched as text: loading one parses no
 // script of its size, and registering it parses no glyph.
-const glyphs = (module: Promise<FetchedGlyphIndexModule>) => module.then((m) => fetchGlyphIndex(m)).then(lazyIconSet);
+const glyphs = (module: Promise<FetchedGlyphIndexModule>, beforeDecode?: DecodeGate) =>
+	module.then((m) => fetchGlyphIndex(m, (url) => fetchGlyphText(url, beforeDecode))).then(lazyIconSet);
 
 /** Set data joined from the package's icons, info and (when present) category files. */
 async function joinSet(icons: Promise<Json>, info: Promise<Json>, meta?: Promise<Json>): Promise<IconSetData> {
@@ -38,43 +39,44 @@ export const DEFERRED_ICON_SETS = [
 ] as const;
 
 export type DeferredIconSet = (typeof DEFERRED_ICON_SETS)[number];
-export type IconSetLoader = () => Promise<IconSetData>;
+/** Loads a set; its fetched glyphs wait for `beforeDecode` before they are decoded. */
+export type IconSetLoader = (beforeDecode?: DecodeGate) => Promise<IconSetData>;
 
 export const deferredIconSetLoaders: Record<DeferredIconSet, IconSetLoader> = {
-	tabler: () => joinSet(glyphs(import('virtual:glyph-index/fetched/tabler')), import('@iconify-json/tabler/info.json')),
-	'material-symbols': () =>
+	tabler: (beforeDecode) => joinSet(glyphs(import('virtual:glyph-index/fetched/tabler'), beforeDecode), import('@iconify-json/tabler/info.json')),
+	'material-symbols': (beforeDecode) =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/fetched/material-symbols')),
+			glyphs(import('virtual:glyph-index/fetched/material-symbols'), beforeDecode),
 			import('@iconify-json/material-symbols/info.json'),
 			import('@iconify-json/material-symbols/metadata.json')
 		),
-	solar: () =>
+	solar: (beforeDecode) =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/fetched/solar')),
+			glyphs(import('virtual:glyph-index/fetched/solar'), beforeDecode),
 			import('@iconify-json/solar/info.json'),
 			import('@iconify-json/solar/metadata.json')
 		),
-	fa: () => joinSet(glyphs(import('virtual:glyph-index/fetched/fa')), import('@iconify-json/fa/info.json')),
-	fluent: () => joinSet(glyphs(import('virtual:glyph-index/fetched/fluent')), import('@iconify-json/fluent/info.json')),
-	'fluent-color': () =>
-		joinSet(glyphs(import('virtual:glyph-index/fetched/fluent-color')), import('@iconify-json/fluent-color/info.json')),
-	'material-icon-theme': () =>
+	fa: (beforeDecode) => joinSet(glyphs(import('virtual:glyph-index/fetched/fa'), beforeDecode), import('@iconify-json/fa/info.json')),
+	fluent: (beforeDecode) => joinSet(glyphs(import('virtual:glyph-index/fetched/fluent'), beforeDecode), import('@iconify-json/fluent/info.json')),
+	'fluent-color': (beforeDecode) =>
+		joinSet(glyphs(import('virtual:glyph-index/fetched/fluent-color'), beforeDecode), import('@iconify-json/fluent-color/info.json')),
+	'material-icon-theme': (beforeDecode) =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/fetched/material-icon-theme')),
+			glyphs(import('virtual:glyph-index/fetched/material-icon-theme'), beforeDecode),
 			import('@iconify-json/material-icon-theme/info.json')
 		),
-	catppuccin: () =>
-		joinSet(glyphs(import('virtual:glyph-index/fetched/catppuccin')), import('@iconify-json/catppuccin/info.json')),
-	'vscode-icons': () =>
-		joinSet(glyphs(import('virtual:glyph-index/fetched/vscode-icons')), import('@iconify-json/vscode-icons/info.json')),
-	twemoji: () =>
+	catppuccin: (beforeDecode) =>
+		joinSet(glyphs(import('virtual:glyph-index/fetched/catppuccin'), beforeDecode), import('@iconify-json/catppuccin/info.json')),
+	'vscode-icons': (beforeDecode) =>
+		joinSet(glyphs(import('virtual:glyph-index/fetched/vscode-icons'), beforeDecode), import('@iconify-json/vscode-icons/info.json')),
+	twemoji: (beforeDecode) =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/fetched/twemoji')),
+			glyphs(import('virtual:glyph-index/fetched/twemoji'), beforeDecode),
 			import('@iconify-json/twemoji/info.json'),
 			import('@iconify-json/twemoji/metadata.json')
 		),
-	'circle-flags': () =>
-		joinSet(glyphs(import('virtual:glyph-index/fetched/circle-flags')), import('@iconify-json/circle-flags/info.json'))
+	'circle-flags': (beforeDecode) =>
+		joinSet(glyphs(import('virtual:glyph-index/fetched/circle-flags'), beforeDecode), import('@iconify-json/circle-flags/info.json'))
 };
 
 export const PICKER_ICON_SETS = [
@@ -120,7 +122,10 @@ export class IconSetLoading {
 		this.#firstPaintLoaders = firstPaintLoaders;
 	}
 
-	/** Each large set waits for `gate` before it is fetched, so they never compete with work the page is showing. */
+	/**
+	 * Each large set waits for `gate` before it is fetched and again before it is decoded, so they
+	 * never compete with work the page is showing.
+	 */
 	setLoadGate(gate: IconLoadGate): void {
 		this.#gate = gate;
 	}
@@ -140,7 +145,8 @@ export class IconSetLoading {
 		for (const prefix of prefixes.filter((p) => loaders[p])) {
 			try {
 				await this.#gate();
-				loaded.push(await loaders[prefix]());
+				// A set fetched meanwhile waits for the gate again before it is decoded.
+				loaded.push(await loaders[prefix](this.#gate));
 			} catch {
 				// A set that fails to load stays as it was; the others are still registered.
 			}

@@ -117,6 +117,17 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 	return out;
 }
 
+/** The least height a row is taken to have when the first screen is cut: no row that shows is left out. */
+export const LEAST_ROW_HEIGHT = 16;
+
+/**
+ * How many of a chunk's `count` segments, the chunk starting at `top`, may show above `bottom`
+ * (pixels from the list's top): at least one.
+ */
+export function segmentsInSight(top: number, bottom: number, count: number): number {
+	return Math.min(count, Math.max(1, Math.ceil((bottom - top) / LEAST_ROW_HEIGHT)));
+}
+
 /**
  * Where chunks lie: measured heights where a chunk was drawn, an average per segment elsewhere. The
  * average is taken from each chunk's first measurement: a drawn chunk that grows as it is edited

@@ -26,3 +26,32 @@ it('draws a note of a few hundred rows whole', () => {
 	expect(view.container.querySelectorAll('[role="textbox"]').length).toBe(WINDOWED_SEGMENTS);
 	expect(view.container.querySelector('.md-block-stand-in')).toBeNull();
 });
+
+it('mounts only the rows in sight below what lies above the note first, and the rest of the chunk after the paint', async () => {
+	// The list starts 700 px down a 768 px window: 68 px of it shows.
+	const rect = Element.prototype.getBoundingClientRect;
+	Element.prototype.getBoundingClientRect = function (this: Element) {
+		const top = this.classList.contains('md-block-window') ? 700 : 0;
+		return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+	};
+	try {
+		const value = Array.from({ length: 1000 }, (_, i) => `line ${i}`).join('\n\n') + '\n';
+		const view = render(ScrivetEditor, { value });
+		const text = () => {
+			const rows = [...view.container.querySelectorAll('[role="textbox"]')].map((r) => r.textContent);
+			const standIns = [...view.container.querySelectorAll('.md-block-stand-in')].map((el) => el.textContent);
+			return { rows, all: [...rows, ...standIns].join('\n') };
+		};
+		const first = text();
+		expect(first.rows).toEqual(Array.from({ length: Math.ceil(68 / 16) }, (_, i) => `line ${i}`));
+		expect(first.all).toBe(Array.from({ length: 1000 }, (_, i) => `line ${i}`).join('\n'));
+		await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+		await new Promise((resolve) => setTimeout(resolve, 0));
+		const later = text();
+		expect(later.rows.length).toBeGreaterThan(first.rows.length);
+		expect(later.rows).toEqual(later.rows.map((_, i) => `line ${i}`));
+		expect(later.all).toBe(first.all);
+	} finally {
+		Element.prototype.getBoundingClientRect = rect;
+	}
+});

@@ -83,6 +83,32 @@ describe('PluginSettingsService', () => {
 		expect(settings.isLoaded('e')).toBe(false);
 	});
 
+	it('reads ahead the settings of plug-ins still loading in one read that their loads take, unless a write came between', async () => {
+		const file = new Map<string, unknown>([['plugin:a', { size: 3 }], ['plugin:b', { size: 4 }], ['plugin:c', { size: 5 }]]);
+		const store = {
+			get: vi.fn(),
+			getMany: vi.fn(async (keys: string[]) => keys.map((k) => file.get(k) ?? null)),
+			set: vi.fn(async (k: string, v: unknown) => void file.set(k, v))
+		};
+		const settings = new PluginSettingsService(store);
+		settings.readAhead(['a', 'b', 'c']);
+		await Promise.resolve();
+		expect(store.getMany.mock.calls).toEqual([[['plugin:a', 'plugin:b', 'plugin:c']]]);
+		file.set('plugin:a', { size: 1 });
+		await settings.deleteSettings('b');
+		await Promise.all([settings.loadSettings('a', schema), settings.loadSettings('b', schema)]);
+		// a takes the read made ahead (its later change is for a later load); b's write dropped it.
+		expect([settings.get('a', 'size'), settings.get('b', 'size')]).toEqual([3, 2]);
+		expect(store.getMany.mock.calls.slice(1)).toEqual([[['plugin:b']]]);
+		// A read taken once is gone; a failed read ahead fails only the load that takes it.
+		store.getMany.mockRejectedValueOnce(new Error('store gone'));
+		settings.readAhead(['d']);
+		await expect(settings.loadSettings('d', schema)).rejects.toThrow('store gone');
+		await settings.loadSettings('c', schema);
+		await settings.loadSettings('a', schema);
+		expect([settings.get('c', 'size'), settings.get('a', 'size')]).toEqual([5, 1]);
+	});
+
 	it('refuses unknown keys and bad values, persists before publishing, and keeps values when the save fails', async () => {
 		const { settings, store, file } = service({ 'plugin:p': { stray: 1 } });
 		await settings.loadSettings('p', schema);

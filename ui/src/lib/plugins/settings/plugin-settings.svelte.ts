@@ -113,16 +113,32 @@ export class PluginSettingsService {
 	#apis = new Map<string, PluginSettings>();
 	#logError: (message: string, error: unknown) => void;
 	#batch: { key: string; resolve(value: unknown): void; reject(err: unknown): void }[] | null = null;
+	/** Reads started by `readAhead`, by store key, until their plug-in's `loadSettings` takes them. */
+	#ahead = new Map<string, Promise<unknown>>();
 
 	constructor(store: PluginSettingsStore, logError: (message: string, error: unknown) => void = console.error) {
 		this.#store = store;
 		this.#logError = logError;
 	}
 
+	/** Starts reading the stored settings of plug-ins whose code is still loading; their `loadSettings` takes that read. */
+	readAhead(ids: readonly string[]): void {
+		for (const id of ids) {
+			const key = storeKey(id);
+			if (this.#ahead.has(key) || this.#loaded.has(id)) continue;
+			const read = this.#read(key);
+			read.catch(() => {});
+			this.#ahead.set(key, read);
+		}
+	}
+
 	async loadSettings(id: string, schema?: PluginSettingsSchema): Promise<void> {
 		if (schema) validatePluginSettingsSchema(schema);
+		const key = storeKey(id);
+		const ahead = this.#ahead.get(key);
+		this.#ahead.delete(key);
 		// Without fields nothing stored can become effective.
-		const read = schema?.fields.length ? await this.#read(storeKey(id)) : null;
+		const read = schema?.fields.length ? await (ahead ?? this.#read(key)) : null;
 		const stored = Object.freeze(isPlainObject(read) ? { ...read } : {});
 		this.#publish(id, schema, stored, (schema?.fields ?? []).map((f) => f.key));
 	}
@@ -141,7 +157,7 @@ export class PluginSettingsService {
 			throw new Error(`Invalid plugin setting "${key}": value does not satisfy the field contract`);
 		}
 		const next = Object.freeze({ ...stored, [key]: value });
-		await this.#store.set(storeKey(id), next);
+		await this.#write(id, next);
 		this.#publish(id, schema, next, [key]);
 	}
 
@@ -150,7 +166,7 @@ export class PluginSettingsService {
 		this.#field(id, schema, key);
 		const { [key]: _, ...rest } = stored;
 		const next = Object.freeze(rest);
-		await this.#store.set(storeKey(id), next);
+		await this.#write(id, next);
 		this.#publish(id, schema, next, [key]);
 	}
 
@@ -158,7 +174,7 @@ export class PluginSettingsService {
 		const used = schema ?? this.#loaded.get(id)?.schema;
 		if (!used) return;
 		validatePluginSettingsSchema(used);
-		await this.#store.set(storeKey(id), {});
+		await this.#write(id, {});
 		this.#publish(id, used, EMPTY, used.fields.map((f) => f.key));
 	}
 
@@ -169,7 +185,7 @@ export class PluginSettingsService {
 	}
 
 	async deleteSettings(id: string): Promise<void> {
-		await this.#store.set(storeKey(id), null);
+		await this.#write(id, null);
 		this.clearCache(id);
 	}
 
@@ -188,6 +204,12 @@ export class PluginSettingsService {
 			this.#apis.set(id, api);
 		}
 		return api;
+	}
+
+	// A read started ahead of this write would show the values it replaced.
+	#write(id: string, value: unknown): Promise<void> {
+		this.#ahead.delete(storeKey(id));
+		return this.#store.set(storeKey(id), value);
 	}
 
 	// The reads asked for in one turn (the plug-ins activating together) go to the store as one.

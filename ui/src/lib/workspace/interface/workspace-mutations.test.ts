@@ -18,6 +18,7 @@ import {
 	setFileRelations,
 	setPropertyValue,
 	setPropertyValuesAtomic,
+	RatingsAndTags,
 	updateProperty,
 	updatePropertyOption
 } from './workspace-mutations';
@@ -335,6 +336,38 @@ describe('options', () => {
 		expect(globalTags.retireTag).toHaveBeenCalledWith('t1');
 		expect(manager.getProperty('tags')?.options?.map((o) => o.value)).toEqual(['Home']);
 		expect(calls.some((c) => c.name.includes('property_option'))).toBe(false);
+	});
+
+	it('a tag name set by path that no option has yet becomes an option of the property before the value is written', async () => {
+		const catalog: PropertyOption[] = [{ id: 't1', value: 'Work' }];
+		const globalTags = {
+			get tags() {
+				return catalog;
+			},
+			ready: async () => {},
+			upsertOption: vi.fn(async (o: { id: string; value: string; color?: unknown }) => {
+				const entry = { id: o.id, value: o.value, color: o.color };
+				catalog.push(entry as PropertyOption);
+				return entry;
+			})
+		};
+		let written: unknown;
+		const { manager } = await paneOn(
+			{
+				get_workspace_files_cmd: () => [{ id: 'a', path: '/ws/a', filename: 'a', status: 'active' }],
+				set_file_property_value_cmd: (args) => {
+					written = args.value;
+					return { cell: { fileId: 'a', propertyId: 'tags', value: args.value }, dependentDeltas: [] };
+				}
+			},
+			{ properties: [tags], extra: { globalTags: () => globalTags } }
+		);
+		await new RatingsAndTags(() => manager).setTagNames('/ws/a', ['Work', 'work ', '', ' Home']);
+		expect(globalTags.upsertOption).toHaveBeenCalledTimes(1);
+		expect(globalTags.upsertOption.mock.calls[0][0]).toMatchObject({ value: 'Home', color: { kind: 'theme', token: 'gray' } });
+		const home = catalog.find((o) => o.value === 'Home')!;
+		expect(written).toEqual({ selectedOptions: ['t1', home.id] });
+		expect(manager.getProperty('tags')?.options?.map((o) => o.value)).toEqual(['Work', 'Home']);
 	});
 });
 

@@ -180,7 +180,8 @@ export class RatingsAndTags {
 			const option = property.options?.find((o) => o.value.toLowerCase() === name.toLowerCase());
 			if (option) ids.push(option.id);
 			else {
-				const added = await manager.env.globalTags?.()?.upsertOption?.({ id: crypto.randomUUID(), value: name, color: { kind: 'theme', token: 'gray' } });
+				// Through the option step, so the property's options hold the new tag as soon as it is written.
+				const added = await addPropertyOption(manager, property.id, name, { kind: 'theme', token: 'gray' });
 				if (added) ids.push(added.id);
 			}
 		}

@@ -120,13 +120,13 @@ export function propertyValueOf(workspace: WorkspaceFields, entry: FileEntry, pr
 }
 
 /** A cell as a view draws it: the entry's value and its fetch's error, found with one lookup of the member. */
-export function propertyCellOf(workspace: WorkspaceFields, entry: FileEntry, propertyId: string): { value: PropertyValue | undefined; error: string | null } {
+export function propertyCellOf(workspace: WorkspaceFields, entry: FileEntry, propertyId: string): { value: PropertyValue | undefined; error: string | null; loading: boolean } {
 	const fileId = workspace.fileIdForPath(entry.path);
 	const state = fileId === undefined ? undefined : workspace.getPropertyValueStateByFileId?.(fileId, propertyId);
 	const error = state?.status === 'error' ? ((state as { error?: string }).error ?? 'Error') : null;
 	const byId = fileId === undefined ? undefined : workspace.getPropertyValueByFileId(fileId, propertyId);
 	// A member whose state is known has no value elsewhere.
-	return { value: byId ?? (state ? undefined : workspace.getPropertyValue(entry.path, propertyId)), error };
+	return { value: byId ?? (state ? undefined : workspace.getPropertyValue(entry.path, propertyId)), error, loading: state?.status === 'loading' };
 }
 
 /**

@@ -47,6 +47,16 @@ export function prefetchTileThumbnails(files: readonly FileEntry[], size: number
 export class SightPrefetch {
 	#asked = new WeakSet<FileEntry>();
 
+	/** A view showing pictures (`preview`) starts loading the preview providers as it mounts, before its tiles are measured. */
+	prepare(preview: CardPreview = 'thumbnail'): void {
+		if (preview === 'none' || preview === 'note') return;
+		try {
+			void getProviderRegistries().previews.ready();
+		} catch {
+			// No registries (a view drawn alone): nothing to load.
+		}
+	}
+
 	/** `files` are in sight with tiles of `size`; a view showing no pictures (`preview`) asks nothing. */
 	see(files: Iterable<FileEntry>, size: number, preview: CardPreview = 'thumbnail'): void {
 		if (size <= 0 || preview === 'none' || preview === 'note') return;

@@ -5,6 +5,7 @@ import { PluginManager } from '../../plugin-manager';
 import { registerBuiltinPlugins } from '..';
 import type { PreviewProvider, QuorexPlugin } from '../../types';
 import { BUILTIN_PREVIEW_ORDER, builtinPreviewPlugins } from '.';
+import { PREVIEW_PLUGINS_WITH_SETTINGS } from './settings-ids';
 
 const plugin = (id: string, provider: Partial<PreviewProvider> = {}): QuorexPlugin => ({
 	id,
@@ -79,6 +80,11 @@ describe('built-in preview plug-ins', () => {
 		const manager = new PluginManager({ registries, settings: { loadSettings: async () => {}, clearCache: () => {}, getAll: () => ({}) } });
 		await registerBuiltinPlugins(manager, {}, builtinPreviewPlugins());
 		expect(registries.previews.getProviderForFile({ ...folder, is_dir: true, is_file: false })?.id).toBe(provider);
+	});
+
+	it('names apart every built-in preview plug-in that keeps settings, so they are read while the code loads', () => {
+		const withSettings = builtinPreviewPlugins().filter((p) => (p.settings?.fields.length ?? 0) > 0).map((p) => p.id);
+		expect([...withSettings].sort()).toEqual([...PREVIEW_PLUGINS_WITH_SETTINGS].sort());
 	});
 
 	it('falls back to the default preview for the Page tab', async () => {

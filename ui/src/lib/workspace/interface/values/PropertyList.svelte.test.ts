@@ -24,12 +24,12 @@ const status: PropertyDef = {
 	]
 } as PropertyDef;
 
-async function mounted() {
+async function mounted(properties: PropertyDef[] = [due, status]) {
 	const writes: Record<string, unknown>[] = [];
 	const snapshot: WorkspaceOpenSnapshot = {
 		descriptor: { workspaceId: 'w1', rootPath: '/ws' },
 		schema: { version: 7, properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: [] },
-		properties: [due, status],
+		properties,
 		files: [{ id: 'f1', path: '/ws/a.txt', filename: 'a.txt' }]
 	};
 	const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
@@ -123,4 +123,24 @@ it('opens an option list floating, closes it on a single choice and shows the ch
 	await fireEvent.click(button);
 	await settle();
 	expect(panel('Status')).toBeNull();
+});
+
+it('mounts the rows that may show below where the list lies first, and the rest after the paint', async () => {
+	// The list starts 700 px down a 768 px window.
+	const rect = Element.prototype.getBoundingClientRect;
+	Element.prototype.getBoundingClientRect = function (this: Element) {
+		const top = this.classList.contains('property-list') ? 700 : 0;
+		return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+	};
+	try {
+		const many = Array.from({ length: 30 }, (_, i) => ({ id: `p${i}`, name: `p${i}`, displayName: `P${i}`, type: 'text', sortOrder: i }) as PropertyDef);
+		const { view } = await mounted(many);
+		const names = () => [...view.container.querySelectorAll('.property-list__name')].map((n) => n.textContent);
+		expect(names()).toEqual(['P0', 'P1', 'P2', 'P3']);
+		await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+		await tick();
+		expect(names()).toEqual(many.map((p) => p.displayName));
+	} finally {
+		Element.prototype.getBoundingClientRect = rect;
+	}
 });

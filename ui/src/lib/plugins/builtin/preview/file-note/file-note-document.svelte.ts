@@ -7,6 +7,7 @@ import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
 import { attachFileNoteDocuments, takeFileNoteRead } from '../markdown/note-documents';
+import { foregroundLoad } from '$lib/core/foreground-loads';
 
 export const FILE_NOTE_UNAVAILABLE = 'File note is unavailable.';
 export const FILE_NOTE_CHANGED = 'The file note changed outside this editor.';
@@ -124,10 +125,13 @@ export class FileNoteDocumentController {
 		this.pageTabScrollRaw = 0;
 		try {
 			const read = await (takeFileNoteRead<FileNoteReadResult>(subjectFile.path, workspaceRootPath) ??
-				this.#host().invoke<FileNoteReadResult>('get_file_note_autosave_cmd', {
-					workspacePath: workspaceRootPath,
-					filePath: subjectFile.path
-				}));
+				// Shown as it arrives: a foreground load.
+				foregroundLoad(() =>
+					this.#host().invoke<FileNoteReadResult>('get_file_note_autosave_cmd', {
+						workspacePath: workspaceRootPath,
+						filePath: subjectFile.path
+					})
+				));
 			if (generation !== this.#generation) return;
 			const text = normalizeLineEnds(typeof read?.content === 'string' ? read.content : '');
 			this.content = text;

@@ -1,7 +1,8 @@
 // The git plug-in's one setting: owner avatars are a request to a third party, so they are off until asked for.
 import type { PluginSettingsSchema } from '$lib/plugins/types';
+import { GIT_PLUGIN_ID } from '../settings-ids';
 
-export const GIT_PLUGIN_ID = 'quorex.git-folder';
+export { GIT_PLUGIN_ID };
 export const SHOW_AVATARS_KEY = 'showOwnerAvatars';
 
 export const GIT_SETTINGS: PluginSettingsSchema = {

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { FileFacts } from '$lib/plugins/types';
+import { whenNoForegroundLoad } from '$lib/core/foreground-loads';
 import { configureNoteDocuments, loadMarkdownDocuments, loadedFileNoteDocuments, loadedMarkdownDocuments, readFileNoteAhead } from './note-documents';
 
 const file: FileFacts = { name: 'a.md', path: '/notes/a.md', is_dir: false, is_file: true, size: 10 };
@@ -35,10 +36,15 @@ describe('the window’s note documents', () => {
 		// Asked for before the note's code loaded: the read starts at once.
 		readFileNoteAhead('/ws/photo.jpg', '/ws');
 		expect(invoke).toHaveBeenCalledTimes(1);
+		// The note is shown as it arrives: what waits for no foreground load waits for it.
+		let idle = false;
+		void whenNoForegroundLoad().then(() => (idle = true));
 		const { fileNoteDocumentRegistry } = await import('../file-note/file-note-document.svelte');
 		const doc = fileNoteDocumentRegistry.getStore({ ...file, name: 'photo.jpg', path: '/ws/photo.jpg' }, '/ws');
+		expect(idle).toBe(false);
 		release();
 		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		await vi.waitFor(() => expect(idle).toBe(true));
 		expect(invoke).toHaveBeenCalledTimes(1);
 		expect(doc.content).toBe('note 1');
 		// Once loaded, asking ahead opens the note in the registry; a reload reads it again.

@@ -5,6 +5,7 @@ import type { FileFacts } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
 import type { FileNoteDocumentRegistry } from '../file-note/file-note-document.svelte';
 import type { MarkdownDocumentHost, MarkdownDocumentRegistry } from './markdown-document.svelte';
+import { foregroundLoad } from '$lib/core/foreground-loads';
 
 let host: MarkdownDocumentHost | null = null;
 // Reactive, so a reader that asked before a registry's code loaded (a tab's unsaved mark) asks again.
@@ -47,7 +48,9 @@ export function readFileNoteAhead(subjectPath: string, workspaceRootPath: string
 		return;
 	}
 	if (!host) return;
-	const read = host.invoke('get_file_note_autosave_cmd', { workspacePath: workspaceRootPath, filePath: subjectPath });
+	const channel = host;
+	// Shown as it arrives: what waits for no foreground load (the large icon sets) waits for it.
+	const read = foregroundLoad(() => channel.invoke('get_file_note_autosave_cmd', { workspacePath: workspaceRootPath, filePath: subjectPath }));
 	read.catch(() => {});
 	early = { root: workspaceRootPath, subject: subjectPath, read };
 }

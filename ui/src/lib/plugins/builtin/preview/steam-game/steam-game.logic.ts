@@ -1,8 +1,9 @@
 // Steam install folders: which folders are games, how play time and platforms are written, and the client links.
 import { SystemIcons } from 'brenmoor-ui';
 import type { PluginSettingsSchema } from '$lib/plugins/types';
+import { STEAM_PLUGIN_ID } from '../settings-ids';
 
-export const STEAM_PLUGIN_ID = 'quorex.steam-game';
+export { STEAM_PLUGIN_ID };
 export const PLAYTIME_KEY = 'playtimeDisplay';
 export const PLAYTIME_MODES = ['hoursMinutes', 'decimalHours', 'totalMinutes', 'totalSeconds', 'compact'] as const;
 export type PlaytimeMode = (typeof PLAYTIME_MODES)[number];

@@ -2,8 +2,9 @@
 import { invoke, invokePlugin } from '$lib/core/bridge';
 import { windowPluginStorageFile, type PluginStorageAPI } from '$lib/plugins/settings/plugin-storage';
 import type { VideoFitMode } from './video-player.logic';
+import { VIDEO_PLUGIN_ID } from '../settings-ids';
 
-export const VIDEO_PLUGIN_ID = 'quorex.video';
+export { VIDEO_PLUGIN_ID };
 
 export interface VideoPlayerPreferenceValues {
 	loop: boolean;
