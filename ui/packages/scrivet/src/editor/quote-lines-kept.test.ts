@@ -25,6 +25,8 @@ it.each([
 	['callout inside a toggle', '+++ More\n> [!note] T\n> x\n> y\n+++', 'Paragraph', 1, '+++ More\n> [!note] T\n> x!\n> y\n+++'],
 	['toggle body lines', '+++ More\nfirst\nsecond\n+++', 'Paragraph', 1, '+++ More\nfirst!\nsecond\n+++'],
 	['list item continuation line', '- one\n  two\n- three', 'List item', 0, '- one!\n  two\n- three'],
+	['list item paragraph under it', '- one\n    two\n- three', 'List item', 0, '- one!\n    two\n- three'],
+	['list in a quote', '> intro\n>\n> - one\n> - two', 'List item', 0, '> intro\n>\n> - one!\n> - two'],
 	['a line that opens a fence never closed', '> quoted\n>\n> ```\n> code one', 'Blockquote', -1, '> quoted\n>\n> ```\n>\n> code one!']
 ])('%s: saved as read but for the typed character', async (_name, note, label, index, saved) => {
 	const changes: string[] = [];
