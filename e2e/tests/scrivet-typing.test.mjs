@@ -232,7 +232,8 @@ for (const place of PLACES) {
 		for (let i = 0; i < 'Notes'.length; i++) await press('Backspace');
 		await press('Control+s');
 		await waitForFile(file, '');
-		assert.equal((await editor.getByRole('textbox').allTextContents()).join('').trim(), '', `the note shows nothing; ${why()}`);
+		const rows = await editor.getByRole('textbox', { name: 'Paragraph' }).allTextContents();
+		assert.deepEqual(rows.map((t) => t.replace(/[\s\u200b]/g, '')), [''], `the note shows one empty line, not ${JSON.stringify(rows)}; ${why()}`);
 	});
 
 	test(`a whole note typed in the ${place} is saved byte for byte as typed`, async () => {
