@@ -4,7 +4,7 @@ import type { FileFacts, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
 import { AutosaveCoordinator, DocumentTable, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
-import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
+import { EditorHandles, normalizeLineEnds, storedNoteText, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
 import { attachFileNoteDocuments, takeFileNoteRead } from '../markdown/note-documents';
 import { foregroundLoad } from '$lib/core/foreground-loads';
@@ -55,9 +55,6 @@ export interface FileNoteDocumentHost {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	emit(id: string, payload: unknown): void;
 }
-
-/** An emptied editor leaves whitespace behind: that is no note, so nothing is kept. */
-const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
 
 /** The name a note is shown under on its own, as in the Page tab's toolbar: "Note · {leaf}". */
 export function noteDisplayName(subjectPath: string): string {
