@@ -2,7 +2,7 @@
 // the registry of them (one per workspace root and subject file).
 import type { FileFacts, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
-import { AutosaveCoordinator, DocumentTable, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, DocumentTable, autosavedEditorState, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, storedNoteText, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
@@ -101,13 +101,7 @@ export class FileNoteDocumentController {
 	readonly displayName = $derived(noteDisplayName(this.#subject));
 	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
 
-	readonly editor: PreviewToolbarEditorState = $derived({
-		isDirty: this.isDirty,
-		autosave: true,
-		saving: this.saving,
-		onSave: () => this.save(),
-		onFinalize: () => this.finalize()
-	});
+	readonly editor: PreviewToolbarEditorState = $derived(autosavedEditorState(this));
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
 		this.#subject = subjectFile.path;
