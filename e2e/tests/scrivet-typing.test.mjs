@@ -212,6 +212,30 @@ for (const place of PLACES) {
 		await waitForFile(file, 'Notes\n\n> abc\n>\n>  \n>\n> xd\n>\n> yef\n');
 	});
 
+	test(`a quote and a callout of two lines each, opened in the ${place}, keep their lines as written when one character is typed in each`, async () => {
+		const text = 'Notes\n\n> one\n> two\n\n> [!note] Tip\n> first\n> second\n';
+		const { editor, file } = await openNote(place, 'kept-lines', text);
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^one$/ }).click();
+		await press('End');
+		await typeSlowly('!');
+		await press('Control+s');
+		await waitForFile(file, text.replace('> one', '> one!'));
+		await clickEndOf(editor, 'second');
+		await typeSlowly('?');
+		await press('Control+s');
+		await waitForFile(file, 'Notes\n\n> one!\n> two\n\n> [!note] Tip\n> first\n> second?\n');
+	});
+
+	test(`a note whose only line is deleted in the ${place} is saved as an empty file`, async () => {
+		const { editor, file } = await openNote(place, 'emptied', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		for (let i = 0; i < 'Notes'.length; i++) await press('Backspace');
+		await press('Control+s');
+		await waitForFile(file, '');
+		const rows = await editor.getByRole('textbox', { name: 'Paragraph' }).allTextContents();
+		assert.deepEqual(rows.map((t) => t.replace(/[\s\u200b]/g, '')), [''], `the note shows one empty line, not ${JSON.stringify(rows)}; ${why()}`);
+	});
+
 	test(`a whole note typed in the ${place} is saved byte for byte as typed`, async () => {
 		const { editor, file } = await openNote(place, 'whole', 'Notes\n');
 		await clickEndOf(editor, 'Notes');

@@ -91,11 +91,13 @@ test('a date range picked with two clicks is kept as its start and end, in the c
 	await waitForCell(page, 'a.txt', `prop_${ids.when}`, expected.shown.split(' → ')[0], why);
 });
 
-test('a number typed key by key keeps the digits before a second point', async (t) => {
+test('a second point typed into a number is refused: the field shows the last accepted text, and that is stored', async (t) => {
 	const { page, db, why } = await openFolder(t);
 	await cell(page, 'a.txt', ids.price).click();
-	await page.getByRole('textbox', { name: 'Price' }).waitFor(TIMEOUT);
-	await page.keyboard.type('12.3.4', { delay: 60 });
+	const field = page.getByRole('textbox', { name: 'Price' });
+	await field.waitFor(TIMEOUT);
+	await page.keyboard.type('12.3.', { delay: 60 });
+	assert.equal(await field.inputValue(), '12.3', why());
 	await page.keyboard.press('Enter');
 	await waitForCell(page, 'a.txt', `prop_${ids.price}`, '12.3', why);
 	await waitForStored(db, 'a.txt', ids.price, 'real_value', '12.3');

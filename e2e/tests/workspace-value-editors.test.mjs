@@ -59,10 +59,11 @@ test('text, number, checkbox and rating cells take what is typed or clicked and 
 	await title.press('Enter');
 	await waitForCell(page, 'a.txt', `prop_${ids.title}`, 'hello', why);
 
-	// Number: "12.5" then a second point and a letter, which are refused.
+	// Number: "12.5" then a second point and a letter, which are refused: the field shows 12.5 again.
 	await cell(page, 'a.txt', `prop_${ids.price}`).click();
 	const price = page.getByRole('textbox', { name: 'Price' });
-	await price.pressSequentially('12.5.x');
+	await price.pressSequentially('12.5.x', { delay: 40 });
+	assert.equal(await price.inputValue(), '12.5', why());
 	await price.press('Enter');
 	await waitForCell(page, 'a.txt', `prop_${ids.price}`, '12.5', why);
 

@@ -150,10 +150,6 @@ describe('CommonMark through what the editor draws', () => {
 	});
 
 	it.each([
-		['quote rows', '> one\n> two\n'],
-		['quote rows after a blank marker line', '> one\n>\n> two\n> three\n'],
-		['a quote that opens deeper, then a row', '>> deep\n> row\n'],
-		['three levels and rows between', '>>> foo\n> bar\n>>baz\n'],
 		['a quote row broken by two spaces', '> one  \n> two\n'],
 		['a bullet list and a numbered list', '- a\n- b\n\n1. c\n2. d\n'],
 		['lists with a paragraph between', '- a\n\ntext\n\n- b\n'],
@@ -162,5 +158,20 @@ describe('CommonMark through what the editor draws', () => {
 		['emphasis around a code span', '*a `b` c*\n']
 	])('%s: saved, another reader shows what the editor drew', (_name, markdown) => {
 		expect(savedAndReadBack(markdown)).toBe(drawn(markdown));
+	});
+
+	// Quote lines written without a marker line between them are kept so: another reader reads the
+	// saved note as it read the note opened (one paragraph of two lines, or a lazy line, stays one).
+	it.each([
+		['quote rows', '> one\n> two\n'],
+		['quote rows after a blank marker line', '> one\n>\n> two\n> three\n'],
+		['a quote that opens deeper, then a row', '>> deep\n> row\n']
+	])('%s: saved, another reader reads them as it read the note', (_name, markdown) => {
+		expect(savedAndReadBack(markdown)).toBe(html(reader.render(markdown)));
+	});
+
+	it('writes a deeper quote after a marker line, the lazy line before it kept', () => {
+		const saved = serializeMarkdownDocument(applyInlineSecondPass(parseMarkdownDocument('>>> foo\n> bar\n>>baz\n')));
+		expect(saved).toBe('> > > foo\n> bar\n>\n> > baz');
 	});
 });

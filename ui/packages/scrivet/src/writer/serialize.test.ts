@@ -52,7 +52,7 @@ describe('canonical forms', () => {
 		['soft break', 'a  \nb', 'a  \nb'],
 		['task states', '- [X] a\n- [/] b\n- [ab] c', '- [x] a\n- [/] b\n- [ab] c'],
 		['table', '|a|b|\n|:---:|---:|\n|1|', '| a | b |\n| :---: | ---: |\n| 1 |  |'],
-		['quote with continuation and body paragraph', '> a\n> b\n>\n> c', '> a\n>\n> b\n>\n> c'],
+		['quote with continuation and body paragraph', '> a\n> b\n>\n> c', '> a\n> b\n>\n> c'],
 		['nested quote', '> a\n> > n', '> a\n>\n> > n'],
 		['toggle, nested toggle fence longer', '+++ T\n++++++ I\nx\n++++++\n+++', '+++ T\n++++ I\nx\n++++\n+++'],
 		['columns shares', '<columns>\n<column width="1">\na\n</column>\n<column width="3">\n</column>\n</columns>', '<columns>\n\t<column width="0.25">\n\ta\n\t</column>\n\t<column width="0.75">\n\t \n\t</column>\n</columns>'],

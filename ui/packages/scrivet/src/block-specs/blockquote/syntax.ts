@@ -1,6 +1,7 @@
 // Quotes and the shared reader of container bodies (quotes, callouts, toggles).
 import { lineAt } from '../../model/lines';
 import type { EditorBlock, ParagraphLine } from '../../model/types';
+import { isSourceAnchored } from '../../model/types';
 import { EMPTY_PARAGRAPH_MARKER, isBlankSeparatorLine } from '../../model/empty';
 import { serializeInlineNodes } from '../../writer/inline-writer';
 import { FENCE_CLOSE, FENCE_OPEN, fenceLanguage, lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
@@ -352,14 +353,26 @@ function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => str
 	// Rows are written apart, by a line of the marker alone, unless a row's text would then read as
 	// another kind (a list line, a fence): the rows then stay one run of lines, as they were read.
 	const apart = !(block.children ?? []).some((c) => sameDepthRow(c) && opensOtherKind(blockquoteOwnBody(c, source)));
+	// A row read from the file keeps the marker line before it only where the file had one (its lines
+	// are kept as written); a row made in the editor is written apart.
+	const readAt = (c: EditorBlock) => source !== undefined && isSourceAnchored(c) && !isRowlessQuote(c);
+	// After a fence line that never closes, or an empty row, the marker line stays.
+	const rowGap = (c: EditorBlock) => {
+		if (!readAt(c)) return apart || separateSameDepth;
+		const before = lastLine(parts);
+		return followsBlankQuoteLine(source!, c) || before === EMPTY_PARAGRAPH_MARKER || FENCE_OPEN.test(before);
+	};
 	let prev: EditorBlock | null = null;
 	for (const c of block.children ?? []) {
 		if (sameDepthRow(c)) {
-			if (parts.length && (apart || separateSameDepth || (!c.sourceRange.synthetic && followsBlankQuoteLine(source!, c)))) parts.push('');
+			if (parts.length && rowGap(c)) parts.push('');
 			const body = blockquoteOwnBody(c, source);
 			parts.push(body === '' && writesAsEmptyRow(c, source) ? EMPTY_PARAGRAPH_MARKER : body);
 			// A row's own rows (a run read after a marker line) are rows of this level too.
-			for (const g of c.children ?? []) parts.push('', sameDepthRow(g) ? quoteLevelLines(g, writeChild, source, separateSameDepth) : writeChild(g));
+			for (const g of c.children ?? []) {
+				if (!sameDepthRow(g) || !readAt(g) || rowGap(g)) parts.push('');
+				parts.push(sameDepthRow(g) ? quoteLevelLines(g, writeChild, source, separateSameDepth) : writeChild(g));
+			}
 		} else {
 			// The items of one list are one run of lines.
 			const nextItem = c.type === 'listItem' && prev?.type === 'listItem';
@@ -369,6 +382,11 @@ function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => str
 		prev = c;
 	}
 	return parts.join('\n');
+}
+
+function lastLine(parts: string[]): string {
+	const last = parts[parts.length - 1] ?? '';
+	return last.slice(last.lastIndexOf('\n') + 1);
 }
 
 /** Whether a row's text, read after a marker line, would open a list, fence, callout, toggle or quote. */

@@ -1,5 +1,6 @@
 import type { EditorBlock } from '../../model/types';
-import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
+import { isSourceAnchored } from '../../model/types';
+import { FENCE_OPEN, lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { blockquotePrefix, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
 
 export const CALLOUT_OPEN = /^\s*>\s*\[!([^\]]+)\]\s*(.*)$/;
@@ -66,12 +67,26 @@ export function childGroups(children: EditorBlock[]): EditorBlock[][] {
 
 export type CalloutBlock = CalloutBlockData;
 
+/**
+ * Whether two paragraphs of a container body were read from lines next to each other: they are then
+ * written as they were read, without the blank line a container otherwise puts between groups (after
+ * a fence line that never closes it stays).
+ */
+export function groupsReadAdjacent(before: EditorBlock[], after: EditorBlock[], beforeText: string): boolean {
+	const a = before[before.length - 1];
+	const b = after[0];
+	if (a.type !== 'paragraph' || b.type !== 'paragraph' || !isSourceAnchored(a) || !isSourceAnchored(b)) return false;
+	return a.sourceRange.end === b.sourceRange.start && !FENCE_OPEN.test(beforeText.slice(beforeText.lastIndexOf('\n') + 1));
+}
+
 /** The opener, then each child group behind "> ", a lone ">" between groups. */
 export function serializeCalloutData(data: CalloutBlockData, children: EditorBlock[], writeGroup: (g: EditorBlock[]) => string): string {
 	const lines = [serializeCalloutOpener(data)];
-	childGroups(children).forEach((g, i) => {
-		if (i > 0) lines.push('>');
-		lines.push(blockquotePrefix(writeGroup(g)));
+	const groups = childGroups(children);
+	const written = groups.map(writeGroup);
+	groups.forEach((g, i) => {
+		if (i > 0 && !groupsReadAdjacent(groups[i - 1], g, written[i - 1])) lines.push('>');
+		lines.push(blockquotePrefix(written[i]));
 	});
 	return lines.join('\n');
 }

@@ -1,7 +1,7 @@
 import type { EditorBlock } from '../../model/types';
 import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { closedBodyFence, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
-import { childGroups } from '../callout/syntax';
+import { childGroups, groupsReadAdjacent } from '../callout/syntax';
 
 export interface ToggleBlockData {
 	title: string;
@@ -82,9 +82,11 @@ export type ToggleBlock = ToggleBlockData;
 /** The opener, the child groups a blank line apart (nested toggles one plus sign longer), the closing fence. */
 export function serializeToggleData(data: ToggleBlockData, children: EditorBlock[], writeGroup: (g: EditorBlock[], fence: number) => string, fence = 3): string {
 	const parts = [serializeToggleOpener(data, fence)];
-	childGroups(children).forEach((g, i) => {
-		if (i > 0) parts.push('');
-		parts.push(writeGroup(g, fence + 1));
+	const groups = childGroups(children);
+	const written = groups.map((g) => writeGroup(g, fence + 1));
+	groups.forEach((g, i) => {
+		if (i > 0 && !groupsReadAdjacent(groups[i - 1], g, written[i - 1])) parts.push('');
+		parts.push(written[i]);
 	});
 	parts.push('+'.repeat(fence));
 	return parts.join('\n');

@@ -53,23 +53,24 @@ const enterCases: Case[] = [
 		run: (s: string, d: EditorDocument) => buildEnterCommand(s, d, id(d, 0, row), 0, ''),
 		want: () => ({ source: after, ...(row === 2 ? { focus: { mode: 'sourceOffset' as const, offset: markerAt(after) } } : {}) })
 	})),
-	// A quote's lines: a new line where the caret was, kept at the quote's level; an empty line after an
-	// empty line leaves its level, taking the empty lines along.
+	// A quote's lines: a new line where the caret was, kept at the quote's level (the lines read from the
+	// file keep the marker lines they had); an empty line after an empty line leaves its level, taking
+	// the empty lines along.
 	...(
 		[
 			['at the end of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 1, 'a'], '> a\n>\n>  \n'],
-			['at the end of a later line', '> a\n> b\n\nend\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> b\n>\n>  \n\nend\n'],
+			['at the end of a later line', '> a\n> b\n\nend\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n> b\n>\n>  \n\nend\n'],
 			['inside a line with a mark', '> **bold** x\n', (d: EditorDocument) => [id(d, 0), 2, 'bold x'], '> **bo**\n>\n> **ld** x\n'],
 			['at the start of the first line', 'x\n\n> a\n', (d: EditorDocument) => [id(d, 1), 0, 'a'], 'x\n\n \n\n> a\n'],
 			['at the start of a later line', '> a\n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, 'b'], '> a\n>\n>  \n>\n> b\n'],
-			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n>\n> b\n>\n>  \n>\n>  \n\nend\n'],
-			['on an empty line after an empty line', '> a\n> b\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 2), 0, ''], '> a\n>\n> b\n\n \n\nend\n', true],
-			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>\n>  \n>\n>  \n>\n> b\n'],
+			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n> b\n>  \n>\n>  \n\nend\n'],
+			['on an empty line after an empty line', '> a\n> b\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 2), 0, ''], '> a\n> b\n\n \n\nend\n', true],
+			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>  \n>\n>  \n>\n> b\n'],
 			['on an empty first line whose last line is empty', '>  \n> a\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0), 0, ''], '>  \n>\n> a\n\n \n\nend\n', true],
 			['on the only line, empty', 'x\n\n>  \n', (d: EditorDocument) => [id(d, 1), 0, ''], 'x\n\n>  \n>\n>  \n'],
 			['on the empty line under an empty first line', 'x\n\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 1, 0), 0, ''], 'x\n\n \n\nend\n', true],
 			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> > b\n> >\n> >  \n'],
-			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n>\n> > b\n> >\n> >  \n> >\n> >  \n'],
+			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n>\n> > b\n> >  \n> >\n> >  \n'],
 			['on an empty deeper line after an empty one', '> a\n> > b\n> >  \n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 1), 0, ''], '> a\n>\n> > b\n>\n>  \n']
 		] as const
 	).map(([where, source, args, after, exits]) => ({

@@ -7,13 +7,14 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import OptionListPanel from '../properties/OptionListPanel.svelte';
 import RelationListPanel from './RelationListPanel.svelte';
 import PickerInPanel from '../values/testing/PickerInPanel.svelte';
+import type { WorkspaceChannel } from '../../model/workspace-types';
 
 afterEach(() => {
 	cleanup();
 	window.dispatchEvent(new Event('pointerdown'));
 });
 
-const relationChannel = () => ({ invoke: vi.fn(async () => ({ state: 'ready', files: [] })) });
+const relationChannel = () => ({ invoke: vi.fn(async () => ({ state: 'ready', files: [] })) }) as unknown as WorkspaceChannel;
 
 const pickers = [
 	{ name: 'option list (select, status, multi-select, tags)', placeholder: 'Search or create...', mount: () => ({ view: render(OptionListPanel, { options: [], type: 'select' }), channel: null }) },

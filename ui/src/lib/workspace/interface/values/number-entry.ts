@@ -28,10 +28,16 @@ export function typedNumberText(entry: NumberEntry, typed: string): NumberEntry 
 }
 
 /**
- * The field's text after a keystroke: what was typed, less the minus signs. A refused text stays
- * in view while the entry keeps the last accepted one, so keys typed after it are not taken in.
+ * Shows the entry's text in the field after a keystroke (a refused text gives way to the last
+ * accepted one), the caret where the key left it less what was dropped.
  */
-export const numberFieldText = (typed: string): string => typed.replace(/-/g, '');
+export function showEntryText(field: HTMLInputElement, text: string): void {
+	const typed = field.value;
+	if (typed === text) return;
+	const caret = Math.max(0, Math.min(text.length, (field.selectionStart ?? typed.length) - (typed.length - text.length)));
+	field.value = text;
+	field.setSelectionRange(caret, caret);
+}
 
 /** A pasted text: a leading "-" sets the sign, the rest replaces the magnitude when it is one. */
 export function pastedNumberText(entry: NumberEntry, pasted: string): NumberEntry {

@@ -1,5 +1,6 @@
 // Debounced, serial, retried and pausable autosave of one text document.
 import { SvelteMap } from 'svelte/reactivity';
+import type { PreviewToolbarEditorState } from '$lib/plugins/types';
 
 export type AutosavePauseReason = 'error' | 'conflict' | 'missing';
 
@@ -151,6 +152,11 @@ export function errorText(err: unknown): string {
  * The window's open documents of one kind by key. Reads are reactive, so a view that looked before a
  * document was asked for sees it once it is; each document is built detached from the view that asked.
  */
+/** What the preview toolbar reads of an autosaved document: its state and its save and finalize. */
+export function autosavedEditorState(document: { readonly isDirty: boolean; readonly saving: boolean; save(): unknown; finalize(): Promise<boolean> }): PreviewToolbarEditorState {
+	return { isDirty: document.isDirty, autosave: true, saving: document.saving, onSave: () => document.save(), onFinalize: () => document.finalize() };
+}
+
 export class DocumentTable<C> {
 	readonly #documents = new SvelteMap<string, C>();
 

@@ -2,9 +2,9 @@
 // the registry of them (one per workspace root and subject file).
 import type { FileFacts, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
-import { AutosaveCoordinator, DocumentTable, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, DocumentTable, autosavedEditorState, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
-import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
+import { EditorHandles, normalizeLineEnds, storedNoteText, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
 import { attachFileNoteDocuments, takeFileNoteRead } from '../markdown/note-documents';
 import { foregroundLoad } from '$lib/core/foreground-loads';
@@ -56,9 +56,6 @@ export interface FileNoteDocumentHost {
 	emit(id: string, payload: unknown): void;
 }
 
-/** An emptied editor leaves whitespace behind: that is no note, so nothing is kept. */
-const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
-
 /** The name a note is shown under on its own, as in the Page tab's toolbar: "Note · {leaf}". */
 export function noteDisplayName(subjectPath: string): string {
 	const leaf = getLeafName(subjectPath);
@@ -104,13 +101,7 @@ export class FileNoteDocumentController {
 	readonly displayName = $derived(noteDisplayName(this.#subject));
 	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
 
-	readonly editor: PreviewToolbarEditorState = $derived({
-		isDirty: this.isDirty,
-		autosave: true,
-		saving: this.saving,
-		onSave: () => this.save(),
-		onFinalize: () => this.finalize()
-	});
+	readonly editor: PreviewToolbarEditorState = $derived(autosavedEditorState(this));
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
 		this.#subject = subjectFile.path;

@@ -1,7 +1,7 @@
 // One Markdown file's document, shared by every place that shows it, and the registry of them.
 import { parentDir } from 'brenmoor-ui';
 import type { FileFacts, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
-import { AutosaveCoordinator, DocumentTable, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import { AutosaveCoordinator, DocumentTable, autosavedEditorState, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import {
 	EditorHandles,
@@ -80,13 +80,7 @@ export class MarkdownDocumentController implements PreviewSession {
 	readonly label = $derived(this.#file?.name || this.#file?.path || '');
 	readonly isTooLarge = $derived(this.#file !== null && isTooLarge(this.#file));
 
-	readonly editor: PreviewToolbarEditorState = $derived({
-		isDirty: this.isDirty,
-		autosave: true,
-		saving: this.saving,
-		onSave: () => this.save(),
-		onFinalize: () => this.finalize()
-	});
+	readonly editor: PreviewToolbarEditorState = $derived(autosavedEditorState(this));
 
 	get file(): FileFacts | null {
 		return this.#file;

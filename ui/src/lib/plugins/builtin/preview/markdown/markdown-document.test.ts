@@ -80,6 +80,19 @@ describe('MarkdownDocumentController', () => {
 		expect(disk.emitted).toEqual([['core.file.saved', { path: '/notes/a.md' }]]);
 	});
 
+	it.each([
+		['with its line end', 'Body\n', ' \n', ''],
+		['without one', 'Body', ' ', ''],
+		['read with CR LF', 'Body\r\n', ' \n', ''],
+		['empty lines only', 'Body\n', ' \n\n \n', ''],
+		['a space kept beside text', 'Body\n', ' \nx\n', ' \nx\n']
+	])('writes an emptied note as an empty file (%s)', async (_name, read, edited, written) => {
+		const { disk, doc } = await opened({ '/notes/a.md': read });
+		doc.setContent(edited);
+		await vi.advanceTimersByTimeAsync(500);
+		expect(disk.disk.get('/notes/a.md')).toBe(written);
+	});
+
 	it('keeps mixed line ends as LF on write', async () => {
 		const { disk, doc } = await opened({ '/notes/a.md': 'one\r\ntwo\nthree' });
 		doc.setContent('one\ntwo\nthree!');

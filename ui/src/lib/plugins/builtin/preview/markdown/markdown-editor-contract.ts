@@ -71,5 +71,11 @@ export function lineEndingOf(text: string): '\n' | '\r\n' {
 
 export const normalizeLineEnds = (text: string) => text.replace(/\r\n?/g, '\n');
 
-/** The text as it goes to disk, in the line ends the file was read with. */
-export const withLineEnds = (text: string, ending: '\n' | '\r\n') => (ending === '\r\n' ? text.replace(/\n/g, '\r\n') : text);
+/** A note holding nothing but white space (the editor's empty paragraphs) is stored empty: no text the person typed. */
+export const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
+
+/** The text as it goes to disk, in the line ends the file was read with; an emptied note is an empty file. */
+export function withLineEnds(text: string, ending: '\n' | '\r\n'): string {
+	const stored = storedNoteText(text);
+	return ending === '\r\n' ? stored.replace(/\n/g, '\r\n') : stored;
+}
