@@ -9,6 +9,8 @@ import { createGenerationCounter, PaneSearchService, type PaneSearchHost } from 
 import { modalExplorerDialogs } from '$lib/explorer/dialogs/open-dialogs';
 import { PaneContext } from '$lib/layout/center/pane-context.svelte';
 import { createModalAPI } from '$lib/plugins/api/modal-api';
+import { EditPropertyFlow, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
+import type { PropertyDef } from '$lib/workspace/model/workspace-fields';
 
 function searchService(): PaneSearchService {
 	const host: PaneSearchHost = {
@@ -20,6 +22,13 @@ function searchService(): PaneSearchService {
 		nextGeneration: createGenerationCounter(() => 0)
 	};
 	return new PaneSearchService(host);
+}
+
+// "Edit Property" on one file for a property of the given type.
+function editProperty(type: string): void {
+	const pane = { workspaceManager: { getPropertyValue: () => undefined }, toastError: () => {} } as unknown as EditPropertyPane;
+	const property = { id: 'p1', name: 'P', type } as PropertyDef;
+	new EditPropertyFlow().openValueEditor(pane, property, [{ path: '/f/a.txt', name: 'a.txt' }], { x: 0, y: 0 });
 }
 
 const ignore = (p: Promise<unknown>) => void p.catch(() => {});
@@ -45,7 +54,8 @@ const surfaces: { name: string; ask: () => void }[] = [
 				} as unknown as PaneContext)
 			)
 	},
-	{ name: 'searchable picker', ask: () => new ComboboxManager().open({ options: [], onchange: () => {} }) }
+	{ name: 'searchable picker', ask: () => new ComboboxManager().open({ options: [], onchange: () => {} }) },
+	...['select', 'status', 'multi-select', 'tags', 'relation'].map((type) => ({ name: `Edit Property popover (${type})`, ask: () => editProperty(type) }))
 ];
 
 afterEach(() => {
@@ -76,7 +86,8 @@ describe('surfaces whose field comes later keep what is typed', () => {
 
 	it.each([
 		{ name: 'a property cell edit', ask: () => new EditSession().start('/f/a.txt', 'prop-1') },
-		{ name: 'a picker without a search field', ask: () => new ComboboxManager().open({ options: [], onchange: () => {}, searchMode: 'none' }) }
+		{ name: 'a picker without a search field', ask: () => new ComboboxManager().open({ options: [], onchange: () => {}, searchMode: 'none' }) },
+		{ name: 'Edit Property popover on a date (a picker, no search field)', ask: () => editProperty('date') }
 	])('$name holds nothing (no text field takes the focus)', ({ ask }) => {
 		ask();
 		expect(typeAtPage('ab')).toBe(2);

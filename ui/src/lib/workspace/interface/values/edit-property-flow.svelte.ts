@@ -1,12 +1,12 @@
 // "Edit Property": one value set on many selected files from the context menu. The submenu lists
 // the workspace's properties; the value popover starts from the value all targets share and
 // writes each edit to every target, reporting failures once.
-import type { MenuItem } from 'brenmoor-ui';
+import { holdKeysForField, type MenuItem } from 'brenmoor-ui';
 import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { setFileRelations, setPropertyValue } from '../workspace-mutations';
 import { propertyLabel } from './cell-write';
-import { bulkFailureMessage, eligibleEditPropertyTargets, seedPropertyValue, type EditTargetEntry } from './value-rules';
+import { bulkFailureMessage, editorOpensOnSearch, eligibleEditPropertyTargets, seedPropertyValue, type EditTargetEntry } from './value-rules';
 
 export const EDIT_PROPERTY_MENU_ID = 'core.workspace.editProperty';
 
@@ -45,6 +45,8 @@ export class EditPropertyFlow {
 
 	openValueEditor(pane: EditPropertyPane, property: PropertyDef, targets: EditTargetEntry[], anchor: EditPropertyAnchor): void {
 		const value = seedPropertyValue(property, storedValues(pane.workspaceManager, property, targets));
+		// The popover's editor loads on first use: its search field takes the keys typed meanwhile.
+		if (editorOpensOnSearch(property.type)) holdKeysForField();
 		this.session = { pane, property, targets, anchor, value, writing: false };
 	}
 

@@ -68,6 +68,12 @@ export function seedPropertyValue(property: Pick<PropertyDef, 'type'>, values: r
 	return emptyPropertyValueForType(property.type);
 }
 
+// Their editors open on a search field: the option list, or the Relation picker.
+const SEARCHED_EDITOR_TYPES = new Set(['select', 'status', 'multi-select', 'tags', 'relation']);
+
+/** Whether a type's value editor opens with the caret in a search field. */
+export const editorOpensOnSearch = (type: string): boolean => SEARCHED_EDITOR_TYPES.has(type);
+
 export interface EditTargetEntry {
 	path: string;
 	name: string;
