@@ -31,6 +31,9 @@ function editProperty(type: string): void {
 	new EditPropertyFlow().openValueEditor(pane, property, [{ path: '/f/a.txt', name: 'a.txt' }], { x: 0, y: 0 });
 }
 
+// Go to path on a pane whose path bars draw this many breadcrumbs.
+const typedPath = (typedPathFields: number) => PaneContext.prototype.requestTypedPath.call({ typedPathRequest: 0, typedPathFields } as unknown as PaneContext);
+
 const ignore = (p: Promise<unknown>) => void p.catch(() => {});
 
 const surfaces: { name: string; ask: () => void }[] = [
@@ -42,7 +45,7 @@ const surfaces: { name: string; ask: () => void }[] = [
 	{ name: 'new file dialog', ask: () => ignore(modalExplorerDialogs({} as never).newFile('/f', 'txt', '')) },
 	{ name: 'prompt dialog (Save search, …)', ask: () => ignore(new ModalManager().prompt({ title: 'Name' })) },
 	{ name: 'a plug-in’s prompt', ask: () => ignore(createModalAPI().prompt({ title: 'Name' })) },
-	{ name: 'typed path (Go to folder)', ask: () => PaneContext.prototype.requestTypedPath.call({ typedPathRequest: 0 } as unknown as PaneContext) },
+	{ name: 'typed path (Go to folder)', ask: () => typedPath(1) },
 	{
 		name: 'New saved view',
 		ask: () =>
@@ -87,7 +90,8 @@ describe('surfaces whose field comes later keep what is typed', () => {
 	it.each([
 		{ name: 'a property cell edit', ask: () => new EditSession().start('/f/a.txt', 'prop-1') },
 		{ name: 'a picker without a search field', ask: () => new ComboboxManager().open({ options: [], onchange: () => {}, searchMode: 'none' }) },
-		{ name: 'Edit Property popover on a date (a picker, no search field)', ask: () => editProperty('date') }
+		{ name: 'Edit Property popover on a date (a picker, no search field)', ask: () => editProperty('date') },
+		{ name: 'typed path when the path bar draws no breadcrumb', ask: () => typedPath(0) }
 	])('$name holds nothing (no text field takes the focus)', ({ ask }) => {
 		ask();
 		expect(typeAtPage('ab')).toBe(2);

@@ -304,6 +304,8 @@ export class PaneContext implements NavigationPane {
 	activeSavedViewsByScope = $state<Record<string, string | null>>({});
 	/** Grows when the typed-path field of the pane's path bar is asked for. */
 	typedPathRequest = $state(0);
+	/** How many typed-path fields the pane's path bars draw (none when the bar shows no breadcrumb). */
+	typedPathFields = 0;
 
 	#restoredLoadPending = false;
 	#restoredLoad: Promise<void> | null = null;
@@ -456,8 +458,15 @@ export class PaneContext implements NavigationPane {
 	}
 
 	requestTypedPath(): void {
-		holdKeysForField();
+		// Without a breadcrumb no field comes: the keys typed next go where they would have gone.
+		if (this.typedPathFields > 0) holdKeysForField();
 		this.typedPathRequest++;
+	}
+
+	/** A path bar's breadcrumb is drawn; the answer undoes it. */
+	drawTypedPathField(): () => void {
+		this.typedPathFields++;
+		return () => void this.typedPathFields--;
 	}
 
 	redirectPinnedNavigation(path: string): boolean {
