@@ -54,7 +54,13 @@ test('Ctrl+F then typing at once: the search field reads every character and its
 	await page.keyboard.type('report', { delay: 20 });
 	assert.equal(await fieldValue('Search query'), 'report', why());
 	await waitForNames(page, ['report.txt'], why);
-	await page.locator('[data-explorer-panel="search"]').getByText('1 match', { exact: true }).waitFor(TIMEOUT);
+	const panel = page.locator('[data-explorer-panel="search"]');
+	await panel.getByText('1 match', { exact: true }).waitFor(TIMEOUT);
+	// Emptied, the query runs no search: the panel shows no status line.
+	await page.keyboard.press('Control+a');
+	await page.keyboard.press('Backspace');
+	await panel.getByRole('status').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await panel.locator('.explorer-panel__subheader').count(), 0, why());
 });
 
 test('the command bar opened by its key takes the words typed straight after it', async () => {
