@@ -20,10 +20,7 @@ const RollupConfigurationEditor = lazyComponent(() => import('../../rollup/Rollu
 export interface RelationNavigation {
 	openFolderTab?(path: string): void;
 	openFileTab?(path: string): void;
-	/**
-	 * Shows one property's configuration in the workspace at the path; until the view configuration's
-	 * property page exists, the workspace only opens in a folder tab.
-	 */
+	/** Opens the workspace at the path in a folder tab on one property's configuration. */
 	showPropertyConfiguration?(workspacePath: string, propertyId: string): void;
 }
 
