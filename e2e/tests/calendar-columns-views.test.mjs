@@ -195,6 +195,32 @@ test('Calendar: a day with more files than it shows scrolls, and the cards scrol
 	await page.waitForSelector(`[data-calendar-day="${key}"] [data-calendar-card][data-path$="/busy-39.txt"]`, { ...TIMEOUT, state: 'visible' });
 });
 
+test('Calendar: a day with two files shows both cards whole, its week growing to hold them', async (t) => {
+	const pair = path.join(root, 'pair');
+	await mkdir(pair);
+	const now = new Date();
+	const noon = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 12, 0);
+	for (const name of ['first-report.txt', 'second-report.txt']) {
+		await writeFile(path.join(pair, name), name);
+		await utimes(path.join(pair, name), noon, noon);
+	}
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	await openInExplorerTab(page, pair);
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView(page, 'Calendar');
+	const key = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
+	await page.waitForSelector(`[data-calendar-day="${key}"][data-calendar-count="2"] [data-calendar-card][data-path$="/second-report.txt"]`, TIMEOUT);
+	await page.waitForTimeout(300);
+	// Each card lies inside the part of its day that shows, with nothing to scroll to there.
+	const clipped = await page.evaluate((key) => {
+		const cards = document.querySelector(`[data-calendar-day="${key}"] .calendar-day__cards`);
+		const shown = cards.getBoundingClientRect();
+		const out = [...cards.querySelectorAll('[data-calendar-card]')].filter((c) => c.getBoundingClientRect().bottom > shown.bottom + 0.5).map((c) => c.dataset.path);
+		return cards.scrollHeight > cards.clientHeight + 1 ? [...out, 'scrolls'] : out;
+	}, key);
+	assert.deepEqual(clipped, [], why());
+});
+
 /** A person's drag: press on `source`, move past the drag threshold, then to `to` (x, y) on the page, and release. */
 async function dragWithMouse(page, source, to) {
 	const from = await source.boundingBox();
