@@ -155,6 +155,16 @@ test('a two-way Relation within one folder shows both sides, and deleting one si
 	await header('Related to').waitFor(TIMEOUT);
 	await header('Related from').waitFor(TIMEOUT);
 
+	// The paired Property's button shows that Property's configuration, the menu closed.
+	await header('Related to').click();
+	await page.getByRole('menuitem', { name: 'Configure property' }).click();
+	await page.locator('[data-field-menu="field-relation"]').getByRole('button', { name: 'Related from', exact: true }).click();
+	const panel = page.locator('[data-explorer-panel]');
+	await panel.getByText('Links to', { exact: false }).waitFor(TIMEOUT);
+	assert.match(await panel.innerText(), /^Related from\n[\s\S]*Paired Property\nRelated to\n/, why());
+	await page.locator('[data-field-menu="field-relation"]').waitFor({ state: 'detached', ...TIMEOUT });
+	await panel.getByRole('button', { name: 'Close Configure view' }).click();
+
 	await header('Related to').click();
 	await page.getByRole('menuitem', { name: 'Delete property' }).click();
 	const choice = page.locator('.qrx-modal-layer').filter({ hasText: 'Delete Two-way Relation' }).last();

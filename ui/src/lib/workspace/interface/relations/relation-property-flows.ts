@@ -91,7 +91,11 @@ const relationConfigurationItems = (manager: WorkspaceManager, property: Propert
 	mountedMenuItem('field-relation', 'Relation settings', RelationConfigurationEditor, {
 		manager,
 		propertyId: property.id,
-		onOpenWorkspaceProperty: openRelationWorkspaceProperty,
+		// The menu closes as the other folder's tab opens.
+		onOpenWorkspaceProperty: (path: string, id: string) => {
+			onClose();
+			openRelationWorkspaceProperty(path, id);
+		},
 		onDialog: onClose
 	})
 ];
