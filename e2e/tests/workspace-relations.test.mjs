@@ -160,7 +160,7 @@ test('a two-way Relation within one folder shows both sides, and deleting one si
 	await page.getByRole('menuitem', { name: 'Configure property' }).click();
 	await page.locator('[data-field-menu="field-relation"]').getByRole('button', { name: 'Related from', exact: true }).click();
 	const panel = page.locator('[data-explorer-panel]');
-	await panel.getByText('Links to', { exact: false }).waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Related to', exact: true }).waitFor(TIMEOUT);
 	assert.match(await panel.innerText(), /^Related from\n[\s\S]*Paired Property\nRelated to\n/, why());
 	await page.locator('[data-field-menu="field-relation"]').waitFor({ state: 'detached', ...TIMEOUT });
 	await panel.getByRole('button', { name: 'Close Configure view' }).click();
