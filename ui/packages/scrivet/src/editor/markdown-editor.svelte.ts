@@ -64,7 +64,7 @@ import {
 import { HistoryStore, type HistorySnapshot } from './history-store';
 import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
 import type { FocusOutcome, PlainRange } from './focus-outcome';
-import { buildCaretStops, CODE_KINDS, indexOfStop, type CaretAddress } from './caret-stops';
+import { buildCaretStops, CODE_KINDS, indexOfStop, stopTextLength, type CaretAddress } from './caret-stops';
 import { insertPlainText } from './inline-surface.svelte';
 import { cutTableEnds, replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks, type TableCut } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
@@ -989,14 +989,19 @@ export class MarkdownEditor {
 			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: last.id, plain: { start: at, end: at } }, this.document.blocks);
 			return true;
 		}
-		if (b.type === 'table') {
-			const row = b.data.rows.length - 1;
-			const col = b.data.headers.length - 1;
-			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, tableCell: { row, col }, plain: { start: 0, end: 0 } }, this.document.blocks);
+		// The caret goes to the end of the last text the paste ends in: a table's last cell, an HTML
+		// block's source, a toggle's last body row; the row's own text after the paste stays after it.
+		const own = buildCaretStops([{ ...b, children: undefined }]);
+		const last = own.length === 1 ? own[0] : buildCaretStops([b]).at(-1);
+		if (!last) {
+			const at = Math.max(0, blockDisplayPlain(b, this.source).length - r.tailPlain);
+			this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: at, end: at } }, this.document.blocks);
 			return true;
 		}
-		const at = Math.max(0, blockDisplayPlain(b, this.source).length - r.tailPlain);
-		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: b.id, plain: { start: at, end: at } }, this.document.blocks);
+		const target = last.blockId === b.id ? b : findBlockLocation(this.document.blocks, last.blockId)?.block ?? null;
+		const cell = last.kind === 'tableCell' ? last.cell : undefined;
+		const at = Math.max(0, stopTextLength(target, cell) - r.tailPlain);
+		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: last.blockId, ...(cell ? { tableCell: { ...cell } } : {}), plain: { start: at, end: at } }, this.document.blocks);
 		return true;
 	}
 
