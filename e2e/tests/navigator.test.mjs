@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -222,4 +222,55 @@ test('the Recents panel lists the folders visited, newest first, follows a renam
 	await page.locator('[data-recents-module]').waitFor(TIMEOUT);
 	await waitForRecents([path.basename(folder), 'plans'], 'after a reload');
 	assert.equal(await recents.locator('.recents__name', { hasText: 'projects' }).count(), 0, 'the old name is gone');
+});
+
+/** Presses a Navigator row and drags it to the lower half of another, as a person drags. */
+async function dragRowBelow(page, from, to) {
+	const a = await from.boundingBox();
+	const b = await to.boundingBox();
+	await page.mouse.move(a.x + 30, a.y + a.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(a.x + 30, a.y + a.height / 2 + 12, { steps: 4 });
+	await page.mouse.move(b.x + 30, b.y + b.height * 0.75, { steps: 12 });
+	await page.waitForTimeout(100);
+	await page.mouse.up();
+}
+
+test('Favorites and Workspaces rows reorder by dragging the row, and keep their order after a reload', async (t) => {
+	const { page, errors, why } = await openMainPage(t, browser());
+	await navigator(page).waitFor(TIMEOUT);
+	const homeRow = navRow(page, 'favorite:sys-home');
+	await homeRow.waitFor(TIMEOUT);
+	await dragRowBelow(page, homeRow, navRow(page, 'favorite:sys-documents'));
+	const moved = ['Desktop', 'Documents', 'Home', 'Downloads', 'Pictures', 'Videos'];
+	await page.waitForFunction((want) => [...document.querySelectorAll('.favorites [data-navigator-row^="favorite:"] .nav-row__label')].map((l) => l.textContent).join() === want.join(), moved, TIMEOUT)
+		.catch(async () => assert.fail(`the dragged favourite did not move: ${await favoriteLabels(page)}; ${why()}`));
+
+	const { home } = await callCore(page, 'get_system_paths_cmd');
+	const roots = [];
+	for (const name of ['Alpha', 'Beta']) {
+		const folder = path.join(home, name);
+		await mkdir(folder);
+		const root = await realpath(folder);
+		await callCore(page, 'init_workspace_cmd', { path: root, name });
+		roots.push(root);
+	}
+	await page.reload();
+	await navigator(page).waitFor(TIMEOUT);
+	assert.deepEqual(await favoriteLabels(page), moved, 'the new order is kept');
+	await page.locator('[data-module-tab-bar]').filter({ has: page.getByLabel('Navigator', { exact: true }) }).getByRole('button', { name: 'Module options' }).first().click();
+	await page.getByRole('menuitemcheckbox', { name: 'Show Workspaces' }).or(page.getByRole('menuitem', { name: 'Show Workspaces' })).first().click();
+	await page.keyboard.press('Escape');
+	const workspaceLabels = () => navigator(page).locator('[data-navigator-row^="workspace:"] .nav-row__label').allTextContents();
+	await navRow(page, `workspace:${roots[1]}`).waitFor(TIMEOUT);
+	const before = await workspaceLabels();
+	const [first, second] = before[0] === 'Alpha' ? roots : [...roots].reverse();
+	await dragRowBelow(page, navRow(page, `workspace:${first}`), navRow(page, `workspace:${second}`));
+	const after = [...before].reverse();
+	await page.waitForFunction((want) => [...document.querySelectorAll('[data-navigator-row^="workspace:"] .nav-row__label')].map((l) => l.textContent).join() === want.join(), after, TIMEOUT)
+		.catch(async () => assert.fail(`the dragged Workspace Folder did not move: ${await workspaceLabels()}; ${why()}`));
+	await page.reload();
+	await navRow(page, `workspace:${roots[1]}`).waitFor(TIMEOUT);
+	assert.deepEqual(await workspaceLabels(), after, 'the Workspaces order is kept');
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });

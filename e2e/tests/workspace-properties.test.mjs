@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
-import { access, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { access, mkdtemp, readdir, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
@@ -93,5 +93,31 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder and a column 
 	await page.locator('[data-option="Urgent"]').waitFor(TIMEOUT);
 	await search.fill('urgent');
 	assert.equal(await page.getByText('Create "urgent"').count(), 0);
+
+	// Dragging an option below another reorders the list, and the new order is stored.
+	await search.fill('Later');
+	await search.press('Enter');
+	await page.locator('[data-option="Later"]').waitFor(TIMEOUT);
+	await search.fill('');
+	const optionOrder = () => page.locator('.option-list__row').evaluateAll((rows) => rows.map((r) => r.dataset.option));
+	assert.deepEqual(await optionOrder(), ['Urgent', 'Later']);
+	const from = await page.locator('[data-option="Urgent"]').boundingBox();
+	const to = await page.locator('[data-option="Later"]').boundingBox();
+	// The row's free space, right of its chip.
+	const x = from.x + from.width * 0.6;
+	await page.mouse.move(x, from.y + from.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(x, from.y + from.height / 2 + 10, { steps: 3 });
+	await page.mouse.move(x, to.y + to.height * 0.8, { steps: 10 });
+	await page.mouse.up();
+	await page.waitForFunction(() => [...document.querySelectorAll('.option-list__row')].map((r) => r.dataset.option).join() === 'Later,Urgent', null, TIMEOUT)
+		.catch(async () => assert.fail(`the dragged option did not move: ${await optionOrder()}; ${why()}`));
+	const storedOrder = async () => {
+		const properties = await callCore(page, 'get_properties_cmd', { workspacePath: await realpath(folder) });
+		return properties.find((p) => p.displayName === 'Select')?.config?.options?.map((o) => o.value);
+	};
+	const until = Date.now() + 10_000;
+	while ((await storedOrder())?.join() !== 'Later,Urgent' && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+	assert.deepEqual(await storedOrder(), ['Later', 'Urgent'], 'the new order is stored');
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });

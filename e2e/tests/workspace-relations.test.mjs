@@ -129,6 +129,27 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	await inUse.waitFor({ state: 'detached', ...TIMEOUT });
 	assert.equal(await header('Related to').count(), 1, why());
 	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
+
+	// A selected item dragged by its name above another takes its place.
+	const selectedOrder = () => picker.locator('.relation-panel__open').allTextContents();
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="${relationColumn}"]`).click();
+	await picker.getByRole('button', { name: 'c.md' }).click();
+	await picker.waitFor(TIMEOUT);
+	await page.waitForFunction(() => document.querySelectorAll('.relation-panel__open').length === 2, null, TIMEOUT);
+	assert.deepEqual(await selectedOrder(), ['b.pdf', 'c.md']);
+	const from = await picker.locator('.relation-panel__open', { hasText: 'c.md' }).boundingBox();
+	const to = await picker.locator('.relation-panel__open', { hasText: 'b.pdf' }).boundingBox();
+	await page.mouse.move(from.x + 10, from.y + from.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(from.x + 10, from.y + from.height / 2 - 8, { steps: 3 });
+	await page.mouse.move(from.x + 10, to.y + to.height * 0.2, { steps: 10 });
+	await page.mouse.up();
+	await page.waitForFunction(() => [...document.querySelectorAll('.relation-panel__open')].map((b) => b.textContent.trim()).join() === 'c.md,b.pdf', null, TIMEOUT)
+		.catch(async () => assert.fail(`the dragged item did not move: ${await selectedOrder()}; ${why()}`));
+	// (The store reads a cell's targets back ordered by their ids, so the order lasts until then.)
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+	await waitForCell(page, 'a.txt', rollupColumn, '2', why);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
