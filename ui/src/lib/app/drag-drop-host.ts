@@ -1,5 +1,5 @@
 // The window services the file drag runs on: tabs and panes of the center, the kit's dialogs and toasts.
-import { ConflictModal, QuorexWarningModal, getModalManager, getToastManager, getTooltipManager } from 'brenmoor-ui';
+import { getModalManager, getToastManager, getTooltipManager } from 'brenmoor-ui';
 import type { Core } from './core.svelte';
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
@@ -55,10 +55,15 @@ export function createDragDropHost(core: Core, ops: CenterOperations, platform: 
 				return root && explorer?.workspaceManager.storageMode === 'portable' ? [root] : [];
 			}),
 		panes: () => explorerDropPanes(tabs()),
-		confirmProtected: async () =>
-			(await getModalManager().open<boolean>(QuorexWarningModal, {}, { closeOnBackdrop: false, closeOnEscape: true })) === true,
-		chooseConflict: (conflicts, operation) =>
-			getModalManager().open<ConflictResolution | null>(ConflictModal, { conflicts, operation }, { closeOnBackdrop: false, closeOnEscape: true }),
+		// The two dialogs' code loads when one first opens.
+		confirmProtected: async () => {
+			const { default: QuorexWarningModal } = await import('brenmoor-ui/overlay/app/QuorexWarningModal.svelte');
+			return (await getModalManager().open<boolean>(QuorexWarningModal, {}, { closeOnBackdrop: false, closeOnEscape: true })) === true;
+		},
+		chooseConflict: async (conflicts, operation) => {
+			const { default: ConflictModal } = await import('brenmoor-ui/overlay/app/ConflictModal.svelte');
+			return getModalManager().open<ConflictResolution | null>(ConflictModal, { conflicts, operation }, { closeOnBackdrop: false, closeOnEscape: true });
+		},
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
 		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
 		calendarTransfer: () => calendarTransfer,

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { renderMarkdown, resetKitPlatform } from 'brenmoor-ui';
+import { resetKitPlatform } from 'brenmoor-ui';
+import { renderMarkdown } from 'brenmoor-ui/utils/markdown';
 import { configureLocalFiles, localFileUrl } from './local-files';
 
 afterEach(() => resetKitPlatform());

@@ -4,6 +4,8 @@
 // it starts; elsewhere it shows at once. While it is held, the main page's first rows also mount in
 // a task after the page around them, so that neither task runs long before the rows are drawn.
 
+import type { Component } from 'svelte';
+
 export const SECONDARY_CHROME_WAIT_LIMIT_MS = 250;
 
 let held = $state(false);
@@ -53,4 +55,39 @@ const afterPaint = (run: () => void) => {
 export function afterRowsDrawn(run: () => void): void {
 	if (rowsHeld) waitingForRows.push(() => afterPaint(run));
 	else afterPaint(run);
+}
+
+/** Chrome whose code loads once the held chrome is released. */
+export interface DeferredChrome<Props extends Record<string, any>> {
+	/** True once the chrome is released and its code is in; the first ask after the release starts the load. */
+	shown(): boolean;
+	/** The component, once its code is in. */
+	readonly component: Component<Props> | null;
+	/** Brings the code in now. */
+	preload(): Promise<unknown>;
+}
+
+/**
+ * A piece of the held chrome whose code is neither fetched nor run before the first rows: it loads
+ * when the chrome is released, and its space stays until it has.
+ */
+export function deferredChrome<Props extends Record<string, any>>(load: () => Promise<{ default: Component<Props> }>): DeferredChrome<Props> {
+	let component = $state.raw<Component<Props> | null>(null);
+	let loading: Promise<unknown> | null = null;
+	const preload = () =>
+		(loading ??= load().then(
+			(module) => (component = module.default),
+			() => (loading = null)
+		));
+	return {
+		shown() {
+			if (!secondaryChromeShown()) return false;
+			if (component === null) void preload();
+			return component !== null;
+		},
+		get component() {
+			return component;
+		},
+		preload
+	};
 }

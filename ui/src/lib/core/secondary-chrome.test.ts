@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
 	afterRowsDrawn,
+	deferredChrome,
 	firstRowsShown,
 	holdSecondaryChrome,
 	releaseSecondaryChrome,
@@ -72,5 +73,36 @@ describe('secondary chrome', () => {
 		expect([firstRowsShown(), ran]).toEqual([true, ['free']]);
 		await vi.advanceTimersByTimeAsync(1);
 		expect(ran).toEqual(['free', 'held, rows shown: true']);
+	});
+
+	it('fetches a deferred piece\'s code only once the chrome is released, keeping its space until the code is in', async () => {
+		vi.useFakeTimers();
+		holdSecondaryChrome();
+		const Bar = (() => {}) as never;
+		let arrive!: () => void;
+		const load = vi.fn(() => new Promise<{ default: never }>((resolve) => (arrive = () => resolve({ default: Bar }))));
+		const piece = deferredChrome(load);
+		expect(piece.shown()).toBe(false);
+		releaseSecondaryChrome();
+		await vi.advanceTimersByTimeAsync(0);
+		expect(load).not.toHaveBeenCalled();
+		await vi.advanceTimersByTimeAsync(0);
+		// Released: the first ask starts the one load, and the space stays until it is in.
+		expect([piece.shown(), piece.shown()]).toEqual([false, false]);
+		expect(load).toHaveBeenCalledTimes(1);
+		arrive();
+		await vi.advanceTimersByTimeAsync(0);
+		expect([piece.shown(), piece.component]).toEqual([true, Bar]);
+	});
+
+	it('asks again for a deferred piece whose code failed to load', async () => {
+		const load = vi.fn().mockRejectedValueOnce(new Error('offline')).mockResolvedValue({ default: 'Bar' });
+		const piece = deferredChrome(load as never);
+		expect(piece.shown()).toBe(false);
+		await Promise.resolve();
+		await Promise.resolve();
+		expect(piece.shown()).toBe(false);
+		await piece.preload();
+		expect([piece.shown(), load.mock.calls.length]).toEqual([true, 2]);
 	});
 });

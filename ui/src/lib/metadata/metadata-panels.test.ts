@@ -10,6 +10,10 @@ import { metadataDateMenuItems } from './metadata-date-menu';
 import MetadataPropertyBlock from './MetadataPropertyBlock.svelte';
 import PreviewMetadataPanel from './PreviewMetadataPanel.svelte';
 import RawMetadataList from './RawMetadataList.svelte';
+import { loadMetadataHtmlSanitizer } from './model/metadata-html.logic';
+
+// The sanitiser's code loads on demand; these cases read values once it is in.
+beforeAll(() => loadMetadataHtmlSanitizer());
 
 const loading = vi.hoisted(() => ({ result: null as FileMetadata | null | (() => Promise<FileMetadata | null>), suppressed: false }));
 vi.mock('./metadata-loading', () => ({

@@ -1,7 +1,11 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { SystemIcons } from 'brenmoor-ui';
 import { formatDateRawValue } from '$lib/explorer/view-model/date-display';
 import { formatMetadataFieldPlainText, resolveMetadataFieldIcon } from './metadata-property-presentation.logic';
+import { loadMetadataHtmlSanitizer } from './model/metadata-html.logic';
+
+// The sanitiser's code loads on demand; these cases read values once it is in.
+beforeAll(() => loadMetadataHtmlSanitizer());
 
 const exif = new Date(2021, 4, 6, 7, 8, 9).getTime();
 

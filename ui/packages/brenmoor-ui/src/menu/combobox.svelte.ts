@@ -1,6 +1,6 @@
 import { getContext, hasContext, setContext, type Snippet } from 'svelte';
 import type { PopoverSide } from '../overlay/position';
-import { escapeHtml } from '../utils/markdown';
+import { escapeHtml } from '../utils/escape-html';
 import { holdKeysForField } from '../utils/type-ahead';
 
 export const COMBOBOX_SEARCH_DEBOUNCE_MS = 200;

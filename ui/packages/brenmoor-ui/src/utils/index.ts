@@ -3,7 +3,8 @@ export * from './file-types';
 export * from './custom-color';
 export * from './clipboard';
 export * from './platform';
-export { renderMarkdown, sanitizeMarkdownHtml, escapeHtml, resolveMarkdownSource } from './markdown';
+// The Markdown renderer (with its sanitiser) is imported from 'brenmoor-ui/utils/markdown' where it is used.
+export { escapeHtml } from './escape-html';
 export { markdownPlainTextExcerpt, markdownInlineText } from './markdown-text';
 export { renderMermaidDiagrams, renderMermaidSvg, MERMAID_CONFIG } from './markdown-diagrams';
 export { windowDragRegion } from './window-drag';

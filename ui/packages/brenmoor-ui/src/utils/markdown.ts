@@ -4,15 +4,9 @@ import type { Marked, Tokens } from 'marked';
 import { highlightCode } from './markdown-highlight';
 import { parentDir, joinWithinRoot } from './paths';
 import { kitPlatform } from './platform';
+import { escapeHtml } from './escape-html';
 
-export function escapeHtml(text: string): string {
-	return text
-		.replace(/&/g, '&amp;')
-		.replace(/</g, '&lt;')
-		.replace(/>/g, '&gt;')
-		.replace(/"/g, '&quot;')
-		.replace(/'/g, '&#39;');
-}
+export { escapeHtml };
 
 interface FrontMatter {
 	body: string;

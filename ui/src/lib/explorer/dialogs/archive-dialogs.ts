@@ -1,8 +1,5 @@
-// The archive dialogs, shown through the page's modal manager.
+// The archive dialogs, shown through the page's modal manager; their code loads when one first opens.
 import { getModalManager } from 'brenmoor-ui';
-import ArchivePasswordDialog from './ArchivePasswordDialog.svelte';
-import ArchiveProgressDialog from './ArchiveProgressDialog.svelte';
-import CompressDialog from './CompressDialog.svelte';
 
 export type CompressFormat = 'zip' | 'tar.gz' | '7z';
 
@@ -83,19 +80,34 @@ type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export function modalArchiveDialogs(invoke?: Invoke): ArchiveDialogs {
 	const modal = { closeOnBackdrop: false, closeOnEscape: true };
 	return {
-		askPassword: async (archiveName) =>
-			(await getModalManager().open<string | null>(ArchivePasswordDialog, { archiveName }, modal)) ?? null,
+		askPassword: async (archiveName) => {
+			const { default: ArchivePasswordDialog } = await import('./ArchivePasswordDialog.svelte');
+			return (await getModalManager().open<string | null>(ArchivePasswordDialog, { archiveName }, modal)) ?? null;
+		},
 		askCompress: async (paths) => {
-			const taken = invoke ? await takenArchiveNames(invoke, paths) : new Set<string>();
+			const [taken, { default: CompressDialog }] = await Promise.all([
+				invoke ? takenArchiveNames(invoke, paths) : new Set<string>(),
+				import('./CompressDialog.svelte')
+			]);
 			return (await getModalManager().open<CompressChoice | null>(CompressDialog, { paths, taken }, modal)) ?? null;
 		},
 		showProgress: (title, archiveName, onCancel) => {
 			const handle: { close?: () => void } = {};
-			void getModalManager().open(ArchiveProgressDialog, { title, archiveName, progress: -1, handle, onCancel }, {
-				closeOnBackdrop: false,
-				closeOnEscape: false
+			// Closed before its code is in: it never opens.
+			let closed = false;
+			void import('./ArchiveProgressDialog.svelte').then(({ default: ArchiveProgressDialog }) => {
+				if (closed) return;
+				void getModalManager().open(ArchiveProgressDialog, { title, archiveName, progress: -1, handle, onCancel }, {
+					closeOnBackdrop: false,
+					closeOnEscape: false
+				});
 			});
-			return { close: () => handle.close?.() };
+			return {
+				close: () => {
+					closed = true;
+					handle.close?.();
+				}
+			};
 		}
 	};
 }

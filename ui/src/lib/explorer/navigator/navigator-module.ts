@@ -3,11 +3,14 @@ import { SystemIcons } from 'brenmoor-ui';
 import type { ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
 import { getCore } from '$lib/app/core.svelte';
 import type { MenuItem } from 'brenmoor-ui';
-import NavigatorPanel from './NavigatorPanel.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { windowSavedSearchesManager } from '../search/saved-searches-manager.svelte';
 import { buildNavigatorTabBarMenuItems, type NavigatorSectionSession } from './navigator-sections';
 
 export const NAVIGATOR_MODULE_ID = 'quorex.module.navigator';
+
+// The panel's code loads when the dock first draws it, after the window's first rows.
+const NavigatorPanel = lazyComponent(() => import('./NavigatorPanel.svelte'));
 
 export interface NavigatorModuleHost {
 	session(): NavigatorSectionSession | undefined;

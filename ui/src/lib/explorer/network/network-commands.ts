@@ -2,7 +2,6 @@
 import { getModalManager, getToastManager, SystemIcons } from 'brenmoor-ui';
 import type { CommandProvider } from '$lib/app/commands/types';
 import { connectNetworkShare, type ConnectFlowHost } from './connect-flow';
-import ConnectToServerModal from './ConnectToServerModal.svelte';
 import { NetworkBookmarksManager } from './network-bookmarks.svelte';
 
 export const NETWORK_PROVIDER_ID = 'quorex.commands.network';
@@ -57,6 +56,8 @@ export function connectFlowHost(core: NetworkCore): ConnectFlowHost {
 export async function openConnectToServerModal(core: NetworkCore, prefill: ConnectToServerPrefill = {}): Promise<boolean> {
 	const host = connectFlowHost(core);
 	try {
+		// The dialog's code loads when it first opens.
+		const { default: ConnectToServerModal } = await import('./ConnectToServerModal.svelte');
 		const connected = await getModalManager().open<boolean>(
 			ConnectToServerModal,
 			{ server: prefill.server ?? '', username: prefill.username ?? '', connect: async (input: Parameters<typeof connectNetworkShare>[1]) => (await connectNetworkShare(host, input)) !== undefined },

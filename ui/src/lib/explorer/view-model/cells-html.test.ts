@@ -1,7 +1,11 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { makeFileEntry } from '../file-entry';
 import { metadataCellView } from './cells';
 import { metadataColumnDefinition } from './columns';
+import { loadMetadataHtmlSanitizer } from '$lib/metadata/model/metadata-html.logic';
+
+// The sanitiser's code loads on demand; these cases read values once it is in.
+beforeAll(() => loadMetadataHtmlSanitizer());
 
 describe('HTML metadata cells', () => {
 	const file = makeFileEntry('main.rs', '/p/main.rs');

@@ -4,7 +4,7 @@ import { formatTimeValue } from '$lib/workspace/formatting/durations';
 import { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calendar-days';
 import { formatFileSize, type MetadataCellView } from './calculations';
 import type { ColumnDefinition } from './columns';
-import { isMetadataHtmlFormat, toMetadataHtmlCell } from '$lib/metadata/model/metadata-html.logic';
+import { isMetadataHtmlFormat, metadataHtmlSanitizerReady, toMetadataHtmlCell } from '$lib/metadata/model/metadata-html.logic';
 import { canRenderMetadataHtml } from '$lib/metadata/model/metadata-field.logic';
 import { fileTypeOf, kindLabel } from './sorting';
 import { selectedOptionId, type FormulaValue, type PropertyDef, type PropertyValue } from './workspace-fields';
@@ -185,6 +185,8 @@ export function metadataCellView(file: FileEntry, column: ColumnDefinition, sour
 	if (!data) return { kind: 'none' };
 	const raw = data[meta.fieldKey];
 	if (isMetadataHtmlFormat(meta.format)) {
+		// Loading, as while its value is read, until the sanitiser's code is in.
+		if (raw !== undefined && raw !== null && raw !== '' && !metadataHtmlSanitizerReady()) return { kind: 'loading' };
 		// Shown as HTML only when sorting has a plain value to go by; otherwise as its text.
 		const cell = toMetadataHtmlCell(raw);
 		if (!cell) return { kind: 'none' };

@@ -2,15 +2,18 @@
 import { createRawSnippet, mount, unmount } from 'svelte';
 import type { MenuItem, ModalManager } from 'brenmoor-ui';
 import { errorMessage } from '../deps';
-import LayoutIdentityEditor from './LayoutIdentityEditor.svelte';
-import LayoutSaveFailureDialog from './LayoutSaveFailureDialog.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import type { LayoutManager, LayoutSaveFailureAction } from './layout-manager.svelte';
+
+// The identity editor's code (with its icon and colour pickers) loads when its menu first opens.
+const LayoutIdentityEditor = lazyComponent(() => import('./LayoutIdentityEditor.svelte'));
 
 export async function promptLayoutSaveFailure(
 	modals: Pick<ModalManager, 'open'>,
 	error: unknown
 ): Promise<LayoutSaveFailureAction> {
 	const message = error instanceof Error ? error.message : String(error);
+	const { default: LayoutSaveFailureDialog } = await import('./LayoutSaveFailureDialog.svelte');
 	const action = await modals.open<LayoutSaveFailureAction>(LayoutSaveFailureDialog, { message });
 	return action ?? 'return';
 }

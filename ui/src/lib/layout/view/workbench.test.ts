@@ -55,8 +55,8 @@ describe('LayoutWorkbench', { timeout: 20_000 }, () => {
 		const { container } = render(LayoutWorkbench, {
 			runtime: runtime.view({ openMenu: (items) => void menus.push({ items }) })
 		});
-		await tick();
-		expect(container.querySelectorAll('[data-center-tab]')).toHaveLength(1);
+		// The tab bar's code loads once the chrome shows.
+		await vi.waitFor(() => expect(container.querySelectorAll('[data-center-tab]')).toHaveLength(1));
 		expect(container.querySelector('[data-pane-path]')?.getAttribute('data-pane-path')).toBe('/home/u');
 		expect(container.querySelector('[data-module-panel="left"]')).not.toBeNull();
 		expect(container.querySelector('[data-module-panel="bottom"]')).toBeNull();

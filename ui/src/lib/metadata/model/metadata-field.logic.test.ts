@@ -1,5 +1,9 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { canRenderMetadataHtml, getMetadataLogicExtractKey, resolveMetadataLogicValue, warnMissingRawKeyForHtml } from './metadata-field.logic';
+import { loadMetadataHtmlSanitizer } from './metadata-html.logic';
+
+// The sanitiser's code loads on demand; these cases read values once it is in.
+beforeAll(() => loadMetadataHtmlSanitizer());
 
 const size = { key: 'sizeFormatted', format: 'html', rawKey: ' size ' };
 

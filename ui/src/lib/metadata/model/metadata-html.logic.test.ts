@@ -1,12 +1,16 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import {
 	formatFileSize,
 	formatFileSizeHtml,
 	formatMetadataSemiboldHtml,
+	loadMetadataHtmlSanitizer,
 	metadataHtmlToPlainText,
 	sanitizeMetadataHtml,
 	toMetadataHtmlCell
 } from './metadata-html.logic';
+
+// The sanitiser's code loads on demand; these cases read values once it is in.
+beforeAll(() => loadMetadataHtmlSanitizer());
 
 describe('sizes and semibold values', () => {
 	it.each([

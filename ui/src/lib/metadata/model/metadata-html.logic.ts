@@ -1,12 +1,21 @@
 // Metadata values that carry HTML: the one sanitiser they pass through, their plain text, and the
-// HTML forms the built-in providers write.
-import DOMPurify from 'dompurify';
+// HTML forms the built-in providers write. The sanitiser's code loads on first use or after the
+// window's first rows; until it is in, a value that needs it has no HTML nor text yet, and a reaction
+// that asked runs again once it is.
+import type DOMPurifyFactory from 'dompurify';
+import { createSubscriber } from 'svelte/reactivity';
 
 export const METADATA_FORMAT_HTML = 'html';
 
 const ALLOWED_TAGS = ['b', 'strong', 'i', 'em', 'u', 's', 'mark', 'small', 'sub', 'sup', 'p', 'br', 'div', 'span', 'ul', 'ol', 'li', 'code', 'pre'];
 
-let purifier: ReturnType<typeof DOMPurify> | null = null;
+let purifier: ReturnType<typeof DOMPurifyFactory> | null = null;
+let loading: Promise<void> | null = null;
+let loaded: (() => void) | null = null;
+const subscribe = createSubscriber((update) => {
+	loaded = update;
+	return () => (loaded = null);
+});
 
 export interface MetadataHtmlCell {
 	kind: 'html';
@@ -20,21 +29,38 @@ export const isMetadataHtmlFormat = (format: unknown) => format === METADATA_FOR
 // the window's own classes (positions, overlays, hidden parts) over the page.
 const TEXT_STYLE_CLASSES = new Set(['font-semibold', 'font-medium', 'text-txt-secondary', 'text-txt-tertiary']);
 
-const getPurifier = () => {
-	if (purifier) return purifier;
-	purifier = DOMPurify(window);
-	purifier.addHook('uponSanitizeAttribute', (_node, data) => {
-		if (data.attrName !== 'class') return;
-		const kept = data.attrValue.split(/\s+/).filter((name) => TEXT_STYLE_CLASSES.has(name));
-		if (kept.length === 0) data.keepAttr = false;
-		else data.attrValue = kept.join(' ');
+/** Brings the sanitiser's code in; settles once values can be sanitised. */
+export function loadMetadataHtmlSanitizer(): Promise<void> {
+	loading ??= import('dompurify').then(({ default: DOMPurify }) => {
+		const made = DOMPurify(window);
+		made.addHook('uponSanitizeAttribute', (_node, data) => {
+			if (data.attrName !== 'class') return;
+			const kept = data.attrValue.split(/\s+/).filter((name) => TEXT_STYLE_CLASSES.has(name));
+			if (kept.length === 0) data.keepAttr = false;
+			else data.attrValue = kept.join(' ');
+		});
+		purifier = made;
+		loaded?.();
 	});
-	return purifier;
-};
+	loading.catch(() => (loading = null));
+	return loading;
+}
 
-/** Only the listed tags and the built-in forms' text styles survive; scripts and their text are dropped. */
+/** True once values can be sanitised; before, starts the load, and a reaction reading this runs again when it is in. */
+export function metadataHtmlSanitizerReady(): boolean {
+	if (purifier) return true;
+	void loadMetadataHtmlSanitizer().catch(() => {});
+	subscribe();
+	return purifier !== null;
+}
+
+/**
+ * Only the listed tags and the built-in forms' text styles survive; scripts and their text are dropped.
+ * Nothing while the sanitiser's code loads.
+ */
 export function sanitizeMetadataHtml(html: string): string {
-	const clean = getPurifier().sanitize(html, {
+	if (!metadataHtmlSanitizerReady() || !purifier) return '';
+	const clean = purifier.sanitize(html, {
 		ALLOWED_TAGS,
 		ALLOWED_ATTR: ['class'],
 		ALLOW_DATA_ATTR: false,

@@ -7,7 +7,6 @@ import { leafName } from '$lib/workspace/interface/cell-keys';
 import { registerKnownWorkspace } from '$lib/workspace/interface/known-workspaces';
 import { openPageForFile, type WorkspaceActionPane } from '$lib/workspace/interface/workspace-feature';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
-import DiscoverWorkspacesProgressModal from './DiscoverWorkspacesProgressModal.svelte';
 import { preloadPageCode } from '$lib/plugins/builtin/page-tab/page-code';
 
 const managerOf = (pane: CommandPane | undefined) =>
@@ -50,9 +49,13 @@ export function workspaceDiscoveryFor(core: Core): WorkspaceDiscovery {
 		openProgress: (scanId) => {
 			let close: (() => void) | null = null;
 			let closed = false;
-			void getModalManager().open(DiscoverWorkspacesProgressModal, {
-				scanId,
-				register: (c: () => void) => (closed ? c() : (close = c))
+			// The dialog's code loads when it first opens; closed before then, it never opens.
+			void import('./DiscoverWorkspacesProgressModal.svelte').then(({ default: DiscoverWorkspacesProgressModal }) => {
+				if (closed) return;
+				void getModalManager().open(DiscoverWorkspacesProgressModal, {
+					scanId,
+					register: (c: () => void) => (closed ? c() : (close = c))
+				});
 			});
 			return {
 				close: () => {

@@ -6,11 +6,11 @@ import { CUSTOM_NUMBER_DISPLAY_AS } from '../../formatting/number-display';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { updateProperty } from '../workspace-mutations';
 import { openDeletePropertyFlow } from './delete-property-flow';
-import PropertyIdentityItem from './PropertyIdentityItem.svelte';
 import { mountedMenuItem } from './mounted-menu-item';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
-// The options editor loads when its menu is first opened.
+// The identity row (with its icon and colour pickers) and the options editor load when their menu is first opened.
+const PropertyIdentityItem = lazyComponent(() => import('./PropertyIdentityItem.svelte'));
 const PropertyOptionsEditor = lazyComponent(() => import('./PropertyOptionsEditor.svelte'));
 
 export type FieldMenuActionKind =
