@@ -5,11 +5,16 @@ import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, sourceLineAndCharac
 import { commonPrefixLength, commonSuffixLength } from './text-compare';
 
 const text = fc.string({ unit: fc.constantFrom('a', '\n', '\r', '\r\n', ' '), maxLength: 40 });
+// Texts and inserts past the length counted by searching instead of character by character.
+const long = fc.tuple(text, fc.integer({ min: 60, max: 200 })).map(([t, n]) => (t || '\r').repeat(n));
 
 describe('line counts after an edit', () => {
-	it('equal a count of the whole new text, CR, LF and CR LF split anywhere', () => {
+	it.each([
+		['short texts', text, text, 8],
+		['long texts and inserts', long, long, 5000]
+	])('equal a count of the whole new text, CR, LF and CR LF split anywhere: %s', (_, texts, inserts, most) => {
 		fc.assert(
-			fc.property(text, fc.nat(), fc.nat({ max: 8 }), text, (old, at0, cut, insert) => {
+			fc.property(texts, fc.nat(), fc.nat({ max: most }), inserts, (old, at0, cut, insert) => {
 				const at = at0 % (old.length + 1);
 				const next = old.slice(0, at) + insert + old.slice(at + cut);
 				const a = commonPrefixLength(old, next);

@@ -70,11 +70,20 @@ export function lineEndCountsAfterEdit(before: LineEndCounts, oldText: string, n
 	return { lf: before.lf - was.lf + now.lf, cr: before.cr - was.cr + now.cr, crlf: before.crlf - was.crlf + now.crlf };
 }
 
+// A part longer than this is counted by searching: a whole text read in (a long note's first
+// reading) would cost several milliseconds character by character.
+const SEARCHED_PART = 2048;
+
 /**
- * The counts of [start, end), read character by character (a search for a CR would run on to the end
- * of a text that has none); a CR just before the part pairs with what the part begins with.
+ * The counts of [start, end), a short part read character by character (a search for a CR would run
+ * on to the end of a text that has none); a CR just before the part pairs with what the part begins with.
  */
 function partCounts(text: string, start: number, end: number): LineEndCounts {
+	if (end - start > SEARCHED_PART) {
+		const counts = lineEndCounts(text, start, end);
+		if (start > 0 && text.charCodeAt(start - 1) === 13 && text.charCodeAt(start) === 10) counts.crlf++;
+		return counts;
+	}
 	let lf = 0;
 	let cr = 0;
 	let crlf = 0;
