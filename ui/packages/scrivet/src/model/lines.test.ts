@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, sourceLineAndCharacterCount } from './lines';
+import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, sourceLineAndCharacterCount, splitLinesWithOffsets } from './lines';
 import { commonPrefixLength, commonSuffixLength } from './text-compare';
 
 const text = fc.string({ unit: fc.constantFrom('a', '\n', '\r', '\r\n', ' '), maxLength: 40 });
@@ -23,6 +23,29 @@ describe('line counts after an edit', () => {
 				expect(lineCountOf(counts)).toBe(sourceLineAndCharacterCount(next).lineCount);
 			}),
 			{ numRuns: 500 }
+		);
+	});
+});
+
+describe('a text split into lines', () => {
+	// With and without a CR: a text without one is split by another path.
+	it.each([
+		['any line ends', fc.string({ unit: fc.constantFrom('a', '\n', '\r', '\r\n', ' '), maxLength: 60 })],
+		['LF only', fc.string({ unit: fc.constantFrom('a', '\n', ' ', '`'), maxLength: 60 })]
+	])('gives back each line, its offsets and its terminator: %s', (_, texts) => {
+		fc.assert(
+			fc.property(texts, (t) => {
+				const lines = splitLinesWithOffsets(t);
+				expect(lines.length).toBe(sourceLineAndCharacterCount(t).lineCount);
+				expect(lines[0].start).toBe(0);
+				expect(lines.at(-1)!.end).toBe(t.length);
+				lines.forEach((l, i) => {
+					expect(t.slice(l.start, l.end)).toBe(l.line);
+					expect(/[\r\n]/.test(l.line)).toBe(false);
+					if (i > 0) expect(t.slice(lines[i - 1].end, l.start)).toMatch(/^(\r\n|\r|\n)$/);
+				});
+			}),
+			{ numRuns: 300 }
 		);
 	});
 });

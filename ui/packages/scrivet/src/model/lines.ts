@@ -8,6 +8,15 @@ export interface LineWithOffsets {
 export function splitLinesWithOffsets(text: string): LineWithOffsets[] {
 	const out: LineWithOffsets[] = [];
 	let lineStart = 0;
+	// Without a CR every line ends at an LF, found by searching (a long note's reading starts here).
+	if (!text.includes('\r')) {
+		for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', lineStart)) {
+			out.push({ line: text.slice(lineStart, i), start: lineStart, end: i });
+			lineStart = i + 1;
+		}
+		out.push({ line: text.slice(lineStart), start: lineStart, end: text.length });
+		return out;
+	}
 	for (let i = 0; i < text.length; i++) {
 		const c = text.charCodeAt(i);
 		if (c === 13 || c === 10) {
