@@ -78,6 +78,12 @@ describe('a property cell in Details', () => {
 describe('a text or number cell in Details nobody has edited yet', () => {
 	const TITLE: PropertyDef = { id: 'title', name: 'title', displayName: 'Title', type: 'text' } as PropertyDef;
 	const COST: PropertyDef = { id: 'cost', name: 'cost', displayName: 'Cost', type: 'number' } as PropertyDef;
+	// The cells' code is in, as once a Workspace Folder opens.
+	const cellsLoaded = async () => {
+		preloadPropertyCells();
+		await Promise.all([import('$lib/workspace/interface/values/PropertyValueCell.svelte'), import('$lib/workspace/interface/values/PlainValueCell.svelte')]);
+		await new Promise((r) => setTimeout(r, 0));
+	};
 	const start = {
 		click: (cell: HTMLElement) => cell.click(),
 		Enter: (cell: HTMLElement) => {
@@ -89,9 +95,7 @@ describe('a text or number cell in Details nobody has edited yet', () => {
 		['a text', TITLE, { valueText: 'Harbour' }, 'Harbour', 'click'],
 		['a number', COST, { valueNumber: 42 }, '42', 'Enter']
 	] as const)('is drawn as %s, and its editor takes the %s with the value selected', async (_, property, value, text, how) => {
-		preloadPropertyCells();
-		await import('$lib/workspace/interface/values/PropertyValueCell.svelte');
-		await new Promise((r) => setTimeout(r, 0));
+		await cellsLoaded();
 		const { container, session } = await paneWithCells({ status: 'ready', value } as WorkspaceValueCellState, property);
 		flushSync();
 		const cell = container.querySelector<HTMLElement>('.inline-cell')!;
@@ -117,8 +121,7 @@ describe('a text or number cell in Details nobody has edited yet', () => {
 	});
 
 	it('starts no edit on a Ctrl-click, which selects rows', async () => {
-		preloadPropertyCells();
-		await import('$lib/workspace/interface/values/PropertyValueCell.svelte');
+		await cellsLoaded();
 		const { container, session } = await paneWithCells({ status: 'ready', value: { valueText: 'Harbour' } } as WorkspaceValueCellState, TITLE);
 		flushSync();
 		container.querySelector<HTMLElement>('.inline-cell')!.dispatchEvent(new MouseEvent('click', { bubbles: true, ctrlKey: true }));
