@@ -4,6 +4,8 @@ import type { PreviewToolbarEditorState } from '$lib/plugins/types';
 import type { ScrivetEditorEmbedderHandle } from '$lib/plugins/builtin/preview/markdown/markdown-editor-contract';
 
 export const MAX_PAGE_BODY_BYTES = 1_048_576;
+/** How long a Page's body holds background work back while it is being drawn, at most. */
+export const BODY_HOLD_LIMIT_MS = 2000;
 
 const extensionAt = (name: string) => {
 	const dot = name.lastIndexOf('.');

@@ -8,6 +8,15 @@ export interface LineWithOffsets {
 export function splitLinesWithOffsets(text: string): LineWithOffsets[] {
 	const out: LineWithOffsets[] = [];
 	let lineStart = 0;
+	// Without a CR every line ends at an LF, found by searching (a long note's reading starts here).
+	if (!text.includes('\r')) {
+		for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', lineStart)) {
+			out.push({ line: text.slice(lineStart, i), start: lineStart, end: i });
+			lineStart = i + 1;
+		}
+		out.push({ line: text.slice(lineStart), start: lineStart, end: text.length });
+		return out;
+	}
 	for (let i = 0; i < text.length; i++) {
 		const c = text.charCodeAt(i);
 		if (c === 13 || c === 10) {
@@ -70,11 +79,20 @@ export function lineEndCountsAfterEdit(before: LineEndCounts, oldText: string, n
 	return { lf: before.lf - was.lf + now.lf, cr: before.cr - was.cr + now.cr, crlf: before.crlf - was.crlf + now.crlf };
 }
 
+// A part longer than this is counted by searching: a whole text read in (a long note's first
+// reading) would cost several milliseconds character by character.
+const SEARCHED_PART = 2048;
+
 /**
- * The counts of [start, end), read character by character (a search for a CR would run on to the end
- * of a text that has none); a CR just before the part pairs with what the part begins with.
+ * The counts of [start, end), a short part read character by character (a search for a CR would run
+ * on to the end of a text that has none); a CR just before the part pairs with what the part begins with.
  */
 function partCounts(text: string, start: number, end: number): LineEndCounts {
+	if (end - start > SEARCHED_PART) {
+		const counts = lineEndCounts(text, start, end);
+		if (start > 0 && text.charCodeAt(start - 1) === 13 && text.charCodeAt(start) === 10) counts.crlf++;
+		return counts;
+	}
 	let lf = 0;
 	let cr = 0;
 	let crlf = 0;

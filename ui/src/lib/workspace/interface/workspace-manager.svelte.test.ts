@@ -302,6 +302,32 @@ describe('workspace manager: binding', () => {
 	});
 });
 
+describe('a Page bound beside a pane on the same folder', () => {
+	const [t1, t2] = ['t1', 't2'].map((id) => ({ id, value: id, color: 'blue' }) as never);
+	it.each([
+		// The pane wrote the list with the catalog merged: the Page takes it as it is.
+		['the same catalog', [t1], [t1], false],
+		// A tag added since: the list is written again, with it.
+		['a tag added since', [t1], [t1, t2], true]
+	])('with %s leaves the shared list alone unless it changed', async (_, before, after, written) => {
+		let tags: unknown[] = before;
+		const globalTags = () => ({ tags: tags as never, ready: async () => {} });
+		const withTags = (): WorkspaceOpenSnapshot => ({ ...snapshot('w1', '/ws'), properties: [...snapshot('w1', '/ws').properties, { id: 'tags', name: 'tags', displayName: 'Tags', type: 'tags' }] });
+		const { manager: explorer, repository, channel } = managerWith({ get_workspace_open_snapshot_cmd: withTags }, { globalTags });
+		await explorer.loadWorkspace('/ws');
+		const record = explorer.record!;
+		const shared = record.snapshot;
+		tags = after;
+		const page = new WorkspaceManager({ ...pane('page-1'), viewMode: () => 'page' }, { channel, repository, globalTags });
+		page.init();
+		await page.bindPageWorkspace('/ws');
+		expect(page.record).toBe(record);
+		expect(record.snapshot === shared).toBe(!written);
+		expect(explorer.properties === shared.properties).toBe(!written);
+		expect(page.getProperty('tags')?.options).toEqual(after);
+	});
+});
+
 describe('workspace manager: navigation steps', () => {
 	const traced = () => {
 		const steps: { name: string; metadata?: Record<string, unknown> }[] = [];

@@ -517,15 +517,12 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
 	setPropertyList(properties: readonly PropertyDef[]): void {
-		const merged = this.#timed('workspace-merge-tags', () => {
-			const catalog = this.env.globalTags?.()?.tags;
-			return properties.map((p) =>
-				p.type === 'tags' || p.id === 'tags' ? { ...p, id: 'tags', name: p.name || 'Tags', ...(catalog ? { options: [...catalog] } : {}) } : p
-			);
-		});
+		const merged = this.#timed('workspace-merge-tags', () => withTagCatalog(properties, this.env.globalTags?.()?.tags));
 		this.#propertyList = merged;
+		// The record is shared by every pane on the folder: a list it already holds is not written
+		// again, so a pane binding to it (a Page) redraws none of the others.
 		const record = this.#record;
-		if (record) record.snapshot = { ...record.snapshot, properties: merged };
+		if (record && record.snapshot.properties !== merged) record.snapshot = { ...record.snapshot, properties: merged };
 		this.#timed('workspace-sync-columns', () => this.#pane.propertiesChanged?.());
 	}
 
@@ -969,6 +966,29 @@ export function paneDemandsPropertyArrange(keys: readonly (string | null | undef
 }
 
 function sameIds(a: readonly string[], b: readonly string[]): boolean {
+	if (a.length !== b.length) return false;
+	for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+	return true;
+}
+
+/**
+ * The tags property named "tags" and given the profile's tag catalog as its options. A list that
+ * already reads so comes back as it is (the same array), so nothing that follows it is told of a change.
+ */
+export function withTagCatalog(properties: readonly PropertyDef[], catalog: readonly PropertyOption[] | undefined): PropertyDef[] {
+	let changed = false;
+	const merged = properties.map((p) => {
+		if (p.type !== 'tags' && p.id !== 'tags') return p;
+		const name = p.name || 'Tags';
+		const options = catalog ?? p.options;
+		if (p.id === 'tags' && p.name === name && sameItems(p.options ?? [], options ?? [])) return p;
+		changed = true;
+		return { ...p, id: 'tags', name, ...(catalog ? { options: [...catalog] } : {}) };
+	});
+	return changed ? merged : (properties as PropertyDef[]);
+}
+
+function sameItems<T>(a: readonly T[], b: readonly T[]): boolean {
 	if (a.length !== b.length) return false;
 	for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
 	return true;

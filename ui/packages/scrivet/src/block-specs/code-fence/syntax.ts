@@ -2,6 +2,9 @@ import type { EditorBlock } from '../../model/types';
 import { FENCE_CLOSE, FENCE_OPEN, fenceLanguage, type Fence } from '../../reader/context';
 import type { LineWithOffsets } from '../../model/lines';
 
+// Only a line holding three backticks can open or close a fence: the others skip the patterns.
+const mayFence = (line: string) => line.includes('```');
+
 /** Pairs every opener with the next closer at least as long; unpaired openers are left out. */
 export function scanClosedFences(lines: LineWithOffsets[]): { fences: Map<number, Fence>; unclosed: number[] } {
 	const fences = new Map<number, Fence>();
@@ -9,7 +12,7 @@ export function scanClosedFences(lines: LineWithOffsets[]): { fences: Map<number
 	// Closer lines by backtick length, so an opener finds its closer without rescanning the text.
 	const closers: { line: number; len: number }[] = [];
 	for (let i = 0; i < lines.length; i++) {
-		const m = FENCE_CLOSE.exec(lines[i].line);
+		const m = mayFence(lines[i].line) && FENCE_CLOSE.exec(lines[i].line);
 		if (m) closers.push({ line: i, len: m[1].length });
 	}
 	// A failed search for a closer of length >= L after line i fails for every later start too.
@@ -17,7 +20,7 @@ export function scanClosedFences(lines: LineWithOffsets[]): { fences: Map<number
 	let ci = 0;
 	let i = 0;
 	while (i < lines.length) {
-		const m = FENCE_OPEN.exec(lines[i].line);
+		const m = mayFence(lines[i].line) && FENCE_OPEN.exec(lines[i].line);
 		if (!m) {
 			i++;
 			continue;

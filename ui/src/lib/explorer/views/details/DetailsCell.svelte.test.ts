@@ -12,14 +12,14 @@ import DetailsCell, { preloadPropertyCells } from './DetailsCell.svelte';
 const DONE: PropertyDef = { id: 'done', name: 'done', displayName: 'Done', type: 'boolean' } as PropertyDef;
 
 /** The real pane, its Workspace replaced by one whose cells' states the test sets. */
-async function paneWithCells(first: WorkspaceValueCellState = { status: 'unknown' }) {
+async function paneWithCells(first: WorkspaceValueCellState = { status: 'unknown' }, property: PropertyDef = DONE) {
 	const file = entry(1);
 	const pane = await paneWith([file]);
 	const states = new CellMap<WorkspaceValueCellState>();
 	const workspace = {
 		isInWorkspace: true,
-		properties: [DONE],
-		getProperty: (id: string) => (id === DONE.id ? DONE : undefined),
+		properties: [property],
+		getProperty: (id: string) => (id === property.id ? property : undefined),
 		fileIdForPath: (path: string) => path,
 		getPropertyValueStateByFileId: (fileId: string) => states.get(fileId) ?? { status: 'unknown' },
 		getPropertyValueByFileId: (fileId: string) => {
@@ -36,7 +36,7 @@ async function paneWithCells(first: WorkspaceValueCellState = { status: 'unknown
 			return typeof v === 'function' ? v.bind(target) : v;
 		}
 	}) as ExplorerPane;
-	const column = { id: 'prop_done', definition: { id: 'prop_done', label: 'Done', property: DONE } } as unknown as ColumnState;
+	const column = { id: `prop_${property.id}`, definition: { id: `prop_${property.id}`, label: property.displayName, property } } as unknown as ColumnState;
 	const set = (state: WorkspaceValueCellState) => {
 		states.set(file.path, state);
 		flushSync();
@@ -45,7 +45,7 @@ async function paneWithCells(first: WorkspaceValueCellState = { status: 'unknown
 	const view = render(DetailsCell, {
 		props: { explorer, file, column, cellContext: { formatDate: () => '' }, formatDate: () => '', nameMediaWidth: 0, cloudRoots: [] as never }
 	});
-	return { set, ...view };
+	return { set, session: pane.viewManager.edit, ...view };
 }
 
 afterEach(() => cleanup());
@@ -72,5 +72,61 @@ describe('a property cell in Details', () => {
 	it('draws its editor at once for a cell nobody asked for', async () => {
 		const { container } = await paneWithCells();
 		await vi.waitFor(() => expect(container.querySelector('.value-cell__fill')).not.toBeNull());
+	});
+});
+
+describe('a text or number cell in Details nobody has edited yet', () => {
+	const TITLE: PropertyDef = { id: 'title', name: 'title', displayName: 'Title', type: 'text' } as PropertyDef;
+	const COST: PropertyDef = { id: 'cost', name: 'cost', displayName: 'Cost', type: 'number' } as PropertyDef;
+	// The cells' code is in, as once a Workspace Folder opens.
+	const cellsLoaded = async () => {
+		preloadPropertyCells();
+		await Promise.all([import('$lib/workspace/interface/values/PropertyValueCell.svelte'), import('$lib/workspace/interface/values/PlainValueCell.svelte')]);
+		await new Promise((r) => setTimeout(r, 0));
+	};
+	const start = {
+		click: (cell: HTMLElement) => cell.click(),
+		Enter: (cell: HTMLElement) => {
+			cell.focus();
+			cell.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+		}
+	};
+	it.each([
+		['a text', TITLE, { valueText: 'Harbour' }, 'Harbour', 'click'],
+		['a number', COST, { valueNumber: 42 }, '42', 'Enter']
+	] as const)('is drawn as %s, and its editor takes the %s with the value selected', async (_, property, value, text, how) => {
+		await cellsLoaded();
+		const { container, session } = await paneWithCells({ status: 'ready', value } as WorkspaceValueCellState, property);
+		flushSync();
+		const cell = container.querySelector<HTMLElement>('.inline-cell')!;
+		expect(cell.textContent).toBe(text);
+		expect(cell.getAttribute('tabindex')).toBe('0');
+		// No editor is mounted for it yet.
+		expect(container.querySelector('.value-cell__text')).toBeNull();
+
+		start[how](cell);
+		flushSync();
+		const field = container.querySelector<HTMLInputElement>('input.inline-cell__input')!;
+		expect(document.activeElement).toBe(field);
+		expect([field.value, field.selectionStart, field.selectionEnd]).toEqual([text, 0, text.length]);
+		expect(session.isEditing(entry(1).path, `prop_${property.id}`)).toBe(true);
+
+		// Escape leaves the editor's own cell at rest, focused, so Enter edits it again.
+		field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+		flushSync();
+		await new Promise((r) => setTimeout(r, 0));
+		const rest = container.querySelector<HTMLElement>('.inline-cell')!;
+		expect(rest.querySelector('.value-cell__text')?.textContent).toBe(text);
+		expect(document.activeElement).toBe(rest);
+	});
+
+	it('starts no edit on a Ctrl-click, which selects rows', async () => {
+		await cellsLoaded();
+		const { container, session } = await paneWithCells({ status: 'ready', value: { valueText: 'Harbour' } } as WorkspaceValueCellState, TITLE);
+		flushSync();
+		container.querySelector<HTMLElement>('.inline-cell')!.dispatchEvent(new MouseEvent('click', { bubbles: true, ctrlKey: true }));
+		flushSync();
+		expect(session.cell).toBeNull();
+		expect(container.querySelector('input')).toBeNull();
 	});
 });
