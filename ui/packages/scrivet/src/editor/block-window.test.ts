@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { blockSegments, type BlockSegment } from './block-segments';
-import { blockAtOffset, chunkAt, ChunkHeights, chunkText, chunksToMount, chunkTop, cutChunks } from './block-window';
+import { blockAtOffset, chunkAt, ChunkHeights, chunkText, chunksToMount, chunkTop, cutChunks, drawnGroups, type BlockChunk } from './block-window';
 
 const note = (n: number) => parseMarkdownDocument(Array.from({ length: n }, (_, i) => `p ${i}`).join('\n\n') + '\n');
 
@@ -132,5 +132,33 @@ describe('placing chunks', () => {
 		top += shift;
 		expect(chunkAt(long, heights, top)).toEqual(anchor);
 		expect(chunksToMount(long, heights, top, top + 1000, new Set()).has(125)).toBe(true);
+	});
+});
+
+describe('drawn groups', () => {
+	const chunks: BlockChunk[] = Array.from({ length: 10 }, (_, i) => ({ key: `c${i}`, segments: [] }));
+	const drawn = (mounted: number[], pinned: number[] = []) => {
+		const groups = drawnGroups(chunks, new Set(mounted), new Set(pinned));
+		// Every chunk once, in order.
+		expect(groups.flatMap((g) => (g.chunks ? g.chunks.map((c) => c.key) : [chunks[g.index].key]))).toEqual(chunks.map((c) => c.key));
+		return groups.map((g) => (g.chunks ? `${g.key}[${g.chunks.length}]` : g.key));
+	};
+	// Scrolling by a chunk, with or without the caret's chunk pinned above or below the view, keeps
+	// every run's key: the runs' boxes (and the stand-ins in them) stay drawn.
+	it.each([
+		{ name: 'the view in the middle', before: [[4, 5]], after: [[5, 6]], want: ['run:c0[4]', 'c4', 'c5', 'run:c9[4]'] },
+		{ name: 'the caret pinned above the view', before: [[1, 6, 7], [1]], after: [[1, 7, 8], [1]], want: ['run:c0[1]', 'c1', 'run:c2[4]', 'c6', 'c7', 'run:c9[2]'] },
+		{ name: 'the caret pinned below the view', before: [[2, 3, 8], [8]], after: [[3, 4, 8], [8]], want: ['run:c0[2]', 'c2', 'c3', 'run:c7[4]', 'c8', 'run:c9[1]'] },
+		{ name: 'the view at the top', before: [[0]], after: [[0, 1]], want: ['c0', 'run:c9[9]'] }
+	])('$name', ({ before, after, want }) => {
+		const [mounted, pinned] = before;
+		expect(drawn(mounted, pinned)).toEqual(want);
+		const keys = (list: string[]) => list.filter((k) => k.startsWith('run:')).map((k) => k.replace(/\[.*/, ''));
+		expect(keys(drawn(after[0], after[1]))).toEqual(keys(want));
+	});
+
+	it('draws every chunk mounted alone, and nothing mounted as one run', () => {
+		expect(drawn(chunks.map((_, i) => i))).toEqual(chunks.map((c) => c.key));
+		expect(drawn([])).toEqual(['run:c9[10]']);
 	});
 });

@@ -117,6 +117,43 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 	return out;
 }
 
+/** A mounted chunk (`chunks` null), or a run of chunks drawn as stand-ins in one box, from `index` on. */
+export type DrawnGroup = { key: string; index: number; chunks: null } | { key: string; index: number; chunks: BlockChunk[] };
+
+/**
+ * The chunks in order, each mounted one alone and each run of the others between them in one box: an
+ * edit that moves what lies below it then moves a few boxes, not every stand-in of a long note. A run
+ * before the first mounted chunk not pinned (the view) is known by its first chunk and any other by
+ * its last, so that a scroll, which moves a run's end next to the view, keeps the run's box.
+ */
+export function drawnGroups(chunks: readonly BlockChunk[], mounted: ReadonlySet<number>, pinned: ReadonlySet<number>): DrawnGroup[] {
+	let view = -1;
+	for (const i of mounted) if (!pinned.has(i) && (view < 0 || i < view)) view = i;
+	if (view < 0) for (const i of mounted) if (view < 0 || i < view) view = i;
+	const out: DrawnGroup[] = [];
+	let run: BlockChunk[] | null = null;
+	let at = 0;
+	const close = () => {
+		if (!run) return;
+		out.push({ key: `run:${(at < view ? run[0] : run[run.length - 1]).key}`, index: at, chunks: run });
+		run = null;
+	};
+	for (let i = 0; i < chunks.length; i++) {
+		if (mounted.has(i)) {
+			close();
+			out.push({ key: chunks[i].key, index: i, chunks: null });
+		} else {
+			if (!run) {
+				run = [];
+				at = i;
+			}
+			run.push(chunks[i]);
+		}
+	}
+	close();
+	return out;
+}
+
 /** The least height a row is taken to have when the first screen is cut: no row that shows is left out. */
 export const LEAST_ROW_HEIGHT = 16;
 
