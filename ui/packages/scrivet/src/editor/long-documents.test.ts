@@ -77,8 +77,10 @@ it('keeps the stand-ins below in their box when Enter adds a row above them, and
 	setCaretPlainOffset(first, 'line 0'.length);
 	await frames();
 	await typeKeys(['Enter', 'x']);
-	expect(runs()).toEqual([run]);
-	expect(standIns()).toEqual(drawn);
+	expect(runs().length).toBe(1);
+	expect(runs()[0]).toBe(run);
+	expect(standIns().length).toBe(drawn.length);
+	expect(standIns().every((s, i) => s === drawn[i])).toBe(true);
 	const rows = [...view.container.querySelectorAll('[role="textbox"]')].map((r) => r.textContent!.replace(/\u200b/g, ''));
 	const all = [...rows, ...standIns().map((el) => el.textContent)].join('\n');
 	expect(all).toBe(['line 0', 'x', ...Array.from({ length: 999 }, (_, i) => `line ${i + 1}`)].join('\n'));
