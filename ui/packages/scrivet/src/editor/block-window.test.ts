@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { blockSegments, type BlockSegment } from './block-segments';
-import { blockAtOffset, chunkAt, ChunkHeights, chunkText, chunksToMount, chunkTop, cutChunks } from './block-window';
+import { blockAtOffset, chunkAt, ChunkHeights, chunkText, chunksToMount, chunkTop, chunkAtStandInOffset, cutChunks, drawnGroups, standInText, STAND_IN_CHUNKS, type BlockChunk } from './block-window';
 
 const note = (n: number) => parseMarkdownDocument(Array.from({ length: n }, (_, i) => `p ${i}`).join('\n\n') + '\n');
 
@@ -132,5 +132,59 @@ describe('placing chunks', () => {
 		top += shift;
 		expect(chunkAt(long, heights, top)).toEqual(anchor);
 		expect(chunksToMount(long, heights, top, top + 1000, new Set()).has(125)).toBe(true);
+	});
+});
+
+describe('drawn groups', () => {
+	const chunks: BlockChunk[] = Array.from({ length: 10 }, (_, i) => ({ key: `c${i}`, segments: [] }));
+	const drawn = (mounted: number[], pinned: number[] = [], list = chunks) => {
+		const groups = drawnGroups(list, new Set(mounted), new Set(pinned));
+		// Every chunk once, in order.
+		expect(groups.flatMap((g) => (g.run ? g.run.flatMap((s) => s.chunks.map((c) => c.key)) : [list[g.index].key]))).toEqual(list.map((c) => c.key));
+		return groups.map((g) => (g.run ? `${g.key}[${g.run.map((s) => s.chunks.length).join(',')}]` : g.key));
+	};
+	// Scrolling by a chunk, with or without the caret's chunk pinned above or below the view, keeps
+	// every run's key: the runs' boxes (and the stand-ins in them) stay drawn.
+	it.each([
+		{ name: 'the view in the middle', before: [[4, 5]], after: [[5, 6]], want: ['run:c0[4]', 'c4', 'c5', 'run:c9[2,2]'] },
+		{ name: 'the caret pinned above the view', before: [[1, 6, 7], [1]], after: [[1, 7, 8], [1]], want: ['run:c0[1]', 'c1', 'run:c2[4]', 'c6', 'c7', 'run:c9[2]'] },
+		{ name: 'the caret pinned below the view', before: [[2, 3, 8], [8]], after: [[3, 4, 8], [8]], want: ['run:c0[2]', 'c2', 'c3', 'run:c7[4]', 'c8', 'run:c9[1]'] },
+		{ name: 'the view at the top', before: [[0]], after: [[0, 1]], want: ['c0', 'run:c9[7,2]'] }
+	])('$name', ({ before, after, want }) => {
+		const [mounted, pinned] = before;
+		expect(drawn(mounted, pinned)).toEqual(want);
+		const keys = (list: string[]) => list.filter((k) => k.startsWith('run:')).map((k) => k.replace(/\[.*/, ''));
+		expect(keys(drawn(after[0], after[1]))).toEqual(keys(want));
+	});
+
+	it('draws every chunk mounted alone, and nothing mounted as one run', () => {
+		expect(drawn(chunks.map((_, i) => i))).toEqual(chunks.map((c) => c.key));
+		expect(drawn([])).toEqual(['run:c9[8,2]']);
+	});
+
+	it('cuts a run into stand-ins of fixed stretches: a chunk mounted changes the one holding it', () => {
+		const many: BlockChunk[] = Array.from({ length: 4 * STAND_IN_CHUNKS }, (_, i) => ({ key: `c${i}`, segments: [] }));
+		const standIns = (mounted: number[]) =>
+			drawnGroups(many, new Set(mounted), new Set()).flatMap((g) => (g.run ? g.run.map((s) => `${s.key}:${s.chunks.length}`) : []));
+		const k = STAND_IN_CHUNKS;
+		expect(standIns([k + 2])).toEqual([`c0:${k}`, `c${k}:2`, `c${k + 3}:${k - 3}`, `c${2 * k}:${k}`, `c${3 * k}:${k}`]);
+		expect(standIns([k + 3])).toEqual([`c0:${k}`, `c${k}:3`, `c${k + 4}:${k - 4}`, `c${2 * k}:${k}`, `c${3 * k}:${k}`]);
+		drawn([k + 2], [], many);
+	});
+
+	it("gives a stand-in its chunks' text, and the same text while its chunks are the same", () => {
+		const doc = note(100);
+		const segments = blockSegments(doc.blocks, true);
+		const cut = cutChunks(segments, []);
+		const [run] = drawnGroups(cut, new Set(), new Set()).map((g) => g.run!);
+		const text = standInText(run[0], doc.source);
+		expect(text).toBe(Array.from({ length: 100 }, (_, i) => `p ${i}`).join('\n'));
+		expect(standInText({ key: run[0].key, chunks: [...run[0].chunks] }, doc.source)).toBe(text);
+		expect(standInText({ key: run[0].key, chunks: run[0].chunks.slice(1) }, doc.source)).toBe(Array.from({ length: 60 }, (_, i) => `p ${i + 40}`).join('\n'));
+		// The page's find selected text in it: the block there, in whichever chunk holds it.
+		for (const n of [0, 39, 40, 45, 99]) {
+			const at = chunkAtStandInOffset(cut, 0, doc.source, `\n${text}\n`.indexOf(`\np ${n}\n`) + 1);
+			expect(blockAtOffset(cut[at.index], doc.source, at.offset)).toBe(doc.blocks[n].id);
+		}
 	});
 });

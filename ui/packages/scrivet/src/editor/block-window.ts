@@ -117,6 +117,88 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 	return out;
 }
 
+/** Chunks a stand-in holds at most: each stand-in costs the page a check of where it lies at every frame. */
+export const STAND_IN_CHUNKS = 8;
+
+/** Chunks drawn as one stand-in, known by the first one's key. */
+export interface StandIn {
+	readonly key: string;
+	readonly chunks: readonly BlockChunk[];
+}
+
+/** A mounted chunk (`run` null), or a run of chunks drawn as stand-ins in one box, from `index` on. */
+export type DrawnGroup = { key: string; index: number; run: null } | { key: string; index: number; run: StandIn[] };
+
+/**
+ * The chunks in order, each mounted one alone and each run of the others between them in one box: an
+ * edit that moves what lies below it then moves a few boxes, not every stand-in of a long note. A run
+ * before the first mounted chunk not pinned (the view) is known by its first chunk and any other by
+ * its last, so that a scroll, which moves a run's end next to the view, keeps the run's box. A run's
+ * stand-ins hold the chunks of one stretch of `STAND_IN_CHUNKS` each (counted from the note's first),
+ * so that a chunk mounted or let go changes one stand-in.
+ */
+export function drawnGroups(chunks: readonly BlockChunk[], mounted: ReadonlySet<number>, pinned: ReadonlySet<number>): DrawnGroup[] {
+	let view = -1;
+	for (const i of mounted) if (!pinned.has(i) && (view < 0 || i < view)) view = i;
+	if (view < 0) for (const i of mounted) if (view < 0 || i < view) view = i;
+	const out: DrawnGroup[] = [];
+	let run: StandIn[] | null = null;
+	let at = 0;
+	let last = '';
+	const close = () => {
+		if (!run) return;
+		out.push({ key: `run:${at < view ? run[0].key : last}`, index: at, run });
+		run = null;
+	};
+	for (let i = 0; i < chunks.length; i++) {
+		if (mounted.has(i)) {
+			close();
+			out.push({ key: chunks[i].key, index: i, run: null });
+			continue;
+		}
+		if (!run) {
+			run = [];
+			at = i;
+		}
+		const open = run[run.length - 1];
+		if (open && i % STAND_IN_CHUNKS !== 0) (open.chunks as BlockChunk[]).push(chunks[i]);
+		else run.push({ key: chunks[i].key, chunks: [chunks[i]] });
+		last = chunks[i].key;
+	}
+	close();
+	return out;
+}
+
+const chunkTexts = new WeakMap<BlockChunk, string>();
+const standInTexts = new WeakMap<BlockChunk, { chunks: readonly BlockChunk[]; text: string }>();
+
+/** The text of a stand-in: its chunks' text, a line a block; made again only when its chunks change. */
+export function standInText(standIn: StandIn, source: string): string {
+	const first = standIn.chunks[0];
+	const had = standInTexts.get(first);
+	if (had && had.chunks.length === standIn.chunks.length && had.chunks.every((c, i) => c === standIn.chunks[i])) return had.text;
+	const text = standIn.chunks
+		.map((c) => {
+			let t = chunkTexts.get(c);
+			if (t === undefined) chunkTexts.set(c, (t = chunkText(c, source)));
+			return t;
+		})
+		.join('\n');
+	standInTexts.set(first, { chunks: standIn.chunks, text });
+	return text;
+}
+
+/** The chunk, from `chunks[from]` on, whose text holds `offset` of a stand-in's text, and the offset in it. */
+export function chunkAtStandInOffset(chunks: readonly BlockChunk[], from: number, source: string, offset: number): { index: number; offset: number } {
+	let i = from;
+	for (; i < chunks.length - 1; i++) {
+		const length = chunkText(chunks[i], source).length + 1;
+		if (offset < length) break;
+		offset -= length;
+	}
+	return { index: i, offset };
+}
+
 /** The least height a row is taken to have when the first screen is cut: no row that shows is left out. */
 export const LEAST_ROW_HEIGHT = 16;
 

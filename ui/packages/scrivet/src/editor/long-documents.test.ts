@@ -1,9 +1,11 @@
 // A long document mounts the rows near the viewport; the others stand in with their text, and
 // drawing changes nothing in the text.
-import { cleanup, render } from '@testing-library/svelte';
+import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { afterEach, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { WINDOWED_SEGMENTS } from './block-window';
+import { setCaretPlainOffset } from './plain-offsets';
+import { frames, typeKeys } from './typed-keys';
 
 afterEach(cleanup);
 
@@ -54,4 +56,32 @@ it('mounts only the rows in sight below what lies above the note first, and the 
 	} finally {
 		Element.prototype.getBoundingClientRect = rect;
 	}
+});
+
+it('keeps the stand-ins below in their box when Enter adds a row above them, and the text in order', async () => {
+	const value = Array.from({ length: 1000 }, (_, i) => `line ${i}`).join('\n\n') + '\n';
+	const changes: string[] = [];
+	const view = render(ScrivetEditor, { value, onchange: (s: string) => changes.push(s) });
+	// The rows beyond the first screen mount after its paint.
+	await frames();
+	await new Promise((resolve) => setTimeout(resolve, 0));
+	const runs = () => [...view.container.querySelectorAll('.md-block-run')];
+	const standIns = () => [...view.container.querySelectorAll('.md-block-stand-in')];
+	const [run] = runs();
+	expect(runs().length).toBe(1);
+	expect(standIns().every((s) => s.parentElement === run)).toBe(true);
+	const drawn = standIns();
+	const first = view.container.querySelector<HTMLElement>('[role="textbox"]')!;
+	first.focus();
+	await fireEvent.focus(first);
+	setCaretPlainOffset(first, 'line 0'.length);
+	await frames();
+	await typeKeys(['Enter', 'x']);
+	expect(runs().length).toBe(1);
+	expect(runs()[0]).toBe(run);
+	expect(standIns().length).toBe(drawn.length);
+	expect(standIns().every((s, i) => s === drawn[i])).toBe(true);
+	const rows = [...view.container.querySelectorAll('[role="textbox"]')].map((r) => r.textContent!.replace(/\u200b/g, ''));
+	const all = [...rows, ...standIns().map((el) => el.textContent)].join('\n');
+	expect(all).toBe(['line 0', 'x', ...Array.from({ length: 999 }, (_, i) => `line ${i + 1}`)].join('\n'));
 });
