@@ -31,11 +31,12 @@ export function createCenterLayoutSnapshot(
 	return validated(throughJson({ version: 1, root, activeGroupId, tabs }));
 }
 
-/** The folder of the active group's active tab, when that tab is an Explorer tab. */
-export function activeExplorerFolder(snapshot: LayoutCenterSnapshot): string | null {
+/** The folder and view mode of the active group's active tab, when that tab is an Explorer tab. */
+export function activeExplorerPane(snapshot: LayoutCenterSnapshot): { path: string; viewMode: string | null } | null {
 	const group = findCenterGroup(snapshot.root, snapshot.activeGroupId);
 	const tab = snapshot.tabs.find((t) => t.id === group?.activeTabId);
-	return tab?.kind === 'explorer' && typeof tab.pane?.path === 'string' && tab.pane.path !== '' ? tab.pane.path : null;
+	if (tab?.kind !== 'explorer' || typeof tab.pane?.path !== 'string' || tab.pane.path === '') return null;
+	return { path: tab.pane.path, viewMode: typeof tab.pane.viewMode === 'string' ? tab.pane.viewMode : null };
 }
 
 /** The center as a Layout stores it: no column configuration, no legacy page-tab fields. */
