@@ -88,7 +88,7 @@ export interface LayoutsHost extends CoreModule {
 	restoreActive(options?: { loadsAfter?: Promise<unknown> }): Promise<boolean>;
 	scheduleSave(): void;
 	/** The folder the active Layout's active tab shows and its view mode, once the catalog names them. */
-	activeExplorerPane?(): Promise<{ path: string; viewMode: string | null } | null>;
+	activeExplorerPane?(): Promise<{ path: string; viewMode?: unknown } | null>;
 }
 
 /** Where opened folders and files go; filled by the center. */
@@ -333,7 +333,7 @@ export class Core {
 		if (this.#pluginThemeLoader) return this.#pluginThemeLoader;
 		const [{ connectPluginThemes }, { existingPluginLoader }] = await Promise.all([
 			import('$lib/plugins/loader/theme-connector'),
-			import('$lib/plugins/loader')
+			this.#loader()
 		]);
 		this.#pluginThemeLoader ??= connectPluginThemes(
 			this.bridge.invoke,
@@ -458,8 +458,15 @@ export class Core {
 	}
 
 	#communityLoaderStarted = false;
-	/** The loader's code, asked for once the first state names an enabled plug-in. */
 	#loaderModule: Promise<typeof import('$lib/plugins/loader')> | null = null;
+
+	/**
+	 * The loader's code, asked for once: the module asked for early is taken as it stands, since a
+	 * second import would wait its turn behind the tasks queued after the first rows.
+	 */
+	#loader(): Promise<typeof import('$lib/plugins/loader')> {
+		return (this.#loaderModule ??= import('$lib/plugins/loader'));
+	}
 
 	/**
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
@@ -481,13 +488,10 @@ export class Core {
 				early = null;
 				reads = (await begun) ?? undefined;
 				if (!this.#communityLoaderStarted) return;
-				// The plug-ins' call handler loads while the first reads are answered.
-				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
-			// The module asked for early is taken as it stands: a second import would wait its turn behind the tasks queued after the first rows.
-			const { getPluginLoader } = await (this.#loaderModule ??= import('$lib/plugins/loader'));
+			const { getPluginLoader } = await this.#loader();
 			await getPluginLoader(this, reads).resync();
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has
@@ -537,8 +541,7 @@ export class Core {
 		});
 		// The loader's code and the plug-ins' call handler load beside the first rows: the loader starts
 		// as soon as those are drawn, not once its code has come after them.
-		this.#loaderModule = import('$lib/plugins/loader');
-		this.#loaderModule.catch(() => {});
+		this.#loader().catch(() => {});
 		void import('$lib/plugins/api/plugin-api').catch(() => {});
 		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
@@ -705,7 +708,7 @@ export class Core {
 		if (!pane) return;
 		this.prefetchFolder(pane.path);
 		// A tile view asks for its pictures as it mounts: the previews' code loads with the plug-ins, not once it has mounted.
-		if (pane.viewMode !== null && THUMBNAIL_FAMILY.has(pane.viewMode)) this.#wantPreviews();
+		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) this.#wantPreviews();
 	}
 
 	#previewsWanted = false;

@@ -10,6 +10,7 @@ import {
 	duplicateLayoutCenterSnapshot,
 	parseStoredLayoutSnapshot,
 	patchCenterLayoutActiveIdentity,
+	type ActiveExplorerPane,
 	type LayoutCenterSnapshot
 } from './layout-snapshot';
 
@@ -305,7 +306,7 @@ export class LayoutManager {
 	 * The folder the active Layout's active tab shows and its view mode, read as soon as the catalog
 	 * is in, so start-up can ask for its rows while the rest of it runs; the restore reuses the read.
 	 */
-	async activeExplorerPane(): Promise<{ path: string; viewMode: string | null } | null> {
+	async activeExplorerPane(): Promise<ActiveExplorerPane | null> {
 		await this.ready();
 		const active = this.activeLayout;
 		if (!active) return null;

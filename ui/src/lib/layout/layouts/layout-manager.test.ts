@@ -142,7 +142,7 @@ describe('Layout catalog', () => {
 		store.seed('a', 'A', center, 1);
 		store.activeLayoutId = 'a';
 		const reads = vi.spyOn(store.rows, 'get');
-		expect(await layouts.activeExplorerPane()).toEqual(pane);
+		expect(await layouts.activeExplorerPane()).toEqual(pane && expect.objectContaining(pane));
 		await layouts.restoreActive();
 		expect(reads.mock.calls.filter(([id]) => id === 'a')).toHaveLength(1);
 	});
