@@ -460,10 +460,7 @@ export class Core {
 	#communityLoaderStarted = false;
 	#loaderModule: Promise<typeof import('$lib/plugins/loader')> | null = null;
 
-	/**
-	 * The loader's code, asked for once: the module asked for early is taken as it stands, since a
-	 * second import would wait its turn behind the tasks queued after the first rows.
-	 */
+	/** The loader's code, imported once for the plug-ins and their themes. */
 	#loader(): Promise<typeof import('$lib/plugins/loader')> {
 		return (this.#loaderModule ??= import('$lib/plugins/loader'));
 	}
@@ -488,6 +485,8 @@ export class Core {
 				early = null;
 				reads = (await begun) ?? undefined;
 				if (!this.#communityLoaderStarted) return;
+				// The plug-ins' call handler loads while the first reads are answered.
+				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
@@ -539,10 +538,6 @@ export class Core {
 		const reads = beginFirstReads(this.bridge.invoke, [...LOADER_FIRST_READS, ...enabledPluginReads(ids)], {
 			get_plugins_state_cmd: Promise.resolve(state)
 		});
-		// The loader's code and the plug-ins' call handler load beside the first rows: the loader starts
-		// as soon as those are drawn, not once its code has come after them.
-		this.#loader().catch(() => {});
-		void import('$lib/plugins/api/plugin-api').catch(() => {});
 		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
