@@ -16,6 +16,7 @@ import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
 import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
+import { THUMBNAIL_FAMILY } from '$lib/explorer/view-model/columns';
 import { consumePendingOsOpen, takeOsOpenEarly, type OsOpenBatch, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
 import type { FileOpener } from '$lib/explorer/opener/file-opener';
 import { getToastManager, preloadPluginIcons } from 'brenmoor-ui';
@@ -86,8 +87,8 @@ export interface LayoutsHost extends CoreModule {
 	/** `loadsAfter`: the restored tabs' folders are listed once it settles. */
 	restoreActive(options?: { loadsAfter?: Promise<unknown> }): Promise<boolean>;
 	scheduleSave(): void;
-	/** The folder the active Layout's active tab shows, once the catalog names it. */
-	activeExplorerFolder?(): Promise<string | null>;
+	/** The folder the active Layout's active tab shows and its view mode, once the catalog names them. */
+	activeExplorerPane?(): Promise<{ path: string; viewMode?: unknown } | null>;
 }
 
 /** Where opened folders and files go; filled by the center. */
@@ -332,7 +333,7 @@ export class Core {
 		if (this.#pluginThemeLoader) return this.#pluginThemeLoader;
 		const [{ connectPluginThemes }, { existingPluginLoader }] = await Promise.all([
 			import('$lib/plugins/loader/theme-connector'),
-			import('$lib/plugins/loader')
+			this.#loader()
 		]);
 		this.#pluginThemeLoader ??= connectPluginThemes(
 			this.bridge.invoke,
@@ -407,7 +408,8 @@ export class Core {
 
 	/**
 	 * Registers the built-in plug-ins. The previews' code loads apart: once the window's first rows are
-	 * drawn, or earlier when a preview is asked for (`registries.previews.ready`); a tab that shows a
+	 * drawn, or earlier when a preview is asked for (`registries.previews.ready`), the restored tab is a
+	 * tile view or a community plug-in waits to register; a tab that shows a
 	 * preview shows it once it is in. The community plug-ins start after both, in the same order as before.
 	 */
 	#startPlugins(): void {
@@ -434,13 +436,18 @@ export class Core {
 			previewsIn(registered);
 			return registered;
 		});
+		if (this.#previewsWanted) void this.registries.previews.ready();
 		this.#builtinsWithPreviews = Promise.all([builtins, previews]).then(() => {});
 		this.#plugins = this.#builtinsWithPreviews.then(() => community.start());
 	}
 
-	/** Settles once every built-in plug-in, the previews among them, is active: community plug-ins register after it. */
+	/**
+	 * Settles once every built-in plug-in, the previews among them, is active: community plug-ins
+	 * register after it. Asked for, the previews' code loads now rather than once the page is idle.
+	 */
 	builtinsActive(): Promise<void> {
 		this.#startPlugins();
+		void this.registries.previews.ready();
 		return this.#builtinsWithPreviews!;
 	}
 
@@ -451,6 +458,12 @@ export class Core {
 	}
 
 	#communityLoaderStarted = false;
+	#loaderModule: Promise<typeof import('$lib/plugins/loader')> | null = null;
+
+	/** The loader's code, imported once for the plug-ins and their themes. */
+	#loader(): Promise<typeof import('$lib/plugins/loader')> {
+		return (this.#loaderModule ??= import('$lib/plugins/loader'));
+	}
 
 	/**
 	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
@@ -477,7 +490,7 @@ export class Core {
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
-			const { getPluginLoader } = await import('$lib/plugins/loader');
+			const { getPluginLoader } = await this.#loader();
 			await getPluginLoader(this, reads).resync();
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has
@@ -685,9 +698,19 @@ export class Core {
 	}
 
 	async #askForActiveFolder(): Promise<void> {
-		if (!this.prefetchFolder || !this.layouts?.activeExplorerFolder) return;
-		const folder = await this.layouts.activeExplorerFolder().catch(() => null);
-		if (folder) this.prefetchFolder(folder);
+		if (!this.prefetchFolder || !this.layouts?.activeExplorerPane) return;
+		const pane = await this.layouts.activeExplorerPane().catch(() => null);
+		if (!pane) return;
+		this.prefetchFolder(pane.path);
+		// A tile view asks for its pictures as it mounts: the previews' code loads with the plug-ins, not once it has mounted.
+		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) this.#wantPreviews();
+	}
+
+	#previewsWanted = false;
+
+	#wantPreviews(): void {
+		this.#previewsWanted = true;
+		if (this.#plugins) void this.registries.previews.ready();
 	}
 
 	async #restoreActiveLayout(): Promise<void> {

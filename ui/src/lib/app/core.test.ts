@@ -153,13 +153,41 @@ describe('Core start-up', () => {
 		c.layouts = {
 			init: () => {},
 			ready: async () => {},
-			activeExplorerFolder: async () => '/work/folder',
+			activeExplorerPane: async () => ({ path: '/work/folder', viewMode: 'details' }),
 			restoreActive: async () => (order.push('restore'), true),
 			scheduleSave: () => {}
 		};
 		c.init();
 		await c.ready();
 		expect(order).toEqual(['prefetch /work/folder', 'restore']);
+	});
+
+	it.each([
+		['thumbnails', true],
+		['masonry', true],
+		['gallery', true],
+		['details', false]
+	])("starts loading the previews' code before the restore when the active tab shows %s: %s", async (viewMode, early) => {
+		const order: string[] = [];
+		const registries = freshRegistries();
+		const defer = registries.previews.deferLoad.bind(registries.previews);
+		// The previews' code is stood in for: only when its load begins matters.
+		registries.previews.deferLoad = () => defer(async () => void order.push('previews'));
+		const { core: c } = makeCore(baseAnswers(), { registries });
+		c.prefetchFolder = () => {};
+		c.layouts = {
+			init: () => {},
+			ready: async () => {},
+			activeExplorerPane: async () => ({ path: '/work/photos', viewMode }),
+			restoreActive: async () => (order.push('restore'), true),
+			scheduleSave: () => {}
+		};
+		c.init();
+		await c.ready();
+		expect(order).toEqual(early ? ['previews', 'restore'] : ['restore']);
+		// Community plug-ins register after every built-in: asking for those starts the previews' load too.
+		void c.builtinsActive();
+		await vi.waitFor(() => expect(order).toContain('previews'));
 	});
 
 	it('fails the bootstrap when the active Layout cannot be restored', async () => {
@@ -279,7 +307,7 @@ describe('OS-open intake', () => {
 			order.push(`prefetch ${path}`);
 			return () => order.push(`let go ${path}`);
 		};
-		c.layouts = { init: () => {}, ready: async () => {}, activeExplorerFolder: async () => '/work/folder', restoreActive: async () => true, scheduleSave: () => {} };
+		c.layouts = { init: () => {}, ready: async () => {}, activeExplorerPane: async () => ({ path: '/work/folder', viewMode: 'details' }), restoreActive: async () => true, scheduleSave: () => {} };
 		c.center = { openExternalLocation: vi.fn(async () => ({})), openFileTab: vi.fn(async () => ({})) };
 		c.init();
 		await c.ready();

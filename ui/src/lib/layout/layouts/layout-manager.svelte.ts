@@ -5,11 +5,12 @@ import { randomId } from '../deps';
 import type { CenterSnapshot } from '../center/center-manager.svelte';
 import type { CenterReplacementHooks } from '../center/center-operations.svelte';
 import {
-	activeExplorerFolder,
+	activeExplorerPane,
 	createLayoutCenterSnapshot,
 	duplicateLayoutCenterSnapshot,
 	parseStoredLayoutSnapshot,
 	patchCenterLayoutActiveIdentity,
+	type ActiveExplorerPane,
 	type LayoutCenterSnapshot
 } from './layout-snapshot';
 
@@ -302,15 +303,15 @@ export class LayoutManager {
 	// Restore at start-up
 
 	/**
-	 * The folder the active Layout's active tab shows, read as soon as the catalog is in, so
-	 * start-up can ask for its rows while the rest of it runs; the restore reuses the read.
+	 * The folder the active Layout's active tab shows and its view mode, read as soon as the catalog
+	 * is in, so start-up can ask for its rows while the rest of it runs; the restore reuses the read.
 	 */
-	async activeExplorerFolder(): Promise<string | null> {
+	async activeExplorerPane(): Promise<ActiveExplorerPane | null> {
 		await this.ready();
 		const active = this.activeLayout;
 		if (!active) return null;
 		try {
-			return activeExplorerFolder(await this.#activeSnapshotOf(active));
+			return activeExplorerPane(await this.#activeSnapshotOf(active));
 		} catch {
 			return null;
 		}

@@ -135,14 +135,14 @@ describe('Layout catalog', () => {
 	});
 
 	it.each([
-		['an Explorer tab', explorerCenter('/work/a', 1), '/work/a'],
+		['an Explorer tab', explorerCenter('/work/a', 1), { path: '/work/a', viewMode: 'details' }],
 		['a module tab', moduleCenter({ id: 'm1', type: 'terminal' } as ModuleInstance), null]
-	])("names the folder of the active Layout's active tab before the restore, which reads the snapshot once: %s", async (_case, center, folder) => {
+	])("names the folder and view of the active Layout's active tab before the restore, which reads the snapshot once: %s", async (_case, center, pane) => {
 		const { store, layouts } = setup();
 		store.seed('a', 'A', center, 1);
 		store.activeLayoutId = 'a';
 		const reads = vi.spyOn(store.rows, 'get');
-		expect(await layouts.activeExplorerFolder()).toBe(folder);
+		expect(await layouts.activeExplorerPane()).toEqual(pane && expect.objectContaining(pane));
 		await layouts.restoreActive();
 		expect(reads.mock.calls.filter(([id]) => id === 'a')).toHaveLength(1);
 	});

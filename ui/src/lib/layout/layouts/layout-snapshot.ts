@@ -31,11 +31,17 @@ export function createCenterLayoutSnapshot(
 	return validated(throughJson({ version: 1, root, activeGroupId, tabs }));
 }
 
-/** The folder of the active group's active tab, when that tab is an Explorer tab. */
-export function activeExplorerFolder(snapshot: LayoutCenterSnapshot): string | null {
+/** The pane of the active group's active tab (its folder, view mode, …), when that tab is an Explorer tab. */
+export function activeExplorerPane(snapshot: LayoutCenterSnapshot): ActiveExplorerPane | null {
 	const group = findCenterGroup(snapshot.root, snapshot.activeGroupId);
 	const tab = snapshot.tabs.find((t) => t.id === group?.activeTabId);
-	return tab?.kind === 'explorer' && typeof tab.pane?.path === 'string' && tab.pane.path !== '' ? tab.pane.path : null;
+	return tab?.kind === 'explorer' && typeof tab.pane?.path === 'string' && tab.pane.path !== '' ? tab.pane : null;
+}
+
+/** What start-up reads of the restored pane; a stored snapshot may lack the view mode. */
+export interface ActiveExplorerPane {
+	path: string;
+	viewMode?: unknown;
 }
 
 /** The center as a Layout stores it: no column configuration, no legacy page-tab fields. */

@@ -806,6 +806,9 @@ export class PluginLoader {
 		opening.catch(() => {});
 		// A failed check keeps its own diagnostic.
 		const { mainJs, styles } = await verified;
+		// Asked once the code is checked: what the built-ins still load runs while the frame imports it.
+		const registration = this.#host.registrationAllowed?.();
+		registration?.catch(() => {});
 		if (manifest.icons?.length) this.#host.preloadIcons?.(manifest.icons);
 		try {
 			realm = await opening;
@@ -817,7 +820,7 @@ export class PluginLoader {
 			// Both loaded before the code went to the frame.
 			const [{ createExternalPluginAPI }, calls] = await Promise.all([apiModule, handler]);
 			const definition = this.#checkDefinition(realm, manifest);
-			await this.#host.registrationAllowed?.();
+			await registration;
 			// Every built-in plug-in is registered by now.
 			this.#refuseReservedId(id);
 			const database = frameDatabaseSchema(realm.definition.database, (tx, from, to) =>

@@ -387,6 +387,37 @@ describe('registration after the built-ins', () => {
 		expect(loader.getRuntimeStatus('acme.hello').installed).toBe(true);
 		expect(loader.activationErrors.get('acme.hello')).toBeUndefined();
 	});
+
+	it('asks for the built-ins once the code is checked, so what they still load runs while the frame imports it', async () => {
+		const files = [
+			{ filename: 'manifest.json', content: MANIFEST },
+			{ filename: 'main.js', content: MAIN }
+		];
+		const trust = {
+			approvedPermissions: { 'acme.hello': [] },
+			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } },
+			keptData: {}
+		};
+		frames.coded = [];
+		let imported!: () => void;
+		const frameImported = new Promise<void>((resolve) => (imported = resolve));
+		frames.answer = () =>
+			frameImported.then(() => ({
+				frame: document.createElement('iframe'),
+				channel: { request: async () => undefined },
+				definition: { id: 'acme.hello', version: '1.0.0', hasRuntime: false, providers: [] },
+				dispose: () => {}
+			}));
+		let asked = 0;
+		const { loader, calls } = await setup({ installed: true, enabled: true, trust, registrationAllowed: async () => void asked++, unstarted: true });
+		const started = loader.initialize();
+		await vi.waitFor(() => expect(frames.coded).toEqual(['acme.hello']), { timeout: 20_000 });
+		expect(asked).toBe(1);
+		imported();
+		await started;
+		expect(asked).toBe(1);
+		expect(calls.filter((c) => c.startsWith('register '))).toEqual(['register acme.hello']);
+	});
 });
 
 describe('the theme folders a start looks at', () => {
