@@ -3,16 +3,23 @@ import { launchBrowser, startQuorex } from './quorex.mjs';
 
 const DEFAULT_VIEWPORT = { width: 1400, height: 900 };
 
-/** One browser for the tests of a file; the getter answers it once it is up. */
+/**
+ * One browser for the tests of a file; the getter answers it once it is up, and its `launched`
+ * promise when it is (a file's hooks start as they are declared, each without waiting for the last).
+ */
 export function sharedBrowser() {
 	let browser;
+	let launched;
 	before(async () => {
-		browser = await launchBrowser();
+		launched = launchBrowser();
+		browser = await launched;
 	});
 	after(async () => {
 		await browser?.close();
 	});
-	return () => browser;
+	const getter = () => browser;
+	getter.launched = () => launched;
+	return getter;
 }
 
 /**
@@ -47,8 +54,9 @@ export function sharedMainPage(browser, { prepare, ...contextOptions } = {}) {
 	let shared;
 	before(async () => {
 		const quorex = await startQuorex([], { prepare });
-		const context = await browser().newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
-		shared = { quorex, context };
+		shared = { quorex };
+		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
+		shared.context = context;
 		const page = await context.newPage();
 		const errors = pageErrors(page);
 		const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
@@ -57,8 +65,9 @@ export function sharedMainPage(browser, { prepare, ...contextOptions } = {}) {
 		await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 		await whenIdle(page);
 	});
+	// The browser may have closed first (its hook is the file's earlier one).
 	after(async () => {
-		await shared?.context.close();
+		await shared?.context?.close().catch(() => {});
 		await shared?.quorex.stop();
 	});
 	return async ({ viewport = DEFAULT_VIEWPORT } = {}) => {

@@ -115,7 +115,10 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 	await page.keyboard.press('Control+A');
 	await page.keyboard.type('160', { delay: 30 });
 	await page.keyboard.press('Tab');
-	await tab.getByLabel('H', { exact: true }).and(page.locator('[value="100"]')).waitFor(TIMEOUT).catch(() => {});
+	// The height follows the width (the field's value, which no attribute carries).
+	const height = tab.getByLabel('H', { exact: true });
+	await page.waitForFunction((input) => input.value === '100', await height.elementHandle(), TIMEOUT)
+		.catch(async () => assert.fail(`H shows ${await height.inputValue()} for a width of 160; ${why()}`));
 	const panelSize = page.locator('[data-module="preview"] [data-metadata-panel="panel"] [data-page-property-id="sizeFormatted"] .metadata-block__value');
 	const sizeBefore = (await panelSize.textContent(TIMEOUT)).trim();
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
