@@ -50,12 +50,12 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
  * the tour or a second window opens its own page with `openMainPage`.
  * The login link works once: a second page on the same program would be refused, so there is one.
  */
-export function sharedMainPage(browser, { prepare, ...contextOptions } = {}) {
+export function sharedMainPage(browser) {
 	let shared;
 	before(async () => {
-		const quorex = await startQuorex([], { prepare });
+		const quorex = await startQuorex([]);
 		shared = { quorex };
-		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
+		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT });
 		shared.context = context;
 		const page = await context.newPage();
 		const errors = pageErrors(page);
@@ -80,7 +80,7 @@ export function sharedMainPage(browser, { prepare, ...contextOptions } = {}) {
 }
 
 /** Resolves once the page's main thread has been free for a few whole idle periods in a row (at most `timeout` ms). */
-export function whenIdle(page, { periods = 4, timeout = 15_000 } = {}) {
+function whenIdle(page, { periods = 4, timeout = 15_000 } = {}) {
 	return page.evaluate(
 		([periods, timeout]) =>
 			new Promise((resolve) => {
