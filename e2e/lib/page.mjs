@@ -72,8 +72,10 @@ export function sharedMainPage(browser) {
 	});
 	return async ({ viewport = DEFAULT_VIEWPORT } = {}) => {
 		const { quorex, page, errors, why } = shared;
-		// Each test's errors are its own.
+		// Each test's errors, routes and request watchers are its own.
 		errors.length = 0;
+		for (const event of ['request', 'response', 'websocket', 'dialog']) page.removeAllListeners(event);
+		await page.unrouteAll({ behavior: 'ignoreErrors' });
 		await page.setViewportSize(viewport);
 		return { quorex, page, errors, why };
 	};
