@@ -4,9 +4,15 @@ import { callCore } from './page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 
-/** A stored Layout of one Explorer tab on `folder` (with any further `pane` fields), made the active one. */
+let layouts = 0;
+
+/**
+ * A stored Layout of one Explorer tab on `folder` (with any further `pane` fields), made the active one,
+ * and the page loaded again onto it; answers the Layout's id. Each call stores a Layout of its own: the
+ * page that goes saves its center into its own active Layout as it unloads.
+ */
 export async function openInExplorerTab(page, folder, pane = {}) {
-	const id = 'explorer-e2e';
+	const id = `explorer-${process.pid}-${++layouts}`;
 	const snapshot = {
 		version: 1,
 		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
@@ -21,6 +27,7 @@ export async function openInExplorerTab(page, folder, pane = {}) {
 		}
 	});
 	await page.reload();
+	return id;
 }
 
 export const rowNames = (page) =>

@@ -1,16 +1,25 @@
 import { after, before } from 'node:test';
 import { launchBrowser, startQuorex } from './quorex.mjs';
 
-/** One browser for the tests of a file; the getter answers it once it is up. */
+const DEFAULT_VIEWPORT = { width: 1400, height: 900 };
+
+/**
+ * One browser for the tests of a file; the getter answers it once it is up, and its `launched`
+ * promise when it is (a file's hooks start as they are declared, each without waiting for the last).
+ */
 export function sharedBrowser() {
 	let browser;
+	let launched;
 	before(async () => {
-		browser = await launchBrowser();
+		launched = launchBrowser();
+		browser = await launched;
 	});
 	after(async () => {
 		await browser?.close();
 	});
-	return () => browser;
+	const getter = () => browser;
+	getter.launched = () => launched;
+	return getter;
 }
 
 /**
@@ -18,7 +27,7 @@ export function sharedBrowser() {
  * the test; `ready` waits for the first center tab, `prepare` seeds the program's folders and
  * `welcome` leaves the first-run tour to show (see `startQuorex`). `why()` explains a failure.
  */
-export async function openMainPage(t, browser, { viewport = { width: 1400, height: 900 }, ready = true, prepare, welcome = false, ...contextOptions } = {}) {
+export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, ready = true, prepare, welcome = false, ...contextOptions } = {}) {
 	const quorex = await startQuorex([], { prepare, welcome });
 	t.after(quorex.stop);
 	const context = await browser.newContext({ viewport, ...contextOptions });
@@ -30,6 +39,66 @@ export async function openMainPage(t, browser, { viewport = { width: 1400, heigh
 	// A new program's first page loads all its code: on a busy machine that takes longer.
 	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 	return { quorex, page, errors, why };
+}
+
+/**
+ * One program and loaded main page for the tests of a file, for tests that each work in a folder of
+ * their own: started before the first test, which finds the window's deferred start finished. The
+ * returned call hands a test the page at its `viewport`; the test then opens its own folder (which
+ * loads the page again, so nothing a test leaves on the page reaches the next). What the program keeps
+ * in its home (Layouts, favourites, Recents, settings) is the file's: a test that needs a fresh home,
+ * the tour or a second window opens its own page with `openMainPage`.
+ * The login link works once: a second page on the same program would be refused, so there is one.
+ */
+export function sharedMainPage(browser) {
+	let shared;
+	before(async () => {
+		const quorex = await startQuorex([]);
+		shared = { quorex };
+		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT });
+		shared.context = context;
+		const page = await context.newPage();
+		const errors = pageErrors(page);
+		const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+		Object.assign(shared, { page, errors, why });
+		await page.goto(quorex.url);
+		await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
+		await whenIdle(page);
+	});
+	// The browser may have closed first (its hook is the file's earlier one).
+	after(async () => {
+		await shared?.context?.close().catch(() => {});
+		await shared?.quorex.stop();
+	});
+	return async ({ viewport = DEFAULT_VIEWPORT } = {}) => {
+		const { quorex, page, errors, why } = shared;
+		// Each test's errors, routes and request watchers are its own.
+		errors.length = 0;
+		for (const event of ['request', 'response', 'websocket', 'dialog']) page.removeAllListeners(event);
+		await page.unrouteAll({ behavior: 'ignoreErrors' });
+		await page.setViewportSize(viewport);
+		return { quorex, page, errors, why };
+	};
+}
+
+/** Resolves once the page's main thread has been free for a few whole idle periods in a row (at most `timeout` ms). */
+function whenIdle(page, { periods = 4, timeout = 15_000 } = {}) {
+	return page.evaluate(
+		([periods, timeout]) =>
+			new Promise((resolve) => {
+				const end = performance.now() + timeout;
+				let free = 0;
+				const next = () =>
+					requestIdleCallback((deadline) => {
+						// A whole idle period is 50 ms: one cut short means a task waits.
+						free = deadline.timeRemaining() >= 49 ? free + 1 : 0;
+						if (free >= periods || performance.now() > end) resolve();
+						else next();
+					});
+				next();
+			}),
+		[periods, timeout]
+	);
 }
 
 /** Waits until the main window is ready or shows why it is not, and returns which. */

@@ -5,11 +5,13 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { openInExplorerTab } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 
 const TIMEOUT = { timeout: 20_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 let root;
 
 before(async () => {
@@ -39,7 +41,7 @@ async function pick(page, label, item) {
 const columnPaths = (page) => page.locator('[data-column-path]').evaluateAll((els) => els.map((e) => e.dataset.columnPath));
 
 test('Columns: a clicked folder opens its column, a double-click navigates and the strip resets', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 800 } });
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 800 } });
 	const tree = path.join(root, 'tree');
 	await openInExplorerTab(page, tree);
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
@@ -93,7 +95,7 @@ test('Columns: a clicked folder opens its column, a double-click navigates and t
 });
 
 test('Columns: with the pane grouped, a column shows its entries under group headers that collapse', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 800 } });
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 800 } });
 	const tree = path.join(root, 'tree', 'alpha');
 	await openInExplorerTab(page, tree, { viewMode: 'column', groupBy: 'extension', groupDirection: 'asc', collapsedGroups: [] });
 	const column = page.locator(`[data-column-path="${tree}"]`);
@@ -120,7 +122,7 @@ test('Calendar: files show on their modification days; Next and Today move the r
 	await utimes(path.join(dated, 'next-month.txt'), nextMonth, nextMonth);
 	const dayKey = (d) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
 
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
 	await openInExplorerTab(page, dated);
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 	await chooseView(page, 'Calendar');
@@ -149,7 +151,7 @@ test('Calendar: files show on their modification days; Next and Today move the r
 });
 
 test('Calendar at 1,600 px with "No date" open shows all seven day columns without a sideways scroll', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1600, height: 900 } });
 	await openInExplorerTab(page, path.join(root, 'tree'));
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 	await chooseView(page, 'Calendar');
@@ -175,7 +177,7 @@ test('Calendar: a day with more files than it shows scrolls, and the cards scrol
 		await writeFile(path.join(busy, name), name);
 		await utimes(path.join(busy, name), noon, noon);
 	}
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
 	await openInExplorerTab(page, busy);
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 	await chooseView(page, 'Calendar');
@@ -239,7 +241,7 @@ test('Calendar in a Workspace Folder: No date lists an undated page; dragged wit
 	const folder = path.join(root, 'Plans');
 	await mkdir(folder);
 	for (const name of ['dated.md', 'undated.md']) await writeFile(path.join(folder, name), name);
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
 	const DUE = '7c000000-0000-4000-8000-0000000000d1';
 	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Plans' });
 	await callCore(page, 'create_property_cmd', { workspacePath: folder, propertyId: DUE, name: DUE, displayName: 'Due', propertyType: 'date', config: {} });
@@ -317,7 +319,7 @@ test('Calendar in a Workspace Folder without a date property: "Add Calendar Prop
 	const folder = path.join(root, 'Ideas');
 	await mkdir(folder);
 	await writeFile(path.join(folder, 'idea.md'), 'idea');
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
 	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Ideas' });
 	await openInExplorerTab(page, folder);
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { pdfWithLines } from '../lib/pdf-writer.mjs';
 import { allColumnsView } from '../lib/workspace.mjs';
 
@@ -16,6 +16,8 @@ const TIMEOUT = { timeout: 20_000 };
 const STATUS = '7c000000-0000-4000-8000-000000000001';
 
 const browser = sharedBrowser();
+// Each test works in a folder of its own and opens it on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
 let root;
 let page;
@@ -31,14 +33,19 @@ before(async () => {
 		execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `testsrc=size=${size}:rate=1`, '-frames:v', '1', path.join(pictures, `pic-${String(i).padStart(2, '0')}.jpg`)]);
 	}
 	await writeFile(path.join(pictures, 'broken.jpg'), 'not a picture');
-	const mixed = path.join(root, 'mixed');
-	await mkdir(mixed);
-	for (const name of ['a.txt', 'b.txt', 'c.txt', 'd.md', 'e.md']) await writeFile(path.join(mixed, name), name);
 });
 
 after(async () => {
 	if (root) await rm(root, { recursive: true, force: true });
 });
+
+/** A folder of three texts and two notes under `name`, for one test. */
+async function mixedFolder(name) {
+	const mixed = path.join(root, name);
+	await mkdir(mixed);
+	for (const file of ['a.txt', 'b.txt', 'c.txt', 'd.md', 'e.md']) await writeFile(path.join(mixed, file), file);
+	return mixed;
+}
 
 const panel = () => page.locator('[data-explorer-panel]');
 async function chooseView(name) {
@@ -49,7 +56,7 @@ async function chooseView(name) {
 const selectedTiles = () => page.locator('[data-file-tile][aria-selected="true"]').evaluateAll((els) => els.map((e) => e.dataset.path.split('/').pop()));
 
 test('a folder of pictures shows as Grid tiles with thumbnails, in Masonry and in the Gallery', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const pictures = path.join(root, 'pictures');
 	await openInExplorerTab(page, pictures);
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
@@ -98,8 +105,8 @@ test('a folder of pictures shows as Grid tiles with thumbnails, in Masonry and i
 });
 
 test('grouped Grid and Masonry show each group under a header with its count; a click on it folds its tiles away and back', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
-	await openInExplorerTab(page, path.join(root, 'mixed'), { viewMode: 'thumbnails', groupBy: 'extension', groupDirection: 'asc', collapsedGroups: [] });
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
+	await openInExplorerTab(page, await mixedFolder('grouped'), { viewMode: 'thumbnails', groupBy: 'extension', groupDirection: 'asc', collapsedGroups: [] });
 	for (const [view, scroller] of [['Grid', '[data-grid-column-count]'], ['Masonry', '[data-masonry-column-count]']]) {
 		if (view === 'Masonry') await chooseView('Masonry');
 		const headers = page.locator(`${scroller} button[data-group-id]`);
@@ -119,7 +126,7 @@ test('grouped Grid and Masonry show each group under a header with its count; a 
 });
 
 test('a PDF shows its first page in its Grid tile', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'papers');
 	await mkdir(folder);
 	await writeFile(path.join(folder, 'report.pdf'), pdfWithLines(['FIRST PAGE FIRST PAGE', 'second']));
@@ -155,7 +162,7 @@ test('a PDF shows its first page in its Grid tile', async (t) => {
 });
 
 test('video tiles in Masonry take the shape of each video', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'videos');
 	await mkdir(folder);
 	for (const [name, size] of [['wide', '640x240'], ['square', '320x320'], ['tall', '240x480']])
@@ -173,7 +180,7 @@ test('video tiles in Masonry take the shape of each video', async (t) => {
 });
 
 test('the Gallery stage goes inactive while a page tab beside it shows the same file', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1400, height: 850 } }));
 	const pictures = path.join(root, 'pictures');
 	const shown = path.join(pictures, 'pic-03.jpg');
 	// Two groups side by side: the pictures in a Gallery, and a page tab on pic-03.jpg in file mode.
@@ -221,7 +228,7 @@ test('the Gallery stage goes inactive while a page tab beside it shows the same 
 });
 
 test('a board in a Workspace Folder moves a card to Done by mouse, keeps it after a reload, and makes a new page in a column that opens to be written in', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'Tasks');
 	await mkdir(folder);
 	for (const name of ['alpha.txt', 'beta.txt', 'gamma.txt']) await writeFile(path.join(folder, name), name);
@@ -316,7 +323,7 @@ test('a board in a Workspace Folder moves a card to Done by mouse, keeps it afte
 });
 
 test('a grouped board takes a card dragged into another row and column, writing both values', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1800, height: 900 } }));
 	const folder = path.join(root, 'Chores');
 	await mkdir(folder);
 	for (const name of ['dishes.txt', 'laundry.txt']) await writeFile(path.join(folder, name), name);
@@ -362,7 +369,7 @@ test('a grouped board takes a card dragged into another row and column, writing 
 });
 
 test('formula results show on Grid tiles and in the card editor as they do in Details cells', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'Prices');
 	await mkdir(folder);
 	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Prices' });
@@ -419,8 +426,8 @@ test('formula results show on Grid tiles and in the card editor as they do in De
 });
 
 test('a Grid option flipped in a folder without saved views is kept, with no error, after the panel closes and after a reload', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
-	await openInExplorerTab(page, path.join(root, 'mixed'));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
+	await openInExplorerTab(page, await mixedFolder('grid-option'));
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 	await chooseView('Grid');
 	const readChrome = async () => {
@@ -442,7 +449,7 @@ test('a Grid option flipped in a folder without saved views is kept, with no err
 });
 
 test('Gallery tiles keep three caption lines, blank ones too, and centre a lone name; Grid tiles show every filled line with option chips', async (t) => {
-	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'Captions');
 	await mkdir(folder);
 	for (const name of ['a.txt', 'b.txt']) await writeFile(path.join(folder, name), name);

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { dracoGlb } from '../lib/draco-glb.mjs';
 import { pdfWithLines } from '../lib/pdf-writer.mjs';
@@ -18,6 +18,8 @@ import { pdfWithLines } from '../lib/pdf-writer.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { zipSync, strToU8 } = createRequire(path.join(here, '../../ui/package.json'))('fflate');
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 20_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 
@@ -122,7 +124,7 @@ async function waitForText(page, selector, expected, why) {
 }
 
 test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File panel', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	const outside = [];
 	await page.route('**/pictures.invalid/**', (route) => {
 		outside.push(route.request().url());
@@ -297,7 +299,7 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 });
 
 test('Ctrl+F in a PDF tab finds in the document, Enter goes on, and the folder tab behind opens no search', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	const folder = path.join(dir, 'tides');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['tide-table.pdf'], why);

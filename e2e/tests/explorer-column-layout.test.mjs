@@ -3,10 +3,12 @@ import { mkdir, mkdtemp, rm, utimes, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -45,7 +47,7 @@ test('a resized Details column of a plain folder is shown again after a reload, 
 	await mkdir(path.join(folder, 'docs'));
 	await writeFile(path.join(folder, 'docs', 'notes.txt'), 'n');
 
-	const { page, errors, why } = await openMainPage(t, browser());
+	const { page, errors, why } = await mainPage();
 	// The folder's stored layout is read once it opens; a drag before that would be undone.
 	const layoutRead = page.waitForResponse(isLayoutRead, TIMEOUT);
 	await openInExplorerTab(page, folder);
@@ -92,7 +94,7 @@ test('a saved view made in the bar keeps its sort and column width after a reloa
 	await writeFile(path.join(folder, 'bravo.txt'), 'x'.repeat(10));
 	await mkdir(path.join(folder, 'docs'));
 
-	const { page, errors, why } = await openMainPage(t, browser());
+	const { page, errors, why } = await mainPage();
 	const layoutRead = page.waitForResponse(isLayoutRead, TIMEOUT);
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['docs', 'alpha.txt', 'bravo.txt'], why);
@@ -140,7 +142,7 @@ test('the Modified column of a new Details view shows its whole date at its defa
 	await writeFile(file, 'x');
 	const when = new Date(2024, 11, 28, 23, 59);
 	await utimes(file, when, when);
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['report.txt'], why);
 	const cell = page.locator(`[role="row"][data-path="${file}"] [role="gridcell"][data-column-id="modified"]`);

@@ -4,10 +4,12 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -17,7 +19,7 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 	await writeFile(path.join(folder, 'draft.txt'), 'text');
 	await writeFile(path.join(folder, 'keep.txt'), 'text');
 
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	const { quorex, page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(page, ['draft.txt', 'keep.txt'], why);
@@ -58,7 +60,7 @@ test('the command bar runs Select All on the Explorer tab', async (t) => {
 	await writeFile(path.join(folder, 'one.txt'), '1');
 	await writeFile(path.join(folder, 'two.txt'), '2');
 
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	const { quorex, page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(page, ['one.txt', 'two.txt'], why);
@@ -78,7 +80,7 @@ test('after Move to Trash from a row’s menu, focus is on the pane’s grid and
 	t.after(() => rm(folder, { recursive: true, force: true }));
 	for (const name of ['a.txt', 'b.txt', 'c.txt']) await writeFile(path.join(folder, name), name);
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['a.txt', 'b.txt', 'c.txt'], why);
 	await page.locator(`[role="row"][data-path="${path.join(folder, 'b.txt')}"]`).click({ button: 'right' });
@@ -101,7 +103,7 @@ test('Debug File from the command bar shows the selected file’s raw data and c
 	await writeFile(path.join(folder, 'other.txt'), 'o');
 	await mkdir(path.join(folder, 'sub'));
 
-	const { page, errors, why } = await openMainPage(t, browser());
+	const { page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(page, ['sub', 'other.txt', 'report.txt'], why);

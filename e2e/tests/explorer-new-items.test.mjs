@@ -3,10 +3,12 @@ import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -15,7 +17,7 @@ test('the New menu of empty space creates a folder and never replaces an existin
 	t.after(() => rm(folder, { recursive: true, force: true }));
 	await writeFile(path.join(folder, 'notes.csv'), 'keep me');
 
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	const { quorex, page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	const files = page.getByRole('region', { name: 'Files' });
 	await files.waitFor(TIMEOUT);
@@ -50,7 +52,7 @@ test('the New menu of empty space creates a folder and never replaces an existin
 test('typing "new folder" in the command bar finds Folder, and Enter opens its dialog', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-new-items-bar-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await page.keyboard.press('Control+P');

@@ -4,10 +4,12 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openMainPage, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again; the one that replaces the page's sockets has a page of its own.
+const mainPage = sharedMainPage(browser);
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -19,7 +21,7 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await writeFile(path.join(folder, 'charlie.txt'), 'x'.repeat(2000));
 	await mkdir(path.join(folder, 'docs'));
 
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	const { quorex, page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	const files = page.getByRole('region', { name: 'Files' });
 	await files.waitFor(TIMEOUT);
@@ -129,7 +131,7 @@ test('a link shows its badge on the file icon, with its target as tooltip', asyn
 	await symlink(path.join(folder, 'alpha.txt'), path.join(folder, 'link.txt'));
 	await symlink(path.join(folder, 'gone.txt'), path.join(folder, 'loose.txt'));
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['alpha.txt', 'link.txt', 'loose.txt'], why);
 	const badge = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] [data-link-badge]`);
@@ -149,7 +151,7 @@ test('a file whose name is not UTF-8 is previewed, copied with the same name byt
 	await mkdir(path.join(folder, 'dest'));
 	await writeFile(path.join(folder, 'dest', 'keep.txt'), 'k');
 
-	const { quorex, page, why } = await openMainPage(t, browser());
+	const { quorex, page, why } = await mainPage();
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['dest', 'caf\uFFFD.txt'], why);
 	const row = page.locator(`[role="row"][data-path="${path.join(folder, 'caf\uFFFD.txt')}"]`);

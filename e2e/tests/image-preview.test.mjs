@@ -6,10 +6,12 @@ import { mkdtemp, readdir, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 30_000 };
 const SHOTS = process.env.E2E_SCREENSHOTS ?? tmpdir();
 
@@ -36,7 +38,7 @@ const vipsSize = (file) =>
 	['width', 'height'].map((field) => Number(execFileSync('vipsheader', ['-f', field, file], { encoding: 'utf8' }).trim()));
 
 test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a square crop saves as photo_edited.jpg', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 1000 } });
+	const { page, why } = await mainPage({ viewport: { width: 1600, height: 1000 } });
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['photo.jpg', 'small.png'], why);
 	const photo = path.join(folder, 'photo.jpg');
@@ -95,7 +97,7 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 });
 
 test('a resize saved in the Page tab shows the new size in its metadata and the new picture in the File panel, without a reselect', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 1000 } });
+	const { page, why } = await mainPage({ viewport: { width: 1600, height: 1000 } });
 	const file = path.join(folder, 'shrink.png');
 	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', file]);
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
@@ -113,7 +115,10 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 	await page.keyboard.press('Control+A');
 	await page.keyboard.type('160', { delay: 30 });
 	await page.keyboard.press('Tab');
-	await tab.getByLabel('H', { exact: true }).and(page.locator('[value="100"]')).waitFor(TIMEOUT).catch(() => {});
+	// The height follows the width (the field's value, which no attribute carries).
+	const height = tab.getByLabel('H', { exact: true });
+	await page.waitForFunction((input) => input.value === '100', await height.elementHandle(), TIMEOUT)
+		.catch(async () => assert.fail(`H shows ${await height.inputValue()} for a width of 160; ${why()}`));
 	const panelSize = page.locator('[data-module="preview"] [data-metadata-panel="panel"] [data-page-property-id="sizeFormatted"] .metadata-block__value');
 	const sizeBefore = (await panelSize.textContent(TIMEOUT)).trim();
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
@@ -145,7 +150,7 @@ test('a resize saved in the Page tab shows the new size in its metadata and the 
 });
 
 test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=red:size=64x64', '-frames:v', '1', path.join(folder, 'small.jpg')]);
 	const before = await stat(path.join(folder, 'small.jpg'));
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
@@ -174,7 +179,7 @@ test('a broken image shows "Failed to load image" with Dismiss, a RAW file nothi
 	await writeFile(path.join(folder, 'broken.png'), 'not a picture at all');
 	await writeFile(path.join(folder, 'shot.dng'), 'not a raw file either');
 	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=blue:size=6400x64', '-frames:v', '1', path.join(folder, 'wide.png')]);
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	const panel = page.locator('[data-module="preview"]');
 	const select = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] .details__name-text`).click();
@@ -201,7 +206,7 @@ test('a broken image shows "Failed to load image" with Dismiss, a RAW file nothi
 test('a pen stroke saved over small.png writes the composited pixels through the core', async (t) => {
 	const small = path.join(folder, 'small.png');
 	const before = await stat(small);
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await page.locator(`[role="row"][data-path="${small}"] .details__name-text`).click();
 	const panel = page.locator('[data-module="preview"]');
@@ -227,7 +232,7 @@ test('a stroke on a large photo sends only its own area; a focus box that dims t
 	const noise = path.join(own, 'noise.jpg');
 	// Noise does not compress: its PNG is about 20 MiB, past the 16 MiB of a JSON call once in base64.
 	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'nullsrc=s=2600x2000,geq=random(1)*255:random(1)*255:random(1)*255', '-frames:v', '1', '-q:v', '2', noise]);
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
 	await openInExplorerTab(page, own, { viewMode: 'details' });
 	await waitForNames(page, ['noise.jpg'], why);
 	const calls = [];
@@ -287,7 +292,7 @@ test('a camera photo turned right is saved by the core from the file itself: its
 	const facts = () => execFileSync('exiftool', ['-s', '-s', '-Make', '-Model', '-DateTimeOriginal', '-GPSPosition', '-Orientation#', photo], { encoding: 'utf8' });
 	const camera = 'Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\nGPSPosition: 48 deg 51\' 30.24" N, 2 deg 17\' 40.20" E\n';
 	assert.equal(facts(), camera);
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
 	await openInExplorerTab(page, own, { viewMode: 'details' });
 	await waitForNames(page, ['turn.jpg'], why);
 	const calls = [];
@@ -322,7 +327,7 @@ test('a stroke survives a change of tool, the saved camera photo keeps its camer
 	execFileSync('exiftool', ['-q', '-overwrite_original', '-Make=Canon', '-Model=Canon EOS R5', '-DateTimeOriginal=2024:05:06 07:08:09', photo]);
 	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', '-pix_fmt', 'rgb48be', deep]);
 	for (const file of [photo, deep]) {
-		const { page, why } = await openMainPage(t, browser());
+		const { page, why } = await mainPage();
 		await openInExplorerTab(page, own, { viewMode: 'details' });
 		await waitForNames(page, ['camera.jpg', 'deep.png'], why);
 		const panel = page.locator('[data-module="preview"]');
@@ -343,7 +348,6 @@ test('a stroke survives a change of tool, the saved camera photo keeps its camer
 		const [r, g, b] = execFileSync('vips', ['getpoint', file, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
 		const top = file === deep ? 65535 : 255;
 		assert.ok(r > 0.8 * top && g < 0.25 * top && b < 0.25 * top, `the stroke is in ${file}'s middle pixel, saw ${r} ${g} ${b}`);
-		await page.close();
 	}
 	const camera = execFileSync('exiftool', ['-s', '-s', '-Make', '-Model', '-DateTimeOriginal', photo], { encoding: 'utf8' });
 	assert.equal(camera, 'Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\n');

@@ -148,7 +148,7 @@ test('a Layout\'s sort and selection are shown when it opens, and the user\'s ow
 	for (const [name, size] of [['alpha.txt', 300], ['bravo.txt', 10], ['charlie.txt', 2000]]) await writeFile(path.join(folder, name), 'x'.repeat(size));
 	const { page, why } = await openMainPage(t, browser());
 
-	await openInExplorerTab(page, folder, {
+	const layoutId = await openInExplorerTab(page, folder, {
 		sortCriteria: [{ property: 'size', order: 'desc' }],
 		selectedPaths: [path.join(folder, 'alpha.txt')]
 	});
@@ -164,7 +164,7 @@ test('a Layout\'s sort and selection are shown when it opens, and the user\'s ow
 	await page.locator(`[role="row"][data-path="${path.join(folder, 'bravo.txt')}"] [data-column-id="size"]`).click();
 	assert.deepEqual(await selectedNames(page), ['bravo.txt']);
 	// The Layout is saved once the changes settle; then the page reloads.
-	const stored = async () => JSON.parse(await callCore(page, 'get_layout_snapshot_cmd', { layoutId: 'explorer-e2e' })).tabs[0].pane;
+	const stored = async () => JSON.parse(await callCore(page, 'get_layout_snapshot_cmd', { layoutId })).tabs[0].pane;
 	const deadline = Date.now() + 5000;
 	while ((await stored()).selectedPaths[0] !== path.join(folder, 'bravo.txt') && Date.now() < deadline) await page.waitForTimeout(50);
 	assert.deepEqual((await stored()).sortCriteria, [{ property: 'name', order: 'desc' }]);

@@ -5,10 +5,12 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const SHOTS = process.env.QUOREX_SHOTS ?? tmpdir();
 
@@ -20,7 +22,7 @@ before(async () => {
 after(() => rm(folder, { recursive: true, force: true }));
 
 test('a Markdown file shows its heading, saves raw edits, reports an outside change and keeps the window open on Close', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
 	const file = path.join(folder, 'notes.md');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['notes.md'], why);
@@ -70,7 +72,7 @@ test('a Markdown file shows its heading, saves raw edits, reports an outside cha
 });
 
 test('in the File panel\'s rich editor "/" opens the block menu, whose Divider goes into the note', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
 	const file = path.join(folder, 'slash.md');
 	await writeFile(file, 'Before the line.\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
@@ -98,7 +100,7 @@ test('in the File panel\'s rich editor "/" opens the block menu, whose Divider g
 });
 
 test('a double-click opens a Markdown file in a tab of its own, and its Close tab closes it without a page error', async (t) => {
-	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
 	const file = path.join(folder, 'tabbed.md');
 	await writeFile(file, '# Tabbed\n\ntext\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });

@@ -6,10 +6,12 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 
@@ -39,7 +41,7 @@ after(() => rm(dir, { recursive: true, force: true }));
 const select = (page, name) => page.locator(`[role="grid"] [role="row"][data-path="${path.join(dir, name)}"] .details__name-text`).click();
 
 test('an MP3’s tags are edited and saved in the File panel, and Play starts the floating player with the new title', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await waitForNames(page, ['ogg', 'tags', 'three', 'clip.vtt', 'clip.webm', 'song.mp3'], why);
 	const panel = page.locator('[data-module="preview"]');
@@ -118,7 +120,7 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 });
 
 test('choosing another file with unsaved tag edits asks to discard them; refusing selects the edited file again', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	const folder = path.join(dir, 'tags');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['keep.mp3', 'next.mp3'], why);
@@ -159,7 +161,7 @@ test('choosing another file with unsaved tag edits asks to discard them; refusin
 });
 
 test('an audio-only .ogg opens the tag editor with its title, and a Theora .ogg the video player in the File panel and the Page tab', async (t) => {
-	const { page, why, errors } = await openMainPage(t, browser());
+	const { page, why, errors } = await mainPage();
 	const folder = path.join(dir, 'ogg');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['film.ogg', 'song.ogg'], why);
@@ -189,7 +191,7 @@ test('an audio-only .ogg opens the tag editor with its title, and a Theora .ogg 
 });
 
 test('a video’s full screen in the Page tab is entered and left with its button, and leaving asks after the window’s own full screen', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await select(page, 'clip.webm');
 	const small = page.locator('[data-module="preview"]').getByRole('application', { name: 'Video player' });

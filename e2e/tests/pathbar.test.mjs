@@ -3,10 +3,12 @@ import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 
 test('the path bar takes a typed folder, refuses a missing one, and goes Back, Forward and Alt+Left', async (t) => {
@@ -19,7 +21,7 @@ test('the path bar takes a typed folder, refuses a missing one, and goes Back, F
 	await writeFile(path.join(alpha, 'in-alpha.txt'), 'a');
 	await writeFile(path.join(bravo, 'in-bravo.txt'), 'b');
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, alpha);
 	await waitForNames(page, ['in-alpha.txt'], why);
 
@@ -107,7 +109,7 @@ test('Back to a folder removed since shows its error and none of the rows of the
 	await writeFile(path.join(gone, 'inside.txt'), 'a');
 	await writeFile(path.join(root, 'beside.txt'), 'b');
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, gone);
 	await waitForNames(page, ['inside.txt'], why);
 	const bar = page.getByRole('toolbar', { name: 'Path bar' });
@@ -132,7 +134,7 @@ test('after the path bar’s "Invalid path" alert and Escape in the field, focus
 	await writeFile(path.join(root, 'one.txt'), '1');
 	await writeFile(path.join(root, 'two.txt'), '2');
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['one.txt', 'two.txt'], why);
 	const bar = page.getByRole('toolbar', { name: 'Path bar' });
@@ -165,7 +167,7 @@ test('a middle-click on a row of "Collapsed directories" opens that folder in a 
 	await writeFile(path.join(deep, 'deep.txt'), 'd');
 	await writeFile(path.join(root, 'one', 'in-one.txt'), 'o');
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, deep);
 	await waitForNames(page, ['deep.txt'], why);
 	const tabs = page.locator('[data-center-tab]');

@@ -6,11 +6,13 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const SLOW = { timeout: 45_000 };
 const KEY_DELAY = 60;
@@ -54,7 +56,7 @@ async function names() {
 }
 
 test('pictures beside a note are drawn in the File panel, also one with empty alt text', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
 	const file = path.join(folder, 'pictures.md');
 	await writeFile(file, 'See ![logo](pic.png) here\n\n![](pic.png)\n');
 	const panel = await showInPanel(page, file, why);
@@ -65,7 +67,7 @@ test('pictures beside a note are drawn in the File panel, also one with empty al
 });
 
 test('a grip drag in the note\'s tab reorders its blocks while the File panel shows the same note', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
 	const file = path.join(folder, 'drag.md');
 	await writeFile(file, 'first words\n\nsecond words\n\nthird  words\n');
 	const panel = await showInPanel(page, file, why);
@@ -93,7 +95,7 @@ test('a grip drag in the note\'s tab reorders its blocks while the File panel sh
 });
 
 test('after "/table" and Enter the typing goes into the header\'s first cell, in the tab and in the File panel', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
 	for (const place of ['panel', 'tab']) {
 		const file = path.join(folder, `table-${place}.md`);
 		await writeFile(file, 'Intro words\n');
@@ -126,7 +128,7 @@ test('after "/table" and Enter the typing goes into the header\'s first cell, in
 });
 
 test('Enter on empty lines leaves a callout with nothing empty inside it, and the slash menu offers Paragraph and Image with icons', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
 	const file = path.join(folder, 'callout.md');
 	await writeFile(file, '> [!note] Title\n> body\n\nend\n');
 	const panel = await showInPanel(page, file, why);
@@ -153,7 +155,7 @@ test('Enter on empty lines leaves a callout with nothing empty inside it, and th
 });
 
 test('formula results in a selected Details row read against the selection at 4.5:1 or better', async (t) => {
-	const { page, quorex, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	const { page, quorex, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
 	const { mkdir, realpath } = await import('node:fs/promises');
 	const { randomUUID } = await import('node:crypto');
 	const { callCore } = await import('../lib/page.mjs');

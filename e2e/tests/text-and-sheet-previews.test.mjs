@@ -11,12 +11,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { deflateSync } from 'node:zlib';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ExcelJS = createRequire(path.join(here, '../../ui/package.json'))('exceljs');
 const browser = sharedBrowser();
+// Each test opens its own folder on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 
@@ -96,7 +98,7 @@ async function waitForFile(file, check, what) {
 }
 
 test('text, workbook, CSV, TSV and HTML previews in the File panel', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await waitForNames(page, NAMES, why);
 	const panel = page.locator('[data-module="preview"]');
@@ -185,7 +187,7 @@ test('a text file over the edit limit shows its first lines read-only and names 
 	t.after(() => rm(folder, { recursive: true, force: true }));
 	const big = path.join(folder, 'big.log');
 	await writeFile(big, Array.from({ length: 60_000 }, (_, i) => `line ${i + 1} of the long log`).join('\n'));
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['big.log'], why);
 	await page.locator(`[role="grid"] [role="row"][data-path="${big}"] .details__name-text`).click();
@@ -204,7 +206,7 @@ test('a text file over the edit limit shows its first lines read-only and names 
 });
 
 test('a workbook edit recalculates the sum that depends on it, on screen and in the saved file', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await waitForNames(page, NAMES, why);
 	const panel = page.locator('[data-module="preview"]');

@@ -4,10 +4,12 @@ import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, ownFileAddress, sharedBrowser } from '../lib/page.mjs';
+import { callCore, ownFileAddress, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
+// Each test asks for its own files.
+const mainPage = sharedMainPage(browser);
 const { encodeHeaderPath } = await interfaceModule('src/lib/core/bridge.ts');
 const { localFileUrl } = await interfaceModule('src/lib/app/local-files.ts');
 
@@ -47,7 +49,7 @@ function makePicture(file, width, height) {
 test('an image thumbnail is made once and the second request is answered from the cache', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-thumbs-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const { page } = await openMainPage(t, browser());
+	const { page } = await mainPage();
 	await cacheActive(page);
 
 	const photo = path.join(folder, 'photo ü.jpg');
@@ -68,7 +70,7 @@ test('an image thumbnail is made once and the second request is answered from th
 test('a stored PDF first page is found again by its path, size and quality', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-pdf-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const { page } = await openMainPage(t, browser());
+	const { page } = await mainPage();
 	await cacheActive(page);
 
 	const pdf = path.join(folder, 'paper.pdf');

@@ -24,7 +24,7 @@ before(async () => {
 	await mkdir(path.join(folder, 'sub'));
 	await writeFile(path.join(folder, 'sub', 'inner.txt'), 'inner');
 	quorex = await startQuorex();
-	const context = await browser().newContext({ viewport: { width: 1400, height: 900 } });
+	const context = await (await browser.launched()).newContext({ viewport: { width: 1400, height: 900 } });
 	page = await context.newPage();
 	const errors = pageErrors(page);
 	why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
