@@ -197,7 +197,7 @@ test('Calendar: a day with more files than it shows scrolls, and the cards scrol
 	await page.waitForSelector(`[data-calendar-day="${key}"] [data-calendar-card][data-path$="/busy-39.txt"]`, { ...TIMEOUT, state: 'visible' });
 });
 
-test('Calendar: a day with two files shows both cards whole, its week growing to hold them', async (t) => {
+test('Calendar: a day with two files shows both cards whole, its week growing to hold them', async () => {
 	const pair = path.join(root, 'pair');
 	await mkdir(pair);
 	const now = new Date();
@@ -206,7 +206,7 @@ test('Calendar: a day with two files shows both cards whole, its week growing to
 		await writeFile(path.join(pair, name), name);
 		await utimes(path.join(pair, name), noon, noon);
 	}
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const { page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
 	await openInExplorerTab(page, pair);
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 	await chooseView(page, 'Calendar');
