@@ -136,15 +136,17 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	await picker.getByRole('button', { name: 'c.md' }).click();
 	await picker.waitFor(TIMEOUT);
 	await page.waitForFunction(() => document.querySelectorAll('.relation-panel__open').length === 2, null, TIMEOUT);
-	assert.deepEqual(await selectedOrder(), ['b.pdf', 'c.md']);
-	const from = await picker.locator('.relation-panel__open', { hasText: 'c.md' }).boundingBox();
-	const to = await picker.locator('.relation-panel__open', { hasText: 'b.pdf' }).boundingBox();
+	// The panel lists the targets in the order the store read them (by their ids): the second is dragged above the first.
+	const [first, second] = await selectedOrder();
+	assert.deepEqual([first, second].sort(), ['b.pdf', 'c.md']);
+	const from = await picker.locator('.relation-panel__open', { hasText: second }).boundingBox();
+	const to = await picker.locator('.relation-panel__open', { hasText: first }).boundingBox();
 	await page.mouse.move(from.x + 10, from.y + from.height / 2);
 	await page.mouse.down();
 	await page.mouse.move(from.x + 10, from.y + from.height / 2 - 8, { steps: 3 });
 	await page.mouse.move(from.x + 10, to.y + to.height * 0.2, { steps: 10 });
 	await page.mouse.up();
-	await page.waitForFunction(() => [...document.querySelectorAll('.relation-panel__open')].map((b) => b.textContent.trim()).join() === 'c.md,b.pdf', null, TIMEOUT)
+	await page.waitForFunction((want) => [...document.querySelectorAll('.relation-panel__open')].map((b) => b.textContent.trim()).join() === want, `${second},${first}`, TIMEOUT)
 		.catch(async () => assert.fail(`the dragged item did not move: ${await selectedOrder()}; ${why()}`));
 	// (The store reads a cell's targets back ordered by their ids, so the order lasts until then.)
 	await page.keyboard.press('Escape');
