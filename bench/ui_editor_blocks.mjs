@@ -20,7 +20,7 @@
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { installKeyProbe, openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
+import { installKeyProbe, keyTimes, openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
 import { benchTimeout, load, mainWindowBrowser, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
@@ -273,8 +273,7 @@ async function slash(browser) {
 			await page.keyboard.press(key);
 			await page.getByRole('listbox', { name: 'Insert block' }).waitFor(TIMEOUT);
 			await page.waitForTimeout(200);
-			const { frames, events } = await page.evaluate(() => window.__keys);
-			keys.push(...frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms))));
+			keys.push(...keyTimes(await page.evaluate(() => window.__keys)));
 		}
 		if (cdp) await writeFile(`${process.env.BENCH_PROFILE}-slash`, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		await page.getByRole('listbox', { name: 'Insert block' }).getByRole('option', { name: /Table/ }).first().waitFor(TIMEOUT);

@@ -11,7 +11,9 @@
 // whether the File panel then shows every key typed.
 // BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the keys;
 // BENCH_EACH=1 prints every key with its time; BENCH_TRACE=FILE writes a Chromium performance trace
-// of the keys (bench/support/trace_keys.mjs sums it key by key).
+// of the keys (bench/support/trace_keys.mjs sums it key by key); BENCH_FRAMES=1 prints each frame of 50 ms
+// or more during the keys (a long animation frame, which disturbs the timing less than a trace) with
+// the key it fell on and the scripts that ran in it.
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -112,6 +114,26 @@ async function openInTabAndPanel(browser, text) {
 	}
 }
 
+// Runs in the page: every long animation frame from now on.
+function watchLongFrames() {
+	window.__longFrames = [];
+	new PerformanceObserver((list) => window.__longFrames.push(...list.getEntries())).observe({ type: 'long-animation-frame' });
+}
+
+// Runs in the page: the long frames seen during the keys, each with the last key pressed before it.
+function longFramesSeen(keys) {
+	const { frames } = window.__keys;
+	const at = (t) => ((t - frames[0].at) | 0) + ' ms';
+	const lines = window.__longFrames
+		.filter((f) => f.startTime + f.duration >= frames[0].at)
+		.map((f) => {
+			const key = frames.findLastIndex((k) => k.at <= f.startTime + f.duration);
+			const scripts = f.scripts.map((s) => `${s.invoker} ${s.sourceFunctionName || '(anonymous)'} ${s.sourceURL.split('/').pop()}:${s.sourceCharPosition} ${s.duration | 0} ms`);
+			return `  long frame at ${at(f.startTime)}, ${f.duration | 0} ms, on key ${key + 1} (${keys[key] ?? 'none'}): ${scripts.join('; ') || 'no script'}`;
+		});
+	return lines.join('\n') || '  no long frame during the keys';
+}
+
 function report(label, keys, base) {
 	const [p50, max] = [percentile(keys, 50), Math.max(...keys)];
 	const b = percentile(base, 50);
@@ -136,7 +158,9 @@ async function run(browser, label, text) {
 		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
 		const trace = process.env.BENCH_TRACE;
 		if (trace) await browser.startTracing(page, { path: trace, categories: ['devtools.timeline', 'blink.user_timing', 'v8.execute'] });
+		if (process.env.BENCH_FRAMES) await page.evaluate(watchLongFrames);
 		const keys = await typeKeys(page, KEYS);
+		if (process.env.BENCH_FRAMES) console.log(await page.evaluate(longFramesSeen, KEYS));
 		if (trace) await browser.stopTracing();
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log('  ' + report('mid-note', keys, base));

@@ -5,7 +5,8 @@ import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { startQuorex } from '../../e2e/lib/quorex.mjs';
 
-// Runs in the page: each keydown's time to the next frame, and the Event Timing entries of 16 ms or more.
+// Runs in the page: each keydown's time to the next frame, and the Event Timing entries of 16 ms or more
+// (their time counts from the key's press, so it holds the wait for a busy page too).
 export function installKeyProbe() {
 	const w = window;
 	w.__keys = { frames: [], events: [] };
@@ -18,7 +19,7 @@ export function installKeyProbe() {
 		true
 	);
 	new PerformanceObserver((list) => {
-		for (const e of list.getEntries()) if (e.name === 'keydown') w.__keys.events.push({ at: e.startTime, ms: e.duration });
+		for (const e of list.getEntries()) if (e.name === 'keydown') w.__keys.events.push({ start: e.processingStart, end: e.processingEnd, ms: e.duration });
 	}).observe({ type: 'event', durationThreshold: 16, buffered: false });
 }
 
@@ -69,9 +70,12 @@ export async function typeKeys(page, keys) {
 		await page.waitForTimeout(40);
 	}
 	await page.waitForTimeout(500);
-	const { frames, events } = await page.evaluate(() => window.__keys);
-	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
+	return keyTimes(await page.evaluate(() => window.__keys));
 }
+
+/** Each key's time: its Event Timing entry (the one whose handling ran the probe) when there is one, else the probe's. */
+export const keyTimes = ({ frames, events }) =>
+	frames.map((f) => Math.max(f.ms, ...events.filter((e) => e.start - 1 <= f.at && f.at <= e.end + 1).map((e) => e.ms)));
 
 /** Ten blocks of the editor's kinds, repeated; `MIDDLE` and `LAST` mark where the keys go. */
 export function benchNote(blocks, fill = '') {

@@ -138,6 +138,29 @@ describe('reading a long note a part at a time', () => {
 		expect(shape(editor.document.blocks)).toBe(shape(readDocument(editor.source, 'n.md').blocks));
 		expect(editor.source).toBe(note.slice(0, at) + 'changed ' + note.slice(at));
 	});
+
+	// The warnings come from the reading itself, shared by every editor taking it, whether asked for
+	// before or after the rest is read: they are the whole text's, lines past the first screen included.
+	it.each([
+		['before the rest is read', false],
+		['after the rest is read', true]
+	])('gives the whole text\'s warnings when asked %s', (name, readRest) => {
+		const note = `${name}\n\n${longNote(PARTIAL_READING_REST * 3)}+++ Open toggle\n\n{{block:x}}\n\n\`\`\`js\nunclosed\n`;
+		const whole = readDocument(note, 'n.md').parseWarnings;
+		expect(whole.length).toBe(3);
+		const [a, b] = [new ReparseCoordinator(), new ReparseCoordinator()];
+		const first = a.beginReading(note, 'n.md', FIRST_SCREEN_BLOCKS);
+		const other = b.beginReading(note, 'n.md', FIRST_SCREEN_BLOCKS);
+		expect(a.readingRest && b.readingRest).toBe(true);
+		if (readRest) {
+			const doc = a.continueReading(() => false)!;
+			expect(doc.parseWarnings).toEqual(whole);
+		} else expect(first.parseWarnings).toEqual(whole);
+		expect(other.parseWarnings).toBe(first.parseWarnings);
+		const rest = b.continueReading(() => false)!;
+		expect(shape(rest.blocks)).toBe(shape(readDocument(note, 'n.md').blocks));
+		expect(rest.parseWarnings).toBe(first.parseWarnings);
+	});
 });
 
 describe('the editor over a long note', () => {

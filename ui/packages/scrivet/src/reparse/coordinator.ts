@@ -65,6 +65,20 @@ function warningsOf(cell: WarningsCell): string[] {
 	return (cell.value ??= cell.read());
 }
 
+/** The warnings of the text `reader` reads, worked out from its reading (read to the end first) instead of a second one. */
+function readerWarnings(reader: DocumentReader): WarningsCell {
+	let left: DocumentReader | null = reader;
+	return {
+		value: null,
+		read: () => {
+			const r = left as DocumentReader;
+			left = null;
+			r.readUntil(() => false);
+			return r.document().parseWarnings;
+		}
+	};
+}
+
 /**
  * The last readings of a text, shared by every editor that shows the same note: an editor handed a
  * text another one has just read takes that reading (its blocks and their ids) instead of reading
@@ -128,6 +142,8 @@ interface RestReading {
 	rest: EditorBlock[];
 	/** Every block with its id, once the text is read. */
 	whole: EditorBlock[] | null;
+	/** The text's warnings, shared by every editor taking this reading. */
+	warnings: WarningsCell;
 }
 
 const restReadings: RestReading[] = [];
@@ -176,7 +192,7 @@ export class ReparseCoordinator {
 			const last = reader.blocks[reader.blocks.length - 1];
 			if (reader.done || !last || source.length - last.sourceRange.end <= PARTIAL_READING_REST) return this.reparse(rawSource, fileName);
 			const annotate = inlinePassOf(source);
-			reading = { reader, fileName, annotate, shown: reconcileBlockIds((this.current?.blocks ?? []).filter((b) => !b.sourceRange.synthetic), reader.blocks.map(annotate), this.reconcileOptions), rest: [], whole: null };
+			reading = { reader, fileName, annotate, shown: reconcileBlockIds((this.current?.blocks ?? []).filter((b) => !b.sourceRange.synthetic), reader.blocks.map(annotate), this.reconcileOptions), rest: [], whole: null, warnings: readerWarnings(reader) };
 			restReadings.unshift(reading);
 			restReadings.length = Math.min(restReadings.length, SHARED_READINGS);
 		}
@@ -185,9 +201,8 @@ export class ReparseCoordinator {
 			const previous = this.current?.blocks ?? [];
 			const previousSource = this.current?.source ?? null;
 			this.#rest = reading;
-			const text = source;
 			this.lastMode = 'full';
-			return this.#hand({ source, fileName, blocks: reading.shown, parseWarnings: [] }, { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings }, previous, previousSource, null, null, source, false);
+			return this.#hand({ source, fileName, blocks: reading.shown, parseWarnings: [] }, reading.warnings, previous, previousSource, null, null, source, false);
 		} finally {
 			this.depth--;
 		}
