@@ -150,3 +150,29 @@ test('Debug File from the command bar shows the selected file’s raw data and c
 	await folderDialog.getByRole('button', { name: 'Close' }).click();
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('the mouse’s side buttons in the list go back to the folder before and forward again', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-side-buttons-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await mkdir(path.join(folder, 'inner'));
+	await writeFile(path.join(folder, 'inner', 'deep.txt'), 'text');
+	await writeFile(path.join(folder, 'top.txt'), 'text');
+
+	const { page, errors, why } = await mainPage();
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['inner', 'top.txt'], why);
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'inner')}"]`).dblclick();
+	await waitForNames(page, ['deep.txt'], why);
+	// A person's side button: press, release and the click that follows, each on the list.
+	const side = (button) =>
+		page.locator(`[role="row"][data-path="${path.join(folder, 'inner', 'deep.txt')}"], [role="row"][data-path="${path.join(folder, 'top.txt')}"]`).first().evaluate((row, button) => {
+			const taken = [];
+			for (const type of ['mousedown', 'mouseup', 'auxclick']) taken.push(!row.dispatchEvent(new MouseEvent(type, { button, bubbles: true, cancelable: true })));
+			return taken;
+		}, button);
+	assert.deepEqual(await side(3), [true, true, true], 'each part of the side click has its default prevented');
+	await waitForNames(page, ['inner', 'top.txt'], why);
+	await side(4);
+	await waitForNames(page, ['deep.txt'], why);
+	assert.deepEqual(errors, [], why());
+});
