@@ -518,6 +518,21 @@ test('in a table, Tab, Enter and the arrows take the caret to the next cell at t
 	await waitForFile(file, '| abc | def |\n| --- | --- |\n| 1321345 | 67890 |\n| x42 | y |\n');
 });
 
+test('a click far below a short note\'s last row, in the tab and in the panel, goes on writing there', async () => {
+	for (const place of ['tab', 'panel']) {
+		const { editor, file } = await openNote(place, 'below', 'only line\n');
+		const last = await editor.getByRole('textbox', { name: 'Paragraph' }).last().boundingBox();
+		const scroller = await editor.locator('[data-scrivet-scroll]').boundingBox();
+		// Lower than the tail zone's first 120 px, inside the editor's own height.
+		const y = Math.min(scroller.y + scroller.height - 10, last.y + last.height + 200);
+		assert.ok(y > last.y + last.height + 130, `the editor leaves room below its rows (${y}); ${why()}`);
+		await page.mouse.click(last.x + 40, y);
+		await frames();
+		await type40('more');
+		await waitForFile(file, 'only line\n\nmore\n');
+	}
+});
+
 test('an item lifted out of its parent by Shift+Tab, ahead of its sibling, keeps the typing', async () => {
 	const { editor, file } = await openNote('tab', 'outdent', '- a\n    - bee\n    - c\n- d\n');
 	await editor.getByRole('textbox', { name: 'List item' }).filter({ hasText: /^bee$/ }).click();

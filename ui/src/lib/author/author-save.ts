@@ -66,9 +66,14 @@ export class AuthorSaveService {
 		this.#snapshots.set(relative, await this.#stat(path));
 	}
 
+	/** Deletes the file; a draft never saved has none to delete. */
 	async remove(relative: string): Promise<void> {
 		const path = await this.resolve(relative);
-		await this.#invoke('delete_file_cmd', { path });
+		const present = await this.#stat(path).then(
+			() => true,
+			() => false
+		);
+		if (present) await this.#invoke('delete_file_cmd', { path });
 		this.#snapshots.delete(relative);
 	}
 }

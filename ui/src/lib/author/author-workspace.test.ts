@@ -39,7 +39,7 @@ function project(files: Record<string, string>, options: { mainWindow?: boolean 
 				disk.set(path, { text: args.content as string, modified: ++clock });
 				return undefined as T;
 			case 'delete_file_cmd':
-				disk.delete(path);
+				if (!disk.delete(path)) throw `Failed to move to trash: ${path}: No such file or directory (os error 2)`;
 				return undefined as T;
 			case 'has_main_window_cmd':
 				return (options.mainWindow ?? true) as T;
@@ -288,6 +288,17 @@ describe('saving', () => {
 		expect(file('src/authoring/tutorials/welcome.json')).toBeUndefined();
 		expect(file(HOST)).toBe(NAV);
 		expect(ws.tutorials).toEqual([]);
+	});
+
+	it('deletes a new tutorial never saved: no file to delete, the draft goes', async () => {
+		const { ws, calls } = await opened();
+		ws.newTutorial();
+		await ws.deleteTutorial();
+		expect(ws.saveError).toBe('');
+		expect(ws.saveMessage).toBe('Deleted tutorial "new-tutorial". Reload the main window.');
+		expect(ws.tutorials.map((t) => t.id)).toEqual(['welcome']);
+		expect(ws.selectedTutorialId).toBe('welcome');
+		expect(calls.filter((c) => c.startsWith('delete_file_cmd'))).toEqual([]);
 	});
 });
 

@@ -42,3 +42,42 @@ describe('"Edit HTML"', () => {
 		await waitFor(() => expect(container.querySelector('.md-html-output')?.innerHTML).toBe('<div>new</div>'));
 	});
 });
+
+describe('leaving the HTML source by ArrowUp, ArrowDown or Shift with them', () => {
+	// [case, note, HTML block index, keys typed at the start of the source, then the key, saved note, text of the row holding the caret, or null: the source keeps it]
+	it.each([
+		['typing that leaves no HTML block, then ArrowDown', '<div>old</div>\n\nafter\n', 0, 'x', 'ArrowDown', 'x<div>old</div>\n\nafter\n', 'after'],
+		['typing that leaves no HTML block, then ArrowUp', 'before\n\n<div>old</div>\n', 1, 'x', 'ArrowUp', 'before\n\nx<div>old</div>\n', 'before'],
+		['ArrowDown in the last block', 'before\n\n<div>old</div>\n', 1, 'y', 'ArrowDown', 'before\n\n<div>old</div>\n', null],
+		['ArrowUp in the first block', '<div>old</div>\n\nafter\n', 0, '', 'ArrowUp', '<div>old</div>\n\nafter\n', null]
+	])('%s', async (_, note, index, typed, move, saved, holder) => {
+		const { MarkdownEditor } = await import('../../editor/markdown-editor.svelte');
+		const { FocusCoordinator } = await import('../../editor/focus-coordinator.svelte');
+		const BlockEditor = (await import('../../editor/BlockEditor.svelte')).default;
+		const { htmlBlockCommands } = await import('./commands');
+		const { focusedCode, key, stubTextMeasuring } = await import('../../editor/typed-keys');
+		stubTextMeasuring();
+		const focus = new FocusCoordinator(() => {});
+		const editor = new MarkdownEditor(focus);
+		focus.attach(editor);
+		editor.setSource(note);
+		const { findByRole, queryByRole } = render(BlockEditor, { editor, focus });
+		const b = editor.document.blocks[index];
+		htmlBlockCommands[0].run({ editor, blockId: b.id, blockType: b.type, blockSynthetic: false, canMoveUp: false, canMoveDown: false, isNested: false });
+		await findByRole('textbox', { name: 'HTML block source' });
+		await waitFor(() => expect(focusedCode()).not.toBeNull());
+		focusedCode()!.dispatch({ selection: { anchor: 0 } });
+		for (const k of typed) await key(k);
+		await key(move);
+		if (holder === null) {
+			// Nothing to leave for: the caret stays in the source, with what was typed.
+			expect(queryByRole('textbox', { name: 'HTML block source' })).not.toBeNull();
+			expect(focusedCode()?.state.doc.toString()).toBe(typed + '<div>old</div>');
+			expect(editor.source).toBe(saved);
+			return;
+		}
+		await waitFor(() => expect(editor.source).toBe(saved));
+		const target = editor.document.blocks.find((x) => editor.source.slice(x.sourceRange.start).startsWith(`${holder}\n`));
+		expect(focus.documentSelection?.blockId).toBe(target?.id);
+	});
+});
