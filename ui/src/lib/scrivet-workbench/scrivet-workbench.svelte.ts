@@ -13,6 +13,7 @@ import {
 	listOutdentItem,
 	listPromoteToTaskFromBodyShortcut,
 	mergeDraftInlineWithParser,
+	stepWarnings,
 	replaceInlineRangePreservingWraps,
 	sanitizeHtmlFragment,
 	serializeEditorBlock,
@@ -21,6 +22,7 @@ import {
 	type EditorBlock,
 	type MaterializedDocument
 } from 'scrivet';
+import { whenIdle, type IdleHandle } from 'scrivet/editor/idle-step';
 import { MarkdownFileSession } from './markdown-file-session.svelte';
 
 export interface OutlineRow {
@@ -156,17 +158,32 @@ export class ScrivetWorkbenchState {
 		return out;
 	});
 
-	/** The warnings of the last document, read once the edits pause (a long note's warnings take a whole reading). */
+	/** The warnings of the last document, worked out once the edits pause, a step at a time while the page is idle. */
 	warnings = $state<string[]>([]);
 	#warningsTimer: ReturnType<typeof setTimeout> | null = null;
+	#warningsStep: IdleHandle | null = null;
 
 	/** Reads the document's warnings a moment after its last change. */
 	scheduleWarnings(doc: MaterializedDocument | null, delay = 250): void {
 		if (this.#warningsTimer !== null) clearTimeout(this.#warningsTimer);
+		this.#warningsStep?.cancel();
+		this.#warningsStep = null;
 		this.#warningsTimer = setTimeout(() => {
 			this.#warningsTimer = null;
-			this.warnings = doc?.parseWarnings ?? [];
+			this.#readWarnings(doc);
 		}, delay);
+	}
+
+	#readWarnings(doc: MaterializedDocument | null): void {
+		if (!doc) {
+			this.warnings = [];
+			return;
+		}
+		this.#warningsStep = whenIdle((stop) => {
+			this.#warningsStep = null;
+			if (stepWarnings(doc, stop)) this.warnings = doc.parseWarnings;
+			else this.#readWarnings(doc);
+		});
 	}
 
 	async open(): Promise<void> {

@@ -6,7 +6,7 @@ import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { FIRST_SCREEN_BLOCKS, MarkdownEditor } from './markdown-editor.svelte';
-import { PARTIAL_READING_REST, ReparseCoordinator, readDocument } from '../reparse/coordinator';
+import { PARTIAL_READING_REST, ReparseCoordinator, readDocument, stepWarnings } from '../reparse/coordinator';
 import type { EditorBlock } from '../model/types';
 
 afterEach(cleanup);
@@ -142,9 +142,10 @@ describe('reading a long note a part at a time', () => {
 	// The warnings come from the reading itself, shared by every editor taking it, whether asked for
 	// before or after the rest is read: they are the whole text's, lines past the first screen included.
 	it.each([
-		['before the rest is read', false],
-		['after the rest is read', true]
-	])('gives the whole text\'s warnings when asked %s', (name, readRest) => {
+		['before the rest is read', false, 0],
+		['after the rest is read', true, 0],
+		['part way a step at a time, then the rest read', true, 200]
+	])('gives the whole text\'s warnings when asked %s', (name, readRest, steps) => {
 		const note = `${name}\n\n${longNote(PARTIAL_READING_REST * 3)}+++ Open toggle\n\n{{block:x}}\n\n\`\`\`js\nunclosed\n`;
 		const whole = readDocument(note, 'n.md').parseWarnings;
 		expect(whole.length).toBe(3);
@@ -152,6 +153,8 @@ describe('reading a long note a part at a time', () => {
 		const first = a.beginReading(note, 'n.md', FIRST_SCREEN_BLOCKS);
 		const other = b.beginReading(note, 'n.md', FIRST_SCREEN_BLOCKS);
 		expect(a.readingRest && b.readingRest).toBe(true);
+		// Working the warnings out reads on in the reading the rest is taken from.
+		for (let i = 0; i < steps; i++) expect(stepWarnings(first, () => true)).toBe(false);
 		if (readRest) {
 			const doc = a.continueReading(() => false)!;
 			expect(doc.parseWarnings).toEqual(whole);

@@ -68,6 +68,7 @@ import { buildCaretStops, CODE_KINDS, indexOfStop, stopTextLength, type CaretAdd
 import { insertPlainText } from './inline-surface.svelte';
 import { cutTableEnds, replaceAcrossCodeEnds, replaceSourceSpan, selectionAcrossSource, textAcrossBlocks, type TableCut } from './selection-across';
 import { pasteLinesIntoRow } from './paste-lines';
+import { whenIdle, type IdleHandle } from './idle-step';
 
 export interface LinkPreviewHooks {
 	fetch?: (url: string, signal: AbortSignal) => Promise<LinkPreviewPayload>;
@@ -89,32 +90,6 @@ export interface SetSourceOptions {
 
 /** The top-level blocks read before a long note is first drawn: two viewports of rows and more. */
 export const FIRST_SCREEN_BLOCKS = 100;
-/**
- * The longest step of the rest of a long note's reading: an idle period may last 50 ms, and a reply
- * or a click arriving meanwhile would wait for the step to end.
- */
-const REST_STEP_MS = 8;
-
-type IdleHandle = { cancel: () => void };
-
-function whenIdle(run: (stop: () => boolean) => void): IdleHandle {
-	const w = globalThis as { requestIdleCallback?: (cb: (d: { timeRemaining(): number }) => void, o?: { timeout: number }) => number; cancelIdleCallback?: (h: number) => void };
-	if (w.requestIdleCallback && w.cancelIdleCallback) {
-		const h = w.requestIdleCallback(
-			(d) => {
-				const end = performance.now() + REST_STEP_MS;
-				run(() => d.timeRemaining() < 1 || performance.now() >= end);
-			},
-			{ timeout: 500 }
-		);
-		return { cancel: () => w.cancelIdleCallback!(h) };
-	}
-	const h = setTimeout(() => {
-		const end = performance.now() + REST_STEP_MS;
-		run(() => performance.now() >= end);
-	}, 0);
-	return { cancel: () => clearTimeout(h) };
-}
 export interface NestedCommitOptions {
 	containerChild?: { topLevelIndex: number; childIndex: number };
 	sourceOffset?: number;

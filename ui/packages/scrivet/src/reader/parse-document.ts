@@ -24,7 +24,7 @@ import {
 	type RunLine
 } from '../block-specs/list-item/syntax';
 import { paragraphBlocksFromLines, peelLeadingTabFirstLineIndent } from '../block-specs/paragraph/syntax';
-import { collectWarnings } from './warnings';
+import { collectWarnings, warningSteps } from './warnings';
 
 export interface ParseOptions {
 	allowFrontmatter?: boolean;
@@ -88,6 +88,12 @@ export class DocumentReader {
 	document(warnings = true): EditorDocument {
 		const parseWarnings = warnings ? collectWarnings(this.#ctx, this.blocks, this.#unclosed) : [];
 		return { source: this.source, fileName: this.#fileName, blocks: this.blocks, parseWarnings };
+	}
+
+	/** The whole text's warnings a part at a time: it reads on a block a step, then works them out in steps. */
+	*warningSteps(): Generator<void, string[]> {
+		while (!this.readUntil(() => true)) yield;
+		return yield* warningSteps(this.#ctx, this.blocks, this.#unclosed);
 	}
 
 	#readNext(): void {

@@ -8,12 +8,26 @@ import { ALLOWED_TAGS, INLINE_HTML_TOKEN, parseHtmlTagToken } from '../model/htm
 import { sanitizeHtmlFragment } from '../model/html-policy';
 
 export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclosed: number[]): string[] {
+	const steps = warningSteps(ctx, blocks, unclosed);
+	for (;;) {
+		const r = steps.next();
+		if (r.done) return r.value;
+	}
+}
+
+/** Lines (or top-level blocks) looked at between two pauses of `warningSteps`. */
+const STEP_LINES = 2048;
+const pauseAt = (i: number) => i % STEP_LINES === STEP_LINES - 1;
+
+/** `collectWarnings` a part at a time: it pauses (yields) every few thousand lines and between passes. */
+export function* warningSteps(ctx: ReadContext, blocks: EditorBlock[], unclosed: number[]): Generator<void, string[]> {
 	const out: string[] = [];
 	const { lines, fences } = ctx;
 	for (const u of unclosed) out.push(`Unclosed code fence starting at line ${u + 1}.`);
 	out.push(...ctx.structureWarnings);
 
 	for (let i = 0; i < lines.length; i++) {
+		if (pauseAt(i)) yield;
 		const line = lines[i].line;
 		if (FENCE_OPEN.test(line)) continue;
 		const m = /^\s*(\+{3,})(?:-|\s+).*/.exec(line);
@@ -36,7 +50,9 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 
 	const inFence = new Uint8Array(lines.length);
 	for (const f of fences.values()) for (let k = f.openLine; k <= f.closeLine; k++) inFence[k] = 1;
+	yield;
 	for (let i = 0; i < lines.length; i++) {
+		if (pauseAt(i)) yield;
 		if (inFence[i]) continue;
 		const line = lines[i].line;
 		if (/\{\{\s*block:/.test(line)) {
@@ -46,10 +62,13 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 			out.push(`Line ${i + 1}: file embeds must occupy their own paragraph; use [[target]] inside prose.`);
 		}
 	}
+	yield;
 	const { defs, excluded } = collectDefinitionsAndExcluded(ctx.source);
+	yield;
 	const excludedStarts = new Set(excluded.map((e) => e.start));
 	const excludedLine = (i: number) => excludedStarts.has(lines[i].start);
 	for (let i = 0; i < lines.length; i++) {
+		if (pauseAt(i)) yield;
 		if (inFence[i] || excludedLine(i) || !lines[i].line.includes('][')  && !/\]\s+\[/.test(lines[i].line)) continue;
 		for (const m of lines[i].line.matchAll(/\[([^\][\n]*)\]\s*\[([^\][\n]*)\]/g)) {
 			if (m.index! > 0 && lines[i].line[m.index! - 1] === '[') continue;
@@ -58,6 +77,7 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 		}
 	}
 	for (let i = 0; i < lines.length; i++) {
+		if (pauseAt(i)) yield;
 		if (inFence[i] || !lines[i].line.includes('![')) continue;
 		for (const m of lines[i].line.matchAll(/!\[([^\][\n]*)\]\(/g)) {
 			if (parseImageLabelLayout(m[1]).malformed) out.push(`Malformed image format suffix at line ${i + 1}: ![${m[1]}](…)`);
@@ -66,7 +86,7 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 
 	const htmlLines = new Uint8Array(lines.length);
 	const canSanitize = typeof document !== 'undefined';
-	walkBlocks(blocks, (b) => {
+	const visit = (b: EditorBlock) => {
 		// The wrapper and lane tag lines of a column layout are structure, not inline HTML.
 		if (b.type === 'columns' || b.type === 'column') {
 			htmlLines[b.sourceRange.startLine] = 1;
@@ -78,7 +98,11 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 		if (canSanitize && sanitizeHtmlFragment(b.data.html).stripped) {
 			out.push(`Line ${b.data.startLine + 1}: HTML block contains content removed by the sanitizer.`);
 		}
-	});
+	};
+	for (let i = 0; i < blocks.length; i++) {
+		if (pauseAt(i)) yield;
+		walkBlocks([blocks[i]], visit);
+	}
 	let runStart = -1;
 	const flush = (endLine: number) => {
 		if (runStart < 0) return;
@@ -98,6 +122,7 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 		runStart = -1;
 	};
 	for (let i = 0; i < lines.length; i++) {
+		if (pauseAt(i)) yield;
 		if (inFence[i] || htmlLines[i]) flush(i - 1);
 		else if (runStart < 0) runStart = i;
 	}

@@ -51,32 +51,65 @@ export function readDocument(source: string, fileName: string | null = null): Ed
 	return applyInlineSecondPass(parseMarkdownDocument(source, fileName));
 }
 
-/** A document's warnings: read from its whole text only when first asked for. */
-interface WarningsCell {
-	value: string[] | null;
-	read: () => string[];
+/**
+ * A document's warnings: worked out from its whole text when first asked for, at once or a step at a
+ * time (`stepWarnings`), the same list either way.
+ */
+class WarningsCell {
+	#steps: Iterator<void, string[]> | null;
+
+	constructor(
+		public value: string[] | null,
+		steps: Iterator<void, string[]> | null = null
+	) {
+		this.#steps = steps;
+	}
+
+	/** Works on until the warnings are known or `stop` (asked after each step) says so; true once known. */
+	step(stop: () => boolean): boolean {
+		while (this.value === null) {
+			const r = this.#steps!.next();
+			if (r.done) {
+				this.value = r.value;
+				this.#steps = null;
+			} else if (stop()) return false;
+		}
+		return true;
+	}
+
+	get(): string[] {
+		this.step(() => false);
+		return this.value!;
+	}
 }
 
 function knownWarnings(value: string[]): WarningsCell {
-	return { value, read: () => value };
+	return new WarningsCell(value);
 }
 
-function warningsOf(cell: WarningsCell): string[] {
-	return (cell.value ??= cell.read());
+/** The warnings of `text`, read again from it when asked for. */
+function textWarnings(text: string, fileName: string | null): WarningsCell {
+	function* steps(): Generator<void, string[]> {
+		const reader = new DocumentReader(text, fileName);
+		yield;
+		return yield* reader.warningSteps();
+	}
+	return new WarningsCell(null, steps());
 }
 
 /** The warnings of the text `reader` reads, worked out from its reading (read to the end first) instead of a second one. */
 function readerWarnings(reader: DocumentReader): WarningsCell {
-	let left: DocumentReader | null = reader;
-	return {
-		value: null,
-		read: () => {
-			const r = left as DocumentReader;
-			left = null;
-			r.readUntil(() => false);
-			return r.document().parseWarnings;
-		}
-	};
+	return new WarningsCell(null, reader.warningSteps());
+}
+
+const warningsOfDocument = new WeakMap<EditorDocument, WarningsCell>();
+
+/**
+ * Works a handed-over document's warnings out a step at a time, until `stop` (asked after each step)
+ * says so: true once `doc.parseWarnings` is known and reading it costs nothing more.
+ */
+export function stepWarnings(doc: EditorDocument, stop: () => boolean): boolean {
+	return warningsOfDocument.get(doc)?.step(stop) ?? true;
 }
 
 /**
@@ -289,8 +322,7 @@ export class ReparseCoordinator {
 				const read = tryReorderReparse(source, fileName, this.current, options.layout);
 				if (read) {
 					doc = { source, fileName, blocks: reconcileBlockIds(previous.filter((b) => !b.sourceRange.synthetic), read, this.reconcileOptions), parseWarnings: [] };
-					const text = source;
-					warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
+					warnings = textWarnings(source, fileName);
 					this.lastMode = 'reorder';
 				}
 			}
@@ -300,8 +332,7 @@ export class ReparseCoordinator {
 				if (r) {
 					doc = r.document;
 					splice = { from: r.from, oldTo: previous.length - (r.document.blocks.length - r.to), newTo: r.to };
-					const text = source;
-					warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
+					warnings = textWarnings(source, fileName);
 					this.lastMode = 'region';
 					changed = r.changed;
 				}
@@ -311,8 +342,7 @@ export class ReparseCoordinator {
 				// The warnings (every HTML fragment sanitised) are worked out when first asked for.
 				const read = applyInlineSecondPass(parseMarkdownDocument(source, fileName, { warnings: false }));
 				doc = { ...read, blocks: reconcileBlockIds(previousReal, read.blocks, this.reconcileOptions) };
-				const text = source;
-				warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
+				warnings = textWarnings(source, fileName);
 			}
 			if (doc.blocks.length === 0) {
 				splice = null;
@@ -372,7 +402,8 @@ export class ReparseCoordinator {
 				return made;
 			}
 		});
-		Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
+		Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => cell.get() });
+		warningsOfDocument.set(materialized, cell);
 		if (splice) tellSplice(previous, doc.blocks, splice);
 		carryBlockIndex(previous, doc.blocks, movedOnly);
 		this.current = materialized;

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import { ReparseCoordinator, readDocument } from './coordinator';
+import { ReparseCoordinator, readDocument, stepWarnings } from './coordinator';
 import { reconcileBlockIds, tryRemapBlockIdAfterReparse } from './reconcile';
 import { movedOnly, shiftBlock, shiftBlockQuick, tryIncrementalReparse } from './incremental';
 import { findBlockLocation } from '../model/tree';
@@ -278,5 +278,39 @@ describe('blocks moved by an edit above them', () => {
 		const ids = (list: EditorBlock[]): string[] => list.flatMap((b) => [b.id, ...ids(b.children ?? [])]);
 		for (const id of ids(blocks)) expect(strip(findBlockLocation(moved, id)!.block)).toEqual(strip(findBlockLocation(fresh, id)!.block));
 		expect(moved.map((b) => strip({ ...b }))).toEqual(fresh.map(strip));
+	});
+});
+
+// After an edit the warnings are worked out a step at a time while the page is idle: the list is the
+// whole text's, line numbers past the edit and blocks a fence swallows or lets go included.
+describe('warnings worked out a step at a time', () => {
+	const filler = Array.from({ length: 1500 }, (_, i) => `para ${i}\n\n`).join('');
+	const tail = '{{block:x}}\n\nsee [a][missing]\n\n+++ Open\nbody\n';
+	const note = 'intro\n\n' + filler + tail;
+	const at = (text: string, what: string) => text.indexOf(what);
+	const openFence = note.slice(0, at(note, 'para 1400')) + '```\n' + note.slice(at(note, 'para 1400'));
+	const edits: [string, string, string][] = [
+		['a line typed mid-note', note, note.replace('para 10\n', 'para 10\n\n{{block:y}}\n')],
+		['a deletion across blocks', note, note.slice(0, at(note, 'para 5') + 3) + note.slice(at(note, 'para 9') + 3)],
+		['a fence opened above the last blocks', note, openFence],
+		['that fence closed before the toggle', openFence, openFence.replace('{{block:x}}\n', '{{block:x}}\n```\n')],
+		['a definition typed at the end', note, note + '\n[missing]: /x\n']
+	];
+
+	it.each(edits)('after %s', (_name, before, after) => {
+		const whole = readDocument(after, 'n.md').parseWarnings;
+		expect(whole).not.toEqual(readDocument(before, 'n.md').parseWarnings);
+		const [a, b] = [new ReparseCoordinator(), new ReparseCoordinator()];
+		a.reparse(before, 'n.md');
+		const doc = a.reparse(after, 'n.md');
+		let steps = 1;
+		while (!stepWarnings(doc, () => true) && steps < 1000) steps++;
+		// Part way through, the other editor showing the note takes the same reading and finishes it.
+		const other = b.reparse(after, 'n.md');
+		expect(b.lastMode).toBe('shared');
+		while (!stepWarnings(other, () => true)) steps++;
+		expect(steps).toBeGreaterThan(1000);
+		expect(other.parseWarnings).toEqual(whole);
+		expect(doc.parseWarnings).toBe(other.parseWarnings);
 	});
 });
