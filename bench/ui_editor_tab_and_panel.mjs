@@ -3,8 +3,8 @@
 // QUOREX_BIN) in headless Chromium. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_tab_and_panel.mjs [blocks|mib]…
 // "blocks": a note of 10,000 blocks of every kind the editor edits; "mib": a note of 1 MiB (the
-// largest the editor opens). 50 characters, 20 Enters and 10 Backspaces typed 40 ms apart in the middle of the note
-// in the tab, each key timed to the next painted frame (the Event Timing entry of the key when it took
+// largest the editor opens). 50 characters, 20 Enters and, after a pause of 1.05 s, 10 Backspaces
+// typed 40 ms apart in the middle of the note in the tab, each key timed to the next painted frame (the Event Timing entry of the key when it took
 // 16 ms or more, else the key-to-frame probe), against the same keys typed into a bare CodeMirror 6
 // page holding the same text in the same run. Prints p50 and max against their goals (p50 16 ms and
 // at most 1.5 times CodeMirror 6's, max 50 ms), the page's heap before and after the keys, and
@@ -29,8 +29,11 @@ const TIMEOUT = benchTimeout(300_000);
 const wanted = wantedParts();
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const TYPED = 'The quick brown fox jumps over the lazy dog, again';
-// Enter splits the row; Backspace in an empty row joins it to the one before.
+// Enter splits the row; Backspace in an empty row joins it to the one before. Before the Backspaces
+// the keys pause as long as the editors wait before they read the note's warnings, and a little more,
+// so that the next key comes while they read them.
 const KEYS = [...TYPED].concat(Array(20).fill('Enter'), Array(10).fill('Backspace'));
+const PAUSES = { [TYPED.length + 20]: 1050 };
 const GOAL = { p50: 16, ratio: 1.5, max: 50 };
 
 const TAB = '[data-module="page-tab"] [data-scrivet-editor]';
@@ -80,7 +83,7 @@ async function codeMirrorKeys(browser, text) {
 		await page.evaluate(installKeyProbe);
 		await page.evaluate((text) => window.__openCodeMirror(text, 'MIDDLE'), text);
 		await page.waitForTimeout(500);
-		return await typeKeys(page, KEYS);
+		return await typeKeys(page, KEYS, PAUSES);
 	} finally {
 		await context.close();
 	}
@@ -159,7 +162,7 @@ async function run(browser, label, text) {
 		const trace = process.env.BENCH_TRACE;
 		if (trace) await browser.startTracing(page, { path: trace, categories: ['devtools.timeline', 'blink.user_timing', 'v8.execute'] });
 		if (process.env.BENCH_FRAMES) await page.evaluate(watchLongFrames);
-		const keys = await typeKeys(page, KEYS);
+		const keys = await typeKeys(page, KEYS, PAUSES);
 		if (process.env.BENCH_FRAMES) console.log(await page.evaluate(longFramesSeen, KEYS));
 		if (trace) await browser.stopTracing();
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));

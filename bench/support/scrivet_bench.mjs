@@ -63,9 +63,10 @@ export async function openNote(page, file, view) {
 }
 
 /** Types `keys`, 40 ms apart; each key's time is its Event Timing entry when it took 16 ms or more, else the probe's. */
-export async function typeKeys(page, keys) {
+export async function typeKeys(page, keys, pauses = {}) {
 	await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
-	for (const key of keys) {
+	for (const [i, key] of keys.entries()) {
+		if (pauses[i]) await page.waitForTimeout(pauses[i]);
 		await page.keyboard.press(key === ' ' ? 'Space' : key);
 		await page.waitForTimeout(40);
 	}
