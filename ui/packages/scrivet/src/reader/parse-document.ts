@@ -55,8 +55,8 @@ export class DocumentReader {
 	/** The first line of the paragraph run the last piece was cut from, while the run goes on. */
 	#run: number | null = null;
 
-	constructor(readonly source: string, fileName: string | null = null, options: ParseOptions = {}) {
-		const lines = splitLinesWithOffsets(source);
+	/** `lines`: the text's lines, when already split. */
+	constructor(readonly source: string, fileName: string | null = null, options: ParseOptions = {}, lines = splitLinesWithOffsets(source)) {
 		const { fences, unclosed } = scanClosedFences(lines);
 		this.#ctx = { source, lines, fences, fileName, structureWarnings: [] };
 		this.#unclosed = unclosed;

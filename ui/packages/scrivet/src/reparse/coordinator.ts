@@ -1,7 +1,7 @@
 import type { EditorBlock, EditorDocument } from '../model/types';
 import { isSourceAnchored } from '../model/types';
 import { normalizeEmptySource, EMPTY_PARAGRAPH_MARKER } from '../model/empty';
-import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, type LineEndCounts } from '../model/lines';
+import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, splitLinesWithOffsets, type LineEndCounts } from '../model/lines';
 import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
 import { DocumentReader, parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPass, inlinePassOf } from '../inline/second-pass';
@@ -90,7 +90,9 @@ function knownWarnings(value: string[]): WarningsCell {
 /** The warnings of `text`, read again from it when asked for. */
 function textWarnings(text: string, fileName: string | null): WarningsCell {
 	function* steps(): Generator<void, string[]> {
-		const reader = new DocumentReader(text, fileName);
+		const lines = splitLinesWithOffsets(text);
+		yield;
+		const reader = new DocumentReader(text, fileName, {}, lines);
 		yield;
 		return yield* reader.warningSteps();
 	}
