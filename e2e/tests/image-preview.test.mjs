@@ -172,6 +172,19 @@ test('converting small.png to JPEG over an existing small.jpg asks first, and re
 	assert.equal(after.mtimeMs, before.mtimeMs, 'small.jpg is untouched');
 	assert.deepEqual(vipsSize(path.join(folder, 'small.jpg')), [64, 64], why());
 	assert.equal(await tab.locator('[data-testid="image-working-canvas"]').count(), 1, 'the editor stays open with its edits');
+
+	// Closing the tab over those unsaved edits asks first: keeping them leaves the tab and its editor, discarding closes it.
+	const pageTab = page.locator('[data-center-tab]').filter({ hasText: 'small.png' });
+	for (const answer of ['Cancel', 'Discard']) {
+		await pageTab.hover();
+		await pageTab.getByRole('button', { name: 'Close tab' }).click();
+		await dialog.getByText('You have unsaved changes. Discard them?').waitFor(TIMEOUT).catch(() => assert.fail(`no question on closing; ${why()}`));
+		await dialog.getByRole('button', { name: answer }).click();
+		await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+		if (answer === 'Cancel') assert.equal(await tab.locator('[data-testid="image-working-canvas"]').count(), 1, `kept edits close nothing; ${why()}`);
+	}
+	await pageTab.waitFor({ state: 'detached', ...TIMEOUT });
+	assert.deepEqual(vipsSize(small), [320, 200], 'small.png is untouched');
 });
 
 test('a broken image shows "Failed to load image" with Dismiss, a RAW file nothing can decode shows "No preview available", and a picture over 6000 pixels a side offers no Edit', async (t) => {

@@ -19,7 +19,8 @@ let dir;
 before(async () => {
 	dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-media-'));
 	const ffmpeg = (...args) => execFileSync('ffmpeg', ['-y', '-loglevel', 'error', ...args], { stdio: 'ignore' });
-	ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=6', '-ac', '2', '-metadata', 'title=Before', path.join(dir, 'song.mp3'));
+	// An ID3v1 tag beside the ID3v2 one, as many players write: a saved title must read back alone.
+	ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=6', '-ac', '2', '-metadata', 'title=Before', '-write_id3v1', '1', path.join(dir, 'song.mp3'));
 	ffmpeg(
 		'-f', 'lavfi', '-i', 'testsrc=size=160x90:rate=25:duration=3',
 		'-f', 'lavfi', '-i', 'sine=frequency=330:sample_rate=48000:duration=3',

@@ -1,6 +1,10 @@
 // The date functions: now, today, parsing, shifting, differences, ranges, formatting and the
 // calendar fields, all in the process's local time zone.
 
+#include <clocale>
+#include <ctime>
+#include <locale.h>
+
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -220,7 +224,7 @@ ValueResult parse_formula_date(std::string_view text, const date::time_zone* zon
   return date_value(QX_TRY(ms_from_local_date_time(local, zone)), std::nullopt, false);
 }
 
-// formatDate: the token rewriting, then our own printer of a whitelist of directives.
+// formatDate: the token rewriting, then the C locale's strftime for each directive it knows.
 
 constexpr std::pair<std::string_view, std::string_view> kTokens[] = {
     {"YYYY", "%Y"}, {"YY", "%y"}, {"MMMM", "%B"}, {"MMM", "%b"}, {"MM", "%m"},
@@ -244,52 +248,72 @@ std::string rewrite_tokens(std::string pattern) {
   return pattern;
 }
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kWeekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-
 FormulaError unsupported_directive(std::string_view directive) {
   return formula_error_with_message(error_code::date_format,
                                     fmt::format("formatDate() does not support the directive {}", directive));
 }
 
-FormulaResult<std::string> print_date(std::string_view pattern, const LocalDateTime& t) {
+// The conversions a C-locale strftime knows, and those it takes after E or O.
+constexpr std::string_view kConversions = "aAbBcCdDeFgGhHIjklmMnpPrRsStTuUVwWxXyYzZ%";
+constexpr std::string_view kEConversions = "cCxXyY";
+constexpr std::string_view kOConversions = "deHImMSuUVwWy";
+
+// Years keep at least four digits, as the YYYY token promises (and POSIX's %F).
+std::string four_digit_year(std::int64_t year) {
+  return year < 0 ? fmt::format("-{:04}", -year) : fmt::format("{:04}", year);
+}
+
+FormulaResult<std::string> print_date(std::string_view pattern, const LocalDateTime& t, std::int64_t ms,
+                                      const date::time_zone* zone) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  const FormulaZoneAt at = formula_zone_at(ms, zone);
+  const std::int64_t days = days_from_civil(t.date);
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(t.date.year - 1900);
+  tm.tm_mon = static_cast<int>(t.date.month) - 1;
+  tm.tm_mday = static_cast<int>(t.date.day);
+  tm.tm_hour = static_cast<int>(t.hour);
+  tm.tm_min = static_cast<int>(t.minute);
+  tm.tm_sec = static_cast<int>(t.second);
+  tm.tm_wday = static_cast<int>(iso_weekday(days) % 7);
+  tm.tm_yday = static_cast<int>(days - days_from_civil({t.date.year, 1, 1}));
+  tm.tm_isdst = 0;  // %z prints nothing for a negative flag; the offset and name are set below
+  tm.tm_gmtoff = static_cast<long>(at.offset);
+  tm.tm_zone = at.abbreviation.c_str();
+
   std::string out;
-  std::int64_t days = days_from_civil(t.date);
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') {
       out += pattern[i];
       continue;
     }
+    std::size_t start = i;
     if (i + 1 >= pattern.size()) {
       return fail(formula_error_with_message(error_code::date_format, "formatDate() pattern ends with a lone %"));
     }
     char d = pattern[++i];
-    switch (d) {
-      case 'Y':
-        out += t.date.year < 0 ? fmt::format("-{:04}", -t.date.year) : fmt::format("{:04}", t.date.year);
-        break;
-      case 'y': out += fmt::format("{:02}", t.date.year - floor_div(t.date.year, 100) * 100); break;
-      case 'B': out += kMonths[t.date.month - 1]; break;
-      case 'b': out += std::string_view(kMonths[t.date.month - 1]).substr(0, 3); break;
-      case 'm': out += fmt::format("{:02}", t.date.month); break;
-      case 'd': out += fmt::format("{:02}", t.date.day); break;
-      case 'e': out += fmt::format("{:2}", t.date.day); break;
-      case 'H': out += fmt::format("{:02}", t.hour); break;
-      case 'I': out += fmt::format("{:02}", t.hour % 12 == 0 ? 12 : t.hour % 12); break;
-      case 'p': out += t.hour < 12 ? "AM" : "PM"; break;
-      case 'M': out += fmt::format("{:02}", t.minute); break;
-      case 'S': out += fmt::format("{:02}", t.second); break;
-      case 'a': out += std::string_view(kWeekdays[iso_weekday(days) - 1]).substr(0, 3); break;
-      case 'A': out += kWeekdays[iso_weekday(days) - 1]; break;
-      case 'j': out += fmt::format("{:03}", days - days_from_civil({t.date.year, 1, 1}) + 1); break;
-      case '%': out += '%'; break;
-      default: {
-        std::size_t start = i;
-        // The directive with the whole character that follows the %.
-        while (i + 1 < pattern.size() && (static_cast<unsigned char>(pattern[i + 1]) & 0xC0) == 0x80) ++i;
-        return fail(unsupported_directive("%" + std::string(pattern.substr(start, i - start + 1))));
-      }
+    bool known = kConversions.find(d) != std::string_view::npos;
+    if ((d == 'E' || d == 'O') && i + 1 < pattern.size()) {
+      std::string_view allowed = d == 'E' ? kEConversions : kOConversions;
+      d = pattern[++i];
+      known = allowed.find(d) != std::string_view::npos;
+    }
+    if (!known) {
+      // The directive with the whole character that follows the %.
+      while (i + 1 < pattern.size() && (static_cast<unsigned char>(pattern[i + 1]) & 0xC0) == 0x80) ++i;
+      return fail(unsupported_directive(pattern.substr(start, i - start + 1)));
+    }
+    if (d == 'Y' || d == 'F') {
+      out += four_digit_year(t.date.year);
+      if (d == 'F') out += fmt::format("-{:02}-{:02}", t.date.month, t.date.day);
+    } else if (d == 's') {
+      // The instant itself: strftime would read the process's zone instead of the value's.
+      out += fmt::format("{}", floor_div(ms, 1000));
+    } else {
+      const std::string directive(pattern.substr(start, i - start + 1));
+      char buffer[128];
+      out.append(buffer, c_locale ? strftime_l(buffer, sizeof buffer, directive.c_str(), &tm, c_locale)
+                                     : std::strftime(buffer, sizeof buffer, directive.c_str(), &tm));
     }
   }
   return out;
@@ -303,7 +327,7 @@ ValueResult format_date(BuiltinArguments& args, BuiltinContext& ctx) {
   if (rewritten.size() + 64 > kFormulaTextLimit) return fail(formula_errors::text_limit());
   LocalDateTime local = QX_TRY(local_date_time_from_ms(date.start, ctx.time_zone));
   QX_TRY_VOID(charge_construction_memory(ctx.budget, rewritten.size() + 64));
-  return make_text_value(QX_TRY(print_date(rewritten, local)));
+  return make_text_value(QX_TRY(print_date(rewritten, local, date.start, ctx.time_zone)));
 }
 
 unsigned iso_week(std::int64_t days) {

@@ -131,6 +131,16 @@ FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms, const date
   return out;
 }
 
+FormulaZoneAt formula_zone_at(std::int64_t ms, const date::time_zone* zone) {
+  if (!zone) return {};
+  try {
+    auto info = zone->get_info(date::sys_seconds{std::chrono::seconds{clamp_query(floor_div(ms, 1000))}});
+    return {info.offset.count(), info.abbrev};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local, const date::time_zone* zone) {
   if (!formula_year_supported(local.date.year)) return fail(formula_errors::local_time_missing());
   std::int64_t days = days_from_civil(local.date);

@@ -4,6 +4,7 @@
 // our own, and the process's time zone (TZ, else /etc/localtime) from the zone database.
 
 #include <cstdint>
+#include <string>
 
 #include "formula/engine/value_limits.h"
 
@@ -46,6 +47,13 @@ const date::time_zone* resolve_formula_time_zone();
 
 // "Date is outside the supported range" when the local date leaves the supported years.
 FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms, const date::time_zone* zone);
+// The zone's UTC offset (seconds east) and abbreviation at an instant; offset 0 and "UTC"
+// without a zone.
+struct FormulaZoneAt {
+  std::int64_t offset = 0;
+  std::string abbreviation = "UTC";
+};
+FormulaZoneAt formula_zone_at(std::int64_t ms, const date::time_zone* zone);
 // A skipped local time, or one outside the range: "Local date and time does not exist"; a
 // repeated one gives the earlier instant.
 FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local, const date::time_zone* zone);

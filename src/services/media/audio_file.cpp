@@ -1,8 +1,11 @@
 #include "services/media/audio_file.h"
 
 #include <taglib/aifffile.h>
+#include <taglib/apetag.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
@@ -97,6 +100,46 @@ void set_tag_properties(TagLib::Tag& tag, const TagLib::PropertyMap& props) {
   } else {
     tag.setProperties(props);
   }
+}
+
+TagList tags_of(OpenedAudio& o) {
+  TagList out;
+  switch (o.format) {
+    case AudioFormat::mp3:
+    case AudioFormat::aac: {
+      auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
+      if (f.hasID3v2Tag()) out.tags.emplace_back(out.primary = f.ID3v2Tag(), false);
+      if (f.hasAPETag()) out.tags.emplace_back(f.APETag(), false);
+      if (f.hasID3v1Tag()) out.tags.emplace_back(f.ID3v1Tag(), true);
+      break;
+    }
+    case AudioFormat::flac: {
+      auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
+      if (f.hasXiphComment()) out.tags.emplace_back(out.primary = f.xiphComment(), false);
+      if (f.hasID3v2Tag()) out.tags.emplace_back(f.ID3v2Tag(), false);
+      if (f.hasID3v1Tag()) out.tags.emplace_back(f.ID3v1Tag(), true);
+      break;
+    }
+    case AudioFormat::mp4:
+    case AudioFormat::vorbis:
+    case AudioFormat::opus:
+      if (auto* tag = o.file->tag()) out.tags.emplace_back(out.primary = tag, false);
+      break;
+    case AudioFormat::wav: {
+      auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
+      if (f.hasID3v2Tag()) out.tags.emplace_back(out.primary = f.ID3v2Tag(), false);
+      if (f.hasInfoTag()) out.tags.emplace_back(f.InfoTag(), false);
+      break;
+    }
+    case AudioFormat::aiff: {
+      auto& f = static_cast<TagLib::RIFF::AIFF::File&>(*o.file);
+      if (f.hasID3v2Tag()) out.tags.emplace_back(out.primary = f.tag(), false);
+      break;
+    }
+    case AudioFormat::unknown: break;
+  }
+  if (!out.primary && !out.tags.empty()) out.primary = out.tags.front().first;
+  return out;
 }
 
 }  // namespace quorex::media

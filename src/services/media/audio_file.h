@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/result.h"
 
@@ -35,6 +37,15 @@ struct OpenedAudio {
 Result<OpenedAudio> open_audio_stream(std::unique_ptr<TagLib::IOStream> stream, AudioFormat format);
 // Read-only; "Failed to open audio file: " and the system's message when it cannot be opened.
 Result<OpenedAudio> open_audio_file(const std::filesystem::path& path, AudioFormat format);
+
+// The tags a file is read from, in reading order: the primary one first where the file has it,
+// then the others its format may carry beside it (APE and ID3v1 in MPEG, ID3v2 and ID3v1 in
+// FLAC, INFO in WAV). Without its primary tag the first one read stands in.
+struct TagList {
+  std::vector<std::pair<TagLib::Tag*, bool>> tags;  // the tag, whether it is ID3v1
+  TagLib::Tag* primary = nullptr;
+};
+TagList tags_of(OpenedAudio& o);
 
 // TagLib's base Tag maps only its seven basic fields: each tag format is asked itself.
 TagLib::PropertyMap tag_properties(TagLib::Tag& tag);

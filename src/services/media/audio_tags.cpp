@@ -8,6 +8,7 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -218,6 +219,39 @@ void apply_field(TagLib::PropertyMap& props, AudioFormat format, const std::stri
   } else {
     props.replace(utf8(it->second), TagLib::StringList(utf8(value)));
   }
+}
+
+// Whether ID3v1 keeps `values` of `key` unchanged: one Latin-1 text of at most 30 bytes (28 for
+// the comment beside a track number), a four-digit year, a track of 1 to 255, a genre of its list.
+bool id3v1_holds(const TagLib::Tag& tag, const TagLib::String& key, const TagLib::StringList& values) {
+  if (values.size() != 1) return false;
+  const TagLib::String& v = values.front();
+  if (key == "DATE") return v.size() == 4 && v.toInt() > 0 && TagLib::String::number(v.toInt()).size() == 4;
+  if (key == "TRACKNUMBER") return v.toInt() >= 1 && v.toInt() <= 255 && TagLib::String::number(v.toInt()) == v;
+  if (key == "GENRE") return TagLib::ID3v1::genreIndex(v) != 255;
+  const unsigned limit = key == "COMMENT" && tag.track() != 0 ? 28 : 30;
+  return v.isLatin1() && v.data(TagLib::String::Latin1).size() <= limit;
+}
+
+// Sets the changed fields in another tag the file is read from; a field that tag cannot hold as
+// given is emptied there instead, so that the file never reads two different texts for one field.
+void mirror_fields(TagLib::Tag& tag, bool id3v1, AudioFormat format, const std::map<std::string, std::string>& fields) {
+  const auto before = tag_properties(tag);
+  auto wanted = before;
+  for (const auto& [field, value] : fields) apply_field(wanted, format, field, value);
+  set_tag_properties(tag, wanted);
+  auto stored = tag_properties(tag);
+  bool emptied = false;
+  for (const auto& [key, values] : wanted) {
+    if (auto was = before.find(key); was != before.end() && was->second == values) continue;
+    auto now = stored.find(key);
+    if (now == stored.end()) continue;
+    if (now->second != values || (id3v1 && !id3v1_holds(tag, key, values))) {
+      stored.erase(key);
+      emptied = true;
+    }
+  }
+  if (emptied) set_tag_properties(tag, stored);
 }
 
 struct NewCover {
@@ -528,6 +562,9 @@ Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, AudioFormat form
   auto props = tag_properties(*target);
   for (const auto& [field, value] : input.fields) apply_field(props, format, field, value);
   set_tag_properties(*target, props);
+  for (const auto& [tag, id3v1] : tags_of(opened).tags) {
+    if (tag != target) mirror_fields(*tag, id3v1, format, input.fields);
+  }
   if (input.cover_art.state != CoverArtChoice::State::unchanged) replace_covers(opened, target, cover);
   if (format == AudioFormat::mp4 && !mp4_offset_tables_fit(*bytes->data())) return fail(kOverrun);
   const bool saved = save(opened);

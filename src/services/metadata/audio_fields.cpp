@@ -294,51 +294,6 @@ void collect_tag(MetadataMap& fields, TagLib::Tag& tag, bool id3v1) {
   }
 }
 
-struct TagList {
-  std::vector<std::pair<TagLib::Tag*, bool>> tags;  // the tag, whether it is ID3v1
-  TagLib::Tag* primary = nullptr;
-};
-
-TagList tags_of(media::OpenedAudio& o) {
-  TagList out;
-  switch (o.format) {
-    case AudioFormat::mp3:
-    case AudioFormat::aac: {
-      auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
-      if (f.hasID3v2Tag()) out.tags.emplace_back(out.primary = f.ID3v2Tag(), false);
-      if (f.hasAPETag()) out.tags.emplace_back(f.APETag(), false);
-      if (f.hasID3v1Tag()) out.tags.emplace_back(f.ID3v1Tag(), true);
-      break;
-    }
-    case AudioFormat::flac: {
-      auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
-      if (f.hasXiphComment()) out.tags.emplace_back(out.primary = f.xiphComment(), false);
-      if (f.hasID3v2Tag()) out.tags.emplace_back(f.ID3v2Tag(), false);
-      if (f.hasID3v1Tag()) out.tags.emplace_back(f.ID3v1Tag(), true);
-      break;
-    }
-    case AudioFormat::mp4:
-    case AudioFormat::vorbis:
-    case AudioFormat::opus:
-      if (auto* tag = o.file->tag()) out.tags.emplace_back(out.primary = tag, false);
-      break;
-    case AudioFormat::wav: {
-      auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
-      if (f.hasID3v2Tag()) out.tags.emplace_back(out.primary = f.ID3v2Tag(), false);
-      if (f.hasInfoTag()) out.tags.emplace_back(f.InfoTag(), false);
-      break;
-    }
-    case AudioFormat::aiff: {
-      auto& f = static_cast<TagLib::RIFF::AIFF::File&>(*o.file);
-      if (f.hasID3v2Tag()) out.tags.emplace_back(out.primary = f.tag(), false);
-      break;
-    }
-    case AudioFormat::unknown: break;
-  }
-  if (!out.primary && !out.tags.empty()) out.primary = out.tags.front().first;
-  return out;
-}
-
 int bits_per_sample(const TagLib::AudioProperties& p) {
   if (auto* x = dynamic_cast<const TagLib::FLAC::Properties*>(&p)) return x->bitsPerSample();
   if (auto* x = dynamic_cast<const TagLib::RIFF::WAV::Properties*>(&p)) return x->bitsPerSample();
@@ -466,7 +421,7 @@ Result<MetadataMap> read_audio_fields(const fs::path& path) {
   auto opened = QX_TRY(media::open_audio_file(path, media::audio_format_of_file(path)));
   MetadataMap fields;
   collect_properties(fields, opened, path);
-  const auto tags = tags_of(opened);
+  const auto tags = media::tags_of(opened);
   for (const auto& [tag, id3v1] : tags.tags) collect_tag(fields, *tag, id3v1);
   add_aliases(fields, tags.primary);
   return fields;

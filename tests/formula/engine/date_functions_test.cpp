@@ -1,6 +1,7 @@
 // The date functions under fixed time zones: UTC, and Europe/Berlin with its skipped hour on
 // 2024-03-31 and its repeated hour on 2024-10-27.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -114,20 +115,82 @@ TEST(FormulaDateFunctions, NowAndTodayReadTheBatchTime) {
   EXPECT_EQ(describe(e.run("now() = now()")), boolean(true));
 }
 
-TEST(FormulaDateFunctions, FormatDatePrintsOnlyWhitelistedDirectives) {
+TEST(FormulaDateFunctions, FormatDateTokensAndErrors) {
   ScopedTimeZone utc("UTC");
   const std::string at = R"(parseDate("2024-03-05T14:07:09Z"))";
   auto format = [&](std::string_view pattern) { return eval("formatDate(" + at + ", \"" + std::string(pattern) + "\")"); };
   EXPECT_EQ(format("YYYY-MM-DD HH:mm:ss"), text("2024-03-05 14:07:09"));
   EXPECT_EQ(format("DD MMMM YYYY"), text("05 March 2024"));
   EXPECT_EQ(format("MMM YY"), text("Mar 24"));
-  EXPECT_EQ(format("%a %A %e %j %I %p %%"), text("Tue Tuesday  5 065 02 PM %"));
   EXPECT_EQ(format("YYYYY"), text("%y"));
-  EXPECT_EQ(format("%Z"), "formula-date-format: formatDate() does not support the directive %Z");
-  EXPECT_EQ(format("%z"), "formula-date-format: formatDate() does not support the directive %z");
-  EXPECT_EQ(format("%n%s"), "formula-date-format: formatDate() does not support the directive %n");
+  EXPECT_EQ(format("%q"), "formula-date-format: formatDate() does not support the directive %q");
+  EXPECT_EQ(format("%Ek"), "formula-date-format: formatDate() does not support the directive %Ek");
+  EXPECT_EQ(format("%\xC3\xA9"), "formula-date-format: formatDate() does not support the directive %\xC3\xA9");
   EXPECT_EQ(format("50%"), "formula-date-format: formatDate() pattern ends with a lone %");
+  EXPECT_EQ(format("%E"), "formula-date-format: formatDate() does not support the directive %E");
   EXPECT_EQ(eval(R"(formatDate(-62198755200000, "YYYY"))"), text("-0001"));
+  EXPECT_EQ(eval(R"(formatDate(-62198755200000, "%F"))"), text("-0001-01-01"));
+}
+
+// Each directive of the C locale on a Monday in the first ISO week of the next year, at the
+// end of a leap year (winter time), and on a Sunday morning in summer time.
+TEST(FormulaDateFunctions, FormatDatePrintsEveryDirectiveOfTheCLocale) {
+  ScopedTimeZone berlin("Europe/Berlin");
+  struct Case {
+    std::string_view directive, december, july;
+  };
+  const Case cases[] = {
+      {"%a", "Mon", "Sun"},
+      {"%A", "Monday", "Sunday"},
+      {"%b", "Dec", "Jul"},
+      {"%B", "December", "July"},
+      {"%c", "Mon Dec 30 14:07:09 2024", "Sun Jul  4 09:05:04 2021"},
+      {"%C", "20", "20"},
+      {"%d", "30", "04"},
+      {"%D", "12/30/24", "07/04/21"},
+      {"%e", "30", " 4"},
+      {"%F", "2024-12-30", "2021-07-04"},
+      {"%g", "25", "21"},
+      {"%G", "2025", "2021"},
+      {"%h", "Dec", "Jul"},
+      {"%H", "14", "09"},
+      {"%I", "02", "09"},
+      {"%j", "365", "185"},
+      {"%k", "14", " 9"},
+      {"%l", " 2", " 9"},
+      {"%m", "12", "07"},
+      {"%M", "07", "05"},
+      {"%n", "\\n", "\\n"},
+      {"%p", "PM", "AM"},
+      {"%P", "pm", "am"},
+      {"%r", "02:07:09 PM", "09:05:04 AM"},
+      {"%R", "14:07", "09:05"},
+      {"%s", "1735564029", "1625382304"},
+      {"%S", "09", "04"},
+      {"%t", "\\t", "\\t"},
+      {"%T", "14:07:09", "09:05:04"},
+      {"%u", "1", "7"},
+      {"%U", "52", "27"},
+      {"%V", "01", "26"},
+      {"%w", "1", "0"},
+      {"%W", "53", "26"},
+      {"%x", "12/30/24", "07/04/21"},
+      {"%X", "14:07:09", "09:05:04"},
+      {"%y", "24", "21"},
+      {"%Y", "2024", "2021"},
+      {"%z", "+0100", "+0200"},
+      {"%Z", "CET", "CEST"},
+      {"%%", "%", "%"},
+      {"%Ec", "Mon Dec 30 14:07:09 2024", "Sun Jul  4 09:05:04 2021"},
+      {"%EY", "2024", "2021"},
+      {"%OV", "01", "26"},
+  };
+  for (const Case& c : cases) {
+    for (auto [at, expected] : {std::pair{"2024-12-30T14:07:09+01:00", c.december}, std::pair{"2021-07-04T09:05:04+02:00", c.july}}) {
+      EXPECT_EQ(eval(fmt::format(R"(formatDate(parseDate("{}"), "{}"))", at, c.directive)), text(expected))
+          << c.directive << " at " << at;
+    }
+  }
 }
 
 }  // namespace

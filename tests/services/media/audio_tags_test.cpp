@@ -24,6 +24,7 @@
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "services/media/audio_file.h"
 #include "services/media/media_fixture.h"
 #include "services/metadata/audio_fields.h"
 #include "services/metadata/metadata_service.h"
@@ -163,6 +164,46 @@ TEST_F(AudioFixtures, AnAlbumSaveKeepsATitleBothTagsShare) {
   auto props = id3v2_properties(mp3);
   EXPECT_EQ(prop(props, "TITLE"), "Song");
   EXPECT_EQ(prop(props, "ALBUM"), "Album 2");
+}
+
+// A changed field reads back as typed from a file that also carries ID3v1: the old tag takes the
+// text, or is emptied where it cannot hold it, and never adds a second, older text.
+TEST_F(AudioFixtures, AFieldSavedIntoAnMp3WithId3v1ReadsBackAsTyped) {
+  struct Case {
+    std::string field, key, value, id3v1;
+  };
+  const std::string long_album = "An Album Whose Name Is Longer Than Thirty Bytes";
+  const std::vector<Case> cases{
+      {"album", "Album", "Second Album", "Second Album"},
+      {"album", "Album", long_album, ""},
+      {"title", "Title", "Caf\xC3\xA9 \xE2\x9C\x93", ""},
+      {"artist", "Artist", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto mp3 = copy_of(c.field + std::to_string(c.value.size()) + ".mp3");
+    {
+      TagLib::MPEG::File f(mp3.c_str());
+      for (TagLib::Tag* tag : {static_cast<TagLib::Tag*>(f.ID3v2Tag(true)), static_cast<TagLib::Tag*>(f.ID3v1Tag(true))}) {
+        tag->setTitle("Song");
+        tag->setArtist("The Band");
+        tag->setAlbum("First Album");
+      }
+      ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::ID3v1, TagLib::File::StripNone,
+                         TagLib::ID3v2::v4));
+    }
+    ASSERT_TRUE(write(mp3, {{c.field, c.value}}));
+    const auto fields = metadata::read_audio_fields(mp3);
+    ASSERT_TRUE(fields);
+    const auto read = fields->find(c.key);
+    EXPECT_EQ(read == fields->end() ? "" : read->second, c.value) << c.value;
+    TagLib::MPEG::File f(mp3.c_str());
+    ASSERT_TRUE(f.hasID3v1Tag());
+    const auto props = f.ID3v1Tag()->properties();
+    const auto v1 = props.find(c.key == "Album" ? "ALBUM" : c.key == "Title" ? "TITLE" : "ARTIST");
+    EXPECT_EQ(v1 == props.end() ? "" : media::utf8(v1->second.front()), c.id3v1) << c.value;
+    // The fields nobody changed stay in both tags.
+    EXPECT_EQ(fields->at(c.key == "Title" ? "Album" : "Title"), c.key == "Title" ? "First Album" : "Song");
+  }
 }
 
 TEST_F(AudioFixtures, YearReplacesTheFirstFourCharactersOfARecordingDate) {

@@ -68,6 +68,21 @@ describe('image preview session', () => {
 		expect(controls.cancel).not.toHaveBeenCalled();
 	});
 
+	it('asks before a tab closes over unsaved edits, and holds it while a save runs', async () => {
+		// A person who keeps the edits: only a dirty editor is asked.
+		const confirm = vi.fn(async (isDirty: boolean) => !isDirty);
+		const session = new ImagePreviewSession(confirm);
+		session.update({ currentTool: 'crop', isDirty: false });
+		expect(await session.editor!.onFinalize!()).toBe(true);
+		session.update({ isDirty: true });
+		expect(await session.editor!.onFinalize!()).toBe(false);
+		expect(confirm).toHaveBeenLastCalledWith(true);
+		confirm.mockResolvedValueOnce(true);
+		expect(await session.editor!.onFinalize!()).toBe(true);
+		session.update({ saving: true });
+		expect(await session.editor!.onFinalize!()).toBe(false);
+	});
+
 	it('hands the pending first tool over once', () => {
 		const session = new ImagePreviewSession();
 		session.setPendingFirstTool();

@@ -1,5 +1,6 @@
 // One image session per file, shared by the File panel, the Gallery stage and the Page tab.
 import type { PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
+import { confirmDiscardUnsavedChanges } from '$lib/preview/preview-toolbar.logic';
 import type { EditorTool } from './editor/image-save.logic';
 import { PendingFirstTool, type EditTool } from './image-pending-edit.logic';
 
@@ -33,6 +34,11 @@ export class ImagePreviewSession implements PreviewSession {
 
 	#pending = new PendingFirstTool();
 	#controls: ImageEditorControls | undefined;
+	readonly #confirmDiscard: (isDirty: boolean) => Promise<boolean>;
+
+	constructor(confirmDiscard: (isDirty: boolean) => Promise<boolean> = (isDirty) => confirmDiscardUnsavedChanges(isDirty)) {
+		this.#confirmDiscard = confirmDiscard;
+	}
 
 	readonly changeTool = (tool: EditorTool) => this.#controls?.changeTool(tool);
 	readonly save = (asCopy = false) => this.#controls?.save(asCopy);
@@ -47,6 +53,8 @@ export class ImagePreviewSession implements PreviewSession {
 			isDirty: this.isDirty,
 			saving: this.saving,
 			onSave: () => this.save(false),
+			// The edits live in the editor that closes with its tab: closing asks first, as leaving the tool does.
+			onFinalize: async () => !this.saving && (await this.#confirmDiscard(this.isDirty)),
 			onRevert: () => this.cancel(),
 			revertLabel: 'Cancel',
 			revertTitle: 'Cancel',
