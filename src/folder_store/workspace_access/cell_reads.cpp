@@ -7,14 +7,14 @@
 #include <string>
 #include <utility>
 
+#include "core/sqlite/transaction.h"
 #include "folder_store/workspace_access/relation_target_reads.h"
 #include "folder_store/workspace_access/rollup_planning.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/global_properties.h"
-#include "folder_store/workspace_data/stored_cells.h"
 #include "folder_store/workspace_data/rollup_values.h"
+#include "folder_store/workspace_data/stored_cells.h"
 #include "formula/engine/formula_cells.h"
-#include "core/sqlite/transaction.h"
 #include "workspace/computations/member_paths.h"
 
 namespace quorex::folder_store {
