@@ -63,20 +63,40 @@ Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspa
     const bool known = std::ranges::any_of(snapshot.properties, [&](const auto& p) { return p.id == id; });
     if (known && std::ranges::find(wanted, id) == wanted.end()) wanted.push_back(std::move(id));
   }
-  workspace::WorkspaceCellRequest request{snapshot.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Semantic, 0};
-  const std::size_t count = snapshot.files.size();
-  request.cells.reserve(wanted.size() * count);
-  for (const auto& id : wanted) {
-    for (const auto& file : snapshot.files) request.cells.push_back({file.id, id});
+  // Stored properties read whole columns straight from the store; formulas, rollups, relations
+  // and global properties through the cell read, which computes or names their values.
+  std::vector<std::string> stored;
+  std::vector<std::string> computed;
+  for (auto& id : wanted) {
+    const auto& def = *std::ranges::find_if(snapshot.properties, [&](const auto& p) { return p.id == id; });
+    (folder_store::reads_as_stored(def) ? stored : computed).push_back(id);
   }
-  auto read = QX_TRY(folder_store::read_workspace_cells(*access, std::move(request)));
-  // The answers come in the request's order: property by property, each in the files' order.
+  const std::size_t count = snapshot.files.size();
+  std::vector<std::string> members;
+  members.reserve(count);
+  for (const auto& file : snapshot.files) members.push_back(file.id);
+  std::vector<workspace::WorkspaceValueColumn> read;
+  if (!stored.empty()) read = QX_TRY(folder_store::read_stored_columns(*access, snapshot.descriptor.workspaceId, stored, members));
+  if (!computed.empty()) {
+    workspace::WorkspaceCellRequest request{snapshot.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Semantic, 0};
+    request.cells.reserve(computed.size() * count);
+    for (const auto& id : computed) {
+      for (const auto& member : members) request.cells.push_back({member, id});
+    }
+    auto cells = QX_TRY(folder_store::read_workspace_cells(*access, std::move(request)));
+    // The answers come in the request's order: property by property, each in the files' order.
+    for (std::size_t p = 0; p < computed.size(); ++p) {
+      auto& column = read.emplace_back(workspace::WorkspaceValueColumn{computed[p], {}});
+      column.cells.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) column.cells.push_back(std::move(cells.cells[p * count + i].value));
+    }
+  }
+  // In the order asked.
   auto& columns = snapshot.values.emplace();
   columns.reserve(wanted.size());
-  for (std::size_t p = 0; p < wanted.size(); ++p) {
-    auto& column = columns.emplace_back(workspace::WorkspaceValueColumn{std::move(wanted[p]), {}});
-    column.cells.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) column.cells.push_back(std::move(read.cells[p * count + i].value));
+  for (const auto& id : wanted) {
+    auto found = std::ranges::find_if(read, [&](const auto& c) { return c.propertyId == id; });
+    columns.push_back(std::move(*found));
   }
   return snapshot;
 }

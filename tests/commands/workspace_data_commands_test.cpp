@@ -252,6 +252,13 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotHoldsEveryMembersCellsOfTheAskedProper
   snapshot = open(asked);
   EXPECT_EQ(cell(snapshot, b, cost)["valueNumber"], 7);
   EXPECT_EQ(cell(snapshot, b, twice)["valueNumber"], 14);
+  // Stored and derived columns are read apart; they come in the order asked.
+  snapshot = open(R"([")" + twice.to_string() + R"(",")" + cost.to_string() + R"("])");
+  ASSERT_EQ(snapshot["values"].size(), 2u) << snapshot.dump();
+  EXPECT_EQ(snapshot["values"][0]["propertyId"], twice.to_string());
+  EXPECT_EQ(snapshot["values"][1]["propertyId"], cost.to_string());
+  EXPECT_EQ(cell(snapshot, a, twice)["valueNumber"], 10);
+  EXPECT_EQ(cell(snapshot, a, cost)["valueNumber"], 5);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "core/sqlite/transaction.h"
 #include "folder_store/workspace_access/relation_target_reads.h"
 #include "folder_store/workspace_access/rollup_planning.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/rollup_values.h"
+#include "folder_store/workspace_data/stored_cells.h"
 #include "formula/engine/formula_cells.h"
 #include "workspace/computations/member_paths.h"
 
@@ -209,6 +212,50 @@ Result<workspace::WorkspaceCellResponse> read_workspace_cells(WorkspaceAccess& a
     if (probe) ++probe->restarts;
   }
   return fail("Workspace cell read was overtaken by changes " + std::to_string(kCellReadAttempts) + " times");
+}
+
+bool reads_as_stored(const PropertyDef& property) {
+  return property.type != workspace::PropertyType::Formula && property.type != workspace::PropertyType::Rollup &&
+         property.type != workspace::PropertyType::Relation && !workspace::global_slot_of_property_id(property.id);
+}
+
+Result<std::vector<workspace::WorkspaceValueColumn>> read_stored_columns(WorkspaceAccess& access,
+                                                                         const std::string& workspace_id,
+                                                                         const std::vector<std::string>& properties,
+                                                                         const std::vector<std::string>& members) {
+  std::vector<Uuid> member_ids;
+  member_ids.reserve(members.size());
+  for (const std::string& member : members) {
+    auto id = parse_uuid(member);
+    if (!id) return fail("Invalid member ID " + member + ": " + id.error());
+    member_ids.push_back(*id);
+  }
+  return with_workspace_reader_by_id(
+      access, workspace_id,
+      [&](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::vector<workspace::WorkspaceValueColumn>> {
+        std::optional<sqlite::Transaction> snapshot;
+        if (!db.in_transaction()) {
+          auto begun = sqlite::Transaction::begin(db);
+          if (!begun) return fail("failed to read Workspace cells: " + begun.error().message);
+          snapshot.emplace(std::move(*begun));
+        }
+        workspace::StoredCellReader stored(db);
+        std::vector<workspace::WorkspaceValueColumn> columns;
+        columns.reserve(properties.size());
+        for (const std::string& property : properties) {
+          auto property_id = parse_uuid(property);
+          if (!property_id) return fail("Invalid property ID " + property + ": " + property_id.error());
+          auto values = QX_TRY(stored.read_property(*property_id));
+          auto& column = columns.emplace_back(workspace::WorkspaceValueColumn{property, {}});
+          column.cells.reserve(member_ids.size());
+          for (const Uuid& member : member_ids) {
+            auto found = values.find(member);
+            if (found == values.end() || workspace::is_empty(found->second)) column.cells.emplace_back();
+            else column.cells.emplace_back(std::move(found->second));
+          }
+        }
+        return columns;
+      });
 }
 
 }  // namespace quorex::folder_store

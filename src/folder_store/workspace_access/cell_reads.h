@@ -34,4 +34,16 @@ Result<workspace::WorkspaceCellResponse> read_workspace_cells(WorkspaceAccess& a
                                                               workspace::WorkspaceCellRequest request,
                                                               CellReadProbe* probe = nullptr);
 
+// Whether a property's cells are read as stored, with nothing computed or named on reading:
+// not a formula, rollup, relation or built-in global property.
+bool reads_as_stored(const workspace::PropertyDef& property);
+
+// Each stored property's cells of `members`, one column per property in the order asked, each
+// in the members' order (none for a member with no value), read in one transaction of the
+// workspace's connection. Every property must read as stored.
+Result<std::vector<workspace::WorkspaceValueColumn>> read_stored_columns(WorkspaceAccess& access,
+                                                                         const std::string& workspace_id,
+                                                                         const std::vector<std::string>& properties,
+                                                                         const std::vector<std::string>& members);
+
 }  // namespace quorex::folder_store

@@ -55,9 +55,9 @@ Result<std::vector<std::tuple<C...>>> rows_of(sqlite::Statement& statement, cons
   }
 }
 
-// The value columns of a row from `first` on, in the order of `kScalarColumns`; a NULL, as most
-// of them hold, is answered without the strict read.
-sqlite::Result<structured::StructuredScalarRow> scalar_columns(const sqlite::Statement& row, int first) {
+// The kind and value columns of a row from `first` on, in the order of `kScalarColumns` without
+// the revision; a NULL, as most of them hold, is answered without the strict read.
+sqlite::Result<structured::StructuredScalarRow> value_columns(const sqlite::Statement& row, int first) {
   auto nullable = [&]<class T>(int column, std::optional<T>& out) -> sqlite::Result<void> {
     if (row.column_type(first + column) == sqlite::ColumnType::Null) return {};
     out = QX_TRY(row.read<T>(first + column));
@@ -72,6 +72,12 @@ sqlite::Result<structured::StructuredScalarRow> scalar_columns(const sqlite::Sta
   QX_TRY_VOID(nullable(5, cell.unix_ms_value));
   QX_TRY_VOID(nullable(6, cell.unix_ms_end_value));
   QX_TRY_VOID(nullable(7, cell.include_time));
+  return cell;
+}
+
+// The columns of `kScalarColumns` from `first` on.
+sqlite::Result<structured::StructuredScalarRow> scalar_columns(const sqlite::Statement& row, int first) {
+  auto cell = QX_TRY(value_columns(row, first));
   cell.value_revision = QX_TRY(row.read_int64(first + 8));
   return cell;
 }
@@ -216,18 +222,30 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(
   // Each row decoded in place into its member's value, as `read_member` builds its cells.
   std::unordered_map<Uuid, PropertyValue> values;
   constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
-  // One select per kind of value, so each reads its kind's index by property.
+  // One select per kind of value, so each reads its kind's index by property. A text, number or
+  // boolean is read from that index alone (its member and value are in it; the kind's other
+  // columns are NULL); a date's other columns are read from its row.
+  struct KindColumns {
+    const char* kind;
+    const char* columns;
+  };
   std::string sql;
-  for (const char* kind : {"= 'text'", "= 'integer'", "= 'real'", "= 'boolean'", "IN ('unix-ms', 'unix-ms-range')"}) {
+  for (const auto& [kind, columns] : {
+           KindColumns{"= 'text'", "'text', text_value, NULL, NULL, NULL, NULL, NULL, NULL"},
+           KindColumns{"= 'integer'", "'integer', NULL, integer_value, NULL, NULL, NULL, NULL, NULL"},
+           KindColumns{"= 'real'", "'real', NULL, NULL, real_value, NULL, NULL, NULL, NULL"},
+           KindColumns{"= 'boolean'", "'boolean', NULL, NULL, NULL, boolean_value, NULL, NULL, NULL"},
+           KindColumns{"IN ('unix-ms', 'unix-ms-range')",
+                       "value_kind, NULL, NULL, NULL, NULL, unix_ms_value, unix_ms_end_value, include_time"},
+       }) {
     if (!sql.empty()) sql += " UNION ALL ";
-    sql += std::string("SELECT member_id, ") + kScalarColumns +
-           " FROM member_scalar_values WHERE property_id = ?1 AND value_kind " + kind;
+    sql += std::string("SELECT member_id, ") + columns + " FROM member_scalar_values WHERE property_id = ?1 AND value_kind " + kind;
   }
   auto* scalar = QX_TRY(ready(db_, property_scalars_, sql, kScalar, property));
   QX_TRY_VOID(each_row(*scalar, kScalar, [&](const sqlite::Statement& row) -> Status {
     const Uuid member = QX_TRY(id_in_row(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
     auto [cell, added] = values.try_emplace(member);
-    if (added) apply_scalar_row(QX_TRY(in_store(scalar_columns(row, 1), kScalar)), cell->second);
+    if (added) apply_scalar_row(QX_TRY(in_store(value_columns(row, 1), kScalar)), cell->second);
     return {};
   }));
   constexpr const char* kOptions = "failed to read Structured Folder option cell";

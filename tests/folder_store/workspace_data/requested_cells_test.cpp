@@ -134,6 +134,7 @@ TEST_F(RequestedCells, AColumnReadTogetherAnswersAsEachCellAlone) {
   const Uuid number = property("Cost", PropertyType::Number);
   const Uuid done = property("Done", PropertyType::Boolean);
   const Uuid many = property("Labels", PropertyType::MultiSelect, std::nullopt, {"x", "y", "z"});
+  const Uuid when = property("When", PropertyType::Date);
   const auto labels = option_ids(many);
   std::vector<Uuid> members = {a, b};
   for (int i = 0; i < 600; ++i) {
@@ -144,8 +145,12 @@ TEST_F(RequestedCells, AColumnReadTogetherAnswersAsEachCellAlone) {
     if (i % 5 == 0) set(m, done, i % 10 == 0);
     if (i % 6 == 0) set(m, many, std::nullopt, {labels[i % 3], labels[(i + 1) % 3]});
     if (i % 7 == 0) relate(m, relation, {target(a, "a.txt"), target(b, "docs/b.txt")});
+    // A day, a moment, and a range.
+    const std::int64_t day = 1'600'000'000'000 + std::int64_t{i} * 86'400'000;
+    if (i % 9 == 0) set(m, when, structured::StructuredDate{day, std::nullopt, i % 2 == 0});
+    if (i % 11 == 0) set(m, when, structured::StructuredDate{day, i % 22 == 0 ? std::optional(day + 3'600'000) : std::nullopt, true});
   }
-  for (const Uuid& property : {text, number, done, many, relation, select}) {
+  for (const Uuid& property : {text, number, done, many, relation, select, when}) {
     std::vector<WorkspaceCellKey> column;
     for (const Uuid& m : members) column.push_back({m.to_string(), property.to_string()});
     auto answers = read(column);
