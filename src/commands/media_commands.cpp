@@ -19,6 +19,7 @@
 #include "services/media/app_icon.h"
 #include "services/media/audio_tags.h"
 #include "services/media/dds_preview.h"
+#include "services/media/ffmpeg_pool.h"
 #include "services/media/image_codec.h"
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
@@ -102,7 +103,8 @@ void get_image_thumbnails(std::reference_wrapper<shell::App> app, std::vector<Im
   call->answers.resize(requests.size());
   for (std::size_t i = taken; i < requests.size(); ++i) call->answers[i].error = "Too many thumbnails under way";
   call->done = std::move(done);
-  const std::size_t per_run = media::thumbnails_per_ffmpeg_run(taken, media::ThumbnailGenerationGate::passes());
+  const std::size_t per_run = media::thumbnails_per_ffmpeg_run(taken, media::ThumbnailGenerationGate::passes(),
+                                                                media::ffmpeg_pool().waiting());
   const std::size_t groups = (taken + per_run - 1) / per_run;
   if (groups == 0) return call->done(std::move(call->answers));
   call->groups_left = groups;

@@ -142,6 +142,7 @@ void write_mapping_ffmpeg(const fs::path& bin, const std::string& body = "") {
       bin / "ffmpeg",
       "#!/bin/sh\nPATH=/usr/bin:/bin\n"
       "if [ \"$1\" = -version ]; then echo 'ffmpeg version 6.0-fake'; exit 0; fi\n"
+      "for a; do [ \"$a\" = pipe:0 ] && exit 1; done\n"
       "printf '%s\\n' \"$@\" > '" + (bin / "runs").string() + "'/$$\n"
       "inputs=$(printf '%s\\n' \"$@\" | grep -c '^-i$')\n" + body +
       "\nn=0; m=0; prev=''\n"
