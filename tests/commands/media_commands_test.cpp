@@ -188,6 +188,9 @@ TEST_F(MediaCommands, StartedJpegThumbnailsShareOneFfmpegRunAGroup) {
            {1, 15, 4}, {16, 15, 4}, {16, 3, 6}, {64, 3, 22}, {16, 0, 16}}) {
     EXPECT_EQ(media::thumbnails_per_ffmpeg_run(count, passes), expected) << count << " " << passes;
   }
+  // Processes of the ffmpeg pool already started take one picture each, when there are enough.
+  EXPECT_EQ(media::thumbnails_per_ffmpeg_run(12, 15, 12), 1u);
+  EXPECT_EQ(media::thumbnails_per_ffmpeg_run(12, 15, 11), 4u);
 }
 
 // One bad picture must not cost the others their thumbnails, nor a good one its ffmpeg run.
