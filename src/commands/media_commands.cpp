@@ -26,6 +26,7 @@
 #include "services/media/pdf_thumbnail.h"
 #include "services/media/thumbnail_cache.h"
 #include "services/metadata/tool_discovery.h"
+#include "services/preferences/config_store.h"
 
 namespace quorex::commands {
 namespace fs = std::filesystem;
@@ -232,6 +233,15 @@ Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequ
 Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app) {
   auto cache = QX_TRY(cache_of(app));
   return artifact_cache::reset_artifact_cache(*cache);
+}
+
+Status prepare_image_thumbnails_cmd(std::reference_wrapper<shell::App>) {
+  const auto config = preferences::load_app_config();
+  if (!config || !config->thumbnails.enabled) return {};
+  if (const auto ffmpeg = find_ffmpeg_for_thumbnails()) {
+    media::prepare_jpeg_thumbnails(*ffmpeg, config->thumbnails.size, config->thumbnails.quality);
+  }
+  return {};
 }
 
 }  // namespace quorex::commands

@@ -123,6 +123,11 @@ std::optional<Status> FfmpegPool::run(const PooledThumbnailKind& kind, const fs:
   return Status{};
 }
 
+std::optional<PooledThumbnailKind> FfmpegPool::kind() const {
+  std::lock_guard lock(mutex_);
+  return kind_;
+}
+
 std::size_t FfmpegPool::waiting() const {
   std::lock_guard lock(mutex_);
   return waiting_.size();

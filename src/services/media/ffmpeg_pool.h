@@ -48,6 +48,9 @@ class FfmpegPool {
   std::optional<Status> run(const PooledThumbnailKind& kind, const std::filesystem::path& input,
                             const std::filesystem::path& output, std::chrono::milliseconds limit);
 
+  // The kind last prepared.
+  std::optional<PooledThumbnailKind> kind() const;
+
   // Processes waiting now, of any kind.
   std::size_t waiting() const;
   std::vector<pid_t> waiting_pids() const;

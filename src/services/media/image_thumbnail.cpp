@@ -287,6 +287,15 @@ std::vector<Result<std::string>> image_thumbnails(ArtifactCache& cache, const st
   return answers;
 }
 
+void prepare_jpeg_thumbnails(const fs::path& ffmpeg, std::uint32_t size, std::uint8_t quality) {
+  auto& pool = ffmpeg_pool();
+  PooledThumbnailKind kind{ffmpeg, size, quality, jpeg_lowres_for(4000, 3000, size)};
+  if (const auto last = pool.kind(); last && last->ffmpeg == ffmpeg && last->size == size && last->quality == quality) {
+    kind = *last;
+  }
+  pool.prepare(kind, std::size_t(ThumbnailGenerationGate::passes()));
+}
+
 std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes, std::size_t waiting) {
   if (count > 0 && waiting >= count) return 1;
   const auto runs = std::size_t(std::max(passes, 1));

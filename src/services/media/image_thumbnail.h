@@ -38,6 +38,11 @@ std::vector<Result<std::string>> image_thumbnails(artifact_cache::ArtifactCache&
                                                   const std::optional<std::filesystem::path>& ffmpeg,
                                                   const std::optional<std::filesystem::path>& exiftool);
 
+// Has the ffmpeg pool keep a process a generation pass waiting for JPEG thumbnails of `size` and
+// `quality`, read at the reduced size of the pool's last pictures of that kind, else of a
+// 12-megapixel camera photo.
+void prepare_jpeg_thumbnails(const std::filesystem::path& ffmpeg, std::uint32_t size, std::uint8_t quality);
+
 // How many of `count` pictures asked for at once share a run of ffmpeg: at least four, as one
 // start of ffmpeg costs about as much as reading a few photos at 1/8 of their size, and enough
 // that `count` takes no more runs than there are `passes`; one when `waiting` processes of the
