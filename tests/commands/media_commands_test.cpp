@@ -596,7 +596,7 @@ TEST(MediaCommandsWithoutCache, AnswerThatTheCacheIsNotActive) {
   }
 }
 
-// A tile view's call starts ffmpeg processes for the configured thumbnails, one a pass, which
+// A tile view's call starts ffmpeg processes for the configured thumbnails, two a pass, which
 // then wait; with thumbnails off it starts none.
 TEST_F(MediaCommands, PreparingThumbnailsStartsWaitingFfmpegsOfTheConfiguredKind) {
   testing::write_executable(bin() / "ffmpeg",
@@ -619,7 +619,7 @@ TEST_F(MediaCommands, PreparingThumbnailsStartsWaitingFfmpegsOfTheConfiguredKind
   ASSERT_TRUE(pool.kind());
   // A camera photo of 4000 x 3000 read at 1/8 still holds 320 pixels.
   EXPECT_EQ(*pool.kind(), (media::PooledThumbnailKind{bin() / "ffmpeg", 320, 70, 3}));
-  EXPECT_TRUE(waiting_for(std::size_t(media::ThumbnailGenerationGate::passes()))) << pool.waiting();
+  EXPECT_TRUE(waiting_for(2 * std::size_t(media::ThumbnailGenerationGate::passes()))) << pool.waiting();
 }
 
 

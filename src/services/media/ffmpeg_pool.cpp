@@ -18,6 +18,7 @@ namespace {
 // Far above any thumbnail's JPEG; a process that writes more is stopped.
 constexpr std::size_t kPooledPictureCap = 32u << 20;
 constexpr std::chrono::seconds kPoolIdleLimit{20};
+constexpr std::chrono::milliseconds kReplaceAfter{1000};
 
 }  // namespace
 
@@ -67,6 +68,16 @@ void FfmpegPool::keep() {
       lock.lock();
       continue;
     }
+    // Starting a process forks this one, holding up its other threads, and the start then takes a
+    // core: a process taken is replaced once the runs under way have ended and none was taken for
+    // a second, so a screen of tiles being made and drawn is not slowed.
+    const auto quiet_from = last_taken_ + kReplaceAfter;
+    const bool quiet = in_use_ == 0 && Clock::now() >= quiet_from;
+    if (kind_ && waiting_.size() < wanted_ && !quiet) {
+      // A run's end wakes this.
+      changed_.wait_until(lock, in_use_ > 0 ? last_asked_ + idle_limit_ : std::min(quiet_from, last_asked_ + idle_limit_));
+      continue;
+    }
     if (kind_ && waiting_.size() < wanted_) {
       const auto kind = *kind_;
       lock.unlock();
@@ -107,11 +118,21 @@ std::optional<Status> FfmpegPool::run(const PooledThumbnailKind& kind, const fs:
       waiting_.erase(waiting_.begin());
       if (program.waiting()) taken = std::move(program);
     }
+    if (taken) {
+      ++in_use_;
+      last_taken_ = Clock::now();
+    }
   }
   changed_.notify_all();
   if (!taken) return std::nullopt;
 
   auto ran = taken->feed(input, limit, kPooledPictureCap);
+  {
+    std::lock_guard lock(mutex_);
+    --in_use_;
+    last_taken_ = Clock::now();
+  }
+  changed_.notify_all();
   if (!ran) return fail("The waiting ffmpeg failed");
   if (ran->exit_code != 0 || ran->signal != 0) return fail("The waiting ffmpeg failed");
   if (ran->out.empty()) return fail("ffmpeg wrote no picture");

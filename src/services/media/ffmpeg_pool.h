@@ -69,6 +69,8 @@ class FfmpegPool {
   std::vector<platform::WaitingProgram> waiting_;
   std::vector<std::filesystem::path> given_up_;
   std::chrono::steady_clock::time_point last_asked_;
+  std::chrono::steady_clock::time_point last_taken_;
+  std::size_t in_use_ = 0;  // processes taken whose runs are under way
   bool stopping_ = false;
   std::thread thread_;
 };

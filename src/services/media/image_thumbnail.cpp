@@ -293,7 +293,8 @@ void prepare_jpeg_thumbnails(const fs::path& ffmpeg, std::uint32_t size, std::ui
   if (const auto last = pool.kind(); last && last->ffmpeg == ffmpeg && last->size == size && last->quality == quality) {
     kind = *last;
   }
-  pool.prepare(kind, std::size_t(ThumbnailGenerationGate::passes()));
+  // A screen of tiles: as many as run at once, and as many again taking the passes they free.
+  pool.prepare(kind, 2 * std::size_t(ThumbnailGenerationGate::passes()));
 }
 
 std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes, std::size_t waiting) {

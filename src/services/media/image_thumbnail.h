@@ -38,7 +38,7 @@ std::vector<Result<std::string>> image_thumbnails(artifact_cache::ArtifactCache&
                                                   const std::optional<std::filesystem::path>& ffmpeg,
                                                   const std::optional<std::filesystem::path>& exiftool);
 
-// Has the ffmpeg pool keep a process a generation pass waiting for JPEG thumbnails of `size` and
+// Has the ffmpeg pool keep two processes a generation pass waiting for JPEG thumbnails of `size` and
 // `quality`, read at the reduced size of the pool's last pictures of that kind, else of a
 // 12-megapixel camera photo.
 void prepare_jpeg_thumbnails(const std::filesystem::path& ffmpeg, std::uint32_t size, std::uint8_t quality);
