@@ -706,7 +706,7 @@ export class Core {
 		// mounted, and the core starts the programs that make the pictures while the page starts.
 		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) {
 			this.#wantPreviews();
-			void Promise.resolve(this.bridge.invoke('prepare_image_thumbnails_cmd')).catch(() => {});
+			this.bridge.invoke('prepare_image_thumbnails_cmd').catch(() => {});
 		}
 	}
 

@@ -191,12 +191,10 @@ export class ThumbnailService {
 	}
 
 	#keepPicture(path: string, base64: string): void {
-		this.#pictures.delete(path);
-		this.#pictures.set(path, `data:${pictureType(path)};base64,${base64}`);
-		for (const oldest of this.#pictures.keys()) {
-			if (this.#pictures.size <= KEPT_PICTURES) break;
-			this.#pictures.delete(oldest);
-		}
+		const pictures = this.#pictures;
+		pictures.delete(path);
+		if (pictures.size >= KEPT_PICTURES) pictures.delete(pictures.keys().next().value!);
+		pictures.set(path, `data:${pictureType(path)};base64,${base64}`);
 	}
 
 	/** The address of a thumbnail's picture that came with its answer, once: drawn without a further request. */

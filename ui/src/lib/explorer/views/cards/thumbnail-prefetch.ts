@@ -59,9 +59,7 @@ export class SightPrefetch {
 		} catch {
 			// No registries (a view drawn alone): nothing to load.
 		}
-		void Promise.resolve()
-			.then(() => invoke('prepare_image_thumbnails_cmd'))
-			.catch(() => {});
+		invoke('prepare_image_thumbnails_cmd').catch(() => {});
 	}
 
 	/** `files` are in sight with tiles of `size`; a view showing no pictures (`preview`) asks nothing. */
