@@ -132,8 +132,13 @@ try {
 		peer.push(await vipsthumbnailMs(files.slice(0, TILES), path.join(work, 'peer')));
 		ours.push(await gridMs(browser, folder, files));
 		if (COMPARE_BIN) older.push(await gridMs(browser, folder, files, COMPARE_BIN));
-		const compared = COMPARE_BIN ? `, older build ${(older[i].total / peer[i]).toFixed(2)}` : '';
-		console.log(`run ${i + 1}: ${ours[i].total.toFixed(0)} ms against ${peer[i].toFixed(0)}, ratio ${(ours[i].total / peer[i]).toFixed(2)}${compared}; ${load()}`);
+		const compared = COMPARE_BIN
+			? `, older build ${(older[i].total / peer[i]).toFixed(2)} (${older[i].total.toFixed(0)} ms, first asked ${older[i].untilAsked.toFixed(0)} ms after the first tile, answers in by ${older[i].answered.toFixed(0)})`
+			: '';
+		console.log(
+			`run ${i + 1}: ${ours[i].total.toFixed(0)} ms (first asked ${ours[i].untilAsked.toFixed(0)} ms after the first tile, answers in by ${ours[i].answered.toFixed(0)}) against ${peer[i].toFixed(0)}, ` +
+				`ratio ${(ours[i].total / peer[i]).toFixed(2)}${compared}; ${load()}`
+		);
 	}
 	const each = ours.map((o, i) => o.total / peer[i]);
 	const total = median(ours.map((o) => o.total));

@@ -74,6 +74,7 @@ void debug_emit_drives_changed_cmd(shell::CommandRequest&& request);
 
 // Thumbnails, DDS previews, program icons, image edits and the Artifact Cache's reset.
 void clear_thumbnails_cache_cmd(shell::CommandRequest&& request);
+void prepare_image_thumbnails_cmd(shell::CommandRequest&& request);
 void convert_image_cmd(shell::CommandRequest&& request);
 void crop_image_cmd(shell::CommandRequest&& request);
 void decode_dds_cmd(shell::CommandRequest&& request);

@@ -86,6 +86,7 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_image_thumbnail_cmd", &bindings::get_image_thumbnail_cmd},
       CommandEntry{"get_image_thumbnails_cmd", &bindings::get_image_thumbnails_cmd},
       CommandEntry{"get_video_thumbnail_cmd", &bindings::get_video_thumbnail_cmd},
+      CommandEntry{"prepare_image_thumbnails_cmd", &bindings::prepare_image_thumbnails_cmd},
       CommandEntry{"resize_image_cmd", &bindings::resize_image_cmd},
       CommandEntry{"save_edited_image_cmd", &bindings::save_edited_image_cmd},
       CommandEntry{"save_pdf_thumbnail_cmd", &bindings::save_pdf_thumbnail_cmd},

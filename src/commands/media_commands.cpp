@@ -19,12 +19,14 @@
 #include "services/media/app_icon.h"
 #include "services/media/audio_tags.h"
 #include "services/media/dds_preview.h"
+#include "services/media/ffmpeg_pool.h"
 #include "services/media/image_codec.h"
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
 #include "services/media/pdf_thumbnail.h"
 #include "services/media/thumbnail_cache.h"
 #include "services/metadata/tool_discovery.h"
+#include "services/preferences/config_store.h"
 
 namespace quorex::commands {
 namespace fs = std::filesystem;
@@ -102,7 +104,8 @@ void get_image_thumbnails(std::reference_wrapper<shell::App> app, std::vector<Im
   call->answers.resize(requests.size());
   for (std::size_t i = taken; i < requests.size(); ++i) call->answers[i].error = "Too many thumbnails under way";
   call->done = std::move(done);
-  const std::size_t per_run = media::thumbnails_per_ffmpeg_run(taken, media::ThumbnailGenerationGate::passes());
+  const std::size_t per_run = media::thumbnails_per_ffmpeg_run(taken, media::ThumbnailGenerationGate::passes(),
+                                                                media::ffmpeg_pool().waiting());
   const std::size_t groups = (taken + per_run - 1) / per_run;
   if (groups == 0) return call->done(std::move(call->answers));
   call->groups_left = groups;
@@ -230,6 +233,15 @@ Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequ
 Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app) {
   auto cache = QX_TRY(cache_of(app));
   return artifact_cache::reset_artifact_cache(*cache);
+}
+
+Status prepare_image_thumbnails_cmd(std::reference_wrapper<shell::App>) {
+  const auto config = preferences::load_app_config();
+  if (!config || !config->thumbnails.enabled) return {};
+  if (const auto ffmpeg = find_ffmpeg_for_thumbnails()) {
+    media::prepare_jpeg_thumbnails(*ffmpeg, config->thumbnails.size, config->thumbnails.quality);
+  }
+  return {};
 }
 
 }  // namespace quorex::commands

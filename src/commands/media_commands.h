@@ -118,4 +118,8 @@ Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequ
 // Publishes a fresh, empty generation: every namespace is emptied, not only thumbnails.
 Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app);
 
+// A tile view is about to ask for its pictures: with thumbnails on and ffmpeg found, ffmpeg
+// processes for JPEG thumbnails of the configured size and quality start now and wait.
+Status prepare_image_thumbnails_cmd(std::reference_wrapper<shell::App> app);
+
 }  // namespace quorex::commands

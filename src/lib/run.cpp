@@ -38,6 +38,7 @@
 #include "plugin_store/plugin_database.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
+#include "services/media/ffmpeg_pool.h"
 #include "services/media/image_codec.h"
 #include "services/plugins/plugin_folders.h"
 #include "services/terminal/terminal_state.h"
@@ -234,6 +235,7 @@ int run(std::vector<std::string> args) {
     // A plug-in statement still running is interrupted rather than waited for.
     if (auto store = app.state<plugin_store::PluginStore>()) store->stop();
     blocking.join();
+    media::ffmpeg_pool().stop();
     // No shell outlives the program.
     if (auto terminals = app.state<terminal::TerminalState>()) terminals->end_all();
   };

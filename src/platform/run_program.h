@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "core/result.h"
 
 namespace quorex::platform {
@@ -56,5 +58,39 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
                                                    std::optional<std::chrono::milliseconds> limit);
 Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,
                                                    const std::vector<std::string>& args, const RunOptions& options);
+
+// A program started ahead of its work: it waits on its standard input, a pipe, and writes its
+// answer to its standard output, another pipe; its errors go to the null device. Like
+// run_program's, it leads a session of its own and dies with the thread that started it, so
+// that thread must outlive it; dropping it kills its whole group and reaps it.
+class WaitingProgram {
+ public:
+  static Result<WaitingProgram, RunProgramError> start(const std::filesystem::path& program,
+                                                       const std::vector<std::string>& args);
+  WaitingProgram(WaitingProgram&& other) noexcept;
+  WaitingProgram& operator=(WaitingProgram&& other) noexcept;
+  WaitingProgram(const WaitingProgram&) = delete;
+  WaitingProgram& operator=(const WaitingProgram&) = delete;
+  ~WaitingProgram();
+
+  pid_t pid() const { return pid_; }
+  // Has not ended (nor been fed) yet; one that ended is reaped here.
+  bool waiting();
+
+  // Sends the file `input` to the program's standard input and closes it, collects its standard
+  // output (OutputTooLarge past `output_cap`) and waits for its end, all within `limit`
+  // (TimedOut). `input` must be a regular file (NotRegular otherwise). Once fed, the program is
+  // gone: ended, or killed with its group.
+  Result<ProgramOutput, RunProgramError> feed(const std::filesystem::path& input, std::chrono::milliseconds limit,
+                                              std::size_t output_cap);
+
+ private:
+  WaitingProgram(pid_t pid, int input, int output) : pid_(pid), input_(input), output_(output) {}
+  void end();
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
 
 }  // namespace quorex::platform

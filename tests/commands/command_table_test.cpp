@@ -477,7 +477,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
     "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",
     "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd",
-    "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd", "ffmpeg_available_cmd", "get_ffmpeg_status_cmd",
+    "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd", "prepare_image_thumbnails_cmd", "ffmpeg_available_cmd", "get_ffmpeg_status_cmd",
     "exiftool_available_cmd", "get_exiftool_status_cmd", "open_ffmpeg_legal_notices_cmd",
     "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",

@@ -18,6 +18,7 @@
 
 #include "artifact_cache/artifact_cache.h"
 #include "json/read.h"
+#include "services/media/ffmpeg_pool.h"
 #include "services/media/ffmpeg_thumbnail.h"
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
@@ -142,6 +143,7 @@ void write_mapping_ffmpeg(const fs::path& bin, const std::string& body = "") {
       bin / "ffmpeg",
       "#!/bin/sh\nPATH=/usr/bin:/bin\n"
       "if [ \"$1\" = -version ]; then echo 'ffmpeg version 6.0-fake'; exit 0; fi\n"
+      "for a; do [ \"$a\" = pipe:0 ] && exit 1; done\n"
       "printf '%s\\n' \"$@\" > '" + (bin / "runs").string() + "'/$$\n"
       "inputs=$(printf '%s\\n' \"$@\" | grep -c '^-i$')\n" + body +
       "\nn=0; m=0; prev=''\n"
@@ -187,6 +189,9 @@ TEST_F(MediaCommands, StartedJpegThumbnailsShareOneFfmpegRunAGroup) {
            {1, 15, 4}, {16, 15, 4}, {16, 3, 6}, {64, 3, 22}, {16, 0, 16}}) {
     EXPECT_EQ(media::thumbnails_per_ffmpeg_run(count, passes), expected) << count << " " << passes;
   }
+  // Processes of the ffmpeg pool already started take one picture each, when there are enough.
+  EXPECT_EQ(media::thumbnails_per_ffmpeg_run(12, 15, 12), 1u);
+  EXPECT_EQ(media::thumbnails_per_ffmpeg_run(12, 15, 11), 4u);
 }
 
 // One bad picture must not cost the others their thumbnails, nor a good one its ffmpeg run.
@@ -590,6 +595,33 @@ TEST(MediaCommandsWithoutCache, AnswerThatTheCacheIsNotActive) {
     EXPECT_EQ(shown(app.call_json(name, body)), "error: Artifact Cache is not active") << name;
   }
 }
+
+// A tile view's call starts ffmpeg processes for the configured thumbnails, two a pass, which
+// then wait; with thumbnails off it starts none.
+TEST_F(MediaCommands, PreparingThumbnailsStartsWaitingFfmpegsOfTheConfiguredKind) {
+  testing::write_executable(bin() / "ffmpeg",
+                            "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                            "if [ \"$1\" = -version ]; then echo 'ffmpeg version 6.0-fake'; exit 0; fi\n"
+                            "exec cat >/dev/null\n");
+  auto& pool = media::ffmpeg_pool();
+  const auto waiting_for = [&](std::size_t count) {
+    for (int i = 0; i < 500 && pool.waiting() != count; ++i) std::this_thread::sleep_for(10ms);
+    return pool.waiting() == count;
+  };
+  fs::create_directories(env.home());
+  std::ofstream(env.home() / "config.toml") << "[thumbnails]\nenabled = false\n";
+  EXPECT_EQ(call("prepare_image_thumbnails_cmd", "{}"), "null");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(pool.kind() && pool.kind()->ffmpeg == bin() / "ffmpeg");
+
+  std::ofstream(env.home() / "config.toml") << "[thumbnails]\nsize = 320\nquality = 70\n";
+  EXPECT_EQ(call("prepare_image_thumbnails_cmd", "{}"), "null");
+  ASSERT_TRUE(pool.kind());
+  // A camera photo of 4000 x 3000 read at 1/8 still holds 320 pixels.
+  EXPECT_EQ(*pool.kind(), (media::PooledThumbnailKind{bin() / "ffmpeg", 320, 70, 3}));
+  EXPECT_TRUE(waiting_for(2 * std::size_t(media::ThumbnailGenerationGate::passes()))) << pool.waiting();
+}
+
 
 }  // namespace
 }  // namespace quorex::commands

@@ -127,4 +127,8 @@ void clear_thumbnails_cache_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::clear_thumbnails_cache_cmd, AppHandle>(std::move(request));
 }
 
+void prepare_image_thumbnails_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::prepare_image_thumbnails_cmd, AppHandle>(std::move(request));
+}
+
 }  // namespace quorex::commands::bindings

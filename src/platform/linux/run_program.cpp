@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "core/io_error.h"
 #include "core/write_all.h"
@@ -320,6 +321,176 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
       return output;
     }
     if (Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
+    if (exit_fd) {
+      pollfd end{exit_fd.get(), POLLIN, 0};
+      if (::poll(&end, 1, milliseconds_left(deadline)) < 0 && errno != EINTR) return tl::unexpected(error_of(Kind::Io, errno));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
+
+Result<WaitingProgram, RunProgramError> WaitingProgram::start(const std::filesystem::path& program,
+                                                             const std::vector<std::string>& args) {
+  using Kind = RunProgramError::Kind;
+  int in_pipe[2];
+  int out_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+  UniqueFd in_read(in_pipe[0]), in_write(in_pipe[1]);
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
+
+  std::string program_text = program.string();
+  std::vector<std::string> owned(args);
+  std::vector<char*> argv{program_text.data()};
+  for (auto& arg : owned) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  auto spawned = spawn(ChildPlan{program_text.c_str(), argv.data(), environ, in_read.get(), out_write.get(), -1, -1, 0});
+  if (!spawned) return tl::unexpected(error_of(Kind::Spawn, spawned.error()));
+  // Both ends of this side never block: feed() waits on them with poll.
+  ::fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
+  ::fcntl(out_read.get(), F_SETFL, O_NONBLOCK);
+  return WaitingProgram(*spawned, in_write.release(), out_read.release());
+}
+
+WaitingProgram::WaitingProgram(WaitingProgram&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      input_(std::exchange(other.input_, -1)),
+      output_(std::exchange(other.output_, -1)) {}
+
+WaitingProgram& WaitingProgram::operator=(WaitingProgram&& other) noexcept {
+  if (this != &other) {
+    end();
+    pid_ = std::exchange(other.pid_, -1);
+    input_ = std::exchange(other.input_, -1);
+    output_ = std::exchange(other.output_, -1);
+  }
+  return *this;
+}
+
+WaitingProgram::~WaitingProgram() { end(); }
+
+void WaitingProgram::end() {
+  if (input_ >= 0) ::close(std::exchange(input_, -1));
+  if (output_ >= 0) ::close(std::exchange(output_, -1));
+  if (pid_ > 0) Child{std::exchange(pid_, -1)};
+}
+
+bool WaitingProgram::waiting() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    ::kill(-pid_, SIGKILL);
+    pid_ = -1;
+    end();
+    return false;
+  }
+  return true;
+}
+
+Result<ProgramOutput, RunProgramError> WaitingProgram::feed(const std::filesystem::path& input,
+                                                            std::chrono::milliseconds limit, std::size_t output_cap) {
+  using Kind = RunProgramError::Kind;
+  if (pid_ <= 0) return tl::unexpected(error_of(Kind::Spawn, ESRCH));
+  Child child(std::exchange(pid_, -1));
+  UniqueFd to_program(std::exchange(input_, -1));
+  UniqueFd from_program(std::exchange(output_, -1));
+  // A pipe or a device would hold this thread to the limit; O_NONBLOCK keeps the open itself
+  // from waiting on one.
+  UniqueFd file(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return tl::unexpected(error_of(Kind::Io, errno));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+  if (!S_ISREG(info.st_mode)) {
+    return tl::unexpected(RunProgramError{Kind::NotRegular, input.string() + " is " + kind_text(info.st_mode)});
+  }
+
+  // A program that stops reading early gives EPIPE; the SIGPIPE it raises is held and taken back.
+  sigset_t pipe_only, previous;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  struct RestoreSignals {
+    sigset_t pipe_only, previous;
+    ~RestoreSignals() {
+      const timespec none{0, 0};
+      while (::sigtimedwait(&pipe_only, nullptr, &none) > 0) {
+      }
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+  } restore{pipe_only, previous};
+
+  const auto deadline = Clock::now() + limit;
+  const UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
+  ProgramOutput output;
+  std::array<char, 64 * 1024> chunk;
+  std::size_t chunk_size = 0;
+  std::size_t chunk_sent = 0;
+  while (from_program) {
+    std::array<pollfd, 2> fds{pollfd{to_program ? to_program.get() : -1, POLLOUT, 0},
+                              pollfd{from_program.get(), POLLIN, 0}};
+    int wait_ms = milliseconds_left(deadline);
+    if (!exit_fd && wait_ms > 10) wait_ms = 10;
+    const int ready = ::poll(fds.data(), fds.size(), wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(error_of(Kind::Io, errno));
+    }
+    if (ready == 0 && Clock::now() >= deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
+    if (to_program && fds[0].revents != 0) {
+      if (chunk_sent == chunk_size) {
+        const ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
+        if (n < 0 && errno != EINTR) return tl::unexpected(error_of(Kind::Io, errno));
+        chunk_size = n > 0 ? static_cast<std::size_t>(n) : 0;
+        chunk_sent = 0;
+        if (n == 0) to_program.reset();
+      }
+      if (to_program && chunk_sent < chunk_size) {
+        const ssize_t n = ::write(to_program.get(), chunk.data() + chunk_sent, chunk_size - chunk_sent);
+        if (n > 0) {
+          chunk_sent += static_cast<std::size_t>(n);
+        } else if (errno == EPIPE) {
+          to_program.reset();  // it has read what it needs
+        } else if (errno != EAGAIN && errno != EINTR) {
+          return tl::unexpected(error_of(Kind::Io, errno));
+        }
+      }
+    }
+    if (fds[1].revents != 0) {
+      std::array<char, 16 * 1024> buffer;
+      const ssize_t n = ::read(from_program.get(), buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return tl::unexpected(error_of(Kind::Io, errno));
+      }
+      if (n == 0) {
+        from_program.reset();
+        continue;
+      }
+      if (output.out.size() + static_cast<std::size_t>(n) > output_cap) {
+        return tl::unexpected(RunProgramError{Kind::OutputTooLarge, {}});
+      }
+      output.out.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+  }
+  to_program.reset();
+  // Its output is closed; it may still be running.
+  while (true) {
+    int status = 0;
+    const pid_t done = ::waitpid(child.pid(), &status, WNOHANG);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(error_of(Kind::Wait, errno));
+    }
+    if (done == child.pid()) {
+      const pid_t group = child.pid();
+      child.reaped();
+      ::kill(-group, SIGKILL);  // what it left running in its group
+      output.exit_code = exit_code_of(status);
+      if (WIFSIGNALED(status)) output.signal = WTERMSIG(status);
+      return output;
+    }
+    if (Clock::now() >= deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
     if (exit_fd) {
       pollfd end{exit_fd.get(), POLLIN, 0};
       if (::poll(&end, 1, milliseconds_left(deadline)) < 0 && errno != EINTR) return tl::unexpected(error_of(Kind::Io, errno));

@@ -48,13 +48,15 @@ void add_input(std::vector<std::string>& arguments, const fs::path& input, int l
   arguments.insert(arguments.end(), {"-i", "file:" + absolute.string()});
 }
 
-// One picture fitted into the box, never enlarged past its own size, by one encoder thread.
-void add_output(std::vector<std::string>& arguments, const fs::path& output, std::uint32_t size,
-                std::uint8_t quality) {
+// One picture fitted into the box, never enlarged past its own size, by one encoder thread;
+// `muxer` names the output's format where its name cannot.
+void add_output(std::vector<std::string>& arguments, const std::string& output, std::uint32_t size,
+                std::uint8_t quality, const char* muxer = nullptr) {
   arguments.insert(arguments.end(),
                    {"-vf", fmt::format("scale='min(iw,{0})':'min(ih,{0})':force_original_aspect_ratio=decrease", size),
-                    "-frames:v", "1", "-q:v", std::to_string(ffmpeg_quality_scale(quality)), "-threads", "1",
-                    output.string()});
+                    "-frames:v", "1", "-q:v", std::to_string(ffmpeg_quality_scale(quality)), "-threads", "1"});
+  if (muxer != nullptr) arguments.insert(arguments.end(), {"-f", muxer});
+  arguments.push_back(output);
 }
 
 // A run ended well only when it left a picture.
@@ -70,7 +72,16 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
                                                     std::uint8_t quality, int lowres) {
   auto arguments = common_arguments();
   add_input(arguments, input, lowres);
-  add_output(arguments, output, size, quality);
+  add_output(arguments, output.string(), size, quality);
+  return arguments;
+}
+
+std::vector<std::string> ffmpeg_pipe_arguments(std::uint32_t size, std::uint8_t quality, int lowres) {
+  auto arguments = common_arguments();
+  arguments.insert(arguments.end(), {"-protocol_whitelist", "pipe", "-threads", "1"});
+  if (lowres > 0) arguments.insert(arguments.end(), {"-lowres", std::to_string(lowres)});
+  arguments.insert(arguments.end(), {"-f", "jpeg_pipe", "-i", "pipe:0"});
+  add_output(arguments, "pipe:1", size, quality, "mjpeg");
   return arguments;
 }
 
@@ -79,7 +90,7 @@ std::vector<std::string> ffmpeg_batch_arguments(const std::vector<FfmpegThumbnai
   for (const auto& job : jobs) add_input(arguments, job.input, job.lowres);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     arguments.insert(arguments.end(), {"-map", fmt::format("{}:v:0", i)});
-    add_output(arguments, jobs[i].output, jobs[i].size, jobs[i].quality);
+    add_output(arguments, jobs[i].output.string(), jobs[i].size, jobs[i].quality);
   }
   return arguments;
 }

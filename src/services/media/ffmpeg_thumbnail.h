@@ -32,6 +32,12 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const std::filesystem::path&
                                                     const std::filesystem::path& output, std::uint32_t size,
                                                     std::uint8_t quality, int lowres = 0);
 
+// The arguments of a run that reads one JPEG from its standard input and writes its picture,
+// as the file a run of ffmpeg_thumbnail_arguments writes, to its standard output. Only the pipe
+// protocol is allowed and only the JPEG demuxer reads, so it can be started before its picture is
+// known.
+std::vector<std::string> ffmpeg_pipe_arguments(std::uint32_t size, std::uint8_t quality, int lowres);
+
 // One picture of a run for several: read at 1/2^lowres of its size, fitted into size x size.
 struct FfmpegThumbnailJob {
   std::filesystem::path input;

@@ -10,6 +10,7 @@
 
 #include "core/io_error.h"
 #include "services/media/dds_decoder.h"
+#include "services/media/ffmpeg_pool.h"
 #include "services/media/ffmpeg_thumbnail.h"
 #include "services/media/image_codec.h"
 #include "services/media/thumbnail_cache.h"
@@ -96,6 +97,23 @@ int jpeg_lowres(const std::string& path, std::uint32_t size) {
   return jpeg_lowres_for(std::uint64_t(image_width(*header)), std::uint64_t(image_height(*header)), size);
 }
 
+bool is_jpeg_source(const std::string& path) { return loader_for_extension(lower_extension(path)) == "jpegload"; }
+
+// A JPEG's picture by a waiting process of the pool, which is asked to keep as many waiting
+// as there are runs at once now (the caller's own included); false when none waited or the
+// pooled run failed, and the caller's own run follows.
+bool pooled_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
+                      std::uint8_t quality, int lowres) {
+  if (!is_jpeg_source(input.string())) return false;
+  const PooledThumbnailKind kind{ffmpeg, size, quality, lowres};
+  auto& pool = ffmpeg_pool();
+  pool.prepare(kind, std::size_t(std::min(thumbnail_generation_gate().passes_out(), ThumbnailGenerationGate::passes())));
+  const auto ran = pool.run(kind, input, output, ffmpeg_time_limits().image);
+  if (ran && *ran) return true;
+  if (ran) ::unlink(output.c_str());
+  return false;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> lookup_image_thumbnail(ArtifactCache& cache, const std::string& path,
@@ -144,7 +162,8 @@ Result<std::string> generate_one(ArtifactCache& cache, const Placed& placed, con
     const int lowres = jpeg_lowres(request.path, request.size);
     auto pass = thumbnail_generation_gate().acquire();
     const auto temporary = unique_temporary_path(dir, key, "jpg");
-    if (run_ffmpeg_thumbnail(*ffmpeg, request.path, temporary, request.size, request.quality,
+    if (pooled_thumbnail(*ffmpeg, request.path, temporary, request.size, request.quality, lowres) ||
+        run_ffmpeg_thumbnail(*ffmpeg, request.path, temporary, request.size, request.quality,
                              ffmpeg_time_limits().image, lowres)) {
       return publish_thumbnail(cache, temporary, dir / (key + ".jpg"), "Failed to finalize thumbnail: ");
     }
@@ -221,22 +240,33 @@ std::vector<Result<std::string>> image_thumbnails(ArtifactCache& cache, const st
   if (!jobs.empty()) {
     // Read after every key is held, so a tile's own call finds its key taken.
     for (auto& job : jobs) job.lowres = jpeg_lowres(job.input.string(), job.size);
+    // Pictures a waiting process makes leave the run; the others go in one run together.
+    std::vector<bool> pooled(jobs.size(), false);
+    std::vector<FfmpegThumbnailJob> together;
+    std::vector<std::size_t> in_run(jobs.size(), 0);
     FfmpegBatchResult ran;
     {
       auto pass = thumbnail_generation_gate().acquire();
-      ran = run_ffmpeg_thumbnails(*ffmpeg, jobs, ffmpeg_time_limits().image);
+      for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const auto& job = jobs[j];
+        pooled[j] = pooled_thumbnail(*ffmpeg, job.input, job.output, job.size, job.quality, job.lowres);
+        if (pooled[j]) continue;
+        in_run[j] = together.size();
+        together.push_back(job);
+      }
+      if (!together.empty()) ran = run_ffmpeg_thumbnails(*ffmpeg, together, ffmpeg_time_limits().image);
     }
     for (std::size_t j = 0; j < jobs.size(); ++j) {
       auto& [index, placed, claim] = shared[j];
       const auto& request = requests[index];
       Result<std::string> result = fail("");
-      if (ran.run && ran.pictures[j]) {
+      if (pooled[j] || (ran.run && ran.pictures[in_run[j]])) {
         result = publish_thumbnail(cache, jobs[j].output, placed.dir / (placed.key + ".jpg"),
                                    "Failed to finalize thumbnail: ");
       } else {
         ::unlink(jobs[j].output.c_str());
         // A failed run may have failed for another input: this picture has a run of its own.
-        if (!ran.run && jobs.size() > 1) {
+        if (!ran.run && together.size() > 1) {
           result = generate_one(cache, placed, request, ffmpeg);
         } else {
           result = decoders_in_process(cache, placed, request);
@@ -257,7 +287,18 @@ std::vector<Result<std::string>> image_thumbnails(ArtifactCache& cache, const st
   return answers;
 }
 
-std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes) {
+void prepare_jpeg_thumbnails(const fs::path& ffmpeg, std::uint32_t size, std::uint8_t quality) {
+  auto& pool = ffmpeg_pool();
+  PooledThumbnailKind kind{ffmpeg, size, quality, jpeg_lowres_for(4000, 3000, size)};
+  if (const auto last = pool.kind(); last && last->ffmpeg == ffmpeg && last->size == size && last->quality == quality) {
+    kind = *last;
+  }
+  // A screen of tiles: as many as run at once, and as many again taking the passes they free.
+  pool.prepare(kind, 2 * std::size_t(ThumbnailGenerationGate::passes()));
+}
+
+std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes, std::size_t waiting) {
+  if (count > 0 && waiting >= count) return 1;
   const auto runs = std::size_t(std::max(passes, 1));
   return std::max<std::size_t>(4, (count + runs - 1) / runs);
 }

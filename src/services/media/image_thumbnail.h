@@ -38,10 +38,16 @@ std::vector<Result<std::string>> image_thumbnails(artifact_cache::ArtifactCache&
                                                   const std::optional<std::filesystem::path>& ffmpeg,
                                                   const std::optional<std::filesystem::path>& exiftool);
 
+// Has the ffmpeg pool keep two processes a generation pass waiting for JPEG thumbnails of `size` and
+// `quality`, read at the reduced size of the pool's last pictures of that kind, else of a
+// 12-megapixel camera photo.
+void prepare_jpeg_thumbnails(const std::filesystem::path& ffmpeg, std::uint32_t size, std::uint8_t quality);
+
 // How many of `count` pictures asked for at once share a run of ffmpeg: at least four, as one
 // start of ffmpeg costs about as much as reading a few photos at 1/8 of their size, and enough
-// that `count` takes no more runs than there are `passes`.
-std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes);
+// that `count` takes no more runs than there are `passes`; one when `waiting` processes of the
+// ffmpeg pool, already started, can take them all.
+std::size_t thumbnails_per_ffmpeg_run(std::size_t count, int passes, std::size_t waiting = 0);
 
 // A video's first frame, by ffmpeg, fitted into the same box.
 Result<std::string> video_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path, std::uint32_t size,

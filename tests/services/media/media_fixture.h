@@ -84,12 +84,14 @@ class ScopedEnv {
 
 // An "ffmpeg" in `bin` that answers -version, writes each run's arguments to runs/<pid>,
 // runs `body` (a shell snippet; $out is the output path), and copies `frame` to the output (to
-// each output of a run for several pictures).
+// each output of a run for several pictures). Started to wait on a pipe, it ends at once, so the
+// ffmpeg pool gives it up and every picture is a run of its own.
 inline void write_fake_ffmpeg(const std::filesystem::path& bin, const std::filesystem::path& frame,
                               const std::string& body = "") {
   std::filesystem::create_directories(bin / "runs");
   write_executable(bin / "ffmpeg", "#!/bin/sh\nPATH=/usr/bin:/bin\n"
                                    "if [ \"$1\" = -version ]; then echo 'ffmpeg version 6.0-fake'; exit 0; fi\n"
+                                   "for a; do [ \"$a\" = pipe:0 ] && exit 1; done\n"
                                    "for out; do :; done\n"
                                    "printf '%s\\n' \"$@\" > '" + (bin / "runs").string() + "'/$$\n" + body +
                                    "\nfor a; do case \"$a\" in *.tmp.*) cp '" + frame.string() + "' \"$a\";; esac; done"

@@ -102,7 +102,7 @@ describe('every documentation page', () => {
 	it('names only core commands of the command table', () => {
 		const table = readFileSync(path.join(REPO, 'src/commands/command_table.cpp'), 'utf8');
 		const commands = new Set([...table.matchAll(/CommandEntry\{"([a-z0-9_]+)"/g)].map((m) => m[1]));
-		expect(commands.size, 'the command table as read here').toBe(260);
+		expect(commands.size, 'the command table as read here').toBe(261);
 		expect(checkCoreCommands(pages, commands)).toEqual([]);
 	});
 

@@ -702,8 +702,12 @@ export class Core {
 		const pane = await this.layouts.activeExplorerPane().catch(() => null);
 		if (!pane) return;
 		this.prefetchFolder(pane.path);
-		// A tile view asks for its pictures as it mounts: the previews' code loads with the plug-ins, not once it has mounted.
-		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) this.#wantPreviews();
+		// A tile view asks for its pictures as it mounts: the previews' code loads with the plug-ins, not once it has
+		// mounted, and the core starts the programs that make the pictures while the page starts.
+		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) {
+			this.#wantPreviews();
+			this.bridge.invoke('prepare_image_thumbnails_cmd').catch(() => {});
+		}
 	}
 
 	#previewsWanted = false;

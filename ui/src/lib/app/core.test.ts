@@ -173,7 +173,7 @@ describe('Core start-up', () => {
 		const defer = registries.previews.deferLoad.bind(registries.previews);
 		// The previews' code is stood in for: only when its load begins matters.
 		registries.previews.deferLoad = () => defer(async () => void order.push('previews'));
-		const { core: c } = makeCore(baseAnswers(), { registries });
+		const { core: c, calls } = makeCore({ ...baseAnswers(), prepare_image_thumbnails_cmd: () => null }, { registries });
 		c.prefetchFolder = () => {};
 		c.layouts = {
 			init: () => {},
@@ -185,6 +185,8 @@ describe('Core start-up', () => {
 		c.init();
 		await c.ready();
 		expect(order).toEqual(early ? ['previews', 'restore'] : ['restore']);
+		// The core starts the programs that make the pictures as soon, and only for a tile view.
+		expect(calls.includes('prepare_image_thumbnails_cmd')).toBe(early);
 		// Community plug-ins register after every built-in: asking for those starts the previews' load too.
 		void c.builtinsActive();
 		await vi.waitFor(() => expect(order).toContain('previews'));

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DMG_THUMBNAIL_MISS, isDmgThumbnailMiss, MAX_CONCURRENCY, ThumbnailService, type ThumbnailRequest } from './thumbnail-service';
+import { DMG_THUMBNAIL_MISS, isDmgThumbnailMiss, KEPT_PICTURES, MAX_CONCURRENCY, ThumbnailService, type ThumbnailRequest } from './thumbnail-service';
 
 interface Call {
 	name: string;
@@ -56,7 +56,7 @@ describe('queueing', () => {
 		expect(thumbnailCalls()[4].args).toEqual({ path: '/p/f.jpg', size: 256, format: 'jpg', quality: 80 });
 	});
 
-	it('hands the picture a call for several brought to the first taker in the answer\'s turn, and lets it go after', async () => {
+	it('keeps the picture a call for several brought for its first taker, also one drawn after the answer, within a bound', async () => {
 		const { calls, service } = fakeBridge();
 		for (const n of ['a', 'b', 'c', 'd']) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));
 		const taken = ['e', 'f', 'g'].map((n) =>
@@ -74,12 +74,20 @@ describe('queueing', () => {
 			['/cache/g.jpg', undefined]
 		]);
 		expect(service.takeImageThumbnailPicture('/cache/e.jpg')).toBeUndefined();
-		// One no tile took is not kept past the turn.
-		void service.getImageThumbnailPath(img('/p/h.jpg'));
+		// A screen asked ahead of its tiles: each tile drawn later takes its picture, once.
+		const ahead = Array.from({ length: KEPT_PICTURES + 1 }, (_, i) => `h${i}`);
+		const before = calls.length;
+		for (const n of ahead) void service.getImageThumbnailPath(img(`/p/${n}.jpg`));
 		await settle();
-		calls.filter((c) => c.name === 'get_image_thumbnails_cmd').at(-1)!.resolve([{ path: '/cache/h.jpg', picture: 'BgcI' }]);
-		await settle();
-		expect(service.takeImageThumbnailPicture('/cache/h.jpg')).toBeUndefined();
+		for (const call of calls.slice(before).filter((c) => c.name === 'get_image_thumbnails_cmd')) {
+			call.resolve((call.args.requests as { path: string }[]).map((r) => ({ path: r.path.replace('/p/', '/cache/'), picture: 'BgcI' })));
+		}
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(service.takeImageThumbnailPicture('/cache/h1.jpg')).toBe('data:image/jpeg;base64,BgcI');
+		expect(service.takeImageThumbnailPicture('/cache/h1.jpg')).toBeUndefined();
+		expect(service.takeImageThumbnailPicture(`/cache/h${KEPT_PICTURES}.jpg`)).toBe('data:image/jpeg;base64,BgcI');
+		// Past the bound the oldest went.
+		expect(service.takeImageThumbnailPicture('/cache/h0.jpg')).toBeUndefined();
 	});
 
 	it('a tile out of sight waits behind those in sight and is not started in the core ahead of them', async () => {

@@ -54,6 +54,7 @@ interface Waiting<T> {
 // which makes them up to one a core and answers them in one reply.
 export const MAX_CONCURRENCY = 4;
 export const ASKED_PER_CALL = 64;
+export const KEPT_PICTURES = ASKED_PER_CALL;
 export const DMG_THUMBNAIL_MISS = 'DMG_THUMBNAIL_MISS';
 
 export const thumbnailAbortError = () => new DOMException('Thumbnail generation aborted', 'AbortError');
@@ -122,7 +123,10 @@ export class ThumbnailService {
 	#laterPending = false;
 	#idleWaiters: (() => void)[] = [];
 	#idleCheckPending = false;
-	/** Pictures a call for several brought, by thumbnail path, for the tiles it settled to take in the same task. */
+	/**
+	 * Pictures a call for several brought, by thumbnail path, until their tiles take them: a screen asked ahead may be
+	 * answered before its tiles are drawn. At most `KEPT_PICTURES`, the oldest let go first.
+	 */
 	#pictures = new Map<string, string>();
 
 	constructor(invoke: ThumbnailInvoke) {
@@ -186,10 +190,11 @@ export class ThumbnailService {
 		}
 	}
 
-	// The tiles it settles take it in their answer's microtasks; one no tile took is let go after them.
 	#keepPicture(path: string, base64: string): void {
-		if (this.#pictures.size === 0) setTimeout(() => this.#pictures.clear(), 0);
-		this.#pictures.set(path, `data:${pictureType(path)};base64,${base64}`);
+		const pictures = this.#pictures;
+		pictures.delete(path);
+		if (pictures.size >= KEPT_PICTURES) pictures.delete(pictures.keys().next().value!);
+		pictures.set(path, `data:${pictureType(path)};base64,${base64}`);
 	}
 
 	/** The address of a thumbnail's picture that came with its answer, once: drawn without a further request. */
@@ -263,6 +268,7 @@ export class ThumbnailService {
 
 	clearThumbnailMemo(): void {
 		this.#memo.clear();
+		this.#pictures.clear();
 		this.#memoKeysByPath.clear();
 		this.#dmgMisses.clear();
 		this.#inflight.clear();

@@ -4,7 +4,7 @@ import { cleanup, render, waitFor } from '@testing-library/svelte';
 const calls = vi.hoisted(() => [] as { name: string; paths: string[] }[]);
 vi.mock('$lib/core/bridge', async (original) => ({
 	...(await original<typeof import('$lib/core/bridge')>()),
-	invoke: vi.fn(async (name: string, args: Record<string, unknown>) => {
+	invoke: vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
 		const cached = (path: string) => `/cache/${path.split('/').pop()}`;
 		if (name === 'get_image_thumbnails_cmd') {
 			const requests = args.requests as { path: string }[];
@@ -88,7 +88,13 @@ describe('tiles coming into sight ask ahead, through one step for every tile vie
 
 	it.each(['none', 'note'] as const)('a view showing %s in place of pictures asks nothing', async (preview) => {
 		new SightPrefetch().see(files.slice(0, 4), 92, preview);
+		new SightPrefetch().prepare(preview);
 		await new Promise((resolve) => setTimeout(resolve, 10));
 		expect(calls).toEqual([]);
+	});
+
+	it('a view showing pictures has the core start what makes them as it mounts', async () => {
+		new SightPrefetch().prepare('thumbnail');
+		await vi.waitFor(() => expect(calls.map((c) => c.name)).toEqual(['prepare_image_thumbnails_cmd']));
 	});
 });

@@ -2,6 +2,7 @@
 // files are in sight, and a screen of tiles asks in one turn.
 import { untrack } from 'svelte';
 import { getCore } from '$lib/app/core.svelte';
+import { invoke } from '$lib/core/bridge';
 import { getProviderRegistries, type PreviewRegistry } from '$lib/plugins/registries';
 import type { FileFacts } from '$lib/plugins/types';
 import { isParentEntry, type FileEntry } from '../../file-entry';
@@ -47,7 +48,10 @@ export function prefetchTileThumbnails(files: readonly FileEntry[], size: number
 export class SightPrefetch {
 	#asked = new WeakSet<FileEntry>();
 
-	/** A view showing pictures (`preview`) starts loading the preview providers as it mounts, before its tiles are measured. */
+	/**
+	 * A view showing pictures (`preview`) starts loading the preview providers as it mounts, before its tiles are
+	 * measured, and has the core start the programs that make the pictures.
+	 */
 	prepare(preview: CardPreview = 'thumbnail'): void {
 		if (preview === 'none' || preview === 'note') return;
 		try {
@@ -55,6 +59,7 @@ export class SightPrefetch {
 		} catch {
 			// No registries (a view drawn alone): nothing to load.
 		}
+		invoke('prepare_image_thumbnails_cmd').catch(() => {});
 	}
 
 	/** `files` are in sight with tiles of `size`; a view showing no pictures (`preview`) asks nothing. */

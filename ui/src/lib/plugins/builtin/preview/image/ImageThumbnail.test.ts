@@ -2,11 +2,15 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { cleanup, render, waitFor } from '@testing-library/svelte';
 import type { Component } from 'svelte';
 
-const answers = vi.hoisted(() => ({ calls: [] as Record<string, unknown>[], fail: new Set<string>() }));
+const answers = vi.hoisted(() => ({ calls: [] as Record<string, unknown>[], fail: new Set<string>(), together: false }));
 vi.mock('$lib/core/bridge', async (original) => ({
 	...(await original<typeof import('$lib/core/bridge')>()),
 	invoke: vi.fn(async (name: string, args: Record<string, unknown>) => {
 		answers.calls.push({ name, ...args });
+		// With `together`, a call for several answers each request with its picture.
+		if (name === 'get_image_thumbnails_cmd' && answers.together) {
+			return (args.requests as { path: string }[]).map((r) => ({ path: `/cache/image-thumb/1/${r.path.split('/').pop()}`, picture: 'AAEC' }));
+		}
 		const path = String(args.path);
 		if (answers.fail.has(path)) throw new Error('Failed to decode image: bad');
 		return `/cache/image-thumb/1/${answers.calls.length}.jpg`;
@@ -35,6 +39,7 @@ afterEach(() => {
 	clearThumbnailMemo();
 	answers.calls.length = 0;
 	answers.fail.clear();
+	answers.together = false;
 });
 
 async function shownSrc(container: HTMLElement): Promise<string> {
@@ -74,6 +79,16 @@ describe('the image and camera-RAW providers’ tile thumbnail', () => {
 		const { container } = render(ImageThumbnail, { file: entry('ahead.jpg'), size: 92, generatedSize: 256, quality: 70 });
 		expect(await shownSrc(container)).toBe(localFileUrl('/cache/image-thumb/1/1.jpg'));
 		expect(answers.calls).toEqual([{ name: 'get_image_thumbnail_cmd', path: '/photos/ahead.jpg', size: 256, format: 'jpg', quality: 70 }]);
+	});
+
+	it('a tile drawn after the screen asked ahead was answered shows the picture that came with the answer', async () => {
+		answers.together = true;
+		const names = ['a', 'b', 'c', 'd', 'late'].map((n) => `${n}.jpg`);
+		for (const name of names) prefetchImageThumbnail({ file: entry(name), size: 92, generatedSize: 256, quality: 70 });
+		await waitFor(() => expect(answers.calls.some((c) => c.name === 'get_image_thumbnails_cmd')).toBe(true));
+		await new Promise((resolve) => setTimeout(resolve, 20));
+		const { container } = render(ImageThumbnail, { file: entry('late.jpg'), size: 92, generatedSize: 256, quality: 70 });
+		expect(await shownSrc(container)).toBe('data:image/jpeg;base64,AAEC');
 	});
 
 	it('tiles ask ahead through their providers: pictures and camera-RAW files, not folders or plain files', async () => {
