@@ -31,7 +31,7 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { beginFirstReads, enabledPluginReads, LOADER_FIRST_READS, type FirstReads } from '$lib/plugins/loader/first-reads';
+import { beginFirstReads, enabledPluginCodeReads, enabledPluginReads, LOADER_FIRST_READS, pluginsFolderWalk, type FirstReads } from '$lib/plugins/loader/first-reads';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
@@ -140,6 +140,12 @@ interface PendingCaptureOpen {
 }
 
 const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
+
+/** The community plug-ins' first reads, begun once the first state names enabled plug-ins. */
+interface CommunityStart {
+	reads: FirstReads;
+	ids: string[];
+}
 
 function deferred() {
 	let resolve!: () => void;
@@ -476,22 +482,37 @@ export class Core {
 	#askCommunityPlugins(): { start(): Promise<void> } {
 		const readState = () => this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
 		const first = readState().then((state) => this.#beginCommunityStart(state));
-		let early: Promise<FirstReads | null> | null = first;
+		let early: Promise<CommunityStart | null> | null = first;
 		let started = false;
 		const look = async () => {
 			let reads: FirstReads | undefined;
 			if (!this.#communityLoaderStarted || early) {
 				const begun = early ?? readState().then((state) => this.#beginCommunityStart(state));
 				early = null;
-				reads = (await begun) ?? undefined;
+				const start = await begun;
 				if (!this.#communityLoaderStarted) return;
+				reads = start?.reads;
+				// The loader's module is asked for first, then the plug-ins' code, before what else the first rows let go.
+				void this.#loader().catch(() => {});
+				if (start) {
+					start.reads.add(enabledPluginCodeReads(start.ids));
+					// The walk for their theme folders follows the plug-ins folder's answer.
+					void start.reads
+						.peek<string>('get_plugins_dir_cmd')
+						?.then((dir) => typeof dir === 'string' && dir && start.reads.add([pluginsFolderWalk(dir)]))
+						.catch(() => {});
+				}
 				// The plug-ins' call handler loads while the first reads are answered.
 				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
-			const { getPluginLoader } = await this.#loader();
-			await getPluginLoader(this, reads).resync();
+			try {
+				const { getPluginLoader } = await this.#loader();
+				await getPluginLoader(this, reads).resync();
+			} finally {
+				this.communityChecked();
+			}
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has
 		// started, never by a second start beside it.
@@ -500,8 +521,14 @@ export class Core {
 		// A loader the first state asks for starts once the first rows are drawn: its plug-ins' code
 		// runs while the built-ins finish, and they register once those are active.
 		const begun = first.then(
-			(reads) => (reads ? whenFirstRowsDrawn().then(() => check().then(() => true, () => true)) : false),
-			() => false
+			(start) => {
+				if (!start) this.communityChecked();
+				return start ? whenFirstRowsDrawn().then(() => check().then(() => true, () => true)) : false;
+			},
+			() => {
+				this.communityChecked();
+				return false;
+			}
 		);
 		// An enable or approval in another window reaches this one through the preferences event;
 		// one that comes before the built-ins are active is looked at once they are.
@@ -530,7 +557,7 @@ export class Core {
 	 * begun now (the state is their first answer, not read again), and a hidden frame for each enabled
 	 * plug-in begins loading. Null otherwise.
 	 */
-	#beginCommunityStart(state: { enabled?: string[] } | null): FirstReads | null {
+	#beginCommunityStart(state: { enabled?: string[] } | null): CommunityStart | null {
 		const ids = state?.enabled ?? [];
 		const enabled = ids.length;
 		if (!enabled || this.#communityLoaderStarted) return null;
@@ -542,7 +569,23 @@ export class Core {
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
 			.catch(() => {});
-		return reads;
+		return { reads, ids };
+	}
+
+	#communityChecked = deferred();
+
+	/** The loader tells the window once it has read and checked the files of the plug-ins it starts. */
+	communityChecked(): void {
+		this.#communityChecked.resolve();
+	}
+
+	/**
+	 * Settles once the community plug-ins' start has read and checked their files (after the first
+	 * rows are drawn), or the first state names none enabled: the chrome that mounts after the first
+	 * rows waits for it, so its code and drawing come after the loader's, while the frames import.
+	 */
+	communityPluginsChecked(): Promise<void> {
+		return this.#communityChecked.promise;
 	}
 
 	themesReady(): Promise<void> {
