@@ -31,7 +31,7 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { beginFirstReads, enabledPluginCodeReads, enabledPluginReads, LOADER_FIRST_READS, pluginsFolderWalk, type FirstReads } from '$lib/plugins/loader/first-reads';
+import type { FirstReads } from '$lib/plugins/loader/first-reads';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
@@ -143,6 +143,7 @@ const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
 
 /** The community plug-ins' first reads, begun once the first state names enabled plug-ins. */
 interface CommunityStart {
+	module: typeof import('$lib/plugins/loader/first-reads');
 	reads: FirstReads;
 	ids: string[];
 }
@@ -495,6 +496,7 @@ export class Core {
 				// The loader's module is asked for first, then the plug-ins' code, before what else the first rows let go.
 				void this.#loader().catch(() => {});
 				if (start) {
+					const { enabledPluginCodeReads, pluginsFolderWalk } = start.module;
 					start.reads.add(enabledPluginCodeReads(start.ids));
 					// The walk for their theme folders follows the plug-ins folder's answer.
 					void start.reads
@@ -557,19 +559,27 @@ export class Core {
 	 * begun now (the state is their first answer, not read again), and a hidden frame for each enabled
 	 * plug-in begins loading. Null otherwise.
 	 */
-	#beginCommunityStart(state: { enabled?: string[] } | null): CommunityStart | null {
+	#beginCommunityStart(state: { enabled?: string[] } | null): Promise<CommunityStart | null> | null {
 		const ids = state?.enabled ?? [];
 		const enabled = ids.length;
 		if (!enabled || this.#communityLoaderStarted) return null;
 		this.#communityLoaderStarted = true;
-		const reads = beginFirstReads(this.bridge.invoke, [...LOADER_FIRST_READS, ...enabledPluginReads(ids)], {
-			get_plugins_state_cmd: Promise.resolve(state)
-		});
+		// Their code loads apart from the window's first script; without it the loader reads for itself.
+		const started = import('$lib/plugins/loader/first-reads').then(
+			(module) => ({
+				module,
+				ids,
+				reads: module.beginFirstReads(this.bridge.invoke, [...module.LOADER_FIRST_READS, ...module.enabledPluginReads(ids)], {
+					get_plugins_state_cmd: Promise.resolve(state)
+				})
+			}),
+			() => null
+		);
 		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
 			.catch(() => {});
-		return { reads, ids };
+		return started;
 	}
 
 	#communityChecked = deferred();

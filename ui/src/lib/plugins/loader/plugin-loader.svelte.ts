@@ -782,8 +782,12 @@ export class PluginLoader {
 			)
 		);
 		handler.catch(() => {});
-		// What the code waits for before it goes to the frame.
-		checks?.push(Promise.all([verified, handler]));
+		if (checks) {
+			// What the code waits for before it goes to the frame.
+			const sendable = Promise.all([verified, handler]);
+			sendable.catch(() => {});
+			checks.push(sendable);
+		}
 		let preview: Record<string, unknown> | undefined;
 		let proxied: ProxiedProviders | undefined;
 		const dialogListeners = new Set<() => void>();
