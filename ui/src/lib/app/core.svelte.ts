@@ -495,15 +495,7 @@ export class Core {
 				reads = start?.reads;
 				// The loader's module is asked for first, then the plug-ins' code, before what else the first rows let go.
 				void this.#loader().catch(() => {});
-				if (start) {
-					const { enabledPluginCodeReads, pluginsFolderWalk } = start.module;
-					start.reads.add(enabledPluginCodeReads(start.ids));
-					// The walk for their theme folders follows the plug-ins folder's answer.
-					void start.reads
-						.peek<string>('get_plugins_dir_cmd')
-						?.then((dir) => typeof dir === 'string' && dir && start.reads.add([pluginsFolderWalk(dir)]))
-						.catch(() => {});
-				}
+				if (start) start.module.readEnabledCode(start.reads, start.ids);
 				// The plug-ins' call handler loads while the first reads are answered.
 				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
@@ -513,7 +505,7 @@ export class Core {
 				const { getPluginLoader } = await this.#loader();
 				await getPluginLoader(this, reads).resync();
 			} finally {
-				this.communityChecked();
+				this.communityChecked.resolve();
 			}
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has
@@ -524,11 +516,11 @@ export class Core {
 		// runs while the built-ins finish, and they register once those are active.
 		const begun = first.then(
 			(start) => {
-				if (!start) this.communityChecked();
+				if (!start) this.communityChecked.resolve();
 				return start ? whenFirstRowsDrawn().then(() => check().then(() => true, () => true)) : false;
 			},
 			() => {
-				this.communityChecked();
+				this.communityChecked.resolve();
 				return false;
 			}
 		);
@@ -582,21 +574,12 @@ export class Core {
 		return started;
 	}
 
-	#communityChecked = deferred();
-
-	/** The loader tells the window once it has read and checked the files of the plug-ins it starts. */
-	communityChecked(): void {
-		this.#communityChecked.resolve();
-	}
-
 	/**
-	 * Settles once the community plug-ins' start has read and checked their files (after the first
-	 * rows are drawn), or the first state names none enabled: the chrome that mounts after the first
-	 * rows waits for it, so its code and drawing come after the loader's, while the frames import.
+	 * Settled by the loader once the community plug-ins' start has read and checked their files (after
+	 * the first rows are drawn), or here when the first state names none enabled: the chrome that
+	 * mounts after the first rows waits for it, so its code and drawing come after the loader's.
 	 */
-	communityPluginsChecked(): Promise<void> {
-		return this.#communityChecked.promise;
-	}
+	readonly communityChecked = deferred();
 
 	themesReady(): Promise<void> {
 		return this.builtinPluginsReady();

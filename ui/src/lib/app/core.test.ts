@@ -244,7 +244,7 @@ describe('community plug-ins at start', () => {
 		holdUntilFirstRows(new Promise<void>((resolve) => (drawn = resolve)));
 		const { core: c, bridge } = makeCore(pluginAnswers(['acme.one', 'acme.two']));
 		let checked = false;
-		void c.communityPluginsChecked().then(() => (checked = true));
+		void c.communityChecked.promise.then(() => (checked = true));
 		c.init();
 		await c.ready();
 		for (let i = 0; i < 5; i++) await settle();
@@ -267,7 +267,7 @@ describe('community plug-ins at start', () => {
 		const { core: c, bridge } = makeCore(pluginAnswers([]));
 		c.init();
 		await c.ready();
-		await c.communityPluginsChecked();
+		await c.communityChecked.promise;
 		expect(early(bridge.invoke)).toEqual([]);
 	});
 });

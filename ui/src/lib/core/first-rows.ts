@@ -32,7 +32,7 @@ export function whenFirstRowsDrawn(): Promise<void> {
 export async function afterFirstRowsAnd(begun: () => Promise<unknown>): Promise<void> {
 	await whenFirstRowsDrawn();
 	const limit = new Promise<void>((resolve) => setTimeout(resolve, FIRST_ROWS_WAIT_LIMIT_MS));
-	await Promise.race([begun(), limit]).catch(() => {});
+	await Promise.race([begun(), limit]);
 	await new Promise((resolve) => setTimeout(resolve, 0));
 }
 

@@ -30,6 +30,18 @@ export const pluginsFolderWalk = (dir: string): { command: string; args: Record<
 	args: { path: dir, stopPaths: [] }
 });
 
+/**
+ * Adds to `reads` the code of each enabled plug-in and, once the plug-ins folder is known, the walk
+ * of that folder: what the loader's start reads next.
+ */
+export function readEnabledCode(reads: FirstReads, ids: readonly string[]): void {
+	reads.add(enabledPluginCodeReads(ids));
+	void reads
+		.peek<string>('get_plugins_dir_cmd')
+		?.then((dir) => typeof dir === 'string' && dir && reads.add([pluginsFolderWalk(dir)]))
+		.catch(() => {});
+}
+
 export interface FirstReads {
 	/** Hands each read's answer to the first call of its command and arguments; every other call asks the core. */
 	invoke: Invoke;
