@@ -31,7 +31,7 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { beginFirstReads, enabledPluginReads, LOADER_FIRST_READS, type FirstReads } from '$lib/plugins/loader/first-reads';
+import type { FirstReads } from '$lib/plugins/loader/first-reads';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
@@ -140,6 +140,13 @@ interface PendingCaptureOpen {
 }
 
 const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
+
+/** The community plug-ins' first reads, begun once the first state names enabled plug-ins. */
+interface CommunityStart {
+	module: typeof import('$lib/plugins/loader/first-reads');
+	reads: FirstReads;
+	ids: string[];
+}
 
 function deferred() {
 	let resolve!: () => void;
@@ -476,22 +483,30 @@ export class Core {
 	#askCommunityPlugins(): { start(): Promise<void> } {
 		const readState = () => this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
 		const first = readState().then((state) => this.#beginCommunityStart(state));
-		let early: Promise<FirstReads | null> | null = first;
+		let early: Promise<CommunityStart | null> | null = first;
 		let started = false;
 		const look = async () => {
 			let reads: FirstReads | undefined;
 			if (!this.#communityLoaderStarted || early) {
 				const begun = early ?? readState().then((state) => this.#beginCommunityStart(state));
 				early = null;
-				reads = (await begun) ?? undefined;
+				const start = await begun;
 				if (!this.#communityLoaderStarted) return;
+				reads = start?.reads;
+				// The loader's module is asked for first, then the plug-ins' code, before what else the first rows let go.
+				void this.#loader().catch(() => {});
+				if (start) start.module.readEnabledCode(start.reads, start.ids);
 				// The plug-ins' call handler loads while the first reads are answered.
 				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
-			const { getPluginLoader } = await this.#loader();
-			await getPluginLoader(this, reads).resync();
+			try {
+				const { getPluginLoader } = await this.#loader();
+				await getPluginLoader(this, reads).resync();
+			} finally {
+				this.communityChecked.resolve();
+			}
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has
 		// started, never by a second start beside it.
@@ -500,8 +515,14 @@ export class Core {
 		// A loader the first state asks for starts once the first rows are drawn: its plug-ins' code
 		// runs while the built-ins finish, and they register once those are active.
 		const begun = first.then(
-			(reads) => (reads ? whenFirstRowsDrawn().then(() => check().then(() => true, () => true)) : false),
-			() => false
+			(start) => {
+				if (!start) this.communityChecked.resolve();
+				return start ? whenFirstRowsDrawn().then(() => check().then(() => true, () => true)) : false;
+			},
+			() => {
+				this.communityChecked.resolve();
+				return false;
+			}
 		);
 		// An enable or approval in another window reaches this one through the preferences event;
 		// one that comes before the built-ins are active is looked at once they are.
@@ -530,20 +551,35 @@ export class Core {
 	 * begun now (the state is their first answer, not read again), and a hidden frame for each enabled
 	 * plug-in begins loading. Null otherwise.
 	 */
-	#beginCommunityStart(state: { enabled?: string[] } | null): FirstReads | null {
+	#beginCommunityStart(state: { enabled?: string[] } | null): Promise<CommunityStart | null> | null {
 		const ids = state?.enabled ?? [];
 		const enabled = ids.length;
 		if (!enabled || this.#communityLoaderStarted) return null;
 		this.#communityLoaderStarted = true;
-		const reads = beginFirstReads(this.bridge.invoke, [...LOADER_FIRST_READS, ...enabledPluginReads(ids)], {
-			get_plugins_state_cmd: Promise.resolve(state)
-		});
+		// Their code loads apart from the window's first script; without it the loader reads for itself.
+		const started = import('$lib/plugins/loader/first-reads').then(
+			(module) => ({
+				module,
+				ids,
+				reads: module.beginFirstReads(this.bridge.invoke, [...module.LOADER_FIRST_READS, ...module.enabledPluginReads(ids)], {
+					get_plugins_state_cmd: Promise.resolve(state)
+				})
+			}),
+			() => null
+		);
 		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
 			.catch(() => {});
-		return reads;
+		return started;
 	}
+
+	/**
+	 * Settled by the loader once the community plug-ins' start has read and checked their files (after
+	 * the first rows are drawn), or here when the first state names none enabled: the chrome that
+	 * mounts after the first rows waits for it, so its code and drawing come after the loader's.
+	 */
+	readonly communityChecked = deferred();
 
 	themesReady(): Promise<void> {
 		return this.builtinPluginsReady();

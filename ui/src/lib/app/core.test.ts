@@ -7,6 +7,7 @@ import { getShortcutManager } from './shortcuts';
 import { getProviderRegistries, type ProviderRegistries } from '$lib/plugins';
 import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '$lib/plugins/registries';
 import { consumePendingOsOpen } from '$lib/explorer/opener/os-open-intake';
+import { holdUntilFirstRows } from '$lib/core/first-rows';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -224,6 +225,52 @@ describe('Core start-up', () => {
 		await c.ready();
 		expect(c.shellKind).toBe('main');
 		expect(c.isAppBootstrapped).toBe(true);
+	});
+});
+
+describe('community plug-ins at start', () => {
+	afterEach(() => holdUntilFirstRows(Promise.resolve()));
+
+	const pluginAnswers = (enabled: string[]) => ({
+		...baseAnswers(),
+		get_plugins_state_cmd: () => ({ enabled }),
+		get_plugins_dir_cmd: () => '/h/plugins'
+	});
+	const early = (invoke: CoreBridge['invoke']) =>
+		(invoke as unknown as { mock: { calls: [string, unknown][] } }).mock.calls.filter(
+			([name]) => name === 'read_plugin_file_cmd' || name === 'list_directories_recursive_cmd'
+		);
+
+	it("asks for the enabled plug-ins' code and the walk of their folder once the first rows are drawn, and tells the later chrome once their files are checked", async () => {
+		let drawn!: () => void;
+		holdUntilFirstRows(new Promise<void>((resolve) => (drawn = resolve)));
+		const { core: c, bridge } = makeCore(pluginAnswers(['acme.one', 'acme.two']));
+		let checked = false;
+		void c.communityChecked.promise.then(() => (checked = true));
+		c.init();
+		await c.ready();
+		for (let i = 0; i < 5; i++) await settle();
+		expect(early(bridge.invoke)).toEqual([]);
+		expect(checked).toBe(false);
+		drawn();
+		await vi.waitFor(() =>
+			expect(early(bridge.invoke)).toEqual([
+				['read_plugin_file_cmd', { pluginId: 'acme.one', filename: 'main.js' }],
+				['read_plugin_file_cmd', { pluginId: 'acme.two', filename: 'main.js' }],
+				['list_directories_recursive_cmd', { path: '/h/plugins', stopPaths: [] }]
+			])
+		);
+		// The loader finds nothing installed here: its start ends, and the chrome is let go.
+		await vi.waitFor(() => expect(checked).toBe(true), { timeout: 10_000 });
+	});
+
+	it('with none enabled, reads no plug-in file and holds no chrome, the first rows not yet drawn', async () => {
+		holdUntilFirstRows(new Promise(() => {}));
+		const { core: c, bridge } = makeCore(pluginAnswers([]));
+		c.init();
+		await c.ready();
+		await c.communityChecked.promise;
+		expect(early(bridge.invoke)).toEqual([]);
 	});
 });
 

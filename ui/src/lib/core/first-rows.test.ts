@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { FIRST_ROWS_WAIT_LIMIT_MS, holdUntilFirstRows, whenFirstRowsDrawn } from './first-rows';
+import { afterFirstRowsAnd, FIRST_ROWS_WAIT_LIMIT_MS, holdUntilFirstRows, whenFirstRowsDrawn } from './first-rows';
 
 describe('first rows gate', () => {
 	it('is open until held, then waits for the hold to settle, failed or not', async () => {
@@ -29,6 +29,40 @@ describe('first rows gate', () => {
 			expect(passed).toBe(true);
 		} finally {
 			vi.useRealTimers();
+		}
+	});
+
+	it('lets what waits for the first rows and other work go a task after both, or once the limit has passed since the rows', async () => {
+		vi.useFakeTimers();
+		try {
+			let drawn!: () => void;
+			holdUntilFirstRows(new Promise<void>((resolve) => (drawn = resolve)));
+			let checked!: () => void;
+			const work = new Promise<void>((resolve) => (checked = resolve));
+			const seen: string[] = [];
+			void afterFirstRowsAnd(() => (seen.push('asked'), work)).then(() => seen.push('after'));
+			await vi.advanceTimersByTimeAsync(FIRST_ROWS_WAIT_LIMIT_MS / 2);
+			expect(seen).toEqual([]);
+			drawn();
+			await vi.advanceTimersByTimeAsync(FIRST_ROWS_WAIT_LIMIT_MS - 1);
+			expect(seen).toEqual(['asked']);
+			checked();
+			await Promise.resolve();
+			await Promise.resolve();
+			expect(seen).toEqual(['asked']);
+			await vi.advanceTimersByTimeAsync(0);
+			expect(seen).toEqual(['asked', 'after']);
+
+			// Work that never ends holds nothing past the limit.
+			const late: string[] = [];
+			void afterFirstRowsAnd(() => new Promise(() => {})).then(() => late.push('after'));
+			await vi.advanceTimersByTimeAsync(FIRST_ROWS_WAIT_LIMIT_MS - 1);
+			expect(late).toEqual([]);
+			await vi.advanceTimersByTimeAsync(FIRST_ROWS_WAIT_LIMIT_MS / 10);
+			expect(late).toEqual(['after']);
+		} finally {
+			vi.useRealTimers();
+			holdUntilFirstRows(Promise.resolve());
 		}
 	});
 });

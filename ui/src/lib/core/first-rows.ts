@@ -24,6 +24,18 @@ export function whenFirstRowsDrawn(): Promise<void> {
 	return gate;
 }
 
+/**
+ * Settles in a task after the first rows are drawn and `begun` has settled, or once the wait limit
+ * has passed since those rows: what the first screen does not need waits behind the work `begun`
+ * stands for.
+ */
+export async function afterFirstRowsAnd(begun: () => Promise<unknown>): Promise<void> {
+	await whenFirstRowsDrawn();
+	const limit = new Promise<void>((resolve) => setTimeout(resolve, FIRST_ROWS_WAIT_LIMIT_MS));
+	await Promise.race([begun(), limit]);
+	await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 const whenIdle = () =>
 	new Promise<void>((resolve) =>
 		typeof requestIdleCallback === 'function' ? requestIdleCallback(() => resolve(), { timeout: IDLE_WAIT_LIMIT_MS }) : setTimeout(resolve, 0)

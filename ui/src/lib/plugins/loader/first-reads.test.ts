@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { beginFirstReads, enabledPluginReads } from './first-reads';
+import { beginFirstReads, enabledPluginCodeReads, enabledPluginReads, pluginsFolderWalk } from './first-reads';
 
 describe('first reads', () => {
 	it('asks each command at once, hands its answer to the first call only and asks the core for the rest', async () => {
@@ -62,5 +62,27 @@ describe('first reads', () => {
 			await reads.invoke(name, args, options);
 			expect([name, args, options, core.mock.calls.length === before]).toEqual([name, args, options, early]);
 		}
+	});
+
+	it('begins reads added later, each once, hands them on as the first ones, and none once ended', async () => {
+		const core = vi.fn(async (name: string, args?: Record<string, unknown>) => `${name} ${JSON.stringify(args)}`);
+		const reads = beginFirstReads(core as never, ['get_plugins_dir_cmd', ...enabledPluginReads(['acme.one'])]);
+		// Looking at an answer leaves it for its first call.
+		expect(await reads.peek('get_plugins_dir_cmd')).toBe('get_plugins_dir_cmd undefined');
+		reads.add([...enabledPluginCodeReads(['acme.one', 'acme.two']), ...enabledPluginReads(['acme.one']), pluginsFolderWalk('/h/plugins')]);
+		expect(core.mock.calls.slice(2)).toEqual([
+			['read_plugin_file_cmd', { pluginId: 'acme.one', filename: 'main.js' }],
+			['read_plugin_file_cmd', { pluginId: 'acme.two', filename: 'main.js' }],
+			['list_directories_recursive_cmd', { path: '/h/plugins', stopPaths: [] }]
+		]);
+		const before = core.mock.calls.length;
+		await reads.invoke('get_plugins_dir_cmd');
+		await reads.invoke('read_plugin_file_cmd', { filename: 'main.js', pluginId: 'acme.two' });
+		await reads.invoke('list_directories_recursive_cmd', { stopPaths: [], path: '/h/plugins' });
+		expect(core.mock.calls.length).toBe(before);
+		expect(reads.peek('get_plugins_dir_cmd')).toBeUndefined();
+		reads.end();
+		reads.add(enabledPluginCodeReads(['acme.three']));
+		expect(core.mock.calls.length).toBe(before);
 	});
 });

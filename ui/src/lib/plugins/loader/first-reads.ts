@@ -16,13 +16,39 @@ export const LOADER_FIRST_READS = [
 /** A command with its arguments; a bare name is a command without any. */
 export type FirstRead = string | { command: string; args: Record<string, unknown> };
 
-/** The file the start of each enabled plug-in reads first: its manifest (its code waits for the loader's start). */
+/** The file the start of each enabled plug-in reads first: its manifest (its code waits for the window's first rows). */
 export const enabledPluginReads = (ids: readonly string[]): FirstRead[] =>
 	ids.map((pluginId) => ({ command: 'read_plugin_manifest_cmd', args: { pluginId } }));
+
+/** Each enabled plug-in's code, read once the window's first rows are drawn; its check still comes before it runs. */
+export const enabledPluginCodeReads = (ids: readonly string[]): FirstRead[] =>
+	ids.map((pluginId) => ({ command: 'read_plugin_file_cmd', args: { pluginId, filename: 'main.js' } }));
+
+/** The start's walk of the plug-ins folder, `dir` (for the theme folders it holds). */
+export const pluginsFolderWalk = (dir: string): { command: string; args: Record<string, unknown> } => ({
+	command: 'list_directories_recursive_cmd',
+	args: { path: dir, stopPaths: [] }
+});
+
+/**
+ * Adds to `reads` the code of each enabled plug-in and, once the plug-ins folder is known, the walk
+ * of that folder: what the loader's start reads next.
+ */
+export function readEnabledCode(reads: FirstReads, ids: readonly string[]): void {
+	reads.add(enabledPluginCodeReads(ids));
+	void reads
+		.peek<string>('get_plugins_dir_cmd')
+		?.then((dir) => typeof dir === 'string' && dir && reads.add([pluginsFolderWalk(dir)]))
+		.catch(() => {});
+}
 
 export interface FirstReads {
 	/** Hands each read's answer to the first call of its command and arguments; every other call asks the core. */
 	invoke: Invoke;
+	/** Begins more reads now, handed on as the first ones are; none once ended. */
+	add(reads: readonly FirstRead[]): void;
+	/** The answer of a read without arguments not yet taken, leaving it for its first call. */
+	peek<T>(name: string): Promise<T> | undefined;
 	/** Drops the answers not taken, so no later call gets an old one. */
 	end(): void;
 }
@@ -38,13 +64,18 @@ export function beginFirstReads(
 	made: Readonly<Record<string, Promise<unknown>>> = {}
 ): FirstReads {
 	const pending = new Map<string, Promise<unknown>>();
-	for (const read of reads) {
-		const [command, args] = typeof read === 'string' ? [read, undefined] : [read.command, read.args];
-		const key = keyOf(command, args);
-		const answer = (args === undefined ? made[command] : undefined) ?? invoke(command, args);
-		answer.catch(() => {});
-		pending.set(key, answer);
-	}
+	let ended = false;
+	const begin = (list: readonly FirstRead[]) => {
+		for (const read of list) {
+			const [command, args] = typeof read === 'string' ? [read, undefined] : [read.command, read.args];
+			const key = keyOf(command, args);
+			if (ended || pending.has(key)) continue;
+			const answer = (args === undefined ? made[command] : undefined) ?? invoke(command, args);
+			answer.catch(() => {});
+			pending.set(key, answer);
+		}
+	};
+	begin(reads);
 	return {
 		invoke: <T>(name: string, args?: Record<string, unknown>, options?: { plugin?: string }) => {
 			const key = options === undefined ? keyOf(name, args) : undefined;
@@ -53,6 +84,11 @@ export function beginFirstReads(
 			pending.delete(key!);
 			return read as Promise<T>;
 		},
-		end: () => pending.clear()
+		add: begin,
+		peek: <T>(name: string) => pending.get(keyOf(name)) as Promise<T> | undefined,
+		end: () => {
+			ended = true;
+			pending.clear();
+		}
 	};
 }

@@ -27,6 +27,8 @@ export interface LoaderWindow {
 	config?: ReadonlyAppSettings;
 	/** Settles once every built-in plug-in, the previews among them, is active. */
 	builtinsActive?: () => Promise<void>;
+	/** Settled once the loader's start has checked the files of the plug-ins it starts. */
+	communityChecked?: { resolve(): void };
 }
 
 function parentOf(path: string): string {
@@ -86,6 +88,7 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 		// The plug-ins' code runs, and they start, once the window's first rows are drawn.
 		framesAllowed: whenFirstRowsDrawn,
 		registrationAllowed: core.builtinsActive ? () => core.builtinsActive!() : undefined,
+		startChecked: core.communityChecked ? () => core.communityChecked!.resolve() : undefined,
 		invalidateMetadata: (path) => core.registries?.metadata.invalidateForPath(path),
 		appSettings: core.config ? () => core.config! : undefined,
 		deleteUserData: async (id) => {

@@ -15,6 +15,7 @@ import type { PluginAPI, QuorexPlugin } from '../types';
 import { openRealmFrame, realmHost, releaseWarmRealmFrames, type RealmCallHandler, type RealmFrame } from '../realm/plugin-realm';
 import { frameSurfaceRuntime, metadataRead, proxyProviders, type ProxiedProviders } from '../realm/provider-proxies';
 import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
+import { pluginsFolderWalk } from './first-reads';
 import { extractVersionFromTag, fetchCommunityIndex, findPluginInIndex, type CommunityPluginEntry, type RegistrySettings } from './community-registry';
 import { downloadPluginFiles, fetchLatestRelease } from './release-download';
 import {
@@ -100,6 +101,12 @@ export interface PluginLoaderHost {
 	 * load, and their code runs there, before it.
 	 */
 	registrationAllowed?: () => Promise<void>;
+	/**
+	 * Called once the start has read and checked the files of every plug-in it starts, and their call
+	 * handler has loaded: what remains runs in their frames and at registration. Called again, to no
+	 * effect, when the start ends.
+	 */
+	startChecked?: () => void;
 }
 
 /** A frame's declared schema, each migration's step run by the frame under the open transaction. */
@@ -197,11 +204,12 @@ export class PluginLoader {
 				const row = text === null ? null : this.#rowFromText(id, text, false);
 				if (row) this.installedPlugins.set(id, { ...row, enabled: enabled.has(id) });
 			}
-			if (!this.communitySafeMode) await this.#activateEnabled();
+			if (!this.communitySafeMode) await this.#activateEnabled(this.#host.startChecked);
 			this.isInitialized = true;
 		} catch (err) {
 			this.lastError = message(err);
 		} finally {
+			this.#host.startChecked?.();
 			this.#host.endFirstReads?.();
 			this.#prefetched.clear();
 			this.#themeCarriers = null;
@@ -545,7 +553,8 @@ export class PluginLoader {
 		if (typeof dir !== 'string' || !dir) return null;
 		const sep = dir.includes('\\') ? '\\' : '/';
 		try {
-			const folders = await this.#host.invoke<{ path: string }[]>('list_directories_recursive_cmd', { path: dir, stopPaths: [] });
+			const walk = pluginsFolderWalk(dir);
+			const folders = await this.#host.invoke<{ path: string }[]>(walk.command, walk.args);
 			if (!Array.isArray(folders)) return null;
 			const walked = new Set<string>();
 			const carriers = new Set<string>();
@@ -713,18 +722,21 @@ export class PluginLoader {
 
 	// Activation
 
-	/** Enabled plug-ins start together: each frame loads while the others do. */
-	async #activateEnabled(): Promise<void> {
+	/** Enabled plug-ins start together: each frame loads while the others do. `checked` runs once every one's files are checked. */
+	async #activateEnabled(checked?: () => void): Promise<void> {
 		const ready = [...this.enabledPlugins].filter((id) => {
 			const row = this.installedPlugins.get(id);
 			return row && !row.needsPermissionReview && !this.#host.manager.isActive(id) && !this.#running.has(id);
 		});
-		await Promise.all(ready.map((id) => this.#activateRecorded(id, false).catch(() => {})));
+		const checks: Promise<unknown>[] = [];
+		const started = Promise.all(ready.map((id) => this.#activateRecorded(id, false, checks).catch(() => {})));
+		if (checked) void Promise.allSettled(checks).then(checked);
+		await started;
 	}
 
-	async #activateRecorded(id: string, rethrow: boolean): Promise<void> {
+	async #activateRecorded(id: string, rethrow: boolean, checks?: Promise<unknown>[]): Promise<void> {
 		try {
-			await this.#activateInstalled(id);
+			await this.#activateInstalled(id, checks);
 			this.#clearFailure(id);
 		} catch (err) {
 			this.#recordFailure(id, err, 'PLUGIN_ACTIVATION_FAILED', 'activated');
@@ -744,7 +756,8 @@ export class PluginLoader {
 		return this.#host.invoke<string>('read_plugin_file_cmd', { pluginId: id, filename });
 	}
 
-	async #activateInstalled(id: string): Promise<void> {
+	/** `checks`: where a start collects, for each activation, its files' check and the call handler's load. */
+	async #activateInstalled(id: string, checks?: Promise<unknown>[]): Promise<void> {
 		const row = this.installedPlugins.get(id);
 		if (!row) throw new Error(`Plugin not installed: ${id}`);
 		const kept = this.keptDataQuestion(id);
@@ -769,6 +782,12 @@ export class PluginLoader {
 			)
 		);
 		handler.catch(() => {});
+		if (checks) {
+			// What the code waits for before it goes to the frame.
+			const sendable = Promise.all([verified, handler]);
+			sendable.catch(() => {});
+			checks.push(sendable);
+		}
 		let preview: Record<string, unknown> | undefined;
 		let proxied: ProxiedProviders | undefined;
 		const dialogListeners = new Set<() => void>();

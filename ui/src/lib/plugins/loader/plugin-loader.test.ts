@@ -52,6 +52,7 @@ async function setup(
 		trust?: PluginTrustStateWire;
 		framesAllowed?: () => Promise<void>;
 		registrationAllowed?: () => Promise<void>;
+		startChecked?: () => void;
 		deleteUserData?: (id: string) => Promise<void>;
 		/** Leaves the loader unstarted. */
 		unstarted?: boolean;
@@ -146,6 +147,7 @@ async function setup(
 		invokePlugin: (async () => undefined) as never,
 		framesAllowed: options.framesAllowed,
 		registrationAllowed: options.registrationAllowed,
+		startChecked: options.startChecked,
 		deleteUserData: options.deleteUserData
 	});
 	if (options.unstarted) return { loader, calls, manager, trust: () => trust };
@@ -417,6 +419,45 @@ describe('registration after the built-ins', () => {
 		await started;
 		expect(asked).toBe(1);
 		expect(calls.filter((c) => c.startsWith('register '))).toEqual(['register acme.hello']);
+	});
+});
+
+describe('the start tells the window once its files are checked', () => {
+	beforeEach(resetPluginRuntime);
+
+	it.each([
+		{ what: 'files as approved: before the frame has answered', changed: false },
+		{ what: 'files changed since the approval: once the check has failed', changed: true }
+	])('$what', async ({ changed }) => {
+		const files = [
+			{ filename: 'manifest.json', content: MANIFEST },
+			{ filename: 'main.js', content: changed ? `${MAIN}\n` : MAIN }
+		];
+		const trust = {
+			approvedPermissions: { 'acme.hello': [] },
+			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } },
+			keptData: {}
+		};
+		frames.coded = [];
+		let imported!: () => void;
+		const frameImported = new Promise<void>((resolve) => (imported = resolve));
+		frames.answer = () =>
+			frameImported.then(() => ({
+				frame: document.createElement('iframe'),
+				channel: { request: async () => undefined },
+				definition: { id: 'acme.hello', version: '1.0.0', hasRuntime: false, providers: [] },
+				dispose: () => {}
+			}));
+		let told = 0;
+		const { loader, calls } = await setup({ installed: true, enabled: true, trust, startChecked: () => void told++, unstarted: true });
+		const started = loader.initialize();
+		// Told while the frame still imports the code, before any registration.
+		await vi.waitFor(() => expect(told).toBeGreaterThan(0), { timeout: 20_000 });
+		expect(calls.filter((c) => c.startsWith('register '))).toEqual([]);
+		imported();
+		await started;
+		expect(frames.coded).toEqual(changed ? [] : ['acme.hello']);
+		expect(loader.getInstalledPlugin('acme.hello')?.needsPermissionReview).toBe(changed);
 	});
 });
 
