@@ -58,3 +58,30 @@ it.each(cases)('%s', async (_name, note, rowText, saved, theirs) => {
 	const read = html(reader.render(changes.at(-1)!));
 	expect(read).toBe(theirs === 'drawn' ? drawn(changes.at(-1)!) : html(`<p>Notes</p>${theirs}`));
 });
+
+// Two lists the editor shows apart (a blank or empty line between them) are one list to other
+// readers unless something stands between them: the writer puts an empty comment there, an HTML
+// block that draws nothing, so the markers stay "-" and "1." and every reader sees two lists.
+it.each([
+	['bullet lists', ['- a', 'Enter', 'Enter', '- b', 'Enter', 'c'], '- a\n\n<!-- -->\n\n- b\n- c', '<ul>'],
+	['numbered lists', ['1. a', 'Enter', 'Enter', '1. b', 'Enter', 'c'], '1. a\n\n<!-- -->\n\n1. b\n2. c', '<ol>'],
+	['task lists', ['- [ ] a', 'Enter', 'Enter', '- [ ] b'], '- [ ] a\n\n<!-- -->\n\n- [ ] b', '<ul>'],
+	['lists apart by an empty line', ['- a', 'Enter', 'Enter', 'Enter', '- b'], '- a\n\n \n\n<!-- -->\n\n- b', '<ul>']
+])('%s typed apart are saved apart for every reader', async (_name, keys, saved, list) => {
+	const changes: string[] = [];
+	const { container } = render(ScrivetEditor, { value: 'Notes\n', onchange: (s: string) => changes.push(s) });
+	const at = container.querySelector<HTMLElement>('[role="textbox"]')!;
+	at.focus();
+	await fireEvent.focus(at);
+	setCaretPlainOffset(at, 5);
+	await typeKeys(['Enter', ...keys]);
+	(document.activeElement as HTMLElement).blur();
+	await waitFor(() => expect(changes.at(-1)).toBe(`Notes\n\n${saved}\n`));
+	expect(reader.render(changes.at(-1)!).split(list).length - 1).toBe(2);
+	// Read again, the editor shows the same rows, the comment drawing nothing.
+	cleanup();
+	const again = render(ScrivetEditor, { value: changes.at(-1)! });
+	const rows = [...again.container.querySelectorAll('[role="textbox"]')].map((e) => e.textContent);
+	expect(rows.filter((t) => t !== '\u200b' && t !== ' ')).toEqual(['Notes', ...keys.filter((k) => k !== 'Enter').map((k) => k.replace(/^(- \[ \] |- |1\. )/, ''))]);
+	expect(again.container.querySelector('.md-html-block')?.textContent?.trim()).toBe('');
+});

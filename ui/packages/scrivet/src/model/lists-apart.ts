@@ -1,0 +1,43 @@
+// Two lists the editor shows apart (a blank line between them) are one list to other CommonMark
+// readers; an empty HTML comment between them keeps them two there too, and reads here as an HTML
+// block that draws nothing.
+import type { EditorBlock, EditorDocument } from './types';
+import { isSourceAnchored } from './types';
+import { parseListLine } from '../block-specs/list-item/syntax';
+
+export const LISTS_APART_COMMENT = '<!-- -->';
+
+/**
+ * What to write before the Markdown `md` of the top-level block at `index` (written at its start):
+ * the comment and a blank line when `md` opens a list item and a list of the same marker ends above
+ * it, apart only by blank lines and empty lines (which other readers read as blank); otherwise nothing.
+ */
+export function listsApartLead(source: string, doc: EditorDocument, index: number, md: string): string {
+	const marker = listMarker(md);
+	if (marker === null) return '';
+	let k = index;
+	for (;;) {
+		const prev = doc.blocks[k - 1];
+		const here = doc.blocks[k];
+		if (!prev || !here || !isSourceAnchored(prev) || !isSourceAnchored(here)) return '';
+		const gap = source.slice(prev.sourceRange.end, here.sourceRange.start);
+		if (gap.trim() !== '' || !/[\r\n]/.test(gap)) return '';
+		// Another bullet or a numbered list after bullets starts a list of its own for every reader.
+		if (prev.type === 'listItem') return listMarker(source.slice(prev.sourceRange.start, prev.sourceRange.end)) === marker ? `${LISTS_APART_COMMENT}\n\n` : '';
+		if (!isEmptyLine(source, prev)) return '';
+		k--;
+	}
+}
+
+/** The bullet, or the full stop of a number, that opens the text's first line when it is a list line. */
+function listMarker(text: string): string | null {
+	const nl = text.indexOf('\n');
+	const line = nl < 0 ? text : text.slice(0, nl);
+	if (parseListLine(line, 0) === null) return null;
+	const m = /^[ \t]*(?:([-*+])|\d+(\.))/.exec(line);
+	return m ? (m[1] ?? m[2]) : null;
+}
+
+function isEmptyLine(source: string, b: EditorBlock): boolean {
+	return b.type === 'paragraph' && !b.children?.length && source.slice(b.sourceRange.start, b.sourceRange.end).trim() === '';
+}
