@@ -28,6 +28,8 @@ const cases: [string, string, string, string, string][] = [
 	// Quote lines next to each other are one paragraph there, rows here, as read.
 	['spellings of deeper markers', '> one\n>> deep\n>>deeper', 'one', '> one!\n>\n>> deep\n>>deeper',
 		'<blockquote><p>one!</p><blockquote><p>deep deeper</p></blockquote></blockquote>'],
+	['CR LF line ends of the lines not typed in', '> one\r\n>> deep\r\n>> deeper', 'one', '> one!\n>\n>> deep\r\n>> deeper',
+		'<blockquote><p>one!</p><blockquote><p>deep deeper</p></blockquote></blockquote>'],
 	['a spelling without spaces', '>one\n>\n>two', 'two', '>one\n>\n> two!', 'drawn'],
 	['spaced markers', '> one\n>\n> > deep', 'deep', '> one\n>\n> > deep!', 'drawn'],
 	// Toggles are the dialect's own: the other reader reads the quote's lazy line as it read it.

@@ -55,19 +55,22 @@ function lineMeaning(line: string): string {
  */
 export function keepReadLineSpellings(written: string, read: string): string {
 	const src = read.split('\n');
-	const at = new Map<string, number[]>();
+	// Source lines by meaning, in order; `next` only moves on, as the lines taken do.
+	const at = new Map<string, { lines: number[]; next: number }>();
 	src.forEach((l, j) => {
 		const m = lineMeaning(l.replace(/\r$/, ''));
-		const list = at.get(m);
-		if (list) list.push(j);
-		else at.set(m, [j]);
+		const seen = at.get(m);
+		if (seen) seen.lines.push(j);
+		else at.set(m, { lines: [j], next: 0 });
 	});
 	const out = written.split('\n');
 	let k = 0;
 	for (let i = 0; i < out.length; i++) {
-		const list = at.get(lineMeaning(out[i]));
-		const j = list?.find((x) => x >= k);
-		if (j === undefined) continue;
+		const seen = at.get(lineMeaning(out[i]));
+		if (!seen) continue;
+		while (seen.next < seen.lines.length && seen.lines[seen.next] < k) seen.next++;
+		if (seen.next === seen.lines.length) continue;
+		const j = seen.lines[seen.next];
 		out[i] = i === out.length - 1 ? src[j].replace(/\r$/, '') : src[j];
 		k = j + 1;
 	}
