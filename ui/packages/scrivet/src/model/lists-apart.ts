@@ -29,6 +29,17 @@ export function listsApartLead(source: string, doc: EditorDocument, index: numbe
 	}
 }
 
+/** What to write after the Markdown `md` of the top-level block at `index`: the comment, a blank line before it, when a list of the same marker follows it apart by a blank line. */
+export function listsApartTrail(source: string, doc: EditorDocument, index: number, md: string): string {
+	const marker = listMarker(md);
+	const here = doc.blocks[index];
+	const next = doc.blocks[index + 1];
+	if (marker === null || !here || next?.type !== 'listItem' || !isSourceAnchored(here) || !isSourceAnchored(next)) return '';
+	const gap = source.slice(here.sourceRange.end, next.sourceRange.start);
+	if (gap.trim() !== '' || !/[\r\n]/.test(gap)) return '';
+	return listMarker(source.slice(next.sourceRange.start, next.sourceRange.end)) === marker ? `\n\n${LISTS_APART_COMMENT}` : '';
+}
+
 /** The bullet, or the full stop of a number, that opens the text's first line when it is a list line. */
 function listMarker(text: string): string | null {
 	const nl = text.indexOf('\n');

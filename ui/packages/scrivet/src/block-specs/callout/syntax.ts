@@ -83,9 +83,10 @@ export function groupsReadAdjacent(before: EditorBlock[], after: EditorBlock[], 
 }
 
 /**
- * Whether a blank line goes before child group `i`. Groups read next to each other stay so, except a
- * quote after a quote's lazy lines (paragraph lines read next to it): other readers would take that
- * quote's first line into the paragraph, so it is set apart as the editor shows it.
+ * Whether a separator line (blank, or a bare marker in a callout) goes before child group `i`.
+ * Groups read next to each other stay so, except a quote after a quote's lazy lines (paragraph lines
+ * read next to it): other readers would take that quote's first line into the paragraph, so it is
+ * set apart as the editor shows it.
  */
 export function separatesGroup(groups: EditorBlock[][], written: string[], i: number): boolean {
 	if (!groupsReadAdjacent(groups[i - 1], groups[i], written[i - 1])) return true;

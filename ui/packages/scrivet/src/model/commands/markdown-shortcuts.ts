@@ -5,7 +5,7 @@ import { findBlockLocation } from '../tree';
 import { canNestUnder } from '../nesting';
 import { readDocument } from '../../reparse/coordinator';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
-import { listsApartLead } from '../lists-apart';
+import { listsApartLead, listsApartTrail } from '../lists-apart';
 import { listItemDisplayPlain, headingDisplayPlain } from '../display-plain';
 import { replaceBlockByIdTransaction } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
@@ -88,7 +88,7 @@ export function applyStructuralMarkdownShortcutById(source: string, doc: EditorD
 	const { start, end } = b.sourceRange;
 	const text = next.children ? serializeEditorBlock(next, md) : md;
 	const lead = listsApartLead(source, doc, loc.topLevelIndex, text);
-	const written = lead + normalizeBlockSliceReplacement(source, start, end, text);
+	const written = lead + normalizeBlockSliceReplacement(source, start, end, text + listsApartTrail(source, doc, loc.topLevelIndex, text));
 	return {
 		ok: true,
 		transaction: { id: `markdown-shortcut:${blockId}`, operations: [replaceSlice(start, end, written)], selection: caret(start + lead.length + text.length) },
