@@ -62,8 +62,8 @@ it.each(cases)('%s', async (_name, note, rowText, saved, theirs) => {
 });
 
 // Two lists the editor shows apart (a blank or empty line between them) are one list to other
-// readers unless something stands between them: the writer puts an empty comment there, an HTML
-// block that draws nothing, so the markers stay "-" and "1." and every reader sees two lists.
+// readers unless something stands between them: the writer puts an empty comment there, so the
+// markers stay "-" and "1." and every reader sees two lists; read again it is no block of its own.
 it.each([
 	['bullet lists', ['- a', 'Enter', 'Enter', '- b', 'Enter', 'c'], '- a\n\n<!-- -->\n\n- b\n- c', '<ul>'],
 	['numbered lists', ['1. a', 'Enter', 'Enter', '1. b', 'Enter', 'c'], '1. a\n\n<!-- -->\n\n1. b\n2. c', '<ol>'],
@@ -80,10 +80,21 @@ it.each([
 	(document.activeElement as HTMLElement).blur();
 	await waitFor(() => expect(changes.at(-1)).toBe(`Notes\n\n${saved}\n`));
 	expect(reader.render(changes.at(-1)!).split(list).length - 1).toBe(2);
-	// Read again, the editor shows the same rows, the comment drawing nothing.
+	// Read again, the editor shows the same rows and nothing between the lists.
+	const shown = (c: HTMLElement) => [...c.querySelectorAll('[data-block-kind]')].map((e) => `${e.getAttribute('data-block-kind')}:${e.textContent?.trim()}`);
+	const before = shown(container);
 	cleanup();
 	const again = render(ScrivetEditor, { value: changes.at(-1)! });
-	const rows = [...again.container.querySelectorAll('[role="textbox"]')].map((e) => e.textContent);
-	expect(rows.filter((t) => t !== '\u200b' && t !== ' ')).toEqual(['Notes', ...keys.filter((k) => k !== 'Enter').map((k) => k.replace(/^(- \[ \] |- |1\. )/, ''))]);
-	expect(again.container.querySelector('.md-html-block')?.textContent?.trim()).toBe('');
+	expect(shown(again.container)).toEqual(before);
+	expect(again.container.querySelector('.md-html-block')).toBeNull();
+});
+
+it.each([
+	['between two lists', '- a\n\n<!-- -->\n\n- b\n', ['listItem', 'listItem']],
+	['after an empty line below a list', '1. a\n\n \n\n<!-- -->\n\n1. b\n', ['listItem', 'paragraph', 'listItem']],
+	['after a paragraph', 'a\n\n<!-- -->\n\n- b\n', ['paragraph', 'htmlBlock', 'listItem']],
+	['before a paragraph', '- a\n\n<!-- -->\n\nb\n', ['listItem', 'htmlBlock', 'paragraph']],
+	['holding words', '- a\n\n<!-- x -->\n\n- b\n', ['listItem', 'htmlBlock', 'listItem']]
+])('the empty comment %s is read as %j', (_name, source, kinds) => {
+	expect(parseMarkdownDocument(source).blocks.map((b) => b.type)).toEqual(kinds);
 });

@@ -1,9 +1,10 @@
 // Two lists the editor shows apart (a blank line between them) are one list to other CommonMark
-// readers; an empty HTML comment between them keeps them two there too, and reads here as an HTML
-// block that draws nothing.
+// readers; an empty HTML comment between them keeps them two there too. Here that comment, on its own
+// line between blank lines, after a list and before a list, is part of the gap: no block, no caret stop.
 import type { EditorBlock, EditorDocument } from './types';
 import { isSourceAnchored } from './types';
-import { parseListLine } from '../block-specs/list-item/syntax';
+import { parseListLine, parseListParagraphLine } from '../block-specs/list-item/syntax';
+import { EMPTY_PARAGRAPH_MARKER, isBlankSeparatorLine } from './empty';
 
 export const LISTS_APART_COMMENT = '<!-- -->';
 
@@ -51,4 +52,19 @@ function listMarker(text: string): string | null {
 
 function isEmptyLine(source: string, b: EditorBlock): boolean {
 	return b.type === 'paragraph' && !b.children?.length && source.slice(b.sourceRange.start, b.sourceRange.end).trim() === '';
+}
+
+/**
+ * Whether line `i` is the comment between two lists: blank lines around it, a list's line above (past
+ * blank and empty lines) and a list line below. Lines only, so a part of a note read alone agrees.
+ */
+export function isListsApartLine(lines: readonly { line: string }[], i: number): boolean {
+	if (lines[i].line.trim() !== LISTS_APART_COMMENT || i === 0 || !isBlankSeparatorLine(lines[i - 1].line)) return false;
+	let k = i - 1;
+	while (k >= 0 && (isBlankSeparatorLine(lines[k].line) || lines[k].line === EMPTY_PARAGRAPH_MARKER)) k--;
+	if (k < 0 || (parseListLine(lines[k].line, k) === null && parseListParagraphLine(lines[k].line, k) === null)) return false;
+	let j = i + 1;
+	if (j >= lines.length || !isBlankSeparatorLine(lines[j].line)) return false;
+	while (j < lines.length && isBlankSeparatorLine(lines[j].line)) j++;
+	return j < lines.length && parseListLine(lines[j].line, j) !== null;
 }
