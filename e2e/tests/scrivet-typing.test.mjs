@@ -226,6 +226,36 @@ for (const place of PLACES) {
 		await waitForFile(file, 'Notes\n\n> one!\n> two\n\n> [!note] Tip\n> first\n> second?\n');
 	});
 
+	test(`a quote after a lazy line, opened in the ${place}, keeps every line's markers as written when one character is typed, and the deeper line is set apart`, async () => {
+		const { editor, file } = await openNote(place, 'lazy-quote', 'Notes\n\n>>> foo\n> bar\n>>baz\n');
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^bar$/ }).click();
+		await press('End');
+		await typeSlowly('!');
+		await press('Control+s');
+		await waitForFile(file, 'Notes\n\n>>> foo\n> bar!\n>\n>>baz\n');
+		const rows = await editor.getByRole('textbox', { name: 'Blockquote' }).allTextContents();
+		assert.deepEqual(rows.map((t) => t.replace(/\u200b/g, '')).filter(Boolean), ['foo', 'bar!', 'baz'], `the quote's rows; ${why()}`);
+	});
+
+	test(`two numbered lists typed apart in the ${place} are saved with an empty comment between them and show numbered from 1 each`, async () => {
+		const { editor, file } = await openNote(place, 'lists-apart', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await typeSlowly('1. a');
+		await press('Enter');
+		// Enter on the empty item leaves the list; a list typed on that line is a list of its own.
+		await press('Enter');
+		await typeSlowly('1. b');
+		await press('Enter');
+		await typeSlowly('c');
+		await press('Control+s');
+		await waitForFile(file, 'Notes\n\n1. a\n\n<!-- -->\n\n1. b\n2. c\n');
+		const numbers = await editor.locator('.md-list-number').allTextContents();
+		assert.deepEqual(numbers, ['1.', '1.', '2.'], `the numbers shown; ${why()}`);
+		const items = await editor.getByRole('textbox', { name: 'List item' }).allTextContents();
+		assert.deepEqual(items, ['a', 'b', 'c'], `the items shown; ${why()}`);
+	});
+
 	test(`a note whose only line is deleted in the ${place} is saved as an empty file`, async () => {
 		const { editor, file } = await openNote(place, 'emptied', 'Notes\n');
 		await clickEndOf(editor, 'Notes');

@@ -1,6 +1,7 @@
 // The line-based block reader: fences first, then one walk trying the recognisers in a fixed order.
 import type { EditorBlock, EditorDocument } from '../model/types';
 import { isBlankSeparatorLine } from '../model/empty';
+import { isListsApartLine } from '../model/lists-apart';
 import { splitLinesWithOffsets } from '../model/lines';
 import { stableBlockId } from '../model/ids';
 import { lineSpanRange, makeBlock, type ReadContext } from './context';
@@ -127,7 +128,7 @@ export class DocumentReader {
 			blocks.push(makeBlock('codeFence', lineSpanRange(ctx, i, fence.closeLine), data));
 			return fence.closeLine + 1;
 		}
-		if (isBlankSeparatorLine(line)) {
+		if (isBlankSeparatorLine(line) || isListsApartLine(lines, i)) {
 			return i + 1;
 		}
 		if (TOC_LINE.test(line)) {

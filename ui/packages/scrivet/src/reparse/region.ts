@@ -5,6 +5,7 @@ import { isSourceAnchored } from '../model/types';
 import { lineAt, lineFeedsBefore, lineFeedsBetween } from '../model/lines';
 import { FRONTMATTER_OPEN } from '../block-specs/frontmatter/syntax';
 import { markListStarts, parseMarkdownDocument } from '../reader/parse-document';
+import { LISTS_APART_COMMENT } from '../model/lists-apart';
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, scanDefinitions } from '../inline-specs/link-definitions';
 import { FENCE_CLOSE, FENCE_OPEN } from '../reader/context';
@@ -74,6 +75,11 @@ function sameLines(a: string[], b: string[]): boolean {
 }
 
 /** First top-level block whose end lies after the offset (blocks.length when none does). */
+// The comment between two lists is no block when the list above is read too; a window that opens with it cannot see that list.
+function readsListsApart(b: EditorBlock): boolean {
+	return b.type === 'htmlBlock' && String(b.data?.html ?? '').trim() === LISTS_APART_COMMENT;
+}
+
 function firstEndingAfter(blocks: EditorBlock[], offset: number): number {
 	let lo = 0;
 	let hi = blocks.length;
@@ -199,7 +205,7 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 		if (hi < n - 1) hi++;
 		else lo--;
 	}
-	if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc')) return null;
+	if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc' || readsListsApart(b))) return null;
 	// A window that ends before the text's end must end with a complete line, as the old one did.
 	if (we < old.length && !/[\r\n]$/.test(newWindow)) return null;
 	const lineBase = lo === 0 ? 0 : blocks[lo].sourceRange.startLine;
@@ -332,7 +338,7 @@ export function tryReorderReparse(source: string, fileName: string | null, prev:
 		for (const l of reachingLines(text)) newReaching.push(l);
 		if (!sameLines(oldReaching.slice(0, newReaching.length), newReaching)) return null;
 		const read = parseMarkdownDocument(text, fileName, { allowFrontmatter: ws === 0, warnings: false }).blocks;
-		if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc')) return null;
+		if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc' || readsListsApart(b))) return null;
 		for (const b of read) if (holdsLooseOpener(b.type, text.slice(b.sourceRange.start, b.sourceRange.end))) return null;
 		const line = feedsBefore(ws);
 		windows.push({ from: out.length, to: out.length + read.length });

@@ -4,7 +4,7 @@ import { isSourceAnchored } from '../model/types';
 import { serializeParagraphBlock } from '../block-specs/paragraph/syntax';
 import { serializeHeadingBlock } from '../block-specs/heading/syntax';
 import { serializeListItem, serializeListRegion } from '../block-specs/list-item/syntax';
-import { serializeBlockquoteBlock } from '../block-specs/blockquote/syntax';
+import { parseBlockquoteLine, readBodyLine, serializeBlockquoteBlock } from '../block-specs/blockquote/syntax';
 import { serializeTableBlock } from '../block-specs/table/syntax';
 import { serializeCodeFenceBlock } from '../block-specs/code-fence/syntax';
 import { serializeHorizontalRuleBlock } from '../block-specs/horizontal-rule/syntax';
@@ -21,18 +21,64 @@ export { serializeInlineNodes } from './inline-writer';
 
 /** Children of a titled container, by group; a run of list items is one group. */
 function writeContainerGroup(group: EditorBlock[], source: string | undefined, fence?: number): string {
-	if (group[0].type === 'listItem') return serializeListRegion(group, source, (b) => serializeEditorBlock(b, source));
+	if (group[0].type === 'listItem') return serializeListRegion(group, source, (b) => writeBlock(b, source));
 	const b = group[0];
 	if (b.type === 'toggle' && fence !== undefined) return serializeToggleBlock(b, (g, f) => writeContainerGroup(g, source, f), fence);
 	if (b.type === 'blockquote' && fence === undefined) {
 		// Inside a callout every same-depth child quote gets its blank marker line.
-		return serializeBlockquoteBlock(b, (c) => serializeEditorBlock(c, source), source, true);
+		return serializeBlockquoteBlock(b, (c) => writeBlock(c, source), source, true);
 	}
-	return serializeEditorBlock(b, source);
+	return writeBlock(b, source);
 }
 
 export function serializeEditorBlock(block: EditorBlock, source?: string): string {
-	const child = (b: EditorBlock) => serializeEditorBlock(b, source);
+	const text = writeBlock(block, source);
+	const container = block.type === 'blockquote' || block.type === 'callout' || block.type === 'toggle';
+	if (!container || source === undefined || !isSourceAnchored(block)) return text;
+	return keepReadLineSpellings(text, source.slice(block.sourceRange.start, block.sourceRange.end));
+}
+
+/** What a line says to the reader: its indent, its quote markers' count and the text they leave. */
+function lineMeaning(line: string): string {
+	const q = parseBlockquoteLine(line);
+	if (!q) return `0:${line}`;
+	// Above the last marker only whether the next marker follows directly counts (a quote opens there).
+	const levels: (string | boolean | null)[] = [];
+	for (let d = 1; d < q.depth; d++) levels.push(readBodyLine(line, d)?.startsWith('>') ?? null);
+	levels.push(readBodyLine(line, q.depth));
+	return `${q.depth}:${JSON.stringify([/^[ \t]*/.exec(line)![0], q.text, levels])}`;
+}
+
+/**
+ * A rewritten container's lines that say what a line of its source said keep the source's spelling
+ * (`>>` stays `>>`, `>x` stays `>x`, CR LF stays): the rows a person did not touch keep their bytes.
+ */
+export function keepReadLineSpellings(written: string, read: string): string {
+	const src = read.split('\n');
+	// Source lines by meaning, in order; `next` only moves on, as the lines taken do.
+	const at = new Map<string, { lines: number[]; next: number }>();
+	src.forEach((l, j) => {
+		const m = lineMeaning(l.replace(/\r$/, ''));
+		const seen = at.get(m);
+		if (seen) seen.lines.push(j);
+		else at.set(m, { lines: [j], next: 0 });
+	});
+	const out = written.split('\n');
+	let k = 0;
+	for (let i = 0; i < out.length; i++) {
+		const seen = at.get(lineMeaning(out[i]));
+		if (!seen) continue;
+		while (seen.next < seen.lines.length && seen.lines[seen.next] < k) seen.next++;
+		if (seen.next === seen.lines.length) continue;
+		const j = seen.lines[seen.next];
+		out[i] = i === out.length - 1 ? src[j].replace(/\r$/, '') : src[j];
+		k = j + 1;
+	}
+	return out.join('\n');
+}
+
+function writeBlock(block: EditorBlock, source?: string): string {
+	const child = (b: EditorBlock) => writeBlock(b, source);
 	switch (block.type) {
 		case 'paragraph': return serializeParagraphBlock(block, child);
 		case 'heading': return serializeHeadingBlock(block);

@@ -68,15 +68,35 @@ export function childGroups(children: EditorBlock[]): EditorBlock[][] {
 export type CalloutBlock = CalloutBlockData;
 
 /**
- * Whether two paragraphs of a container body were read from lines next to each other: they are then
- * written as they were read, without the blank line a container otherwise puts between groups (after
- * a fence line that never closes it stays).
+ * Whether two paragraphs, or a paragraph and a quote, of a container body were read from lines next
+ * to each other: they are then written as they were read, without the blank line a container
+ * otherwise puts between groups (after a fence line that never closes it stays).
  */
 export function groupsReadAdjacent(before: EditorBlock[], after: EditorBlock[], beforeText: string): boolean {
 	const a = before[before.length - 1];
 	const b = after[0];
-	if (a.type !== 'paragraph' || b.type !== 'paragraph' || !isSourceAnchored(a) || !isSourceAnchored(b)) return false;
+	// Paragraphs and quotes: a list's next line would be read by other readers into its last item.
+	const text = (x: EditorBlock) => x.type === 'paragraph' || x.type === 'blockquote';
+	if (!text(a) || !text(b) || (a.type === 'blockquote' && b.type === 'blockquote')) return false;
+	if (!isSourceAnchored(a) || !isSourceAnchored(b)) return false;
 	return a.sourceRange.end === b.sourceRange.start && !FENCE_OPEN.test(beforeText.slice(beforeText.lastIndexOf('\n') + 1));
+}
+
+/**
+ * Whether a separator line (blank, or a bare marker in a callout) goes before child group `i`.
+ * Groups read next to each other stay so, except a quote after a quote's lazy lines (paragraph lines
+ * read next to it): other readers would take that quote's first line into the paragraph, so it is
+ * set apart as the editor shows it.
+ */
+export function separatesGroup(groups: EditorBlock[][], written: string[], i: number): boolean {
+	if (!groupsReadAdjacent(groups[i - 1], groups[i], written[i - 1])) return true;
+	if (groups[i][0].type !== 'blockquote') return false;
+	let k = i - 1;
+	while (groups[k][0].type === 'paragraph') {
+		if (k === 0 || !groupsReadAdjacent(groups[k - 1], groups[k], written[k - 1])) return false;
+		k--;
+	}
+	return k < i - 1 && groups[k][0].type === 'blockquote';
 }
 
 /** The opener, then each child group behind "> ", a lone ">" between groups. */
@@ -85,7 +105,7 @@ export function serializeCalloutData(data: CalloutBlockData, children: EditorBlo
 	const groups = childGroups(children);
 	const written = groups.map(writeGroup);
 	groups.forEach((g, i) => {
-		if (i > 0 && !groupsReadAdjacent(groups[i - 1], g, written[i - 1])) lines.push('>');
+		if (i > 0 && separatesGroup(groups, written, i)) lines.push('>');
 		lines.push(blockquotePrefix(written[i]));
 	});
 	return lines.join('\n');

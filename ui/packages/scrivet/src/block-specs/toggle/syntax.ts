@@ -1,7 +1,7 @@
 import type { EditorBlock } from '../../model/types';
 import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { closedBodyFence, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
-import { childGroups, groupsReadAdjacent } from '../callout/syntax';
+import { childGroups, separatesGroup } from '../callout/syntax';
 
 export interface ToggleBlockData {
 	title: string;
@@ -85,7 +85,7 @@ export function serializeToggleData(data: ToggleBlockData, children: EditorBlock
 	const groups = childGroups(children);
 	const written = groups.map((g) => writeGroup(g, fence + 1));
 	groups.forEach((g, i) => {
-		if (i > 0 && !groupsReadAdjacent(groups[i - 1], g, written[i - 1])) parts.push('');
+		if (i > 0 && separatesGroup(groups, written, i)) parts.push('');
 		parts.push(written[i]);
 	});
 	parts.push('+'.repeat(fence));

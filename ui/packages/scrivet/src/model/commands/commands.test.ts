@@ -278,6 +278,14 @@ const listCases: Case[] = [
 ];
 
 const turnCases: Case[] = [
+	// A list of the same marker above, apart by a blank line, stays apart for other readers too.
+	...([
+		['a paragraph after a bullet list becomes a bullet list of its own', '- a\n\nb\n', 'bulletList', '- a\n\n<!-- -->\n\n- b\n'],
+		['a paragraph after a numbered list becomes a numbered list of its own', '1. a\n\nb\n', 'numberedList', '1. a\n\n<!-- -->\n\n1. b\n'],
+		['a paragraph after a numbered list becomes a bullet list, no comment needed', '1. a\n\nb\n', 'bulletList', '1. a\n\n- b\n'],
+		['a paragraph after a star list becomes a dash list, no comment needed', '* a\n\nb\n', 'bulletList', '* a\n\n- b\n'],
+		['a paragraph between two bullet lists becomes a bullet list apart from both', '- a\n\nb\n\n- c\n', 'bulletList', '- a\n\n<!-- -->\n\n- b\n\n<!-- -->\n\n- c\n']
+	] as const).map(([name, source, target, want]): Case => ({ name, source, run: (s, d) => turn(s, d, id(d, 1), target), want: () => ({ source: want }) })),
 	{
 		name: 'a paragraph with bold text becomes a quote keeping the asterisks',
 		source: 'a **b**\n',

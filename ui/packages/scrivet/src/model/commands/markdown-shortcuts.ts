@@ -5,6 +5,7 @@ import { findBlockLocation } from '../tree';
 import { canNestUnder } from '../nesting';
 import { readDocument } from '../../reparse/coordinator';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
+import { listsApartLead, listsApartTrail } from '../lists-apart';
 import { listItemDisplayPlain, headingDisplayPlain } from '../display-plain';
 import { replaceBlockByIdTransaction } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
@@ -86,11 +87,12 @@ export function applyStructuralMarkdownShortcutById(source: string, doc: EditorD
 	if (loc.parent) return replaceBlockByIdTransaction(source, doc, blockId, next, focus);
 	const { start, end } = b.sourceRange;
 	const text = next.children ? serializeEditorBlock(next, md) : md;
-	const written = normalizeBlockSliceReplacement(source, start, end, text);
+	const lead = listsApartLead(source, doc, loc.topLevelIndex, text);
+	const written = lead + normalizeBlockSliceReplacement(source, start, end, text + listsApartTrail(source, doc, loc.topLevelIndex, text));
 	return {
 		ok: true,
-		transaction: { id: `markdown-shortcut:${blockId}`, operations: [replaceSlice(start, end, written)], selection: caret(start + text.length) },
-		focus,
+		transaction: { id: `markdown-shortcut:${blockId}`, operations: [replaceSlice(start, end, written)], selection: caret(start + lead.length + text.length) },
+		focus: { ...focus, offset: start + lead.length },
 		dirtyTopLevelIndices: [loc.topLevelIndex]
 	};
 }

@@ -4,6 +4,7 @@ import { isSourceAnchored } from '../types';
 import { findBlockLocation } from '../tree';
 import { canNestUnder } from '../nesting';
 import { serializeEditorBlock, normalizeBlockSliceReplacement, serializeInlineNodes } from '../../writer/serialize';
+import { listsApartLead, listsApartTrail } from '../lists-apart';
 import { readDocument } from '../../reparse/coordinator';
 import { headingMarkdown } from '../../block-specs/heading/syntax';
 import { fenceFor } from '../../block-specs/code-fence/syntax';
@@ -299,7 +300,10 @@ export function buildTurnInto(source: string, doc: EditorDocument, blockId: stri
 	if (w === null) return refuse(null);
 	if ('error' in w) return refuse(w.error);
 	if (w.md === '') return nothing(index);
-	return writeTop(source, b, index, w.md, w.caretAt !== undefined ? b.sourceRange.start + w.caretAt : undefined, w.plain);
+	const lead = listsApartLead(source, doc, index, w.md);
+	const trail = listsApartTrail(source, doc, index, w.md);
+	const caretAt = w.caretAt ?? (trail ? w.md.length : undefined);
+	return writeTop(source, b, index, lead + w.md + trail, caretAt !== undefined ? b.sourceRange.start + lead.length + caretAt : undefined, w.plain);
 }
 
 function writeTop(source: string, b: EditorBlock, index: number, md: string, caretAt?: number, plain?: number, preview?: string): TurnIntoResult {

@@ -1,0 +1,70 @@
+// Two lists the editor shows apart (a blank line between them) are one list to other CommonMark
+// readers; an empty HTML comment between them keeps them two there too. Here that comment, on its own
+// line between blank lines, after a list and before a list, is part of the gap: no block, no caret stop.
+import type { EditorBlock, EditorDocument } from './types';
+import { isSourceAnchored } from './types';
+import { parseListLine, parseListParagraphLine } from '../block-specs/list-item/syntax';
+import { EMPTY_PARAGRAPH_MARKER, isBlankSeparatorLine } from './empty';
+
+export const LISTS_APART_COMMENT = '<!-- -->';
+
+/**
+ * What to write before the Markdown `md` of the top-level block at `index` (written at its start):
+ * the comment and a blank line when `md` opens a list item and a list of the same marker ends above
+ * it, apart only by blank lines and empty lines (which other readers read as blank); otherwise nothing.
+ */
+export function listsApartLead(source: string, doc: EditorDocument, index: number, md: string): string {
+	const marker = listMarker(md);
+	if (marker === null) return '';
+	let k = index;
+	for (;;) {
+		const prev = doc.blocks[k - 1];
+		const here = doc.blocks[k];
+		if (!prev || !here || !isSourceAnchored(prev) || !isSourceAnchored(here)) return '';
+		const gap = source.slice(prev.sourceRange.end, here.sourceRange.start);
+		if (gap.trim() !== '' || !/[\r\n]/.test(gap)) return '';
+		// Another bullet or a numbered list after bullets starts a list of its own for every reader.
+		if (prev.type === 'listItem') return listMarker(source.slice(prev.sourceRange.start, prev.sourceRange.end)) === marker ? `${LISTS_APART_COMMENT}\n\n` : '';
+		if (!isEmptyLine(source, prev)) return '';
+		k--;
+	}
+}
+
+/** What to write after the Markdown `md` of the top-level block at `index`: the comment, a blank line before it, when a list of the same marker follows it apart by a blank line. */
+export function listsApartTrail(source: string, doc: EditorDocument, index: number, md: string): string {
+	const marker = listMarker(md);
+	const here = doc.blocks[index];
+	const next = doc.blocks[index + 1];
+	if (marker === null || !here || next?.type !== 'listItem' || !isSourceAnchored(here) || !isSourceAnchored(next)) return '';
+	const gap = source.slice(here.sourceRange.end, next.sourceRange.start);
+	if (gap.trim() !== '' || !/[\r\n]/.test(gap)) return '';
+	return listMarker(source.slice(next.sourceRange.start, next.sourceRange.end)) === marker ? `\n\n${LISTS_APART_COMMENT}` : '';
+}
+
+/** The bullet, or the full stop of a number, that opens the text's first line when it is a list line. */
+function listMarker(text: string): string | null {
+	const nl = text.indexOf('\n');
+	const line = nl < 0 ? text : text.slice(0, nl);
+	if (parseListLine(line, 0) === null) return null;
+	const m = /^[ \t]*(?:([-*+])|\d+(\.))/.exec(line);
+	return m ? (m[1] ?? m[2]) : null;
+}
+
+function isEmptyLine(source: string, b: EditorBlock): boolean {
+	return b.type === 'paragraph' && !b.children?.length && source.slice(b.sourceRange.start, b.sourceRange.end).trim() === '';
+}
+
+/**
+ * Whether line `i` is the comment between two lists: blank lines around it, a list's line above (past
+ * blank and empty lines) and a list line below. Lines only, so a part of a note read alone agrees.
+ */
+export function isListsApartLine(lines: readonly { line: string }[], i: number): boolean {
+	if (lines[i].line.trim() !== LISTS_APART_COMMENT || i === 0 || !isBlankSeparatorLine(lines[i - 1].line)) return false;
+	let k = i - 1;
+	while (k >= 0 && (isBlankSeparatorLine(lines[k].line) || lines[k].line === EMPTY_PARAGRAPH_MARKER)) k--;
+	if (k < 0 || (parseListLine(lines[k].line, k) === null && parseListParagraphLine(lines[k].line, k) === null)) return false;
+	let j = i + 1;
+	if (j >= lines.length || !isBlankSeparatorLine(lines[j].line)) return false;
+	while (j < lines.length && isBlankSeparatorLine(lines[j].line)) j++;
+	return j < lines.length && parseListLine(lines[j].line, j) !== null;
+}
