@@ -239,3 +239,23 @@ test('a workbook edit recalculates the sum that depends on it, on screen and in 
 	assert.match(sheet, /<c r="B4"[^>]*><f>SUM\(B2:B3\)<\/f><v>1650<\/v><\/c>/, why());
 	assert.match(xlsxPart(file, 'xl/workbook.xml'), /<calcPr[^>]*fullCalcOnLoad="1"/);
 });
+
+test('a font preview keeps its sections apart when Pangrams opens', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-font-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const font = path.join(folder, 'Sample.var.ttf');
+	await writeFile(font, await readFile('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'));
+	const { page, why } = await mainPage();
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['Sample.var.ttf'], why);
+	await page.locator(`[role="grid"] [role="row"][data-path="${font}"] .details__name-text`).click();
+	const preview = page.locator('[data-module="preview"] [data-font-preview]');
+	await preview.getByText('Pangrams').waitFor(TIMEOUT).catch(() => assert.fail(`no font preview; ${why()}`));
+	assert.equal(await preview.getByText('TTF Font File', { exact: true }).count(), 1);
+	await preview.getByText('Pangrams').click();
+	await preview.getByText('Sphinx of black quartz, judge my vow').waitFor(TIMEOUT);
+	// Each section is as tall as what it holds, so none runs over the next.
+	const sizes = await preview.evaluate((root) => [...root.children].map((child) => ({ box: child.clientHeight, content: child.scrollHeight })));
+	for (const [i, { box, content }] of sizes.entries()) assert.ok(content <= box + 1, `item ${i} holds ${content} px in a ${box} px box: ${JSON.stringify(sizes)}`);
+	await page.screenshot({ path: path.join(shots, 'quorex-font-preview.png') });
+});
