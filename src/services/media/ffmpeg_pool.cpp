@@ -44,28 +44,28 @@ void FfmpegPool::prepare(const PooledThumbnailKind& kind, std::size_t count) {
   changed_.notify_all();
 }
 
+// Ends every waiting process (outside the lock: ending one waits for it) and wants none.
+void FfmpegPool::end_waiting(std::unique_lock<std::mutex>& lock) {
+  wanted_ = 0;
+  auto ending = std::move(waiting_);
+  waiting_.clear();
+  lock.unlock();
+  ending.clear();
+  lock.lock();
+}
+
 // The pool's thread: starts what is wanted, drops what ended, ends everything once idle.
 void FfmpegPool::keep() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (wanted_ > 0 && Clock::now() - last_asked_ >= idle_limit_) {
-      wanted_ = 0;
-      auto ending = std::move(waiting_);
-      waiting_.clear();
-      lock.unlock();
-      ending.clear();
-      lock.lock();
+      end_waiting(lock);
       continue;
     }
     // An ffmpeg that ends before its input came cannot wait on a pipe: its runs are all its own.
     if (std::erase_if(waiting_, [](platform::WaitingProgram& program) { return !program.waiting(); }) > 0 && kind_) {
       given_up_.push_back(kind_->ffmpeg);
-      wanted_ = 0;
-      auto ending = std::move(waiting_);
-      waiting_.clear();
-      lock.unlock();
-      ending.clear();
-      lock.lock();
+      end_waiting(lock);
       continue;
     }
     // Starting a process forks this one, holding up its other threads, and the start then takes a

@@ -60,6 +60,7 @@ class FfmpegPool {
 
  private:
   void keep();
+  void end_waiting(std::unique_lock<std::mutex>& lock);
 
   const std::chrono::milliseconds idle_limit_;
   mutable std::mutex mutex_;
