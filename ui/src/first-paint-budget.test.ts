@@ -55,6 +55,8 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['marked', (c) => !!c.src?.includes('node_modules/marked/')],
 	// The sanitiser of metadata values and Markdown; a re-export from a first-paint module would bring it back.
 	['dompurify', (c) => !!c.src?.includes('node_modules/dompurify/'), 'SAFE_FOR_TEMPLATES'],
+	// The hidden-file patterns' glob engine, loaded only for a pattern with glob syntax.
+	['picomatch', (c) => !!c.src?.includes('node_modules/picomatch/'), 'Expected pattern to be a non-empty string'],
 	['pdfjs-dist', (c) => !!c.src?.includes('node_modules/pdfjs-dist/'), 'PasswordException'],
 	['docx-preview', (c) => !!c.src?.includes('node_modules/docx-preview/'), 'docx-wrapper'],
 	['pptx-preview', (c) => !!c.src?.includes('node_modules/pptx-preview/'), 'pptx-preview-wrapper'],
