@@ -198,3 +198,24 @@ test('F2 and the slow second click rename in place with the extension kept; fold
 		.catch(async () => assert.fail(`no tab for bravo: ${JSON.stringify(await tabs.allTextContents())}; ${why()}`));
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('hidden-file patterns with glob syntax hide their entries from the first drawn row on', async (t) => {
+	const hiddenFolder = await mkdtemp(path.join(tmpdir(), 'quorex-hidden-globs-'));
+	t.after(() => rm(hiddenFolder, { recursive: true, force: true }));
+	await mkdir(path.join(hiddenFolder, 'cache'));
+	for (const name of ['a.tmp', 'B.TMP', 'keep.txt', 'Thumbs.db', 'thumbs.db']) await writeFile(path.join(hiddenFolder, name), 'x');
+	const { page, why } = await openMainPage(t, browser(), {
+		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), '[explorer]\nhidden_file_globs = ["*.tmp", "Thumbs.db", "**/cache"]\n')
+	});
+	// Every row name the page ever draws, from its first frame.
+	await page.addInitScript(() => {
+		const seen = (window.__drawnNames = new Set());
+		new MutationObserver(() => {
+			for (const row of document.querySelectorAll('[role="grid"] [role="row"][data-path]')) seen.add(row.getAttribute('data-path').split('/').pop());
+		}).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-path'] });
+	});
+	await openInExplorerTab(page, hiddenFolder);
+	// Case counts on this system: "B.TMP" and "thumbs.db" stay.
+	await waitForNames(page, ['B.TMP', 'keep.txt', 'thumbs.db'], why);
+	assert.deepEqual((await page.evaluate(() => [...window.__drawnNames])).sort(), ['B.TMP', 'keep.txt', 'thumbs.db'], why());
+});

@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (1.04 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script. */
-const FIRST_PAINT_SCRIPT_BUDGET = 1_044_700;
+/** Decoded bytes of the script before the first rows (1.02 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened. */
+const FIRST_PAINT_SCRIPT_BUDGET = 1_019_400;
 
 interface ManifestChunk {
 	file: string;
@@ -38,6 +38,7 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 }
 
 const PREVIEW_ORDER = '"quorex.steam-game","quorex.workspace-folder"';
+const PICOMATCH_TEXT = 'Expected pattern to be a non-empty string';
 const chunkHolds = (chunk: ManifestChunk, text: string) => existsSync(path.join(BUILD, chunk.file)) && readFileSync(path.join(BUILD, chunk.file), 'utf8').includes(text);
 
 // Each library loaded when its preview first opens: how its chunks are known, and, as a library bundled into a
@@ -55,6 +56,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['marked', (c) => !!c.src?.includes('node_modules/marked/')],
 	// The sanitiser of metadata values and Markdown; a re-export from a first-paint module would bring it back.
 	['dompurify', (c) => !!c.src?.includes('node_modules/dompurify/'), 'SAFE_FOR_TEMPLATES'],
+	// The hidden-file patterns' glob engine, loaded only for a pattern with glob syntax; its chunk names no
+	// source, so it is known by the text of its code.
+	['picomatch', (c) => !!c.src?.includes('node_modules/picomatch/') || chunkHolds(c, PICOMATCH_TEXT), PICOMATCH_TEXT],
 	['pdfjs-dist', (c) => !!c.src?.includes('node_modules/pdfjs-dist/'), 'PasswordException'],
 	['docx-preview', (c) => !!c.src?.includes('node_modules/docx-preview/'), 'docx-wrapper'],
 	['pptx-preview', (c) => !!c.src?.includes('node_modules/pptx-preview/'), 'pptx-preview-wrapper'],

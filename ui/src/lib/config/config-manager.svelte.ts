@@ -17,6 +17,7 @@ import {
 } from './config-manager.logic';
 
 import { normalizeExtension, parseOpenWithOverrides } from '$lib/explorer/opener/open-with-preference';
+import { hiddenGlobsReady } from '$lib/explorer/visibility';
 import { emptyPathBarConfig, readPathBarConfig, type PathBarConfigV3 } from '$lib/app/toolbar/pathbar-config';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
@@ -43,6 +44,11 @@ export interface DirectoryViewState {
 	filterScope: 'current' | 'flatten';
 	showFiles: boolean;
 }
+
+const hiddenGlobsOf = (wire: AppConfigWire): string[] => {
+	const globs = isPlainObject(wire.explorer) ? wire.explorer.hidden_file_globs : null;
+	return Array.isArray(globs) ? globs : [];
+};
 
 const errorText = (err: unknown) => (typeof err === 'string' ? err : err instanceof Error ? err.message : String(err));
 
@@ -104,7 +110,14 @@ export class ConfigManager {
 			return;
 		}
 		if (stale()) return;
-		this.wire = mergeWire(reply, defaults, this.#host.normalizeDisplayAs ?? keepTextEntries);
+		const wire = mergeWire(reply, defaults, this.#host.normalizeDisplayAs ?? keepTextEntries);
+		// Hidden-file patterns are published once they can compile.
+		const globsReady = hiddenGlobsReady(hiddenGlobsOf(wire));
+		if (globsReady) {
+			await globsReady;
+			if (stale()) return;
+		}
+		this.wire = wire;
 		this.loadError = null;
 		this.layoutRevision++;
 		// A reset to 1.0 made in another window must reach this one too.
@@ -299,6 +312,7 @@ export class ConfigManager {
 
 	async setHiddenFileGlobs(patterns: string[]): Promise<void> {
 		const globs = normalizeGlobs(patterns);
+		await hiddenGlobsReady(globs);
 		await this.#set('explorer', { hidden_file_globs: globs });
 		this.#host.emit?.('core.config.hidden-globs.changed', { globs: [...globs] });
 	}

@@ -172,3 +172,21 @@ describe('ConfigManager', () => {
 		expect(config.openWithOverrides).toEqual({ md: 'plugin:quorex.markdown', sh: 'system' });
 	});
 });
+
+describe('hidden-file patterns with glob syntax', () => {
+	// Each case starts before the glob engine has loaded: the patterns must compile once they are published.
+	it.each([
+		['read with the preferences', ['*.tmp', '**/cache/*'], async (config: ConfigManager) => config.ready()],
+		['set by the user', ['.DS_Store'], async (config: ConfigManager) => (await config.ready(), config.setHiddenFileGlobs(['*.tmp', '**/cache/*']))]
+	])('compile once %s', async (_name, stored, publish) => {
+		vi.resetModules();
+		const { ConfigManager: FreshConfig } = await import('./config-manager.svelte');
+		const { compileHiddenGlobMatchers, matchesHiddenGlobMatchers } = await import('$lib/explorer/visibility');
+		const config = new FreshConfig(host(async () => ({ explorer: { hidden_file_globs: stored } })).host);
+		await publish(config as ConfigManager);
+		const compiled = compileHiddenGlobMatchers(config.hiddenFileGlobs);
+		expect(matchesHiddenGlobMatchers('a.tmp', '/p/a.tmp', compiled)).toBe(true);
+		expect(matchesHiddenGlobMatchers('x', '/p/cache/x', compiled)).toBe(true);
+		expect(matchesHiddenGlobMatchers('a.txt', '/p/a.txt', compiled)).toBe(false);
+	});
+});

@@ -1,7 +1,40 @@
 // @vitest-environment node
+import picomatch from 'picomatch';
 import { describe, expect, it } from 'vitest';
 import { makeFileEntry } from './file-entry';
-import { compileHiddenGlobMatchers, filterPlainVisible, isExplorerEntryGloballyVisible, normalizeHiddenFileGlobs } from './visibility';
+import {
+	compileHiddenGlobMatchers,
+	filterPlainVisible,
+	hiddenGlobsReady,
+	isExplorerEntryGloballyVisible,
+	matchesHiddenGlobMatchers,
+	normalizeHiddenFileGlobs
+} from './visibility';
+
+describe('literal patterns, before the glob engine loads', () => {
+	// Matched without the engine, as the engine matches them: case folded for a Windows path.
+	const literals = ['.DS_Store', 'Thumbs.db', 'a$b^c|d', 'x"y', '~', '.', '..', 'ǅa', 'K', 'ſ', '/home/u/.cache', '/x/../y', '/a//b', 'foo/', './foo'];
+	const inputs = ['.ds_store', '.DS_STORE', 'thumbs.DB', 'A$B^C|D', 'X"Y', '~', '.', '..', 'ǆA', 'Ǆa', 'k', 'K', 's', 'S', 'ſ', 'aXb', '/HOME/U/.CACHE', '/X/../Y', '/x/y', '/A//B', '/a/b', 'FOO/', './foo', './FOO', 'foo/'];
+
+	it('need no engine and compile at once', () => {
+		expect(hiddenGlobsReady([...literals, ' Thumbs.db '])).toBeNull();
+		expect(() => compileHiddenGlobMatchers(literals)).not.toThrow();
+	});
+
+	it.each(literals)('%s matches what the engine matches, in either case', (pattern) => {
+		const compiled = compileHiddenGlobMatchers([pattern]);
+		const folded = picomatch(pattern, { dot: true, nocase: true });
+		const onWindows = (text: string) => (text.includes('/') ? text.replaceAll('/', '\\') : `C:\\p\\${text}`);
+		// A name pattern meets names, a path pattern whole paths.
+		for (const text of inputs.filter((t) => t.includes('/') === pattern.includes('/'))) {
+			const name = text.includes('/') ? 'n' : text;
+			expect(matchesHiddenGlobMatchers(name, onWindows(text), compiled), text).toBe(folded(text));
+			expect(matchesHiddenGlobMatchers(name, text.includes('/') ? text : `/p/${text}`, compiled), text).toBe(text === pattern);
+		}
+	});
+});
+
+await hiddenGlobsReady(['*']);
 
 describe('entry visibility', () => {
 	const defaults = compileHiddenGlobMatchers(['.DS_Store']);

@@ -1,5 +1,5 @@
 // Which listed entries the explorer hides: dot-files unless shown, and the hidden-file patterns always.
-import picomatch from 'picomatch';
+import type Picomatch from 'picomatch';
 import { PARENT_ENTRY_NAME, type FileEntry } from './file-entry';
 
 export const DEFAULT_HIDDEN_FILE_GLOBS = ['.DS_Store'];
@@ -34,11 +34,41 @@ export function normalizeHiddenFileGlobs(patterns: readonly string[]): string[] 
 // expression per listed entry.
 const GLOB_SYNTAX = /[*?[\]{}()!+@\\]/;
 
+// The glob engine loads only for patterns with glob syntax: the settings publish such patterns once
+// it is in (`hiddenGlobsReady`), so every compile below finds it.
+let engine: typeof Picomatch | null = null;
+let engineLoad: Promise<void> | null = null;
+
+const needsEngine = (patterns: readonly string[]) => patterns.some((p) => GLOB_SYNTAX.test(p.trim()));
+
+/** Resolves once `patterns` compile; null when they can compile now. */
+export function hiddenGlobsReady(patterns: readonly string[]): Promise<void> | null {
+	if (engine || !needsEngine(patterns)) return null;
+	engineLoad ??= import('picomatch').then(
+		(m) => {
+			engine = m.default;
+		},
+		(err) => {
+			engineLoad = null;
+			throw err;
+		}
+	);
+	return engineLoad;
+}
+
+// A literal matched without regard to case as the glob engine matches it: its own text, or the text
+// after a leading "./", each character folded as a case-insensitive regular expression folds it.
+function foldedLiteral(pattern: string): Matcher {
+	const body = pattern.startsWith('./') ? pattern.slice(2) : pattern;
+	const re = new RegExp(`^${body.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}$`, 'i');
+	return (text) => text === pattern || re.test(text);
+}
+
 function compile(pattern: string): CompiledGlob | null {
+	if (!GLOB_SYNTAX.test(pattern)) return { exact: (text: string) => text === pattern, folded: foldedLiteral(pattern), literal: pattern };
+	if (!engine) throw new Error(`the glob engine is not loaded for "${pattern}"`);
 	try {
-		const folded = picomatch(pattern, { dot: true, nocase: true });
-		if (GLOB_SYNTAX.test(pattern)) return { exact: picomatch(pattern, { dot: true }), folded };
-		return { exact: (text: string) => text === pattern, folded, literal: pattern };
+		return { exact: engine(pattern, { dot: true }), folded: engine(pattern, { dot: true, nocase: true }) };
 	} catch {
 		return null;
 	}

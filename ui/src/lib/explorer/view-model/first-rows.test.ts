@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import type { FileEntry } from '../file-entry';
 import { expandListingColumns, type ListingColumns } from '../directory-runtime/listing-encoding';
-import { compileHiddenGlobMatchers, filterPlainVisible } from '../visibility';
+import { compileHiddenGlobMatchers, filterPlainVisible, hiddenGlobsReady } from '../visibility';
 import { pickFirstRows } from './first-rows';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
@@ -44,6 +44,8 @@ function listing(count: number, stems = STEMS): ListingColumns {
 }
 
 const paths = (list: readonly FileEntry[]) => list.map((f) => f.path);
+// The settings load the glob engine before they publish a pattern with glob syntax.
+await hiddenGlobsReady(['img-1*']);
 const globs = compileHiddenGlobMatchers(['.DS_Store', 'img-1*']);
 
 describe.each([

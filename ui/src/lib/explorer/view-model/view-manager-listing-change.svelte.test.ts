@@ -7,6 +7,10 @@ import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { afterFirstPaint, entry, HeldWorker, quietPane } from './test-entries';
 import { ViewManager } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
+import { hiddenGlobsReady } from '../visibility';
+
+// The settings load the glob engine before they publish a pattern with glob syntax.
+await hiddenGlobsReady(['*']);
 
 const settle = afterFirstPaint;
 const paths = (files: readonly FileEntry[]) => files.map((f) => f.path);

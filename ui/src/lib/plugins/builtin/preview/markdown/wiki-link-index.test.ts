@@ -3,6 +3,10 @@ import { BESIDE_FOLDER_LIMIT, LIMITED_NOTICE_ID, MAX_SEARCH_CACHE_ENTRIES, WikiL
 import { makeFileEntry } from '$lib/explorer/file-entry';
 import { resolveFileEmbedContentHeight, resolveFileEmbedTargetPath } from './file-embed.logic';
 import { FileEmbedOwnership } from './file-embed-ownership.svelte';
+import { hiddenGlobsReady } from '$lib/explorer/visibility';
+
+// The settings load the glob engine before they publish a pattern with glob syntax.
+await hiddenGlobsReady(['*']);
 
 function host(overrides: Partial<WikiLinkIndexHost> = {}) {
 	let globs: string[] = ['*.tmp'];
