@@ -70,10 +70,22 @@ export function sharedMainPage(browser) {
 		await shared?.context?.close().catch(() => {});
 		await shared?.quorex.stop();
 	});
+	let fromNextDocument;
 	return async ({ viewport = DEFAULT_VIEWPORT } = {}) => {
 		const { quorex, page, errors, why } = shared;
-		// Each test's errors, routes and request watchers are its own.
+		// Each test's errors, routes and request watchers are its own. The last test's page logs until
+		// this test loads its own folder (a late answer for a file since removed): its errors are dropped
+		// once the next document comes.
 		errors.length = 0;
+		if (fromNextDocument) page.off('framenavigated', fromNextDocument);
+		const dropUntilLoaded = (frame) => {
+			if (frame !== page.mainFrame()) return;
+			errors.length = 0;
+			page.off('framenavigated', dropUntilLoaded);
+			fromNextDocument = undefined;
+		};
+		fromNextDocument = dropUntilLoaded;
+		page.on('framenavigated', dropUntilLoaded);
 		for (const event of ['request', 'response', 'websocket', 'dialog']) page.removeAllListeners(event);
 		await page.unrouteAll({ behavior: 'ignoreErrors' });
 		await page.setViewportSize(viewport);

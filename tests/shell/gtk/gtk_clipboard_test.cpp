@@ -90,10 +90,14 @@ class GtkClipboardTest : public ::testing::Test {
     }));
   }
 
+  // Also waits for the report of our own ownership: arriving late, it would pass for the next
+  // program's (xclip_in would then read before that program owns the clipboard).
   Status write(ClipboardFileList list) {
     std::optional<Status> result;
+    const int before = owner_changes;
     clipboard->write(std::move(list), [&](Status status) { result = std::move(status); });
     pump_until([&] { return result.has_value(); });
+    if (result && *result) EXPECT_TRUE(pump_until([&] { return owner_changes > before; })) << "no owner change after our write";
     return result.value_or(fail("no answer"));
   }
 
