@@ -305,7 +305,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#navigation = { path, root: presentation.rootPath };
 		this.#timed('workspace-bind-views', () => this.#bindPresentation(presentation));
 		if (reconcile === 'foreground') await this.loadWorkspace(presentation.rootPath, { reconcile: 'foreground', showLoading: false });
-		else if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: presentation.rootPath }).catch(() => {});
+		else if (reconcile === 'background') this.#queueReconcile(presentation.rootPath);
 	}
 
 	/**
@@ -365,7 +365,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!context) return;
 		if (this.#record && samePath(this.#record.rootPath, context.path)) {
 			this.#pane.propertiesChanged?.();
-			if (options.reconcile) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: context.path }).catch(() => {});
+			if (options.reconcile) this.#queueReconcile(context.path);
 			return;
 		}
 		const properties = valuesOf.map(propertyOf).filter(isPropertyKey);
@@ -433,7 +433,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (!options.catalogOnly || !this.#listedKnown(record.workspaceId))
 				void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
 			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
-			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
+			if (reconcile === 'background') this.#queueReconcile(path);
 			this.env.pagesNear?.();
 		} catch {
 			if (generation !== this.#generation) return;
@@ -513,6 +513,25 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#record = null;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
 		this.env.repository.release(previous);
+	}
+
+	/**
+	 * Queues a background reconcile of the Workspace Folder at `path` and of every other one its
+	 * Relations link to: a linked file renamed or moved outside the program while its folder was
+	 * closed is otherwise still named, and offered, at its old path.
+	 */
+	#queueReconcile(path: string): void {
+		const paths = [path];
+		if (this.#record && samePath(this.#record.rootPath, path)) {
+			const known = this.env.known?.list() ?? [];
+			for (const p of this.#record.properties) {
+				if (p.type !== 'relation') continue;
+				const id = typeof p.config?.targetWorkspaceId === 'string' ? p.config.targetWorkspaceId : '';
+				const target = (id && known.find((w) => w.workspaceId === id)?.path) || (typeof p.config?.targetCollection === 'string' ? p.config.targetCollection : '');
+				if (target && !paths.some((q) => samePath(q, target))) paths.push(target);
+			}
+		}
+		for (const target of paths) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: target }).catch(() => {});
 	}
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
