@@ -521,17 +521,12 @@ export class WorkspaceManager implements WorkspaceFields {
 	 * closed is otherwise still named, and offered, at its old path.
 	 */
 	#queueReconcile(path: string): void {
-		const paths = [path];
-		if (this.#record && samePath(this.#record.rootPath, path)) {
-			const known = this.env.known?.list() ?? [];
-			for (const p of this.#record.properties) {
-				if (p.type !== 'relation') continue;
-				const id = typeof p.config?.targetWorkspaceId === 'string' ? p.config.targetWorkspaceId : '';
-				const target = (id && known.find((w) => w.workspaceId === id)?.path) || (typeof p.config?.targetCollection === 'string' ? p.config.targetCollection : '');
-				if (target && !paths.some((q) => samePath(q, target))) paths.push(target);
-			}
-		}
-		for (const target of paths) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: target }).catch(() => {});
+		const paths = new Set([path]);
+		const record = this.#record;
+		if (record && samePath(record.rootPath, path))
+			for (const { type, config: c } of record.properties)
+				if (type === 'relation') paths.add((c?.targetWorkspaceId && this.env.known?.list().find((w) => w.workspaceId === c.targetWorkspaceId)?.path) || String(c?.targetCollection ?? ''));
+		for (const p of paths) if (p) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: p }).catch(() => {});
 	}
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
