@@ -223,20 +223,17 @@ describe('workspace manager: binding', () => {
 		const open = snapshot('w1', '/ws');
 		open.properties = [
 			...open.properties,
-			// Found by id in the known list, though its stored path is old.
-			relation('r1', { targetWorkspaceId: 'w2', targetCollection: '/old/authors' }),
-			// Not in the known list: its stored path.
+			relation('r1', { targetWorkspaceId: 'w2', targetCollection: '/authors' }),
 			relation('r2', { targetWorkspaceId: 'w3', targetCollection: '/series' }),
 			// The same target twice, and the folder itself.
-			relation('r3', { targetWorkspaceId: 'w2' }),
+			relation('r3', { targetWorkspaceId: 'w2', targetCollection: '/authors' }),
 			relation('r4', { targetWorkspaceId: 'w1', targetCollection: '/ws' }),
 			{ id: 't', name: 't', displayName: 'Note', type: 'text', config: { targetCollection: '/elsewhere' } }
 		];
-		const known = { list: () => [{ workspaceId: 'w2', path: '/authors', name: 'Authors', lastOpened: 1 }], set: async () => {}, refreshSummaries: async () => null };
 		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
 		const { manager, calls } = managerWith(
 			{ get_workspace_open_snapshot_cmd: () => open },
-			{ known, folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
 		);
 		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
 		await manager.demandCatalog([], { reconcile: true });
