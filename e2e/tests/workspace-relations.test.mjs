@@ -242,9 +242,9 @@ async function shelfAndLibrary(page, home) {
 	return { root, other, relationId, rollupId };
 }
 
-test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, and kept after a reload', async (t) => {
+test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, kept after a reload, and follows its target moved by another program while that folder is closed', async (t) => {
 	const { quorex, page, errors, why } = await openMainPage(t, browser());
-	const { root, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
+	const { root, other, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
 
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
@@ -269,6 +269,17 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'x.md', why);
 	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
+
+	// Library is never opened: Shelf opening again brings its moved member along.
+	await rename(path.join(other, 'x.md'), path.join(other, 'moved.md'));
+	await page.reload();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'moved.md', why);
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${relationId}"]`).click();
+	await picker.getByText('Selected items').waitFor(TIMEOUT);
+	const picked = await picker.locator('.relation-panel__open').evaluateAll((els) => els.map((el) => [el.textContent.trim(), el.title]));
+	assert.deepEqual(picked, [['moved.md', path.join(other, 'moved.md')]], why());
+	await page.keyboard.press('Escape');
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 

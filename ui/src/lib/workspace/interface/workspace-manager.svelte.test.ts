@@ -218,6 +218,28 @@ describe('workspace manager: binding', () => {
 		]);
 	});
 
+	it('queues a reconcile of every other Workspace Folder its Relations link to, each once, along with its own', async () => {
+		const relation = (id: string, config: Record<string, unknown>) => ({ id, name: id, displayName: id, type: 'relation' as const, config });
+		const open = snapshot('w1', '/ws');
+		open.properties = [
+			...open.properties,
+			relation('r1', { targetWorkspaceId: 'w2', targetCollection: '/authors' }),
+			relation('r2', { targetWorkspaceId: 'w3', targetCollection: '/series' }),
+			// The same target twice, and the folder itself.
+			relation('r3', { targetWorkspaceId: 'w2', targetCollection: '/authors' }),
+			relation('r4', { targetWorkspaceId: 'w1', targetCollection: '/ws' }),
+			{ id: 't', name: 't', displayName: 'Note', type: 'text', config: { targetCollection: '/elsewhere' } }
+		];
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, calls } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => open },
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await manager.demandCatalog([], { reconcile: true });
+		expect(calls.filter((c) => c.name === 'queue_workspace_reconcile_cmd').map((c) => c.args.path)).toEqual(['/ws', '/authors', '/series']);
+	});
+
 	it.each([
 		['absent from the known list', [], true],
 		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],

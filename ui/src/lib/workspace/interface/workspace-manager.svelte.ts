@@ -305,7 +305,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#navigation = { path, root: presentation.rootPath };
 		this.#timed('workspace-bind-views', () => this.#bindPresentation(presentation));
 		if (reconcile === 'foreground') await this.loadWorkspace(presentation.rootPath, { reconcile: 'foreground', showLoading: false });
-		else if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: presentation.rootPath }).catch(() => {});
+		else if (reconcile === 'background') this.#reconcile(presentation.rootPath);
 	}
 
 	/**
@@ -365,7 +365,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!context) return;
 		if (this.#record && samePath(this.#record.rootPath, context.path)) {
 			this.#pane.propertiesChanged?.();
-			if (options.reconcile) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: context.path }).catch(() => {});
+			if (options.reconcile) this.#reconcile(context.path);
 			return;
 		}
 		const properties = valuesOf.map(propertyOf).filter(isPropertyKey);
@@ -433,7 +433,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (!options.catalogOnly || !this.#listedKnown(record.workspaceId))
 				void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
 			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
-			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
+			if (reconcile === 'background') this.#reconcile(path);
 			this.env.pagesNear?.();
 		} catch {
 			if (generation !== this.#generation) return;
@@ -513,6 +513,19 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#record = null;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
 		this.env.repository.release(previous);
+	}
+
+	/**
+	 * Queues a background reconcile of the Workspace Folder at `path` and of every other one its
+	 * Relations link to: a linked file renamed or moved outside the program while its folder was
+	 * closed is otherwise still named, and offered, at its old path.
+	 */
+	#reconcile(path: string): void {
+		const paths = new Set([path]);
+		const record = this.#record;
+		if (record && samePath(record.rootPath, path))
+			for (const { type, config } of record.properties) if (type === 'relation' && config?.targetCollection) paths.add(config.targetCollection);
+		for (const p of paths) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: p }).catch(() => {});
 	}
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
