@@ -60,6 +60,11 @@ describe('block rows', () => {
 		expect(drawn[0].textContent).toContain(value.split('\n')[0]);
 	});
 
+	it("draws the first screen's pictures against the asset base given", () => {
+		const { container } = render(ScrivetEditor, { value: 'See ![logo](pic.png) here\n', options: { assetBaseUrl: 'http://assets.test/notes/' } });
+		expect(container.querySelector('img')?.getAttribute('src')).toBe('http://assets.test/notes/pic.png');
+	});
+
 	it('shows only the block in a read-only note', () => {
 		const { container } = render(ScrivetEditor, { value: 'one\n', readonly: true });
 		expect(container.querySelector('[aria-label="Block actions"]')).toBe(null);
