@@ -106,7 +106,9 @@ function indexWhenIdle(prefixes: readonly string[]): void {
 	if (typeof requestIdleCallback !== 'function') return;
 	const next = (at: number) => {
 		if (at >= prefixes.length) return;
-		requestIdleCallback(() => {
+		requestIdleCallback((deadline) => {
+			// Only a long idle spell takes a set's index (a few milliseconds for the largest).
+			if (deadline && deadline.timeRemaining() < INDEX_IDLE_MS) return next(at);
 			const set = iconRegistry.get(prefixes[at]);
 			if (set) void ('' in set.icons);
 			next(at + 1);
@@ -114,6 +116,7 @@ function indexWhenIdle(prefixes: readonly string[]): void {
 	};
 	next(0);
 }
+const INDEX_IDLE_MS = 20;
 
 /** Resolves when the page may fetch the next large set; the application holds them back meanwhile. */
 export type IconLoadGate = () => Promise<void>;
