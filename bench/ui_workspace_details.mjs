@@ -6,7 +6,8 @@
 // BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
 // a screenshot when the first rows never come; BENCH_PROFILE=<folder> writes a CPU profile of each
 // sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
-// BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group).
+// BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group); BENCH_CELLS=1
+// times the Workspace Folder's visible cells alone, after its first rows and from its first request.
 // Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
 // sorted by name and again with it sorted by a number property (its first row the sort's first),
 // both from the listing request and end to end (from the page's first request naming the folder);
@@ -30,6 +31,7 @@ const TIMEOUT = benchTimeout(120_000);
 const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100, filter: 400 };
 const SELECT = TYPES.indexOf('select');
 const FIRST_ROWS_ONLY = process.env.BENCH_FIRST_ROWS === '1';
+const CELLS_ONLY = process.env.BENCH_CELLS === '1';
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.
 const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYPES.indexOf(type));
@@ -277,6 +279,8 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		if (!wants) return result;
 		await page.waitForFunction(() => window.__wsProbe.cellsAt != null, undefined, TIMEOUT);
 		result.cells = await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.firstRowsAt);
+		result.cellsEndToEnd = askedAt === null ? null : await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.folderAskedAt);
+		if (CELLS_ONLY) return result;
 		result.sorts = [];
 		for (const [i, p] of SORTED.entries()) {
 			await page.evaluate((want) => Object.assign(window.__wsProbe, { want, sawWantAt: null, clickAt: null, longestTask: 0 }), wants[i]);
@@ -368,6 +372,13 @@ try {
 		const rows = [];
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
+			if (CELLS_ONLY) {
+				await made.freshHomes();
+				const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
+				rows.push(ws);
+				console.log(`run ${run + 1}: first rows ${ms(ws.endToEnd)} end to end; visible cells ${ms(ws.cells)} after the first rows, ${ms(ws.cellsEndToEnd)} end to end (${load()})`);
+				continue;
+			}
 			const bare = await measure(browser, null, plain.folder);
 			// Each program starts from the homes the set-up left, with no tab or sort of an earlier run.
 			await made.freshHomes();
@@ -402,7 +413,9 @@ try {
 			);
 		}
 		const m = (pick) => median(rows.map(pick));
-		if (FIRST_ROWS_ONLY) {
+		if (CELLS_ONLY) {
+			console.log(`median of ${RUNS}: first rows ${ms(m((x) => x.endToEnd))} end to end; visible cells ${ms(m((x) => x.cells))} after the first rows (goal ${GOALS.cells} ms), ${ms(m((x) => x.cellsEndToEnd))} end to end`);
+		} else if (FIRST_ROWS_ONLY) {
 			console.log(
 				`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
 					`end to end ${fixed(m((x) => x.endToEnd.ratio))}, with a stored sort ${fixed(m((x) => x.endToEnd.sortedRatio))} (goal ${GOALS.ratio}x)`
