@@ -5,7 +5,8 @@
 // Each figure is the median of BENCH_RUNS (3) fresh programs on the same folders and home.
 // BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
 // a screenshot when the first rows never come; BENCH_PROFILE=<folder> writes a CPU profile of each
-// sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
+// sort there (with BENCH_CELLS, of the open to the visible cells), beside its moments and channel
+// calls; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
 // BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group); BENCH_CELLS=1
 // times the Workspace Folder's visible cells alone, after its first rows and from its first request.
 // Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
@@ -137,12 +138,28 @@ async function profiled(page, name, step) {
 	await cdp.send('Profiler.enable');
 	await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
 	await cdp.send('Profiler.start');
+	const t0 = await page.evaluate(() => performance.now());
 	try {
 		return await step();
 	} finally {
 		const { profile } = await cdp.send('Profiler.stop');
+		// Beside it, the probe's moments and the channel calls, in ms after the profile's start.
+		const marks = await page.evaluate((t0) => {
+			const probe = window.__wsProbe ?? {};
+			const at = (t) => (t == null ? null : Math.round(t - t0));
+			return {
+				folderAsked: at(probe.folderAskedAt),
+				firstRows: at(probe.firstRowsAt),
+				cells: at(probe.cellsAt),
+				calls: performance
+					.getEntriesByType('resource')
+					.filter((e) => e.startTime >= t0 && e.name.includes('/ipc/'))
+					.map((e) => ({ call: e.name.split('/ipc/')[1], start: at(e.startTime), end: at(e.responseEnd) }))
+			};
+		}, t0);
 		await mkdir(PROFILE_DIR, { recursive: true });
 		await writeFile(path.join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
+		await writeFile(path.join(PROFILE_DIR, `${name}.marks.json`), JSON.stringify(marks, null, '\t'));
 		await cdp.detach();
 	}
 }
@@ -246,7 +263,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		// The folder's one saved view, as this run wants it.
 		if (view) await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
 		await page.addInitScript(installProbe, [folder, firstWant ?? null]);
-		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
+		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction((toCells) => window.__wsProbe?.firstRowsAt != null && (!toCells || window.__wsProbe.cellsAt != null), Boolean(wants && CELLS_ONLY), TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {
 				await page.screenshot({ path: process.env.BENCH_SHOT });
