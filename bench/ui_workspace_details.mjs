@@ -138,11 +138,13 @@ async function profiled(page, name, step) {
 	await cdp.send('Profiler.enable');
 	await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
 	await cdp.send('Profiler.start');
-	const t0 = await page.evaluate(() => performance.now());
 	try {
 		return await step();
 	} finally {
+		// The step may load the page again: its clock is read at the profile's end and counted back.
+		const t1 = await page.evaluate(() => performance.now()).catch(() => null);
 		const { profile } = await cdp.send('Profiler.stop');
+		const t0 = t1 === null ? 0 : t1 - (profile.endTime - profile.startTime) / 1000;
 		// Beside it, the probe's moments and the channel calls, in ms after the profile's start.
 		const marks = await page.evaluate((t0) => {
 			const probe = window.__wsProbe ?? {};
