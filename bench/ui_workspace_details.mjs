@@ -5,8 +5,10 @@
 // Each figure is the median of BENCH_RUNS (3) fresh programs on the same folders and home.
 // BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
 // a screenshot when the first rows never come; BENCH_PROFILE=<folder> writes a CPU profile of each
-// sort there; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
-// BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group).
+// sort there (with BENCH_CELLS, of the open to the visible cells), beside its moments and channel
+// calls; BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs;
+// BENCH_FIRST_ROWS=1 times the first rows alone (no sorts, Ctrl+A, filter or group); BENCH_CELLS=1
+// times the Workspace Folder's visible cells alone, after its first rows and from its first request.
 // Goals: first rows within 1.2× of the same folder without Workspace data, with the saved view
 // sorted by name and again with it sorted by a number property (its first row the sort's first),
 // both from the listing request and end to end (from the page's first request naming the folder);
@@ -30,6 +32,7 @@ const TIMEOUT = benchTimeout(120_000);
 const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100, filter: 400 };
 const SELECT = TYPES.indexOf('select');
 const FIRST_ROWS_ONLY = process.env.BENCH_FIRST_ROWS === '1';
+const CELLS_ONLY = process.env.BENCH_CELLS === '1';
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.
 const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYPES.indexOf(type));
@@ -138,9 +141,27 @@ async function profiled(page, name, step) {
 	try {
 		return await step();
 	} finally {
+		// The step may load the page again: its clock is read at the profile's end and counted back.
+		const t1 = await page.evaluate(() => performance.now()).catch(() => null);
 		const { profile } = await cdp.send('Profiler.stop');
+		const t0 = t1 === null ? 0 : t1 - (profile.endTime - profile.startTime) / 1000;
+		// Beside it, the probe's moments and the channel calls, in ms after the profile's start.
+		const marks = await page.evaluate((t0) => {
+			const probe = window.__wsProbe ?? {};
+			const at = (t) => (t == null ? null : Math.round(t - t0));
+			return {
+				folderAsked: at(probe.folderAskedAt),
+				firstRows: at(probe.firstRowsAt),
+				cells: at(probe.cellsAt),
+				calls: performance
+					.getEntriesByType('resource')
+					.filter((e) => e.startTime >= t0 && e.name.includes('/ipc/'))
+					.map((e) => ({ call: e.name.split('/ipc/')[1], start: at(e.startTime), end: at(e.responseEnd) }))
+			};
+		}, t0);
 		await mkdir(PROFILE_DIR, { recursive: true });
 		await writeFile(path.join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
+		await writeFile(path.join(PROFILE_DIR, `${name}.marks.json`), JSON.stringify(marks, null, '\t'));
 		await cdp.detach();
 	}
 }
@@ -244,7 +265,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		// The folder's one saved view, as this run wants it.
 		if (view) await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
 		await page.addInitScript(installProbe, [folder, firstWant ?? null]);
-		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
+		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction((toCells) => window.__wsProbe?.firstRowsAt != null && (!toCells || window.__wsProbe.cellsAt != null), Boolean(wants && CELLS_ONLY), TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {
 				await page.screenshot({ path: process.env.BENCH_SHOT });
@@ -277,6 +298,8 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 		if (!wants) return result;
 		await page.waitForFunction(() => window.__wsProbe.cellsAt != null, undefined, TIMEOUT);
 		result.cells = await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.firstRowsAt);
+		result.cellsEndToEnd = askedAt === null ? null : await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.folderAskedAt);
+		if (CELLS_ONLY) return result;
 		result.sorts = [];
 		for (const [i, p] of SORTED.entries()) {
 			await page.evaluate((want) => Object.assign(window.__wsProbe, { want, sawWantAt: null, clickAt: null, longestTask: 0 }), wants[i]);
@@ -368,6 +391,13 @@ try {
 		const rows = [];
 		for (let run = 0; run < RUNS; run++) {
 			runLabel = `run${run + 1}`;
+			if (CELLS_ONLY) {
+				await made.freshHomes();
+				const ws = await measure(browser, made.dirs, made.folder, { wants, view: byName });
+				rows.push(ws);
+				console.log(`run ${run + 1}: first rows ${ms(ws.endToEnd)} end to end; visible cells ${ms(ws.cells)} after the first rows, ${ms(ws.cellsEndToEnd)} end to end (${load()})`);
+				continue;
+			}
 			const bare = await measure(browser, null, plain.folder);
 			// Each program starts from the homes the set-up left, with no tab or sort of an earlier run.
 			await made.freshHomes();
@@ -402,7 +432,9 @@ try {
 			);
 		}
 		const m = (pick) => median(rows.map(pick));
-		if (FIRST_ROWS_ONLY) {
+		if (CELLS_ONLY) {
+			console.log(`median of ${RUNS}: first rows ${ms(m((x) => x.endToEnd))} end to end; visible cells ${ms(m((x) => x.cells))} after the first rows (goal ${GOALS.cells} ms), ${ms(m((x) => x.cellsEndToEnd))} end to end`);
+		} else if (FIRST_ROWS_ONLY) {
 			console.log(
 				`median of ${RUNS}: first rows ${fixed(m((x) => x.ratio))} of the plain folder, with a stored sort ${fixed(m((x) => x.sortedRatio))} (goal ${GOALS.ratio}x); ` +
 					`end to end ${fixed(m((x) => x.endToEnd.ratio))}, with a stored sort ${fixed(m((x) => x.endToEnd.sortedRatio))} (goal ${GOALS.ratio}x)`

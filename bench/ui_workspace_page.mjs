@@ -67,10 +67,12 @@ async function profiled(page, name, step) {
 		return await step();
 	} finally {
 		const { profile } = await cdp.send('Profiler.stop');
-		// Beside it, the channel calls and the scripts the step loaded: name, start after the click and duration.
+		// Beside it, the press (its start after the profile's) and the channel calls and the scripts the
+		// step loaded: name, start after the profile's start and duration.
 		const calls = await page.evaluate(
-			(t0) =>
-				performance
+			(t0) => [
+				...(window.__probe?.start != null ? [{ call: 'press', start: Math.round(window.__probe.start - t0), ms: 0 }] : []),
+				...performance
 					.getEntriesByType('resource')
 					.filter((e) => e.startTime >= t0 && (e.name.includes('/ipc/') || e.initiatorType === 'script' || /\.js(\?|$)/.test(e.name)))
 					.map((e) => ({
@@ -78,7 +80,8 @@ async function profiled(page, name, step) {
 						start: Math.round(e.startTime - t0),
 						ms: Math.round(e.duration),
 						bytes: e.encodedBodySize
-					})),
+					}))
+			],
 			t0
 		);
 		await mkdir(PROFILE_DIR, { recursive: true });

@@ -216,6 +216,23 @@ test('a second Page opened over an unchanged Page tab takes its place', async ()
 	assert.equal(await pageTabs().count(), 1);
 });
 
+test("keys typed in plan's note as soon as its Page shows it reach plan's note file, and report's Page opens over it again", async () => {
+	const notesDir = path.dirname(noteFile());
+	const holding = (text) => (existsSync(notesDir) ? readdirSync(notesDir).filter((f) => readFileSync(path.join(notesDir, f), 'utf8') === text) : []);
+	await page.locator(`[data-workspace-row="${path.join(root, 'plan.txt')}"]`).getByRole('button', { name: 'Open Page of plan.txt' }).click();
+	// No wait for the rest of the Page: the note's first line is clicked the moment it is drawn.
+	const note = pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).first();
+	await note.click(TIMEOUT);
+	await page.keyboard.type('Early', { delay: 70 });
+	await waitUntil(() => holding('Early').length === 1, `no note holds "Early"`);
+	assert.notEqual(holding('Early')[0], `${memberId}.md`, "the keys went to plan's note, not report's");
+	await pageTab().locator('.page-title__name').getByText('plan.txt').waitFor(TIMEOUT);
+	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);
+	await page.locator(`[data-workspace-row="${path.join(root, 'report.pdf')}"]`).getByRole('button', { name: 'Open Page of report.pdf' }).click();
+	await pageTab().locator('.page-title__name').getByText('report.pdf').waitFor(TIMEOUT);
+	assert.equal(await page.locator('[data-center-tab]').filter({ hasText: /report\.pdf|plan\.txt/ }).count(), 1, 'one Page tab');
+});
+
 test('"Plan" typed in the note reaches the bundle, the toolbar saying Edited and then Saved, and a reload restores the tab and the note', async () => {
 	// The save state as the toolbar shows it, each text once in the order drawn.
 	await pageTab().locator('[data-page-save-state]').getByText('Saved', { exact: true }).waitFor(TIMEOUT);

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FOREGROUND_WAIT_LIMIT_MS, foregroundLoad, whenNoForegroundLoad } from './foreground-loads';
+import { FOREGROUND_WAIT_LIMIT_MS, foregroundLoad, holdForeground, whenNoForegroundLoad } from './foreground-loads';
 
 describe('foreground loads', () => {
 	afterEach(() => vi.useRealTimers());
@@ -31,6 +31,23 @@ describe('foreground loads', () => {
 		await vi.advanceTimersByTimeAsync(100);
 		await waited;
 		expect(order).toEqual(['idle at once', 'after both']);
+	});
+
+	it.each([
+		['released', 300, 'after release'],
+		['never released', 2000, 'after limit']
+	])('a hold %s lets waiters go %d ms on (and the frame after)', async (_, at, how) => {
+		vi.useFakeTimers();
+		const release = holdForeground(2000);
+		let went = false;
+		const waited = whenNoForegroundLoad().then(() => (went = true));
+		if (how === 'after release') setTimeout(release, at);
+		await vi.advanceTimersByTimeAsync(at - 1);
+		expect(went).toBe(false);
+		await vi.advanceTimersByTimeAsync(100);
+		await waited;
+		expect(went).toBe(true);
+		release();
 	});
 
 	it('a failed load counts as ended', async () => {

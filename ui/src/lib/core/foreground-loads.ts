@@ -40,6 +40,22 @@ export async function foregroundLoad<T>(load: () => Promise<T>): Promise<T> {
 	}
 }
 
+/** A foreground load that lasts until the function it answers is called, or at most `limitMs`. */
+export function holdForeground(limitMs: number): () => void {
+	let release = () => {};
+	void foregroundLoad(
+		() =>
+			new Promise<void>((resolve) => {
+				const limit = setTimeout(resolve, limitMs);
+				release = () => {
+					clearTimeout(limit);
+					resolve();
+				};
+			})
+	);
+	return () => release();
+}
+
 /** Resolves at the next release of the waiters, or after the limit. */
 function waitForRelease(): Promise<void> {
 	return new Promise((resolve) => {

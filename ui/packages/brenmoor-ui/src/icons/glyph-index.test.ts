@@ -121,3 +121,48 @@ describe('icon sets in their light form', () => {
 		60_000
 	);
 });
+
+describe('the name index of the sets the interface draws from', () => {
+	it('is built once the page is idle, one set a callback, so a glyph drawn later reads no names', async () => {
+		// Idle spells: long ones for the two sets before carbon, two too short for an index, then long ones.
+		const spells = [50, 50, 5, 19];
+		const idle: (() => void)[] = [];
+		vi.stubGlobal('requestIdleCallback', (run: (deadline: { timeRemaining(): number }) => void) => {
+			const left = spells.shift() ?? 50;
+			idle.push(() => run({ timeRemaining: () => left }));
+		});
+		try {
+			// Light sets that count the reads of their names.
+			let reads = 0;
+			const light = (prefix: string) =>
+				lazyIconSet({
+					fields: { prefix },
+					extras: {},
+					get names() {
+						reads++;
+						return 'a\nb';
+					},
+					bodies: '<a/>\u0001<b/>'
+				} as GlyphIndexModule);
+			const loaders = Object.fromEntries(['carbon', 'iconoir'].map((prefix) => [prefix, async () => light(prefix)]));
+			const { IconSetLoading } = await import('./icon-sets');
+			await new IconSetLoading({}, () => {}, loaders).loadFirstPaintIconCollections();
+			expect(reads, 'nothing read before the page is idle').toBe(0);
+			const perCallback: number[] = [];
+			while (idle.length) {
+				const before = reads;
+				idle.shift()!();
+				perCallback.push(reads - before);
+			}
+			// Nothing in the short spells; then each set's index is one reading of its names (its two
+			// reads), one set a callback.
+			expect(perCallback.slice(0, 6)).toEqual([0, 0, 0, 0, 2, 2]);
+			expect(perCallback.filter((n) => n > 0)).toEqual([2, 2]);
+			const built = reads;
+			expect(iconRegistry.resolve('iconoir:b')?.body).toBe('<b/>');
+			expect(reads, 'the lookup took the index made').toBe(built);
+		} finally {
+			vi.unstubAllGlobals();
+		}
+	});
+});

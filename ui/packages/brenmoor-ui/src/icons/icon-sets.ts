@@ -98,6 +98,26 @@ const resolveAll: IconPreparer = (ids) => {
 	for (const id of ids) iconRegistry.resolve(id);
 };
 
+/**
+ * Builds the name index of each set the interface draws from, one set per idle callback, so the
+ * first glyph of a set drawn later (a new tab's icon) finds its index made.
+ */
+function indexWhenIdle(prefixes: readonly string[]): void {
+	if (typeof requestIdleCallback !== 'function') return;
+	const next = (at: number) => {
+		if (at >= prefixes.length) return;
+		requestIdleCallback((deadline) => {
+			// Only a long idle spell takes a set's index (a few milliseconds for the largest).
+			if (deadline && deadline.timeRemaining() < INDEX_IDLE_MS) return next(at);
+			const set = iconRegistry.get(prefixes[at]);
+			if (set) void ('' in set.icons);
+			next(at + 1);
+		});
+	};
+	next(0);
+}
+const INDEX_IDLE_MS = 20;
+
 /** Resolves when the page may fetch the next large set; the application holds them back meanwhile. */
 export type IconLoadGate = () => Promise<void>;
 const open: IconLoadGate = () => Promise.resolve();
@@ -136,7 +156,9 @@ export class IconSetLoading {
 	 */
 	loadFirstPaintIconCollections(): Promise<void> {
 		// The whole sets are registered after the first-paint ones, never overtaken by them.
-		this.#firstPaint ??= firstPaintIconSetsRegistered().then(() => this.#loadInOrder(WHOLE_FIRST_PAINT_SETS, this.#firstPaintLoaders));
+		this.#firstPaint ??= firstPaintIconSetsRegistered()
+			.then(() => this.#loadInOrder(WHOLE_FIRST_PAINT_SETS, this.#firstPaintLoaders))
+			.then(() => indexWhenIdle(WHOLE_FIRST_PAINT_SETS));
 		return this.#firstPaint;
 	}
 

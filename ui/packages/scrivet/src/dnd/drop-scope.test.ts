@@ -20,8 +20,10 @@ describe('the block tree and its drop scopes', () => {
 		const scopes = m.scopesOf(treeId);
 		const lanes = [...document.querySelectorAll('[data-column-lane]')].map((el) => el.getAttribute('data-column-lane'));
 		expect(lanes.length).toBe(2);
-		expect(scopes.map((s) => s.config.id)).toEqual([EDITOR_DND_ROOT_SCOPE_ID, ...lanes]);
-		expect(scopes.map((s) => s.config.emptyTargetId)).toEqual([undefined, ...lanes]);
+		// In any order of registration: the lanes are drawn with the note's first rows.
+		const byId = new Map(scopes.map((s) => [s.config.id, s.config.emptyTargetId]));
+		expect([...byId.keys()].sort()).toEqual([EDITOR_DND_ROOT_SCOPE_ID, ...lanes].sort());
+		expect([EDITOR_DND_ROOT_SCOPE_ID, ...lanes].map((id) => byId.get(id))).toEqual([undefined, ...lanes]);
 		expect(scopes.every((s) => s.element.getAttribute('data-dnd-tree-scope') === s.config.id && s.config.sidePlacementWidth === 24)).toBe(true);
 		expect(scopes.every((s) => tree?.element.contains(s.element))).toBe(true);
 		unmount();

@@ -41,6 +41,30 @@ describe('block rows', () => {
 		await waitFor(() => expect(changes.at(-1)).toBe('two\n\none\n'));
 	});
 
+	it.each([
+		['a short note', 'one\n\ntwo\n', 2],
+		['a long note read a screen at a time', 'a line\n\n'.repeat(2000), null]
+	])("draws %s's own rows first: no empty start document is drawn and replaced", (_, value, rows) => {
+		const target = document.body.appendChild(document.createElement('div'));
+		const seen = new MutationObserver(() => {});
+		seen.observe(target, { childList: true, subtree: true });
+		const { container } = render(ScrivetEditor, { target, props: { value } });
+		const removed = seen
+			.takeRecords()
+			.flatMap((r) => [...r.removedNodes])
+			.filter((n) => n instanceof HTMLElement && (n.matches('.md-block-row') || n.querySelector('.md-block-row')));
+		seen.disconnect();
+		expect(removed).toEqual([]);
+		const drawn = container.querySelectorAll('.md-block-row');
+		if (rows !== null) expect(drawn).toHaveLength(rows);
+		expect(drawn[0].textContent).toContain(value.split('\n')[0]);
+	});
+
+	it("draws the first screen's pictures against the asset base given", () => {
+		const { container } = render(ScrivetEditor, { value: 'See ![logo](pic.png) here\n', options: { assetBaseUrl: 'http://assets.test/notes/' } });
+		expect(container.querySelector('img')?.getAttribute('src')).toBe('http://assets.test/notes/pic.png');
+	});
+
 	it('shows only the block in a read-only note', () => {
 		const { container } = render(ScrivetEditor, { value: 'one\n', readonly: true });
 		expect(container.querySelector('[aria-label="Block actions"]')).toBe(null);

@@ -177,9 +177,12 @@ export class MarkdownEditor {
 	#fileEmbedHooks = $state.raw<unknown>(null);
 	#openExternalUrl = $state.raw<((url: string) => void) | null>(null);
 
-	constructor(focus?: FocusSink) {
+	/** With `initial`, the editor starts on that text (its first screen read first), as loaded and saved. */
+	constructor(focus?: FocusSink, initial?: { source: string; fileName?: string | null }) {
 		this.focus = focus ?? new DocumentFocusSink((sel) => (this.documentSelection = sel));
-		this.#applySourceAndSelection(EMPTY_PARAGRAPH_MARKER, { anchor: 0, focus: 0 }, { silent: true });
+		if (initial?.fileName !== undefined) this.fileName = initial.fileName;
+		const text = initial ? normalizeEmptySource(initial.source) : EMPTY_PARAGRAPH_MARKER;
+		this.#applySourceAndSelection(text, { anchor: 0, focus: 0 }, { silent: true, firstScreenFirst: text !== EMPTY_PARAGRAPH_MARKER });
 		this.#savedSource = this.source;
 	}
 

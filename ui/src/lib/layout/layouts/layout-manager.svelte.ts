@@ -17,6 +17,19 @@ import {
 export const ACTIVE_IDENTITY_SAVE_DELAY = 150;
 /** Center changes come in bursts (a drag, a tab restore); one save covers the burst. */
 export const CENTER_SAVE_DELAY = ACTIVE_IDENTITY_SAVE_DELAY;
+/** After its delay a save waits for an idle page (a tab still drawing), at most this long. */
+export const SAVE_IDLE_WAIT_LIMIT_MS = 1000;
+
+type IdleWait = { cancel(): void };
+const afterIdle = (run: () => void): IdleWait => {
+	if (typeof requestIdleCallback === 'function') {
+		const handle = requestIdleCallback(run, { timeout: SAVE_IDLE_WAIT_LIMIT_MS });
+		return { cancel: () => cancelIdleCallback(handle) };
+	}
+	// Without idle callbacks there is no busy page to wait for.
+	run();
+	return { cancel: () => {} };
+};
 
 export interface Layout {
 	id: string;
@@ -122,6 +135,7 @@ export class LayoutManager {
 	readonly #host: LayoutHost;
 	#load: Promise<void> | null = null;
 	#saveTimer: ReturnType<typeof setTimeout> | null = null;
+	#saveIdle: IdleWait | null = null;
 	/** What the pending timer saves; a whole-center save covers an identity save. */
 	#pendingSave: 'center' | 'identity' | null = null;
 	#chain: Promise<void> = Promise.resolve();
@@ -407,18 +421,30 @@ export class LayoutManager {
 	}
 
 	#schedule(kind: 'center' | 'identity', delay: number): void {
-		if (this.#saveTimer !== null) clearTimeout(this.#saveTimer);
+		this.#cancelPendingTimers();
 		this.#pendingSave = kind;
 		this.#saveTimer = setTimeout(() => {
-			const pending = this.#pendingSave;
 			this.#saveTimer = null;
-			this.#pendingSave = null;
-			const save = pending === 'center' ? this.#saveCenter() : this.#saveActiveIdentity();
-			void save.catch((err) => {
-				this.lastSaveError = err;
-				this.#host.reportPersistenceError(err);
+			// The save's capture and its request wait until the page has drawn what it is opening.
+			const wait = afterIdle(() => {
+				const pending = this.#pendingSave;
+				this.#saveIdle = null;
+				this.#pendingSave = null;
+				const save = pending === 'center' ? this.#saveCenter() : this.#saveActiveIdentity();
+				void save.catch((err) => {
+					this.lastSaveError = err;
+					this.#host.reportPersistenceError(err);
+				});
 			});
+			if (this.#pendingSave !== null) this.#saveIdle = wait;
 		}, delay);
+	}
+
+	#cancelPendingTimers(): void {
+		if (this.#saveTimer !== null) clearTimeout(this.#saveTimer);
+		this.#saveTimer = null;
+		this.#saveIdle?.cancel();
+		this.#saveIdle = null;
 	}
 
 	async #saveCenter(options?: { keepalive?: boolean }): Promise<void> {
@@ -440,8 +466,7 @@ export class LayoutManager {
 	}
 
 	#cancelPendingSave(): void {
-		if (this.#saveTimer !== null) clearTimeout(this.#saveTimer);
-		this.#saveTimer = null;
+		this.#cancelPendingTimers();
 		this.#pendingSave = null;
 	}
 

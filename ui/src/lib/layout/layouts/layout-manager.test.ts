@@ -122,7 +122,10 @@ function setup(
 
 const paths = (ops: CenterOperations) => ops.center.tabsArray.map((t) => t.pane?.currentPath ?? t.moduleInstance?.type);
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+	vi.useRealTimers();
+	vi.unstubAllGlobals();
+});
 
 describe('Layout catalog', () => {
 	it('first start commits one Default Layout with one Explorer tab at home, in one commit', async () => {
@@ -394,6 +397,43 @@ describe('saving the live center', () => {
 		await vi.advanceTimersByTimeAsync(1);
 		expect(store.commits).toHaveLength(1);
 		expect(store.snapshotOf('a').tabs).toHaveLength(4);
+	});
+
+	it('a save due while the page is busy waits for it to be idle; a change meanwhile starts the wait again, and leaving writes it', async () => {
+		vi.useFakeTimers();
+		const idle: (() => void)[] = [];
+		vi.stubGlobal('requestIdleCallback', (run: () => void) => idle.push(run));
+		vi.stubGlobal('cancelIdleCallback', (handle: number) => (idle[handle - 1] = () => {}));
+		const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' as DocumentVisibilityState });
+		const { store, layouts, ops } = setup({ document: doc });
+		store.seed('a', 'A', explorerCenter('/a'), 1);
+		store.activeLayoutId = 'a';
+		await layouts.restoreActive();
+		ops.createTab('/a/1');
+		layouts.scheduleSave();
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(store.commits).toEqual([]);
+		// Another change before the page went idle: the first wait is dropped.
+		ops.createTab('/a/2');
+		layouts.scheduleSave();
+		idle[0]();
+		await vi.advanceTimersByTimeAsync(150);
+		expect(store.commits).toEqual([]);
+		idle[1]();
+		await vi.advanceTimersByTimeAsync(0);
+		expect(store.commits).toHaveLength(1);
+		expect(store.snapshotOf('a').tabs).toHaveLength(3);
+		// A save waiting for idle is written at once when the page is left, and only then.
+		ops.createTab('/a/3');
+		layouts.scheduleSave();
+		await vi.advanceTimersByTimeAsync(150);
+		doc.dispatchEvent(new Event('pagehide'));
+		await vi.advanceTimersByTimeAsync(0);
+		expect(store.commits).toHaveLength(2);
+		expect(store.snapshotOf('a').tabs).toHaveLength(4);
+		idle[2]();
+		await vi.advanceTimersByTimeAsync(0);
+		expect(store.commits).toHaveLength(2);
 	});
 
 	it('leaving the page writes a pending center save at once', async () => {
