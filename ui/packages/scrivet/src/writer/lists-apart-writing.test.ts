@@ -4,6 +4,8 @@ import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPass } from '../inline/second-pass';
 import { serializeMarkdownDocument } from './serialize';
 import { reader } from '../test-support/commonmark-reading';
+import { deleteBlockByIdTransaction } from '../model/transactions/block-operations';
+import { blockTreeDropTransaction } from '../model/commands/tree-drop';
 
 const read = (md: string) => applyInlineSecondPass(parseMarkdownDocument(md));
 /** The top-level lists as this reader holds them: each run of items, by its items' text. */
@@ -36,4 +38,24 @@ it.each([
 	if (written !== null) expect(out).toBe(written);
 	expect(ourLists(out)).toEqual(lists);
 	expect(theirLists(out)).toEqual(lists);
+});
+
+const applied = (md: string, ops: { range: { start: number; end: number }; text: string }[]) =>
+	[...ops].sort((x, y) => y.range.start - x.range.start).reduce((s, op) => s.slice(0, op.range.start) + op.text + s.slice(op.range.end), md);
+
+// Taking away what stood between two lists joins them, in this editor as in any reader.
+it.each([
+	['the paragraph between two bullet lists deleted', '- a\n\np\n\n- b\n', 'delete'],
+	['the paragraph between two numbered lists deleted', '1. a\n\np\n\n1. b\n', 'delete'],
+	['the paragraph between two lists dragged below them', '- a\n- x\n\np\n\n- b\n\nz\n', 'drop']
+] as const)('%s: both readers read the lists the editor shows', (_name, md, how) => {
+	const doc = read(md);
+	const p = doc.blocks.find((b) => b.type === 'paragraph')!;
+	const r = how === 'delete' ? deleteBlockByIdTransaction(md, doc, p.id) : blockTreeDropTransaction(md, doc, p.id, doc.blocks[doc.blocks.length - 1].id, 'after');
+	if (!r.ok) throw new Error(r.error);
+	const out = applied(md, r.transaction.operations);
+	const lists = ourLists(out);
+	expect(lists.length).toBe(1);
+	expect(theirLists(out)).toEqual(lists);
+	expect(ourLists(serializeMarkdownDocument(read(out)))).toEqual(lists);
 });
