@@ -41,6 +41,16 @@ export function listsApartTrail(source: string, doc: EditorDocument, index: numb
 	return listMarker(source.slice(next.sourceRange.start, next.sourceRange.end)) === marker ? `\n\n${LISTS_APART_COMMENT}` : '';
 }
 
+/**
+ * What goes between two lists written one after the other that the editor holds apart, given the
+ * Markdown of the last item above and of the first item below: a blank line, and the comment too
+ * when both have the same marker (other readers would join them otherwise).
+ */
+export function listsApartJoin(above: string, below: string): string {
+	const marker = listMarker(below);
+	return marker !== null && listMarker(above) === marker ? `\n\n${LISTS_APART_COMMENT}\n\n` : '\n\n';
+}
+
 /** The bullet, or the full stop of a number, that opens the text's first line when it is a list line. */
 function listMarker(text: string): string | null {
 	const nl = text.indexOf('\n');

@@ -1,6 +1,8 @@
 // Blocks back to Markdown: canonical forms, and the preserving writer that copies untouched blocks and gaps.
 import type { EditorBlock, EditorDocument } from '../model/types';
 import { isSourceAnchored } from '../model/types';
+import { listRunEnd } from '../model/tree';
+import { listsApartJoin } from '../model/lists-apart';
 import { serializeParagraphBlock } from '../block-specs/paragraph/syntax';
 import { serializeHeadingBlock } from '../block-specs/heading/syntax';
 import { serializeListItem, serializeListRegion } from '../block-specs/list-item/syntax';
@@ -110,17 +112,29 @@ function joinLaneBody(kids: EditorBlock[], source: string | undefined): string {
 }
 
 export function serializeTopLevelBlockSpan(blocks: EditorBlock[], start: number, end: number, source?: string): string {
-	const parts: string[] = [];
+	const write = (b: EditorBlock) => serializeEditorBlock(b, source);
+	let out = '';
 	let i = start;
+	let lastItem: string | null = null;
 	while (i < end) {
 		if (blocks[i].type === 'listItem') {
-			let j = i;
-			while (j < end && blocks[j].type === 'listItem') j++;
-			parts.push(serializeListRegion(blocks.slice(i, j), source, (b) => serializeEditorBlock(b, source)));
+			// A list that starts apart from the list above stays apart: it is a run of its own.
+			const j = listRunEnd(blocks, i, end);
+			const items = blocks.slice(i, j).map((b) => serializeListItem(b, source, write));
+			if (i > start) out += lastItem !== null ? listsApartJoin(lastItem, items[0]) : '\n\n';
+			out += items.join('\n');
+			lastItem = items[items.length - 1];
 			i = j;
-		} else parts.push(serializeEditorBlock(blocks[i++], source));
+		} else {
+			const b = blocks[i++];
+			const md = write(b);
+			if (i - 1 > start) out += '\n\n';
+			out += md;
+			// Empty lines read as blank lines elsewhere: a list below them would join the list above.
+			if (b.type !== 'paragraph' || md.trim() !== '') lastItem = null;
+		}
 	}
-	return parts.join('\n\n');
+	return out;
 }
 
 export function serializeMarkdownDocument(doc: EditorDocument): string {

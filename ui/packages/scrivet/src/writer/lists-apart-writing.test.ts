@@ -1,0 +1,61 @@
+// Two lists the editor holds apart stay two lists, for this reader and for another CommonMark reader, when the whole note is written.
+import { expect, it } from 'vitest';
+import { parseMarkdownDocument } from '../reader/parse-document';
+import { applyInlineSecondPass } from '../inline/second-pass';
+import { serializeMarkdownDocument } from './serialize';
+import { reader } from '../test-support/commonmark-reading';
+import { deleteBlockByIdTransaction } from '../model/transactions/block-operations';
+import { blockTreeDropTransaction } from '../model/commands/tree-drop';
+
+const read = (md: string) => applyInlineSecondPass(parseMarkdownDocument(md));
+/** The top-level lists as this reader holds them: each run of items, by its items' text. */
+const ourLists = (md: string) => {
+	const runs: string[][] = [];
+	let prev: string | null = null;
+	for (const b of read(md).blocks) {
+		if (b.type === 'listItem') {
+			if (prev !== 'listItem' || b.data.startsList) runs.push([]);
+			runs[runs.length - 1].push(md.slice(b.sourceRange.start, b.sourceRange.end).replace(/^\s*(?:[-*+]|\d+\.)\s+(?:\[.\]\s+)?/, '').trim());
+		}
+		prev = b.type;
+	}
+	return runs;
+};
+const theirLists = (md: string) => [...reader.render(md).matchAll(/<(?:ul|ol)[^>]*>([\s\S]*?)<\/(?:ul|ol)>/g)].map((m) => [...m[1].matchAll(/<li>(?:<p>)?(?:\[.\] )?([^<\n]*)/g)].map((l) => l[1].trim()));
+
+it.each([
+	['bullet lists apart by a blank line', '- a\n\n- b\n', [['a'], ['b']], '- a\n\n<!-- -->\n\n- b'],
+	['numbered lists apart', '1. a\n2. x\n\n1. b\n', [['a', 'x'], ['b']], '1. a\n2. x\n\n<!-- -->\n\n1. b'],
+	['task lists apart', '- [ ] a\n\n- [x] b\n', [['a'], ['b']], '- [ ] a\n\n<!-- -->\n\n- [x] b'],
+	['lists apart by the comment', '- a\n\n<!-- -->\n\n- b\n- c\n', [['a'], ['b', 'c']], '- a\n\n<!-- -->\n\n- b\n- c'],
+	['lists apart by an empty line', '- a\n\n \n\n- b\n', [['a'], ['b']], null],
+	['a bullet list then a numbered list', '- a\n\n1. b\n', [['a'], ['b']], '- a\n\n1. b'],
+	['one list', '- a\n- b\n', [['a', 'b']], '- a\n- b'],
+	['lists apart by a paragraph', '- a\n\np\n\n- b\n', [['a'], ['b']], '- a\n\np\n\n- b']
+])('%s: the whole note written keeps its lists', (_name, md, lists, written) => {
+	expect(ourLists(md)).toEqual(lists);
+	const out = serializeMarkdownDocument(read(md));
+	if (written !== null) expect(out).toBe(written);
+	expect(ourLists(out)).toEqual(lists);
+	expect(theirLists(out)).toEqual(lists);
+});
+
+const applied = (md: string, ops: { range: { start: number; end: number }; text: string }[]) =>
+	[...ops].sort((x, y) => y.range.start - x.range.start).reduce((s, op) => s.slice(0, op.range.start) + op.text + s.slice(op.range.end), md);
+
+// Taking away what stood between two lists joins them, in this editor as in any reader.
+it.each([
+	['the paragraph between two bullet lists deleted', '- a\n\np\n\n- b\n', 'delete'],
+	['the paragraph between two numbered lists deleted', '1. a\n\np\n\n1. b\n', 'delete'],
+	['the paragraph between two lists dragged below them', '- a\n- x\n\np\n\n- b\n\nz\n', 'drop']
+] as const)('%s: both readers read the lists the editor shows', (_name, md, how) => {
+	const doc = read(md);
+	const p = doc.blocks.find((b) => b.type === 'paragraph')!;
+	const r = how === 'delete' ? deleteBlockByIdTransaction(md, doc, p.id) : blockTreeDropTransaction(md, doc, p.id, doc.blocks[doc.blocks.length - 1].id, 'after');
+	if (!r.ok) throw new Error(r.error);
+	const out = applied(md, r.transaction.operations);
+	const lists = ourLists(out);
+	expect(lists.length).toBe(1);
+	expect(theirLists(out)).toEqual(lists);
+	expect(ourLists(serializeMarkdownDocument(read(out)))).toEqual(lists);
+});
