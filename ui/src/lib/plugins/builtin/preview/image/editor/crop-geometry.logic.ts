@@ -103,6 +103,26 @@ export function snapCropToRatio(rect: Rect | undefined, ratio: number | undefine
 
 export const initialCropRect = (image: ImageSize, ratio: number | undefined) => snapCropToRatio(undefined, ratio, image);
 
+/** A selection with the image size and ratio it was last fitted to. */
+export interface FittedCrop {
+	rect: Rect;
+	size: ImageSize;
+	ratio: number | undefined;
+}
+
+/**
+ * The selection after the image's size or the ratio may have changed: the whole image, snapped,
+ * when there is none or the size changed; the selection snapped when only the ratio changed;
+ * else the same one, so a rounded selection is never re-snapped from its own rounded sides.
+ */
+export function refitCrop(fitted: FittedCrop | undefined, size: ImageSize, ratio: number | undefined): FittedCrop {
+	if (!fitted || fitted.size.width !== size.width || fitted.size.height !== size.height) {
+		return { rect: initialCropRect(size, ratio), size, ratio };
+	}
+	if (fitted.ratio === ratio) return fitted;
+	return { rect: snapCropToRatio(fitted.rect, ratio, size), size, ratio };
+}
+
 export function moveCrop(start: Rect, dx: number, dy: number, image: ImageSize): Rect {
 	return {
 		...start,
