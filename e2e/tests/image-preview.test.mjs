@@ -331,6 +331,40 @@ test('a camera photo turned right is saved by the core from the file itself: its
 	assert.ok(turned.every((v, i) => Math.abs(v - bottomLeft[i]) < 40), `the turned corner ${turned} is the photo's bottom left ${bottomLeft}`);
 });
 
+test('on an odd-sized picture the crop selection is rounded once through aspect changes, a rotation and a revert', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-ratio-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const odd = path.join(own, 'odd.png');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=253x143', '-frames:v', '1', odd]);
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
+	await openInExplorerTab(page, own, { viewMode: 'details' });
+	await waitForNames(page, ['odd.png'], why);
+	await page.locator(`[role="row"][data-path="${odd}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Crop' }).click();
+	const size = tab.getByTestId('crop-size');
+	const sizeReads = (text, when) =>
+		size.filter({ hasText: text }).waitFor(TIMEOUT).catch(async () => assert.fail(`${when} the selection reads ${await size.textContent()}, not ${text}`));
+	const aspects = tab.getByRole('group', { name: 'Aspect Ratio' });
+	await aspects.getByRole('button', { name: '21:9' }).click();
+	await sizeReads('253 × 108', 'at 21:9');
+	// 16:9 keeps the unrounded height 108.43: 192.76 wide.
+	await aspects.getByRole('button', { name: '16:9' }).click();
+	await sizeReads('193 × 108', 'at 16:9');
+	await tab.getByRole('group', { name: 'Crop orientation' }).getByRole('button', { name: 'Portrait' }).click();
+	await sizeReads('61 × 108', 'in portrait');
+	// The turned picture's selection is the whole 143 × 253 at 9:16 (142.3 wide), the reverted one 80.4 × 143.
+	await tab.getByRole('button', { name: 'Rotate right 90°' }).click();
+	await tab.locator('[data-testid="image-working-canvas"][data-width="143"][data-height="253"]').waitFor(TIMEOUT);
+	await sizeReads('142 × 253', 'after the rotation');
+	await tab.getByRole('button', { name: 'Revert' }).click();
+	await tab.locator('[data-testid="image-working-canvas"][data-width="253"][data-height="143"]').waitFor(TIMEOUT);
+	await sizeReads('80 × 143', 'after the revert');
+});
+
 test('a stroke survives a change of tool, the saved camera photo keeps its camera and date, and a 16-bit PNG stays 16-bit', async (t) => {
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-keep-'));
 	t.after(() => rm(own, { recursive: true, force: true }));

@@ -6,8 +6,11 @@ import {
 	effectiveCropRatio,
 	initialCropRect,
 	moveCrop,
+	refitCrop,
 	resizeCrop,
 	snapCropToRatio,
+	type FittedCrop,
+	type ImageSize,
 	type Rect
 } from './crop-geometry.logic';
 
@@ -73,5 +76,37 @@ describe('crop gestures', () => {
 
 	it('moving keeps the size and stays inside the image', () => {
 		expect(moveCrop(start, 5000, -5000, image)).toEqual({ x: 1400, y: 0, width: 200, height: 200 });
+	});
+});
+
+describe('the selection after a change of size or ratio is rounded once', () => {
+	// An odd-sized picture where a selection re-snapped from its own rounded sides loses a pixel.
+	const picture = { width: 253, height: 143 };
+	const turned = { width: 143, height: 253 };
+	const enter = (size: ImageSize, ratio: number | undefined) => refitCrop(undefined, undefined, size, ratio);
+	const then = (fitted: FittedCrop, size: ImageSize, ratio: number | undefined) => refitCrop(fitted, fitted.rect, size, ratio);
+	const portrait = 9 / 16;
+	const wide = 21 / 9;
+	const dragged = (ratio: number) => resizeCrop(enter(picture, ratio).rect, 'se', { x: 130, y: 100 }, picture, ratio);
+	const rows: [string, number, () => FittedCrop, Rect][] = [
+		['entering the tool, 9:16', portrait, () => enter(picture, portrait), { x: 87, y: 0, width: 80, height: 143 }],
+		['entering the tool, 21:9', wide, () => enter(picture, wide), { x: 0, y: 18, width: 253, height: 108 }],
+		['a rotation, 9:16', portrait, () => then(enter(picture, portrait), turned, portrait), { x: 1, y: 0, width: 142, height: 253 }],
+		['a rotation, 21:9', wide, () => then(enter(picture, wide), turned, wide), { x: 0, y: 96, width: 143, height: 61 }],
+		['a revert of a rotation, 9:16', portrait, () => then(enter(turned, portrait), picture, portrait), { x: 87, y: 0, width: 80, height: 143 }],
+		['a revert of a rotation, 21:9', wide, () => then(enter(turned, wide), picture, wide), { x: 0, y: 18, width: 253, height: 108 }],
+		// 21:9 is 253 × 108.43 unrounded; 16:9 keeps that height: 192.76 wide.
+		['an aspect change 21:9 to 16:9', 16 / 9, () => then(enter(picture, wide), picture, 16 / 9), { x: 30, y: 18, width: 193, height: 108 }],
+		['an aspect change 21:9, Free, then 16:9', 16 / 9, () => then(then(enter(picture, wide), picture, undefined), picture, 16 / 9), { x: 30, y: 18, width: 193, height: 108 }],
+		['a drag of the se handle, 9:16', portrait, () => refitCrop(enter(picture, portrait), dragged(portrait), picture, portrait), { x: 87, y: 0, width: 43, height: 76 }],
+		['a drag of the se handle, 21:9', wide, () => refitCrop(enter(picture, wide), dragged(wide), picture, wide), { x: 0, y: 18, width: 130, height: 56 }],
+		['a drag, then 21:9 snaps the dragged selection', wide, () => refitCrop(enter(picture, portrait), dragged(portrait), picture, wide), { x: 87, y: 29, width: 43, height: 18 }]
+	];
+
+	it.each(rows)('%s', (_action, ratio, run, expected) => {
+		const fitted = run();
+		expect(fitted.rect).toEqual(expected);
+		// Fitting again to the same size and ratio (the editor's next pass) changes nothing.
+		expect(then(fitted, fitted.size, ratio).rect).toEqual(expected);
 	});
 });

@@ -74,10 +74,10 @@ export function roundRect(r: Rect): Rect {
 	return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
 }
 
-/** Keeps the centre, takes the ratio, shrinks to fit the image and stays inside it. */
-export function snapCropToRatio(rect: Rect | undefined, ratio: number | undefined, image: ImageSize): Rect {
-	const current = rect ?? { x: 0, y: 0, width: image.width, height: image.height };
-	if (ratio === undefined) return roundRect(current);
+export const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+
+/** The snap before rounding: keeps the centre, takes the ratio, shrinks to fit the image and stays inside it. */
+function snapUnrounded(current: Rect, ratio: number, image: ImageSize): Rect {
 	const cx = current.x + current.width / 2;
 	const cy = current.y + current.height / 2;
 	let width = current.width;
@@ -94,14 +94,54 @@ export function snapCropToRatio(rect: Rect | undefined, ratio: number | undefine
 		height = image.height;
 		width = height * ratio;
 	}
-	width = Math.round(width);
-	height = Math.round(height);
-	const x = clamp(Math.round(cx - width / 2), 0, image.width - width);
-	const y = clamp(Math.round(cy - height / 2), 0, image.height - height);
+	return { x: clamp(cx - width / 2, 0, image.width - width), y: clamp(cy - height / 2, 0, image.height - height), width, height };
+}
+
+/** Rounds the sides once and centres the result where the unrounded one was, inside the image. */
+function roundPlaced(exact: Rect, image: ImageSize): Rect {
+	const width = Math.round(exact.width);
+	const height = Math.round(exact.height);
+	const x = clamp(Math.round(exact.x + exact.width / 2 - width / 2), 0, image.width - width);
+	const y = clamp(Math.round(exact.y + exact.height / 2 - height / 2), 0, image.height - height);
 	return { x, y, width, height };
 }
 
+/** Keeps the centre, takes the ratio, shrinks to fit the image and stays inside it. */
+export function snapCropToRatio(rect: Rect | undefined, ratio: number | undefined, image: ImageSize): Rect {
+	const current = rect ?? { x: 0, y: 0, width: image.width, height: image.height };
+	if (ratio === undefined) return roundRect(current);
+	return roundPlaced(snapUnrounded(current, ratio, image), image);
+}
+
 export const initialCropRect = (image: ImageSize, ratio: number | undefined) => snapCropToRatio(undefined, ratio, image);
+
+/** A selection as shown, the unrounded one it was rounded from, and the image size and ratio it was fitted to. */
+export interface FittedCrop {
+	rect: Rect;
+	exact: Rect;
+	size: ImageSize;
+	ratio: number | undefined;
+}
+
+/**
+ * The selection after the image's size or the ratio may have changed: the whole image, snapped,
+ * when there is none or the size changed; a re-snap when the ratio changed; else the same one.
+ * A selection the person has not changed since the last fit is snapped from its unrounded sides,
+ * so every fit rounds once.
+ */
+export function refitCrop(fitted: FittedCrop | undefined, current: Rect | undefined, size: ImageSize, ratio: number | undefined): FittedCrop {
+	if (!current || !fitted || fitted.size.width !== size.width || fitted.size.height !== size.height) {
+		const whole = { x: 0, y: 0, width: size.width, height: size.height };
+		const exact = ratio === undefined ? whole : snapUnrounded(whole, ratio, size);
+		return { rect: roundPlaced(exact, size), exact, size, ratio };
+	}
+	const untouched = sameRect(current, fitted.rect);
+	if (ratio === fitted.ratio) return untouched ? fitted : { rect: current, exact: current, size, ratio };
+	const from = untouched ? fitted.exact : current;
+	if (ratio === undefined) return { rect: roundRect(current), exact: from, size, ratio };
+	const exact = snapUnrounded(from, ratio, size);
+	return { rect: roundPlaced(exact, size), exact, size, ratio };
+}
 
 export function moveCrop(start: Rect, dx: number, dy: number, image: ImageSize): Rect {
 	return {
