@@ -116,6 +116,18 @@ describe('IconPicker', () => {
 		expect(view.container.querySelector('[data-icon-id^="brenmoor-mono:"]')).not.toBeNull();
 	});
 
+	it('takes the focus before any frame, so keys typed right after it opens reach its search field', async () => {
+		const frame = vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
+		try {
+			const view = render(IconPicker, { props: { initialQuery: 's', onSelect: vi.fn(), data: data(tiny) } });
+			await tick();
+			await tick();
+			expect(document.activeElement).toBe(view.container.querySelector('input'));
+		} finally {
+			frame.mockRestore();
+		}
+	});
+
 	it.each([
 		['tabler:chevron-up', 'brenmoor-mono:folder', true],
 		[null, 'brenmoor-mono:folder', false],
