@@ -21,6 +21,17 @@ describe('Connect to Server dialog', () => {
 		expect(connect).toHaveBeenCalledWith({ server: 'smb://nas/media', username: 'ann', password: 'pw' });
 	});
 
+	it('has the Server field focused before any frame, so an address typed at once lands in it', async () => {
+		const frame = vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
+		try {
+			render(ConnectToServerModal, { connect: async () => true, onClose: () => {} });
+			await Promise.resolve();
+			expect(document.activeElement).toBe(field('Server'));
+		} finally {
+			frame.mockRestore();
+		}
+	});
+
 	it.each([
 		['nas', 'Include the share in the server address (e.g. smb://nas.local/media)'],
 		['   ', 'Server address is required']
