@@ -161,6 +161,14 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
 Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                      const fs::path& path, std::string_view name) {
   auto found = QX_TRY(ensure_member_mutation(descriptor, path, name, std::nullopt));
+  if (!path_present(path)) {
+    // Moved or removed by another program since the caller saw it: a member still recorded there
+    // keeps its facts, so the watcher's relocation carries what is written now to the new name.
+    auto held = structured::read_member_by_path(db, found.ensure.relative_path);
+    if (!held) return fail(structured::structured_error_text(held.error()));
+    if (*held && (*held)->lifecycle == structured::MemberLifecycle::Active) return (*held)->member_id;
+    return fail("File does not exist: " + to_utf8_lossy(path.native()));
+  }
   std::vector<structured::StructuredDomainMutation> mutations;
   if (found.ensure.platform_identity) {
     auto holder = structured::read_member_by_path(db, found.ensure.relative_path);

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -208,6 +210,11 @@ Result<WorkspaceMutationResult> clear_file_property_value(const folder_store::Fo
   PropertyType type = QX_TRY(find_property_type(db, property_id));
   QX_TRY_VOID(refuse_derived_property(type));
   auto member = QX_TRY(find_active_member_id(db, descriptor, file_path));
+  // No member and no file: the file went away since the caller saw it, so nothing it asked was done.
+  std::error_code error;
+  if (!member && !std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(file_path), error))) {
+    return fail("File does not exist: " + std::string(file_path));
+  }
   if (member) QX_TRY_VOID(clear_cell_value(store, db, *member, property_id));
   return build_cell_mutation_result(db, descriptor, file_path, property_id, CellOperation::Clear);
 }

@@ -199,10 +199,10 @@ TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMemb
   EXPECT_EQ(stored.platform_identity, "linux:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
   EXPECT_EQ(ensure_workspace_member(db, descriptor, content / "docs/./a.txt", "a.txt"), id);
 
+  // A file that is not there cannot become a member: the next reconcile would drop it, and with it
+  // what was written to it.
   auto missing = ensure_workspace_member(db, descriptor, content / "later.txt", "later.txt");
-  ASSERT_TRUE(missing) << missing.error();
-  EXPECT_EQ(row("later.txt").observed_size, std::nullopt);
-  EXPECT_EQ(row("later.txt").platform_identity, std::nullopt);
+  EXPECT_EQ(missing ? "registered" : missing.error(), "File does not exist: " + (content / "later.txt").native());
 
   struct Case {
     fs::path path;
@@ -219,7 +219,7 @@ TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMemb
     ASSERT_FALSE(refused) << c.path;
     EXPECT_EQ(refused.error(), c.message);
   }
-  EXPECT_EQ(members().size(), 2u);
+  EXPECT_EQ(members().size(), 1u);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "folder_store/workspace_data/member_registration.h"
 #include "folder_store/workspace_data/property_values.h"
 #include "folder_store/workspace_data/value_reads.h"
 #include "folder_store/workspace_data/workspace_fixture.h"
@@ -203,6 +206,38 @@ TEST_F(ValueWrites, DerivedAndUnknownPropertiesAreRefusedBeforeTheFileIsRegister
   EXPECT_EQ(member_count(), 0);
   EXPECT_EQ(set("/elsewhere.txt", kNotes.to_string(), R"({"valueText":"x"})").error(),
             "File is outside the resolved Workspace root");
+}
+
+// A cell written while another program renames its file: the write lands on the member the
+// catalog still holds there, which then follows the file; a file gone for good is refused.
+TEST_F(ValueWrites, AWriteToAFileRenamedByAnotherProgramFollowsItAndOneToNoFileIsRefused) {
+  const std::string notes = kNotes.to_string();
+  ASSERT_TRUE(set("a.txt", notes, R"({"valueText":"kept"})"));
+  ASSERT_TRUE(set("b.txt", notes, R"({"valueText":"old"})"));
+  std::filesystem::rename(content / "a.txt", content / "a2.txt");
+  std::filesystem::rename(content / "b.txt", content / "b2.txt");
+  struct Case {
+    const char* what;
+    std::function<Result<WorkspaceMutationResult>()> write;
+    std::string renamed;
+    std::string shown_after;
+  };
+  const Case cases[] = {
+      {"set", [&] { return set("a.txt", notes, R"({"valueText":"typed"})"); }, "a2.txt", R"({"valueText":"typed"})"},
+      {"clear", [&] { return clear_file_property_value(store, db, descriptor, path("b.txt"), notes); }, "b2.txt",
+       "none"},
+  };
+  for (const Case& c : cases) {
+    auto done = c.write();
+    EXPECT_TRUE(done) << c.what << ": " << (done ? "" : done.error());
+  }
+  ASSERT_TRUE(reconcile_workspace_catalog(db, descriptor));
+  for (const Case& c : cases) EXPECT_EQ(read(c.renamed, notes), c.shown_after) << c.what;
+  const auto members = member_count();
+  EXPECT_EQ(set("gone.txt", notes, R"({"valueText":"x"})").error(), "File does not exist: " + path("gone.txt"));
+  auto cleared = clear_file_property_value(store, db, descriptor, path("gone.txt"), notes);
+  EXPECT_EQ(cleared ? "ok" : cleared.error(), "File does not exist: " + path("gone.txt"));
+  EXPECT_EQ(member_count(), members);
 }
 
 TEST(MutationVersions, StrictlyIncreaseAcrossThreads) {
