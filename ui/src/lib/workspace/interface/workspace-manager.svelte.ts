@@ -720,10 +720,7 @@ export class WorkspaceManager implements WorkspaceFields {
 	valueReader(): (path: string, propertyId: string) => PropertyValue | undefined {
 		const record = this.#record;
 		if (!record) return () => undefined;
-		return (path, propertyId) => {
-			const id = record.fileIdForPath(path);
-			return id === undefined ? undefined : record.value(id, propertyId);
-		};
+		return (path, propertyId) => record.valueByPath(path, propertyId);
 	}
 
 	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined {
