@@ -102,7 +102,8 @@ export class WorkspaceRepositoryRecord {
 	readonly #writeTails = new Map<string, Promise<unknown>>();
 	readonly #subscribers = new Set<Subscriber>();
 	readonly #propertySubscribers = new Set<(sourceId: string) => void>();
-	// Each member's row in `workspaceFiles`, by id and by path.
+	// Each member's row in `workspaceFiles` (kept here too, read untracked), by id and by path.
+	#members: readonly WorkspaceFile[] = [];
 	#rowById = new Map<string, number>();
 	#rowByPath = new Map<string, number>();
 	readonly #demanded = new Map<string, DemandedCell>();
@@ -197,6 +198,7 @@ export class WorkspaceRepositoryRecord {
 			byId.set(files[i].id, i);
 			byPath.set(comparisonPath(files[i].path), i);
 		}
+		this.#members = files;
 		this.#rowById = byId;
 		this.#rowByPath = byPath;
 		for (const key of [...this.#demanded.keys()]) if (!byId.has(parseCellKey(key).fileId)) this.#forgetDemanded(key);
@@ -212,12 +214,12 @@ export class WorkspaceRepositoryRecord {
 
 	fileIdForPath(path: string): string | undefined {
 		const row = this.#rowByPath.get(comparisonPath(path));
-		return row === undefined ? undefined : this.workspaceFiles[row].id;
+		return row === undefined ? undefined : this.#members[row].id;
 	}
 
 	filePathForId(fileId: string): string | undefined {
 		const row = this.#rowById.get(fileId);
-		return row === undefined ? undefined : this.workspaceFiles[row].path;
+		return row === undefined ? undefined : this.#members[row].path;
 	}
 
 	// Reading
@@ -232,11 +234,14 @@ export class WorkspaceRepositoryRecord {
 		return s.status === 'ready' && s.value !== null ? s.value : undefined;
 	}
 
-	/** A member's value by its path, untracked: for readers of every member's value at once. */
-	valueByPath(path: string, propertyId: string): PropertyValue | undefined {
+	/** A member's cell by its path, untracked: for readers of every member's value at once. */
+	stateByPath(path: string, propertyId: string): WorkspaceValueCellState | undefined {
 		const row = this.#rowByPath.get(comparisonPath(path));
-		if (row === undefined || !propertyId) return undefined;
-		const s = this.cells.peek(this.workspaceFiles[row].id, propertyId);
+		return row === undefined || !propertyId ? undefined : this.cells.peek(this.#members[row].id, propertyId);
+	}
+
+	valueByPath(path: string, propertyId: string): PropertyValue | undefined {
+		const s = this.stateByPath(path, propertyId);
 		return s?.status === 'ready' && s.value !== null ? s.value : undefined;
 	}
 
