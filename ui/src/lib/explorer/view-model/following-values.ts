@@ -45,5 +45,7 @@ export function followingValues(workspace: WorkspaceFields, propertyIds: Iterabl
 		valuesRevision: (id) => workspace.valuesRevision?.(id) ?? 0
 	};
 	if (stateOf) untracked.getPropertyValueStateByFileId = (fileId, id) => untrack(() => stateOf(fileId, id));
+	const reader = workspace.valueReader?.bind(workspace);
+	if (reader) untracked.valueReader = () => reader(() => (loading.seen = true));
 	return { workspace: untracked, loading };
 }

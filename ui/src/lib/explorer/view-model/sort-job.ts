@@ -92,7 +92,9 @@ export function encodeSortJob(
 			continue;
 		}
 		const def = context.workspace.isInWorkspace ? context.workspace.getProperty(property) : undefined;
-		if (def) job.properties[property] = { def: plain(def), values: files.map((f) => sortedFields(propertyValueOf(context.workspace, f, property), plain)) };
+		if (!def) continue;
+		const read = context.workspace.valueReader?.() ?? ((path: string, id: string) => propertyValueOf(context.workspace, { path } as FileEntry, id));
+		job.properties[property] = { def: plain(def), values: files.map((f) => sortedFields(read(f.path, property), plain)) };
 	}
 	return job;
 }

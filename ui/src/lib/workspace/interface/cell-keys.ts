@@ -3,6 +3,9 @@ import type { WorkspaceCellKey } from '../model/workspace-types';
 
 export const cellKey = (fileId: string, propertyId: string) => `${fileId}\u0000${propertyId}`;
 
+/** How a cell key splits into its file id (its row) and its property id (its group). */
+export const CELL_KEY_PARTS = { rowOf: (key: string) => key.slice(0, key.indexOf('\u0000')), keyOf: cellKey };
+
 /** The property id of a cell key, without making the pair. */
 export const cellKeyPropertyId = (key: string) => key.slice(key.indexOf('\u0000') + 1);
 

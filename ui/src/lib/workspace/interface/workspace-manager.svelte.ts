@@ -717,12 +717,13 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	/** Reads many values of the current record, found once here; run it untracked, beside `valuesRevision`. */
-	valueReader(): (path: string, propertyId: string) => PropertyValue | undefined {
+	valueReader(onLoading?: () => void): (path: string, propertyId: string) => PropertyValue | undefined {
 		const record = this.#record;
 		if (!record) return () => undefined;
 		return (path, propertyId) => {
-			const id = record.fileIdForPath(path);
-			return id === undefined ? undefined : record.value(id, propertyId);
+			const s = record.stateByPath(path, propertyId);
+			if (s?.status === 'loading') onLoading?.();
+			return s?.status === 'ready' && s.value !== null ? s.value : undefined;
 		};
 	}
 

@@ -336,6 +336,30 @@ describe('workspace repository: cells nobody shows', () => {
 			vi.useRealTimers();
 		}
 	});
+	it('never reads back a value held with the snapshot once it changed, was dropped or failed to save, and finds it by a renamed path', async () => {
+		const opened = snapshot('w1', '/ws', [prop('p')], ['a', 'b', 'c', 'd']);
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: () => ({ ...opened, values: [{ propertyId: 'p', cells: ['a', 'b', 'c', 'd'].map((f) => ({ valueText: `held ${f}` })) }] }),
+			get_workspace_cells_cmd: echoCells
+		});
+		const record = await new WorkspaceRepository(channel).acquireByPath('/ws', ['p']);
+		record.applyCanonicalDeltas([delta('w1-a', 'p', 1, 'changed'), delta('w1-b', 'p', 1, null)]);
+		record.invalidate('w1-c', 'p');
+		await expect(record.mutateCell(cell('w1-d'), { valueText: 'typed' }, () => Promise.reject(new Error('disk full')))).rejects.toThrow('disk full');
+		const read = (f: string) => [record.state(`w1-${f}`, 'p'), record.valueByPath(`/ws/${f}.txt`, 'p')];
+		expect(['a', 'b', 'c', 'd'].map(read)).toEqual([
+			[{ status: 'ready', value: { valueText: 'changed' } }, { valueText: 'changed' }],
+			[{ status: 'ready', value: null }, undefined],
+			[{ status: 'unknown' }, undefined],
+			[{ status: 'ready', value: { valueText: 'held d' } }, { valueText: 'held d' }]
+		]);
+		record.updateFiles(record.workspaceFiles.map((f) => (f.id === 'w1-d' ? { ...f, path: '/ws/renamed.txt', filename: 'renamed.txt' } : f)));
+		expect([record.valueByPath('/ws/renamed.txt', 'p'), record.valueByPath('/ws/d.txt', 'p')]).toEqual([{ valueText: 'held d' }, undefined]);
+		// The property's values asked again: the held ones go too.
+		record.invalidateProperty('p');
+		expect([record.holdsValuesOf('p'), record.state('w1-d', 'p').status]).toEqual([false, 'unknown']);
+		record.dispose();
+	});
 	it('keeps the values a view arranged by a while after it lets go, so arranging by them again asks nothing', async () => {
 		vi.useFakeTimers();
 		try {

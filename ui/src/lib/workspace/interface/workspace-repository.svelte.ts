@@ -20,7 +20,7 @@ import {
 	type WorkspaceValueDemandResult
 } from '../model/workspace-types';
 import { CellMap } from './cell-map.svelte';
-import { cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
+import { CELL_KEY_PARTS, cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
@@ -28,6 +28,7 @@ import { isDevelopmentBuild } from '$lib/app/build-flags';
 export const RETRY_DELAYS_MS = [100, 250, 500] as const;
 export const NOT_RETURNED = 'Workspace Folder property value was not returned';
 const UNKNOWN: WorkspaceValueCellState = Object.freeze({ status: 'unknown' });
+const readyCell = (value: PropertyValue | null | undefined): WorkspaceValueCellState => ({ status: 'ready', value: value ?? null });
 const LOADING: WorkspaceValueCellState = Object.freeze({ status: 'loading' });
 const NOTHING: WorkspaceValueDemandResult = Object.freeze({ requestedCells: 0, fetchedCells: 0, cacheHits: 0 });
 
@@ -90,7 +91,7 @@ export class WorkspaceRepositoryRecord {
 	// Both are replaced whole, never changed in place, so they need no deep proxy.
 	snapshot = $state.raw<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
 	workspaceFiles = $state.raw<WorkspaceFile[]>([]);
-	readonly cells = new CellMap<WorkspaceValueCellState>(cellKeyPropertyId);
+	readonly cells = new CellMap<WorkspaceValueCellState>(cellKeyPropertyId, CELL_KEY_PARTS);
 	references = 0;
 
 	readonly #channel: WorkspaceChannel;
@@ -101,8 +102,10 @@ export class WorkspaceRepositoryRecord {
 	readonly #writeTails = new Map<string, Promise<unknown>>();
 	readonly #subscribers = new Set<Subscriber>();
 	readonly #propertySubscribers = new Set<(sourceId: string) => void>();
-	#pathById = new Map<string, string>();
-	#idByPath = new Map<string, string>();
+	// Each member's row in `workspaceFiles` (kept here too, read untracked), by id and by path.
+	#members: readonly WorkspaceFile[] = [];
+	#rowById = new Map<string, number>();
+	#rowByPath = new Map<string, number>();
 	readonly #demanded = new Map<string, DemandedCell>();
 	readonly #ownerKeys = new Map<string, Set<string>>();
 	// What tells a demand placed again from the one in place: each owner's last change, and the last
@@ -117,6 +120,7 @@ export class WorkspaceRepositoryRecord {
 	// Cells a view let go of after arranging by them (a filter cleared), kept a while in case the
 	// next arrangement reads them again (a group by the same field).
 	readonly #releasedLater = new Set<string>();
+	readonly #releasedColumns = new Set<string>();
 	#releasedLaterTimer: unknown = null;
 	#clock: ClockDependencies = { minute: new Set(), day: new Set() };
 	#minuteTimer: unknown = null;
@@ -157,21 +161,18 @@ export class WorkspaceRepositoryRecord {
 	}
 
 	/**
-	 * Cells read with the snapshot, held as read where nothing is held or asked for yet; let go a
-	 * while later unless a view demands them meanwhile.
+	 * Cells read with the snapshot, held as read where nothing is held or asked for yet, one column
+	 * a property; let go a while later, but for the cells a view demands meanwhile.
 	 */
 	holdOpenedValues(columns: NonNullable<WorkspaceOpenSnapshot['values']>, files: WorkspaceOpenSnapshot['files']): void {
+		// The record's rows are the snapshot's files, in its order: the column is indexed by them.
+		const rows = files === this.snapshot.files ? this.#rowById : new Map(files.map((f, i) => [f.id, i]));
+		const ids = files.map((f) => f.id);
 		for (const { propertyId, cells } of columns) {
 			// A column holds one value per member, in the order of the reply's files.
-			if (typeof propertyId !== 'string' || !Array.isArray(cells) || cells.length !== files.length) continue;
-			for (let i = 0; i < files.length; i++) {
-				const fileId = files[i].id;
-				if (!validCellKey({ fileId, propertyId }) || !this.#pathById.has(fileId)) continue;
-				const key = cellKey(fileId, propertyId);
-				if (this.cells.has(key) || this.#inFlight.has(key)) continue;
-				this.cells.set(key, { status: 'ready', value: cells[i] ?? null });
-				this.#releaseLater(key);
-			}
+			if (typeof propertyId !== 'string' || propertyId === '' || !Array.isArray(cells) || cells.length !== files.length) continue;
+			this.cells.holdColumn(propertyId, { ids, rows, values: cells }, readyCell);
+			this.#releaseColumnLater(propertyId);
 		}
 	}
 
@@ -191,9 +192,16 @@ export class WorkspaceRepositoryRecord {
 
 	#rebuildFiles(files: WorkspaceFile[]): void {
 		this.workspaceFiles = files;
-		this.#pathById = new Map(files.map((f) => [f.id, f.path]));
-		this.#idByPath = new Map(files.map((f) => [comparisonPath(f.path), f.id]));
-		for (const key of [...this.#demanded.keys()]) if (!this.#pathById.has(parseCellKey(key).fileId)) this.#forgetDemanded(key);
+		const byId = new Map<string, number>();
+		const byPath = new Map<string, number>();
+		for (let i = 0; i < files.length; i++) {
+			byId.set(files[i].id, i);
+			byPath.set(comparisonPath(files[i].path), i);
+		}
+		this.#members = files;
+		this.#rowById = byId;
+		this.#rowByPath = byPath;
+		for (const key of [...this.#demanded.keys()]) if (!byId.has(parseCellKey(key).fileId)) this.#forgetDemanded(key);
 	}
 
 	#recomputeClock(): void {
@@ -205,11 +213,13 @@ export class WorkspaceRepositoryRecord {
 	}
 
 	fileIdForPath(path: string): string | undefined {
-		return this.#idByPath.get(comparisonPath(path));
+		const row = this.#rowByPath.get(comparisonPath(path));
+		return row === undefined ? undefined : this.#members[row].id;
 	}
 
 	filePathForId(fileId: string): string | undefined {
-		return this.#pathById.get(fileId);
+		const row = this.#rowById.get(fileId);
+		return row === undefined ? undefined : this.#members[row].path;
 	}
 
 	// Reading
@@ -224,10 +234,20 @@ export class WorkspaceRepositoryRecord {
 		return s.status === 'ready' && s.value !== null ? s.value : undefined;
 	}
 
+	/** A member's cell by its path, untracked: for readers of every member's value at once. */
+	stateByPath(path: string, propertyId: string): WorkspaceValueCellState | undefined {
+		const row = this.#rowByPath.get(comparisonPath(path));
+		return row === undefined || !propertyId ? undefined : this.cells.peek(this.#members[row].id, propertyId);
+	}
+
+	valueByPath(path: string, propertyId: string): PropertyValue | undefined {
+		const s = this.stateByPath(path, propertyId);
+		return s?.status === 'ready' && s.value !== null ? s.value : undefined;
+	}
+
 	/** Whether a value of the property is held for any file; untracked. */
 	holdsValuesOf(propertyId: string): boolean {
-		for (const [key, s] of this.cells.entries()) if (s.status === 'ready' && s.value !== null && cellKeyPropertyId(key) === propertyId) return true;
-		return false;
+		return this.cells.someOf(propertyId, (s) => s.status === 'ready' && s.value !== null);
 	}
 
 	subscribe(subscriber: Subscriber): () => void {
@@ -252,7 +272,7 @@ export class WorkspaceRepositoryRecord {
 
 	#change(key: string, filePath?: string): WorkspaceRepositoryCellChange {
 		const { fileId, propertyId } = parseCellKey(key);
-		return { workspaceId: this.workspaceId, fileId, propertyId, filePath: filePath || this.#pathById.get(fileId) || '' };
+		return { workspaceId: this.workspaceId, fileId, propertyId, filePath: filePath || this.filePathForId(fileId) || '' };
 	}
 
 	#announce(changes: WorkspaceRepositoryCellChange[]): void {
@@ -430,10 +450,23 @@ export class WorkspaceRepositoryRecord {
 
 	#releaseLater(key: string): void {
 		this.#releasedLater.add(key);
+		this.#releaseLaterSoon();
+	}
+
+	// A column held as read goes whole; the cells demanded by then stay, as each is asked for.
+	#releaseColumnLater(propertyId: string): void {
+		this.#releasedColumns.add(propertyId);
+		this.#releaseLaterSoon();
+	}
+
+	#releaseLaterSoon(): void {
 		this.#releasedLaterTimer ??= this.#timers.setTimeout(() => {
 			this.#releasedLaterTimer = null;
 			for (const k of this.#releasedLater) this.#released.add(k);
 			this.#releasedLater.clear();
+			const kept = [...this.#demanded.keys(), ...this.#pending.keys(), ...this.#writeTails.keys()];
+			for (const propertyId of this.#releasedColumns) this.cells.releaseColumn(propertyId, kept);
+			this.#releasedColumns.clear();
 			this.#dropReleased();
 		}, ARRANGED_VALUES_KEPT_MS);
 	}
@@ -509,7 +542,7 @@ export class WorkspaceRepositoryRecord {
 				this.cells.set(key, { status: 'ready', value: delta.operation === 'clear' ? null : (delta.value ?? null) });
 				refetch?.delete(key);
 			}
-			changes?.set(key, { workspaceId, fileId, propertyId, filePath: delta.filePath || this.#pathById.get(fileId) || '' });
+			changes?.set(key, { workspaceId, fileId, propertyId, filePath: delta.filePath || this.filePathForId(fileId) || '' });
 		}
 		if (changes) this.#announce([...changes.values()]);
 		if (refetch && refetch.size > 0) void this.request([...refetch].map(parseCellKey), 'presentation');
@@ -736,6 +769,7 @@ export class WorkspaceRepositoryRecord {
 		if (this.#releasedLaterTimer !== null) this.#timers.clearTimeout(this.#releasedLaterTimer);
 		this.#releasedLaterTimer = null;
 		this.#releasedLater.clear();
+		this.#releasedColumns.clear();
 		this.#demanded.clear();
 		this.#ownerKeys.clear();
 		this.#subscribers.clear();

@@ -83,8 +83,8 @@ export interface WorkspaceFields {
 	valuesRevision?(propertyId: string): number;
 	/** Whether any file's value of the property is held, found without reading each file's. */
 	holdsValuesOf?(propertyId: string): boolean;
-	/** Reads many files' values by path, found once; run untracked. */
-	valueReader?(): (path: string, propertyId: string) => PropertyValue | undefined;
+	/** Reads many files' values by path, found once and untracked; `onLoading` hears a value still being fetched. */
+	valueReader?(onLoading?: () => void): (path: string, propertyId: string) => PropertyValue | undefined;
 }
 
 /** A metadata field's logical value for an entry; only a ready value of the current content counts. */
