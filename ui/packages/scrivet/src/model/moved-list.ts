@@ -19,6 +19,7 @@ interface Run {
 }
 
 interface MovedList {
+	/** The list the runs' blocks are moved from; let go once every block is made. */
 	base: readonly EditorBlock[];
 	/** The blocks given or made so far, by index; undefined where a run's block is not made yet. */
 	held: (EditorBlock | undefined)[];
@@ -56,6 +57,8 @@ function indexOfKey(p: string | symbol, length: number): number {
 function makeAll(list: MovedList): void {
 	for (const r of list.runs) for (let i = r.from; i < r.to; i++) if (list.held[i] === undefined) make(list, r, i);
 	list.runs = [];
+	// A list made from this one holds it as its base: the older lists behind it are let go.
+	list.base = [];
 }
 
 function proxyOf(list: MovedList): EditorBlock[] {
