@@ -2,8 +2,8 @@
 // full read of its own text, and a reading handed to another editor keeps its places after later edits.
 import { describe, expect, it } from 'vitest';
 import { ReparseCoordinator, readDocument } from '../reparse/coordinator';
-import { shiftBlockQuick } from '../reparse/incremental';
-import { copyOfList, sameEnds, splicedMoved } from './moved-list';
+import { movedOnly, shiftBlockQuick } from '../reparse/incremental';
+import { copyOfList, sameEnds, sameOrMovedEnds, splicedMoved } from './moved-list';
 import type { EditorBlock } from './types';
 
 const strip = (b: EditorBlock): unknown => ({ type: b.type, range: b.sourceRange, data: b.data, inlines: b.inlines, children: b.children?.map(strip) });
@@ -84,6 +84,29 @@ describe('an edit of a long note', () => {
 		expect(sameEnds(doc.blocks, next.blocks).tail).toBe(0);
 		expect(sameEnds(next.blocks, copy)).toEqual({ head: next.blocks.length, tail: 0 });
 	});
+});
+
+it('finds the blocks two readings share at their ends, unmade ones as made', () => {
+	const c = new ReparseCoordinator();
+	const texts = [note, edit(note, '- item 130', 'x\n\n'), edit(note, '- item 130', 'x\n\ny\n\n'), edit(note, '- item 30', 'z\n\n')];
+	const docs = texts.map((t) => c.reparse(t).blocks);
+	const identity = (a: EditorBlock[], b: EditorBlock[]) => {
+		let head = 0;
+		while (head < Math.min(a.length, b.length) && a[head] === b[head]) head++;
+		return head;
+	};
+	const movedTail = (a: EditorBlock[], b: EditorBlock[], head: number) => {
+		let tail = 0;
+		while (tail < Math.min(a.length, b.length) - head && (a.at(-1 - tail) === b.at(-1 - tail) || movedOnly(a.at(-1 - tail)!, b.at(-1 - tail)!))) tail++;
+		return tail;
+	};
+	for (const [i, j] of [[0, 1], [1, 2], [0, 2], [2, 3], [1, 3]]) {
+		const found = { same: sameEnds(docs[i], docs[j]).head, moved: sameOrMovedEnds(docs[i], docs[j], movedOnly) };
+		const a = [...docs[i]];
+		const b = [...docs[j]];
+		const whole = identity(a, b);
+		expect([i, j, found]).toEqual([i, j, { same: whole, moved: { head: whole, tail: movedTail(a, b, whole) } }]);
+	}
 });
 
 describe('a list of moved blocks', () => {

@@ -166,6 +166,18 @@ export function copyOfList(blocks: EditorBlock[]): EditorBlock[] {
 	return proxyOf({ base: list.base, held: list.held.slice(), runs: list.runs.slice(), move: list.move });
 }
 
+/**
+ * A list's block at `i`, or the block it is moved from when not made yet (the same id, kind and
+ * content at another place): read without making it.
+ */
+export function placeFreeAt(blocks: readonly EditorBlock[], i: number): EditorBlock {
+	const list = listOf.get(blocks);
+	const b = list ? list.held[i] : blocks[i];
+	if (b !== undefined || !list) return b!;
+	const r = runAt(list, i)!;
+	return list.base[r.at + i - r.from];
+}
+
 /** Each top-level block of a list, or one of the same id and content at another place, without making any. */
 export function eachTopLevelPlaceFree(blocks: readonly EditorBlock[], visit: (b: EditorBlock) => void): void {
 	const list = listOf.get(blocks);
@@ -173,15 +185,7 @@ export function eachTopLevelPlaceFree(blocks: readonly EditorBlock[], visit: (b:
 		for (const b of blocks) visit(b);
 		return;
 	}
-	const held = list.held;
-	for (let i = 0; i < held.length; i++) {
-		const b = held[i];
-		if (b !== undefined) visit(b);
-		else {
-			const r = runAt(list, i)!;
-			visit(list.base[r.at + i - r.from]);
-		}
-	}
+	for (let i = 0; i < list.held.length; i++) visit(placeFreeAt(blocks, i));
 }
 
 /** The list without its synthetic top-level blocks; a long moved list that holds none is kept as it is. */
@@ -227,4 +231,50 @@ export function sameEnds(a: readonly EditorBlock[], b: readonly EditorBlock[]): 
 	while (head < max && sameSlot(slotOf(la, a, head), slotOf(lb, b, head))) head++;
 	while (tail < max - head && sameSlot(slotOf(la, a, a.length - 1 - tail), slotOf(lb, b, b.length - 1 - tail))) tail++;
 	return { head, tail };
+}
+
+/**
+ * Whether `a[i]` and `b[j]` are the same block, or one moved from the other (`moved`, told for two
+ * blocks made), read without making either: a block not made yet is its origin moved.
+ */
+function sameOrMovedAt(a: readonly EditorBlock[], la: MovedList | undefined, i: number, b: readonly EditorBlock[], lb: MovedList | undefined, j: number, moved: (x: EditorBlock, y: EditorBlock) => boolean): boolean {
+	const x = la ? la.held[i] : a[i];
+	const y = lb ? lb.held[j] : b[j];
+	if (x !== undefined && y !== undefined) return x === y || (x.id === y.id && moved(x, y));
+	const ox = x ?? placeFreeAt(a, i);
+	const oy = y ?? placeFreeAt(b, j);
+	if (ox === oy) return true;
+	if (ox.id !== oy.id) return false;
+	const tx = moves.get(ox)?.token;
+	return tx !== undefined && tx === moves.get(oy)?.token;
+}
+
+/**
+ * How many blocks at the start and at the end of two top-level lists are the same blocks or the same
+ * ones moved (`moved` tells it for two blocks made; the end's count not reaching into the start's),
+ * found without making any.
+ */
+export function sameOrMovedEnds(a: readonly EditorBlock[], b: readonly EditorBlock[], moved: (x: EditorBlock, y: EditorBlock) => boolean): { head: number; tail: number } {
+	const ua = unmade(a);
+	const ub = unmade(b);
+	const most = Math.min(a.length, b.length);
+	let head = 0;
+	while (head < most && sameOrMovedAt(a, ua, head, b, ub, head, moved)) head++;
+	return { head, tail: sameOrMovedTail(a, b, head, moved) };
+}
+
+/** How many blocks at the end of two lists are the same or the same moved, short of the first `head` of either. */
+export function sameOrMovedTail(a: readonly EditorBlock[], b: readonly EditorBlock[], head: number, moved: (x: EditorBlock, y: EditorBlock) => boolean): number {
+	const ua = unmade(a);
+	const ub = unmade(b);
+	const most = Math.min(a.length, b.length);
+	let tail = 0;
+	while (tail < most - head && sameOrMovedAt(a, ua, a.length - 1 - tail, b, ub, b.length - 1 - tail, moved)) tail++;
+	return tail;
+}
+
+/** The moved list behind `blocks` while some of its blocks are not made. */
+function unmade(blocks: readonly EditorBlock[]): MovedList | undefined {
+	const list = listOf.get(blocks);
+	return list && list.runs.length ? list : undefined;
 }
