@@ -7,6 +7,7 @@ import { listOrdinalsShown } from '../block-specs/list/task-states';
 import { movedOnly } from '../reparse/incremental';
 import { findBlockLocation } from '../model/tree';
 import { spliceBetween } from '../model/moves';
+import { sameEnds, sameOrMovedTail } from '../model/moved-list';
 
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
@@ -135,13 +136,8 @@ export function blockSegments(
 	let head = splice?.from ?? 0;
 	let tail = splice ? blocks.length - splice.newTo : 0;
 	if (!splice) {
-		while (head < most && blocks[head] === previousBlocks[head]) head++;
-		while (tail < most - head) {
-			const a = previousBlocks[previousBlocks.length - 1 - tail];
-			const b = blocks[blocks.length - 1 - tail];
-			if (a !== b && !(a.id === b.id && movedOnly(a, b))) break;
-			tail++;
-		}
+		head = Math.min(sameEnds(previousBlocks, blocks).head, most);
+		tail = sameOrMovedTail(previousBlocks, blocks, head, movedOnly);
 	}
 	let k = 0;
 	let headBlocks = 0;

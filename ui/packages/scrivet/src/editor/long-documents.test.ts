@@ -85,3 +85,23 @@ it('keeps the stand-ins below in their box when Enter adds a row above them, and
 	const all = [...rows, ...standIns().map((el) => el.textContent)].join('\n');
 	expect(all).toBe(['line 0', 'x', ...Array.from({ length: 999 }, (_, i) => `line ${i + 1}`)].join('\n'));
 });
+
+it('saves what is typed with Enter and Backspace in a note of 3,000 rows, the rows below moved as they are read', async () => {
+	const lines = Array.from({ length: 3000 }, (_, i) => `line ${i}`);
+	const value = lines.join('\n\n') + '\n';
+	const changes: string[] = [];
+	const view = render(ScrivetEditor, { value, onchange: (s: string) => changes.push(s) });
+	await frames();
+	await new Promise((resolve) => setTimeout(resolve, 0));
+	const first = view.container.querySelector<HTMLElement>('[role="textbox"]')!;
+	first.focus();
+	await fireEvent.focus(first);
+	setCaretPlainOffset(first, 'line 0'.length);
+	await frames();
+	await typeKeys(['a', 'Enter', 'b', 'Enter', 'x', 'Backspace', 'c', 'Enter', 'd', 'e', 'Backspace']);
+	await new Promise((resolve) => setTimeout(resolve, 1100));
+	expect(changes.at(-1)).toBe(['line 0a', 'b', 'c', 'd', ...lines.slice(1)].join('\n\n') + '\n');
+	const rows = [...view.container.querySelectorAll('[role="textbox"]')].map((r) => r.textContent!.replace(/\u200b/g, ''));
+	const standIns = [...view.container.querySelectorAll('.md-block-stand-in')].map((el) => el.textContent);
+	expect([...rows, ...standIns].join('\n')).toBe(['line 0a', 'b', 'c', 'd', ...lines.slice(1)].join('\n'));
+});

@@ -1,6 +1,7 @@
 // The inline pass over a read document: each text-bearing block gets its `inlines`.
 import type { EditorBlock, EditorDocument } from '../model/types';
 import { lineAt, splitLinesWithOffsets } from '../model/lines';
+import { copyOfList } from '../model/moved-list';
 import { buildDetachedInlines, buildRichInlinesForRange } from './build-inlines';
 import { createRichInlineContext, type RichInlineContext } from './context';
 import { paragraphBlockToPlainText } from '../block-specs/paragraph/syntax';
@@ -101,7 +102,7 @@ export function applyInlineSecondPass(doc: EditorDocument): EditorDocument {
 export function applyInlineSecondPassToBlockIndices(doc: EditorDocument, indices: number[], lineAnchor: { offset: number; line: number } | null = null): EditorDocument {
 	if (indices.length === 0) return doc;
 	const pc = passContext(doc.source, lineAnchor);
-	const blocks = doc.blocks.slice();
+	const blocks = copyOfList(doc.blocks);
 	for (const i of indices) if (blocks[i]) blocks[i] = annotate(pc, blocks[i], false);
 	return { ...doc, blocks };
 }

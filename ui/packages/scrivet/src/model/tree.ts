@@ -1,6 +1,7 @@
 import type { EditorBlock } from './types';
 import { isSourceAnchored } from './types';
 import { samePlaceFree, spliceBetween } from './moves';
+import { placeFreeAt, sameOrMovedEnds } from './moved-list';
 
 export interface BlockLocation {
 	block: EditorBlock;
@@ -56,7 +57,7 @@ function pathsOf(blocks: EditorBlock[], from = 0, to = blocks.length): Map<strin
 		}
 	};
 	for (let i = from; i < to; i++) {
-		const b = samePlaceFree(blocks[i]);
+		const b = samePlaceFree(placeFreeAt(blocks, i));
 		if (!out.has(b.id)) out.set(b.id, [i]);
 		if (b.children) walk(b.children, [i]);
 	}
@@ -115,16 +116,11 @@ export function carryBlockIndex(previous: EditorBlock[], next: EditorBlock[], sa
 		indexOf.set(next, new BlockIndex(pathsOf(next)));
 		return;
 	}
-	const same = (a: EditorBlock, b: EditorBlock) => a === b || (a.id === b.id && sameBlock(a, b));
 	// The reading that made `next` may have told where it changed; else both ends are compared.
 	const splice = spliceBetween(previous, next);
 	let from = splice?.from ?? 0;
-	const most = Math.min(previous.length, next.length);
 	let tail = splice ? next.length - splice.newTo : 0;
-	if (!splice) {
-		while (from < most && same(previous[from], next[from])) from++;
-		while (tail < most - from && same(previous[previous.length - 1 - tail], next[next.length - 1 - tail])) tail++;
-	}
+	if (!splice) ({ head: from, tail } = sameOrMovedEnds(previous, next, sameBlock));
 	const oldTo = previous.length - tail;
 	const newTo = next.length - tail;
 	const made = new BlockIndex(pathsOf(next, from, newTo), base, from, oldTo, newTo - oldTo);

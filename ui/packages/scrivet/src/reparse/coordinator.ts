@@ -10,6 +10,7 @@ import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
 import { movedOnly, tryIncrementalReparse, type IncrementalRequest } from './incremental';
 import { carryBlockIndex, findBlockLocation } from '../model/tree';
 import { recordSplice } from '../model/moves';
+import { eachTopLevelPlaceFree, withoutSynthetic } from '../model/moved-list';
 import { tryRegionReparse, tryReorderReparse, type ReorderLayout } from './region';
 
 export type ReparseOptions = { kind: 'full' } | ({ kind: 'inlineDraftCommit' } & IncrementalRequest) | { kind: 'reorder'; layout: ReorderLayout };
@@ -310,7 +311,7 @@ export class ReparseCoordinator {
 			if (!doc && options.kind === 'inlineDraftCommit' && this.current) {
 				const r = tryIncrementalReparse(source, fileName, this.current, options, false);
 				if (r.ok) {
-					doc = { ...r.document, blocks: r.document.blocks.filter((b) => !b.sourceRange.synthetic) };
+					doc = { ...r.document, blocks: withoutSynthetic(r.document.blocks) };
 					const at = findBlockLocation(previous, options.blockId)?.topLevelIndex;
 					if (at !== undefined) splice = { from: at, oldTo: at + 1, newTo: at + 1 };
 					// The splice read one block: the warnings stay those of the last reading of the whole text.
@@ -354,7 +355,7 @@ export class ReparseCoordinator {
 			}
 			if (this.dirty.size) {
 				const kept = new Set<string>();
-				for (const b of doc.blocks) if (this.dirty.has(b.id)) kept.add(b.id);
+				eachTopLevelPlaceFree(doc.blocks, (b) => this.dirty.has(b.id) && kept.add(b.id));
 				for (const id of [...this.dirty]) if (!kept.has(id)) this.dirty.delete(id);
 			}
 			return this.#hand(doc, warnings ?? knownWarnings(doc.parseWarnings), previous, previousSource, changed, splice, source, true);

@@ -8,6 +8,7 @@ import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, sameDefinitions } from '../inline-specs/link-definitions';
 import { reconcileBlockIds } from './reconcile';
 import { MOVED, moves, type Moved } from '../model/moves';
+import { splicedMoved } from '../model/moved-list';
 
 export interface IncrementalRequest {
 	blockId: string;
@@ -290,11 +291,8 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 			return { ok: false, reason: 'Next block source fingerprint mismatch.' };
 		}
 	}
-	const blocks = [
-		...prev.blocks.slice(0, loc.topLevelIndex),
-		placed,
-		...prev.blocks.slice(loc.topLevelIndex + 1, loc.topLevelIndex + 1 + followers).map((b) => shiftBlockQuick(b, dOff, dLine))
-	];
+	const i = loc.topLevelIndex;
+	const blocks = splicedMoved(prev.blocks, i, [placed], i + 1, Math.min(prev.blocks.length, i + 1 + followers), dOff, dLine, shiftBlockQuick);
 	// Read alone, the block cannot see the list before it.
 	markListStarts(source, blocks, loc.topLevelIndex, loc.topLevelIndex + 1);
 	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: keepWarnings ? prev.parseWarnings : [] };

@@ -15,6 +15,7 @@ import { TOC_LINE } from '../block-specs/toc/syntax';
 import { reconcileBlockIds } from './reconcile';
 import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
 import { shiftBlock, shiftBlockQuick } from './incremental';
+import { copyOfList, splicedMoved } from '../model/moved-list';
 
 export { commonPrefixLength, commonSuffixLength };
 
@@ -220,8 +221,8 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	];
 	primeDefinitions(source, { defs: defs.defs, ordered: defs.ordered, excluded });
 	const dLine = lineCount(newWindow) - lineCount(oldWindow);
-	const after = blocks.slice(hi + 1).map((b) => shiftBlockQuick(b, dOff, dLine));
-	const spliced = [...blocks.slice(0, lo), ...placed, ...after];
+	// The blocks after the window are the old ones moved, made when first read on a long note.
+	const spliced = splicedMoved(blocks, lo, placed, hi + 1, n, dOff, dLine, shiftBlockQuick);
 	// Read alone, the window could not see a list before it, nor the list after it the window's end.
 	markListStarts(source, spliced, lo, lo + placed.length + 1);
 	const indices = placed.map((_b, i) => lo + i);
@@ -230,7 +231,7 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	const feedsBefore = source.includes('\r') ? lineFeedsBefore(source, ws) : lineBase;
 	doc = applyInlineSecondPassToBlockIndices(doc, indices, { offset: ws, line: feedsBefore });
 	const reconciled = reconcileBlockIds(blocks.slice(lo, hi + 1), doc.blocks.slice(lo, lo + placed.length), { fingerprintMap: true });
-	const out = doc.blocks.slice();
+	const out = copyOfList(doc.blocks);
 	reconciled.forEach((b, i) => (out[lo + i] = b));
 	// The old blocks had their places and no table of contents, and so have those read.
 	placedOnly.set(out, true);

@@ -1,6 +1,7 @@
 // Edits made on a copy of the tree, written back as the smallest slice replacements of the top level.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
+import { copyOfList, sameEnds } from '../moved-list';
 import { blockLocationAtPath, deepCloneBlock, findBlockLocation, listRunEnd, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { serializeListRegion } from '../../block-specs/list-item/syntax';
@@ -56,11 +57,7 @@ function oldEndFor(oldBlocks: EditorBlock[], oldSegs: TopLevelSegment[], id: str
  * so that each shared end is made of whole segments (it ends, or begins, with a block that is no list item).
  */
 function sharedEnds(oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): { head: number; tail: number } {
-	const max = Math.min(oldBlocks.length, newBlocks.length);
-	let head = 0;
-	while (head < max && oldBlocks[head] === newBlocks[head]) head++;
-	let tail = 0;
-	while (tail < max - head && oldBlocks[oldBlocks.length - 1 - tail] === newBlocks[newBlocks.length - 1 - tail]) tail++;
+	let { head, tail } = sameEnds(oldBlocks, newBlocks);
 	while (head > 0 && oldBlocks[head - 1].type === 'listItem') head--;
 	while (tail > 0 && oldBlocks[oldBlocks.length - tail].type === 'listItem') tail--;
 	return { head, tail };
@@ -245,7 +242,7 @@ export function focusedBlockTreeTransaction(source: string, doc: EditorDocument,
 	if (owner.range.synthetic || owner.range.start < 0) return fail('Block source owner is not editable.');
 	// The mutations change the addressed block's sibling list and the owner's blocks: those are copied,
 	// the other top-level blocks stay the same objects, so the diff skips them without writing them.
-	const copy = doc.blocks.slice();
+	const copy = copyOfList(doc.blocks);
 	for (let i = owner.startIndex; i < owner.endIndex; i++) copy[i] = deepCloneBlock(copy[i]);
 	// The copy has the document's shape: the block is where the document's index has it.
 	const at = findBlockLocation(doc.blocks, blockId);
