@@ -443,7 +443,7 @@ export class Core {
 			previewsIn(registered);
 			return registered;
 		});
-		if (this.#previewsWanted) void this.registries.previews.ready();
+		if (this.#previewsWanted) void this.registries.previews.preloadThumbnails();
 		this.#builtinsWithPreviews = Promise.all([builtins, previews]).then(() => {});
 		this.#plugins = this.#builtinsWithPreviews.then(() => community.start());
 	}
@@ -738,8 +738,8 @@ export class Core {
 		const pane = await this.layouts.activeExplorerPane().catch(() => null);
 		if (!pane) return;
 		this.prefetchFolder(pane.path);
-		// A tile view asks for its pictures as it mounts: the previews' code loads with the plug-ins, not once it has
-		// mounted, and the core starts the programs that make the pictures while the page starts.
+		// A tile view asks for its pictures as it mounts: the previews' code and their tile pictures' load with the
+		// plug-ins, not once it has mounted, and the core starts the programs that make the pictures while the page starts.
 		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) {
 			this.#wantPreviews();
 			this.bridge.invoke('prepare_image_thumbnails_cmd').catch(() => {});
@@ -750,7 +750,7 @@ export class Core {
 
 	#wantPreviews(): void {
 		this.#previewsWanted = true;
-		if (this.#plugins) void this.registries.previews.ready();
+		if (this.#plugins) void this.registries.previews.preloadThumbnails();
 	}
 
 	async #restoreActiveLayout(): Promise<void> {

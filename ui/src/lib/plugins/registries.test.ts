@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { PreviewRegistry } from './registries';
 import type { PreviewProvider } from './types';
 
@@ -22,5 +22,18 @@ describe('PreviewRegistry', () => {
 		expect(reg.getProvidersForCategory('code').map((p) => p.id)).toEqual(['any-code']);
 		reg.unregister('any-code');
 		expect(reg.getProvidersForCategory('code')).toEqual([]);
+	});
+
+	it('loads the code of the tile pictures that load on first draw once the late providers are in, a failed load kept quiet', async () => {
+		const reg = new PreviewRegistry();
+		const lazy = Object.assign(() => null, { preload: vi.fn(() => Promise.reject(new Error('offline'))) });
+		const drawn = vi.fn(() => null);
+		reg.register(preview('text', { thumbnail: drawn }));
+		reg.deferLoad(async () => reg.register(preview('image', { thumbnail: lazy })));
+		expect(lazy.preload).not.toHaveBeenCalled();
+		await reg.preloadThumbnails();
+		expect(lazy.preload).toHaveBeenCalledTimes(1);
+		expect(drawn).not.toHaveBeenCalled();
+		expect(reg.complete).toBe(true);
 	});
 });

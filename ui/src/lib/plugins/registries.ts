@@ -74,6 +74,16 @@ export class PreviewRegistry {
 		return this.#loading;
 	}
 
+	/**
+	 * Loads the providers still to come, then the code of each tile picture that loads when first drawn, so a tile
+	 * view's first tiles draw their pictures as they mount.
+	 */
+	preloadThumbnails(): Promise<void> {
+		return this.ready().then(() => {
+			for (const { provider } of this.#regs.values()) (provider.thumbnail as { preload?: () => Promise<unknown> } | undefined)?.preload?.().catch(() => {});
+		});
+	}
+
 	/** Whether providers are still to come; read in a reaction, it runs again once they are in. */
 	get complete(): boolean {
 		this.#follow();

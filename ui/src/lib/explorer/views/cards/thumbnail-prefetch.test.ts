@@ -93,8 +93,12 @@ describe('tiles coming into sight ask ahead, through one step for every tile vie
 		expect(calls).toEqual([]);
 	});
 
-	it('a view showing pictures has the core start what makes them as it mounts', async () => {
+	it('a view showing pictures has the core start what makes them, and its tile pictures\' code loads, as it mounts', async () => {
+		const picture = imagePlugin().providers![0].thumbnail as unknown as { loaded(): unknown };
+		expect(picture.loaded()).toBeNull();
 		new SightPrefetch().prepare('thumbnail');
 		await vi.waitFor(() => expect(calls.map((c) => c.name)).toEqual(['prepare_image_thumbnails_cmd']));
+		// A tile drawn now shows its picture in the same turn, not after the code's import.
+		await vi.waitFor(() => expect(picture.loaded()).not.toBeNull());
 	});
 });

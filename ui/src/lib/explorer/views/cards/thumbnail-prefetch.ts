@@ -49,13 +49,13 @@ export class SightPrefetch {
 	#asked = new WeakSet<FileEntry>();
 
 	/**
-	 * A view showing pictures (`preview`) starts loading the preview providers as it mounts, before its tiles are
-	 * measured, and has the core start the programs that make the pictures.
+	 * A view showing pictures (`preview`) starts loading the preview providers and their tile pictures' code as it
+	 * mounts, before its tiles are measured, and has the core start the programs that make the pictures.
 	 */
 	prepare(preview: CardPreview = 'thumbnail'): void {
 		if (preview === 'none' || preview === 'note') return;
 		try {
-			void getProviderRegistries().previews.ready();
+			void getProviderRegistries().previews.preloadThumbnails();
 		} catch {
 			// No registries (a view drawn alone): nothing to load.
 		}
