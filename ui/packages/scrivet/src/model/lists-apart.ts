@@ -47,8 +47,20 @@ export function listsApartTrail(source: string, doc: EditorDocument, index: numb
  * when both have the same marker (other readers would join them otherwise).
  */
 export function listsApartJoin(above: string, below: string): string {
+	return listsApartNeedsComment(above, below) ? `\n\n${LISTS_APART_COMMENT}\n\n` : '\n\n';
+}
+
+/** Whether two lists held apart, the last item above and the first item below given as Markdown, need the comment between them: both have the same marker. */
+export function listsApartNeedsComment(above: string, below: string): boolean {
 	const marker = listMarker(below);
-	return marker !== null && listMarker(above) === marker ? `\n\n${LISTS_APART_COMMENT}\n\n` : '\n\n';
+	return marker !== null && listMarker(above) === marker;
+}
+
+/** The last line of a written run of items that opens a top item (not indented): the last item's first line. */
+export function lastTopItemLine(run: string): string {
+	const lines = run.split('\n');
+	for (let k = lines.length - 1; k >= 0; k--) if (/^\S/.test(lines[k]) && parseListLine(lines[k], k) !== null) return lines[k];
+	return lines[0];
 }
 
 /** The bullet, or the full stop of a number, that opens the text's first line when it is a list line. */

@@ -7,7 +7,7 @@ import { readDocument } from '../../reparse/coordinator';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { listsApartLead, listsApartTrail } from '../lists-apart';
 import { listItemDisplayPlain, headingDisplayPlain } from '../display-plain';
-import { replaceBlockByIdTransaction } from '../transactions/block-operations';
+import { replaceContainerRow } from './container-row-kind';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
 
 const BOX = '\\[([ xX/>])\\]';
@@ -84,7 +84,7 @@ export function applyStructuralMarkdownShortcutById(source: string, doc: EditorD
 	const at = target === 'heading' ? headingDisplayPlain(read).length : listItemDisplayPlain(read, md).trimEnd().length;
 	// The row changes kind, so after the reparse it is found by its place, not its id.
 	const focus = { mode: 'sourceOffset' as const, offset: b.sourceRange.start, plain: { start: at, end: at } };
-	if (loc.parent) return replaceBlockByIdTransaction(source, doc, blockId, next, focus);
+	if (loc.parent) return replaceContainerRow(source, doc, loc, next, focus.plain);
 	const { start, end } = b.sourceRange;
 	const text = next.children ? serializeEditorBlock(next, md) : md;
 	const lead = listsApartLead(source, doc, loc.topLevelIndex, text);
