@@ -4,7 +4,7 @@ import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPass } from '../inline/second-pass';
 import { serializeMarkdownDocument } from './serialize';
 import { reader } from '../test-support/commonmark-reading';
-import { deleteBlockByIdTransaction } from '../model/transactions/block-operations';
+import { deleteBlockByIdTransaction, moveBlockSiblingByIdTransaction, moveBlockToIndex, moveBlockToIndexOneRead } from '../model/transactions/block-operations';
 import { blockTreeDropTransaction } from '../model/commands/tree-drop';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
 
@@ -79,4 +79,30 @@ it.each([
 	expect(text.replace(/\n{3,}/g, '\n\n')).toBe(out);
 	expect(listOrdinalsShown(read(text).blocks.filter((b) => b.type === 'listItem'))).toEqual(shown);
 	expect(theirLists(text).length).toBe(1);
+});
+
+// A reorder moves blocks and leaves the gaps: the comment between two lists is written only between
+// two lists held apart (it goes with the list that started apart), never left as a block of its own.
+it.each([
+	['paragraph dragged above two lists apart', '- a\n\n<!-- -->\n\n- b\n\npara\n', 'drop', 2, 0, 'para\n\n- a\n\n<!-- -->\n\n- b\n', [['a'], ['b']]],
+	['numbered list item dragged below a paragraph', '1. a\n\n<!-- -->\n\n1. b\n\npara\n', 'drop', 0, 2, '1. b\n\npara\n\n1. a\n', [['b'], ['a']]],
+	['paragraph dragged below two lists apart', 'para\n\n- a\n\n<!-- -->\n\n- b\n', 'drop', 0, 2, '- a\n\n<!-- -->\n\n- b\n\npara\n', [['a'], ['b']]],
+	['paragraph dragged above lists apart by an empty line', '- a\n\n \n\n<!-- -->\n\n- b\n\npara\n', 'drop', 3, 0, 'para\n\n- a\n\n \n\n<!-- -->\n\n- b\n', [['a'], ['b']]],
+	['a list moved up above a paragraph', 'para\n\n- a\n\n<!-- -->\n\n- b\n', 'up', 1, 0, '- a\n\npara\n\n- b\n', [['a'], ['b']]],
+	['a paragraph moved up between two lists', '- [ ] a\n\n<!-- -->\n\n- [ ] b\n\npara\n', 'up', 2, 1, '- [ ] a\n\npara\n\n- [ ] b\n', [['a'], ['b']]],
+	['the paragraph between two lists dragged away', '- a\n\npara\n\n- b\n', 'drop', 1, 2, '- a\n- b\n\npara\n', [['a', 'b']]]
+] as const)('%s: the comment stays only between lists apart', (_name, md, how, from, to, out, lists) => {
+	const doc = read(md);
+	const ids = doc.blocks.map((b) => b.id);
+	const r = how === 'drop' ? blockTreeDropTransaction(md, doc, ids[from], ids[to], from < to ? 'after' : 'before') : moveBlockSiblingByIdTransaction(md, doc, ids[from], 'up');
+	if (!r.ok) throw new Error(r.error);
+	const text = applied(md, r.transaction.operations);
+	expect(text).toBe(out);
+	expect(read(text).blocks.some((b) => b.type === 'htmlBlock')).toBe(false);
+	expect(ourLists(text)).toEqual(lists);
+	expect(theirLists(text)).toEqual(lists);
+	// Both ways of reordering write the same.
+	const one = moveBlockToIndexOneRead(md, doc, from, to);
+	const step = moveBlockToIndex(md, doc, from, to);
+	expect(one.ok && step.ok && one.source === step.source).toBe(true);
 });
