@@ -33,11 +33,11 @@ const ourLists = (md: string) => {
 
 // [container and list kind, keys typed after "Notes" and Enter, the saved note's body]
 it.each([
-	['quote, numbered', ['> 1. first', 'Enter', 'Enter', '1. again'], '>\n> 1. first\n>\n> <!-- -->\n>\n> 1. again'],
+	['quote, numbered', ['> 1. first', 'Enter', 'Enter', '1. again', 'Enter', 'next'], '>\n> 1. first\n>\n> <!-- -->\n>\n> 1. again\n> 2. next'],
 	['quote, bullets', ['> - first', 'Enter', 'Enter', '- again'], '>\n> - first\n>\n> <!-- -->\n>\n> - again'],
 	['quote, tasks', ['> - [ ] first', 'Enter', 'Enter', '- [ ] again'], '>\n> - [ ] first\n>\n> <!-- -->\n>\n> - [ ] again'],
 	['quote, numbered, an empty row between', ['> 1. first', 'Enter', 'Enter', 'Enter', '1. again'], '>\n> 1. first\n>\n>  \n>\n> <!-- -->\n>\n> 1. again'],
-	['callout, numbered', ['> [!note] T', 'Enter', '1. first', 'Enter', 'Enter', '1. again'], '> [!note] T\n> 1. first\n>\n> <!-- -->\n>\n> 1. again'],
+	['callout, numbered', ['> [!note] T', 'Enter', '1. first', 'Enter', 'Enter', '1. again', 'Enter', 'next'], '> [!note] T\n> 1. first\n>\n> <!-- -->\n>\n> 1. again\n> 2. next'],
 	['callout, bullets', ['> [!note] T', 'Enter', '- first', 'Enter', 'Enter', '- again'], '> [!note] T\n> - first\n>\n> <!-- -->\n>\n> - again'],
 	['callout, tasks, an empty row between', ['> [!note] T', 'Enter', '- [ ] first', 'Enter', 'Enter', 'Enter', '- [ ] again'], '> [!note] T\n> - [ ] first\n>\n>  \n>\n> <!-- -->\n>\n> - [ ] again'],
 	['toggle, numbered', ['+++ T', 'Enter', '1. first', 'Enter', 'Enter', '1. again'], '+++ T\n1. first\n\n<!-- -->\n\n1. again\n+++'],
