@@ -38,7 +38,7 @@ export function handleBlockKey(e: MarkdownEditor, id: string, key: RowKey, text:
 		if ((b.type === 'paragraph' || b.type === 'heading') && start === end && start === text.length && isStructuralMarkdownShortcutTrigger(b.type, text)) {
 			return e.tryStructuralMarkdownShortcutById(id, text);
 		}
-		if (isQuoteRowAfterList(loc, e.source) && start === end && start === text.length && isStructuralMarkdownShortcutTrigger('paragraph', text) && !text.startsWith('#')) {
+		if (key.key === ' ' && isQuoteRowAfterList(loc, e.source) && start === end && start === text.length && isStructuralMarkdownShortcutTrigger('paragraph', text) && !text.startsWith('#')) {
 			return e.tryStructuralMarkdownShortcutById(id, text);
 		}
 		return false;
