@@ -256,6 +256,25 @@ for (const place of PLACES) {
 		assert.deepEqual(items, ['a', 'b', 'c'], `the items shown; ${why()}`);
 	});
 
+	test(`two numbered lists typed apart inside a quote in the ${place} are saved with an empty comment between them and show numbered from 1 each`, async () => {
+		const { editor, file } = await openNote(place, 'quote-lists-apart', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await typeSlowly('> 1. first');
+		await press('Enter');
+		await press('Enter');
+		await typeSlowly('1. again');
+		await press('Enter');
+		await typeSlowly('next');
+		await press('Control+s');
+		const saved = 'Notes\n\n>\n> 1. first\n>\n> <!-- -->\n>\n> 1. again\n> 2. next\n';
+		await waitForFile(file, saved);
+		const numbers = await editor.locator('.md-list-number').allTextContents();
+		assert.deepEqual(numbers, ['1.', '1.', '2.'], `the numbers shown; ${why()}`);
+		const items = await editor.getByRole('textbox', { name: 'List item' }).allTextContents();
+		assert.deepEqual(items, ['first', 'again', 'next'], `the items shown; ${why()}`);
+	});
+
 	test(`a note whose only line is deleted in the ${place} is saved as an empty file`, async () => {
 		const { editor, file } = await openNote(place, 'emptied', 'Notes\n');
 		await clickEndOf(editor, 'Notes');

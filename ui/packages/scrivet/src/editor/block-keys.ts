@@ -3,7 +3,7 @@
 import type { MarkdownEditor } from './markdown-editor.svelte';
 import { findBlockLocation } from '../model/tree';
 import { blockDisplayPlain } from '../model/display-plain';
-import { isStructuralMarkdownShortcutTrigger } from '../model/commands/markdown-shortcuts';
+import { isQuoteRowAfterList, isStructuralMarkdownShortcutTrigger } from '../model/commands/markdown-shortcuts';
 import {
 	listDemoteEmptyItemAt,
 	listIndentItem,
@@ -36,6 +36,9 @@ export function handleBlockKey(e: MarkdownEditor, id: string, key: RowKey, text:
 			return e.applyListStructMutationById(id, (t) => listPromoteToTaskFromBodyShortcut(t, id, text), { blockId: id });
 		}
 		if ((b.type === 'paragraph' || b.type === 'heading') && start === end && start === text.length && isStructuralMarkdownShortcutTrigger(b.type, text)) {
+			return e.tryStructuralMarkdownShortcutById(id, text);
+		}
+		if (key.key === ' ' && isQuoteRowAfterList(loc, e.source) && start === end && start === text.length && isStructuralMarkdownShortcutTrigger('paragraph', text) && !text.startsWith('#')) {
 			return e.tryStructuralMarkdownShortcutById(id, text);
 		}
 		return false;

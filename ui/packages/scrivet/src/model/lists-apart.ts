@@ -47,8 +47,20 @@ export function listsApartTrail(source: string, doc: EditorDocument, index: numb
  * when both have the same marker (other readers would join them otherwise).
  */
 export function listsApartJoin(above: string, below: string): string {
+	return listsApartNeedsComment(above, below) ? `\n\n${LISTS_APART_COMMENT}\n\n` : '\n\n';
+}
+
+/** Whether two lists held apart, the last item above and the first item below given as Markdown, need the comment between them: both have the same marker. */
+export function listsApartNeedsComment(above: string, below: string): boolean {
 	const marker = listMarker(below);
-	return marker !== null && listMarker(above) === marker ? `\n\n${LISTS_APART_COMMENT}\n\n` : '\n\n';
+	return marker !== null && listMarker(above) === marker;
+}
+
+/** The last line of a written run of items that opens a top item (not indented): the last item's first line. */
+export function lastTopItemLine(run: string): string {
+	const lines = run.split('\n');
+	for (let k = lines.length - 1; k >= 0; k--) if (/^\S/.test(lines[k]) && parseListLine(lines[k], k) !== null) return lines[k];
+	return lines[0];
 }
 
 /** The bullet, or the full stop of a number, that opens the text's first line when it is a list line. */
@@ -77,4 +89,37 @@ export function isListsApartLine(lines: readonly { line: string }[], i: number):
 	if (j >= lines.length || !isBlankSeparatorLine(lines[j].line)) return false;
 	while (j < lines.length && isBlankSeparatorLine(lines[j].line)) j++;
 	return j < lines.length && parseListLine(lines[j].line, j) !== null;
+}
+
+/** Whether a gap between two top-level blocks holds the comment line. */
+export function gapHoldsListsApartLine(gap: string): boolean {
+	return gap.includes(LISTS_APART_COMMENT) && gap.split(/\r?\n/).some((l) => l.trim() === LISTS_APART_COMMENT);
+}
+
+/**
+ * A gap between two top-level blocks once a reorder has made them neighbours, from their Markdown:
+ * `above` is the nearest block above past empty lines when it is a list item (else null, and `direct`
+ * says whether it is the block right above), `below` the block below when it is a list item (else
+ * null), `apart` whether that list started a list of its own where it came from. The comment stays,
+ * or comes, only between two lists held apart that need it; a list not held apart joins the list it
+ * now meets, as the tree's writer joins them; any other block below a list item keeps a blank line.
+ * The block above ends its line before the gap.
+ */
+export function settledListsApartGap(gap: string, above: string | null, below: string | null, apart: boolean, direct: boolean): string {
+	const has = gapHoldsListsApartLine(gap);
+	if (above !== null && below !== null) {
+		if (apart) {
+			if (has || !listsApartNeedsComment(lastTopItemLine(above), below)) return gap === '' && direct ? '\n' : gap;
+			return `${gap === '' ? '\n' : gap}${LISTS_APART_COMMENT}\n\n`;
+		}
+		const left = has ? withoutListsApartLine(gap) : gap;
+		return direct && left.trim() === '' ? '' : left;
+	}
+	const left = has ? withoutListsApartLine(gap) : gap;
+	// A block right below a list item with no blank line between would be read into the item.
+	return above !== null && direct && left === '' ? '\n' : left;
+}
+
+function withoutListsApartLine(gap: string): string {
+	return gap.replace(/(^|\n)[ \t]*<!-- -->[ \t]*\r?\n(?:[ \t]*\r?\n)?/, '$1');
 }

@@ -9,6 +9,7 @@ import { paragraphBlocksFromLines } from '../paragraph/syntax';
 import { buildListItemForest, parseListLine, type RunLine } from '../list-item/syntax';
 import { CALLOUT_OPEN, readNestedCallout } from '../callout/syntax';
 import { parseToggleOpener, readNestedToggle } from '../toggle/syntax';
+import { isListsApartLine, LISTS_APART_COMMENT, listsApartNeedsComment } from '../../model/lists-apart';
 
 const MARKER_RUN = /^[ \t]*((?:>[ \t]?)+)/;
 
@@ -192,7 +193,7 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 			i++;
 			continue;
 		}
-		if (s === null || isBlankSeparatorLine(s)) {
+		if (s === null || isBlankSeparatorLine(s) || (s.trim() === LISTS_APART_COMMENT && isListsApartBodyLine(ctx, start, end, depth, i))) {
 			i++;
 			continue;
 		}
@@ -233,7 +234,10 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 				if (!p) break;
 				run.push({ kind: 'item', p, range: lineSpanRange(ctx, k, k) });
 			}
-			out.push(...buildListItemForest(run));
+			const roots = buildListItemForest(run);
+			// As at the top level: a run right after a run is a second list (a blank line parted them).
+			if (roots.length > 0 && out[out.length - 1]?.type === 'listItem') roots[0].data.startsList = true;
+			out.push(...roots);
 			i = k;
 			continue;
 		}
@@ -261,6 +265,14 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 		i = k;
 	}
 	return out;
+}
+
+/** Whether body line `i` is the comment between two lists, judged on the body's lines as the top level judges its own. */
+function isListsApartBodyLine(ctx: ReadContext, start: number, end: number, depth: number, i: number): boolean {
+	const lines: { line: string }[] = [];
+	// A line outside the body's markers is neither blank nor a list line.
+	for (let k = start; k < end; k++) lines.push({ line: readBodyLine(ctx.lines[k].line, depth) ?? '\0' });
+	return isListsApartLine(lines, i - start);
 }
 
 export function quoteDepthFromBlock(source: string, block: EditorBlock): number | null {
@@ -363,21 +375,28 @@ function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => str
 		return followsBlankQuoteLine(source!, c) || before === EMPTY_PARAGRAPH_MARKER || FENCE_OPEN.test(before);
 	};
 	let prev: EditorBlock | null = null;
+	// The last list item written, while only empty rows follow it (other readers read those as blank).
+	let lastItem: string | null = null;
 	for (const c of block.children ?? []) {
 		if (sameDepthRow(c)) {
 			if (parts.length && rowGap(c)) parts.push('');
 			const body = blockquoteOwnBody(c, source);
-			parts.push(body === '' && writesAsEmptyRow(c, source) ? EMPTY_PARAGRAPH_MARKER : body);
+			const empty = body === '' && writesAsEmptyRow(c, source);
+			parts.push(empty ? EMPTY_PARAGRAPH_MARKER : body);
+			if (!empty || c.children?.length) lastItem = null;
 			// A row's own rows (a run read after a marker line) are rows of this level too.
 			for (const g of c.children ?? []) {
 				if (!sameDepthRow(g) || !readAt(g) || rowGap(g)) parts.push('');
 				parts.push(sameDepthRow(g) ? quoteLevelLines(g, writeChild, source, separateSameDepth) : writeChild(g));
 			}
 		} else {
-			// The items of one list are one run of lines.
-			const nextItem = c.type === 'listItem' && prev?.type === 'listItem';
+			const md = writeChild(c);
+			// The items of one list are one run of lines; a list held apart from the list above is not.
+			const nextItem = c.type === 'listItem' && prev?.type === 'listItem' && !c.data?.startsList;
 			if (parts.length && !nextItem && !(lead && prev === null)) parts.push('');
-			parts.push(writeChild(c));
+			if (!nextItem && c.type === 'listItem' && lastItem !== null && listsApartNeedsComment(lastItem, md)) parts.push(LISTS_APART_COMMENT, '');
+			parts.push(md);
+			lastItem = c.type === 'listItem' ? md : null;
 		}
 		prev = c;
 	}

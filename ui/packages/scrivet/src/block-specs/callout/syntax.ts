@@ -2,6 +2,7 @@ import type { EditorBlock } from '../../model/types';
 import { isSourceAnchored } from '../../model/types';
 import { FENCE_OPEN, lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { blockquotePrefix, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
+import { lastTopItemLine, LISTS_APART_COMMENT, listsApartNeedsComment } from '../../model/lists-apart';
 
 export const CALLOUT_OPEN = /^\s*>\s*\[!([^\]]+)\]\s*(.*)$/;
 
@@ -59,7 +60,8 @@ export function childGroups(children: EditorBlock[]): EditorBlock[][] {
 	const groups: EditorBlock[][] = [];
 	for (const c of children) {
 		const last = groups[groups.length - 1];
-		if (c.type === 'listItem' && last && last[0].type === 'listItem') last.push(c);
+		// A list held apart from the list above is a group of its own.
+		if (c.type === 'listItem' && last && last[0].type === 'listItem' && !c.data?.startsList) last.push(c);
 		else groups.push([c]);
 	}
 	return groups;
@@ -99,6 +101,17 @@ export function separatesGroup(groups: EditorBlock[][], written: string[], i: nu
 	return k < i - 1 && groups[k][0].type === 'blockquote';
 }
 
+/**
+ * Whether the comment that keeps two lists apart for other readers goes before child group `i`: it
+ * opens a list held apart from a list of the same marker above, with only empty lines between.
+ */
+export function listsApartBeforeGroup(groups: EditorBlock[][], written: string[], i: number): boolean {
+	if (groups[i][0].type !== 'listItem') return false;
+	let k = i - 1;
+	while (k >= 0 && groups[k][0].type === 'paragraph' && !groups[k][0].children?.length && written[k].trim() === '') k--;
+	return k >= 0 && groups[k][0].type === 'listItem' && listsApartNeedsComment(lastTopItemLine(written[k]), written[i]);
+}
+
 /** The opener, then each child group behind "> ", a lone ">" between groups. */
 export function serializeCalloutData(data: CalloutBlockData, children: EditorBlock[], writeGroup: (g: EditorBlock[]) => string): string {
 	const lines = [serializeCalloutOpener(data)];
@@ -106,6 +119,7 @@ export function serializeCalloutData(data: CalloutBlockData, children: EditorBlo
 	const written = groups.map(writeGroup);
 	groups.forEach((g, i) => {
 		if (i > 0 && separatesGroup(groups, written, i)) lines.push('>');
+		if (listsApartBeforeGroup(groups, written, i)) lines.push(blockquotePrefix(LISTS_APART_COMMENT), '>');
 		lines.push(blockquotePrefix(written[i]));
 	});
 	return lines.join('\n');

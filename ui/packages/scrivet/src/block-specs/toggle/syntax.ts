@@ -1,7 +1,8 @@
 import type { EditorBlock } from '../../model/types';
 import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { closedBodyFence, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
-import { childGroups, separatesGroup } from '../callout/syntax';
+import { childGroups, listsApartBeforeGroup, separatesGroup } from '../callout/syntax';
+import { LISTS_APART_COMMENT } from '../../model/lists-apart';
 
 export interface ToggleBlockData {
 	title: string;
@@ -86,6 +87,7 @@ export function serializeToggleData(data: ToggleBlockData, children: EditorBlock
 	const written = groups.map((g) => writeGroup(g, fence + 1));
 	groups.forEach((g, i) => {
 		if (i > 0 && separatesGroup(groups, written, i)) parts.push('');
+		if (listsApartBeforeGroup(groups, written, i)) parts.push(LISTS_APART_COMMENT, '');
 		parts.push(written[i]);
 	});
 	parts.push('+'.repeat(fence));

@@ -6,8 +6,8 @@ import { canNestUnder } from '../nesting';
 import { readDocument } from '../../reparse/coordinator';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { listsApartLead, listsApartTrail } from '../lists-apart';
-import { listItemDisplayPlain, headingDisplayPlain } from '../display-plain';
-import { replaceBlockByIdTransaction } from '../transactions/block-operations';
+import { blockquoteDisplayPlain, listItemDisplayPlain, headingDisplayPlain } from '../display-plain';
+import { replaceContainerRow } from './container-row-kind';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
 
 const BOX = '\\[([ xX/>])\\]';
@@ -52,6 +52,23 @@ export function shortcutMarkdownFor(kind: EditorBlock['type'], line: string, mar
 	return null;
 }
 
+/**
+ * A row of a quote right after a list in it: a list line typed there starts a list of its own at once
+ * (elsewhere in a quote a row's text is read as a list when the note is read again).
+ */
+export function isQuoteRowAfterList(loc: { block: EditorBlock; parent: EditorBlock | null; siblings: EditorBlock[]; index: number }, source: string): boolean {
+	if (loc.block.type !== 'blockquote' || loc.block.children?.length || loc.parent?.type !== 'blockquote') return false;
+	// Empty rows between are blank lines to other readers.
+	let k = loc.index - 1;
+	while (k >= 0 && loc.siblings[k].type === 'blockquote' && !loc.siblings[k].children?.length && blockquoteDisplayPlain(loc.siblings[k], source).trim() === '') k--;
+	return k >= 0 && loc.siblings[k].type === 'listItem';
+}
+
+function quoteRowListMarkdown(line: string, markerOnly: boolean): string | null {
+	const md = shortcutMarkdownFor('paragraph', line, markerOnly);
+	return md !== null && !md.startsWith('#') ? md : null;
+}
+
 /** Space or Enter without modifiers in a paragraph or heading surface: whether a shortcut would apply. */
 export function isStructuralMarkdownShortcutTrigger(kind: EditorBlock['type'], line: string, allowMarkerOnly = true): boolean {
 	return shortcutMarkdownFor(kind, line, allowMarkerOnly) !== null;
@@ -67,9 +84,10 @@ export function applyStructuralMarkdownShortcutById(source: string, doc: EditorD
 	const loc = findBlockLocation(doc.blocks, blockId);
 	if (!loc) return fail('Block not found.');
 	const b = loc.block;
-	if (b.type !== 'paragraph' && b.type !== 'heading') return fail('Unsupported block type for shortcut.');
+	const row = isQuoteRowAfterList(loc, source);
+	if (b.type !== 'paragraph' && b.type !== 'heading' && !row) return fail('Unsupported block type for shortcut.');
 	if (!isSourceAnchored(b)) return fail('Block is not editable.');
-	const md = shortcutMarkdownFor(b.type, plainText, options.markerOnly ?? true);
+	const md = row ? quoteRowListMarkdown(plainText, options.markerOnly ?? true) : shortcutMarkdownFor(b.type, plainText, options.markerOnly ?? true);
 	if (md === null) return fail('No shortcut applied.');
 	const read = readDocument(md).blocks[0];
 	const target = md.startsWith('#') ? 'heading' : 'listItem';
@@ -84,7 +102,7 @@ export function applyStructuralMarkdownShortcutById(source: string, doc: EditorD
 	const at = target === 'heading' ? headingDisplayPlain(read).length : listItemDisplayPlain(read, md).trimEnd().length;
 	// The row changes kind, so after the reparse it is found by its place, not its id.
 	const focus = { mode: 'sourceOffset' as const, offset: b.sourceRange.start, plain: { start: at, end: at } };
-	if (loc.parent) return replaceBlockByIdTransaction(source, doc, blockId, next, focus);
+	if (loc.parent) return replaceContainerRow(source, doc, loc, next, focus.plain);
 	const { start, end } = b.sourceRange;
 	const text = next.children ? serializeEditorBlock(next, md) : md;
 	const lead = listsApartLead(source, doc, loc.topLevelIndex, text);

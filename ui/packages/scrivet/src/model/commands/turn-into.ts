@@ -20,6 +20,7 @@ import { clampLevel, replaceBlockByIdTransaction, setBlockInlines } from '../tra
 import { caret, fail, replaceSlice, sourceEditToTransaction, type EditorTransaction } from '../transactions/editor-transaction';
 import type { FocusOutcome } from '../../editor/focus-outcome';
 import { listRegionStructMutation, textNodes } from './list-edits';
+import { replaceContainerRow } from './container-row-kind';
 
 export type TurnIntoTarget =
 	| 'paragraph' | `heading${number}` | 'bulletList' | 'numberedList' | 'taskList' | 'blockquote' | 'callout' | 'toggle'
@@ -281,7 +282,7 @@ export function buildTurnInto(source: string, doc: EditorDocument, blockId: stri
 		const len = blockDisplayPlain(b).length;
 		const keepsText = ['paragraph', 'heading', 'listItem', 'blockquote'].includes(rep.type);
 		const plain = keepsText ? len : 0;
-		const built = replaceBlockByIdTransaction(source, doc, blockId, rep, { mode: 'sourceOffset', offset: b.sourceRange.start, plain: { start: plain, end: plain } });
+		const built = replaceContainerRow(source, doc, loc, rep, { start: plain, end: plain });
 		return built.ok ? { ok: true, transaction: built.transaction, focus: built.focus, dirtyTopLevelIndex: index, nested: false } : refuse(built.error);
 	}
 	if (target === 'table') {

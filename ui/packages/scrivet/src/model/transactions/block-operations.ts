@@ -8,6 +8,7 @@ import { canNestUnder } from '../nesting';
 import { syntheticInlineRange } from '../types';
 import { parseMarkdownDocument } from '../../reader/parse-document';
 import { cleanGap, holdsLooseOpener, type ReorderLayout } from '../../reparse/region';
+import { gapHoldsListsApartLine, settledListsApartGap } from '../lists-apart';
 import { scanClosedFences } from '../../block-specs/code-fence/syntax';
 import { FRONTMATTER_OPEN } from '../../block-specs/frontmatter/syntax';
 import { FENCE_OPEN } from '../../reader/context';
@@ -386,23 +387,64 @@ export function mergeWithPreviousBlock(source: string, doc: EditorDocument, inde
 	return fail('Merge not supported for this block pair.');
 }
 
-export function swapAdjacentBlocks(source: string, doc: EditorDocument, upper: number): SourceEditResult {
+export function swapAdjacentBlocks(source: string, doc: EditorDocument, upper: number, apart = listsApartFlags(source, doc.blocks)): SourceEditResult {
 	const a = blockAt(doc, upper);
 	const b = blockAt(doc, upper + 1);
 	if (!a || !b) return fail('No adjacent pair to swap.');
 	if (a.type === 'frontmatter' || b.type === 'frontmatter') return fail('Frontmatter block is pinned to the top.');
 	if (!isSourceAnchored(a) || !isSourceAnchored(b)) return fail('Block is not editable.');
-	const upperSlice = source.slice(a.sourceRange.start, a.sourceRange.end);
-	const gap = source.slice(a.sourceRange.end, b.sourceRange.start);
-	const lowerSlice = source.slice(b.sourceRange.start, b.sourceRange.end);
-	return ok(source.slice(0, a.sourceRange.start) + swappedSpan(upperSlice, gap, lowerSlice) + source.slice(b.sourceRange.end), a.sourceRange.start);
+	const bs = doc.blocks;
+	if (!bs.every(isSourceAnchored)) return fail('Block is not editable.');
+	const types = bs.map((x) => x.type);
+	const slices = bs.map((x) => source.slice(x.sourceRange.start, x.sourceRange.end));
+	const gaps = bs.slice(0, -1).map((x, k) => source.slice(x.sourceRange.end, bs[k + 1].sourceRange.start));
+	[slices[upper], gaps[upper], slices[upper + 1]] = swappedParts(slices[upper], gaps[upper], slices[upper + 1]);
+	[types[upper], types[upper + 1]] = [types[upper + 1], types[upper]];
+	const moved = apart.slice();
+	[moved[upper], moved[upper + 1]] = [moved[upper + 1], moved[upper]];
+	settleListsApartGaps(types, slices, gaps, moved, [upper - 1, upper, upper + 1]);
+	let text = source.slice(0, bs[0].sourceRange.start);
+	let at = 0;
+	slices.forEach((x, k) => {
+		if (k === upper) at = text.length;
+		text += x + (k < gaps.length ? gaps[k] : '');
+	});
+	return ok(text + source.slice(bs[bs.length - 1].sourceRange.end), at);
 }
 
-function swappedSpan(upper: string, gap: string, lower: string): string {
-	// The last block has no line break of its own: it takes the upper one's, so the lines stay apart.
+/** The lower block, the gap and the upper block once swapped; the last block has no line break of its own: it takes the upper one's, so the lines stay apart. */
+function swappedParts(upper: string, gap: string, lower: string): [string, string, string] {
 	const term = /\r\n$|\n$|\r$/.exec(upper)?.[0];
-	if (term && !/[\r\n]$/.test(lower)) return lower + term + gap + upper.slice(0, -term.length);
-	return lower + gap + upper;
+	if (term && !/[\r\n]$/.test(lower)) return [lower, term + gap, upper.slice(0, -term.length)];
+	return [lower, gap, upper];
+}
+
+/** Whether each top-level block is a list item that starts a list of its own where it stands (read so, or after the lists' comment). */
+function listsApartFlags(source: string, blocks: EditorBlock[]): boolean[] {
+	return blocks.map((b, i) => {
+		if (b.type !== 'listItem') return false;
+		if (b.data?.startsList) return true;
+		const p = blocks[i - 1];
+		return !!p && isSourceAnchored(p) && isSourceAnchored(b) && gapHoldsListsApartLine(source.slice(p.sourceRange.end, b.sourceRange.start));
+	});
+}
+
+/** After a reorder step, the gaps at places `ks` (gap k lies below block k) hold the lists' comment only where it keeps two lists apart. */
+function settleListsApartGaps(types: string[], slices: string[], gaps: string[], apart: boolean[], ks: number[]): void {
+	const empty = (k: number) => types[k] === 'paragraph' && slices[k].trim() === '';
+	// Below empty lines the gap before the next block has a new list above it too.
+	const at = ks.slice();
+	for (let k = ks[ks.length - 1]; k + 1 < types.length && empty(k + 1); k++) at.push(k + 1);
+	for (const k of at) {
+		if (k < 0 || k + 1 >= types.length || gaps[k] === undefined) continue;
+		let j = k;
+		while (j >= 0 && empty(j)) j--;
+		const above = j >= 0 && types[j] === 'listItem' ? slices[j] : null;
+		const below = types[k + 1] === 'listItem' ? slices[k + 1] : null;
+		// A block that gave its line break to the gap (the last block, moved up) ends its line there.
+		const end = /[\r\n]$/.test(slices[k]) ? '' : (/^\r?\n/.exec(gaps[k])?.[0] ?? '');
+		gaps[k] = end + settledListsApartGap(gaps[k].slice(end.length), above, below, !!apart[k + 1], j === k);
+	}
 }
 
 /** The line terminator a text ends with, if any (looked at from the end, whatever the length). */
@@ -428,13 +470,18 @@ export function moveBlockToIndex(source: string, doc: EditorDocument, from: numb
 	let text = source;
 	let cur = doc;
 	let at = from;
+	// Whether each place's block started a list of its own where it came from: moved with the block.
+	let apart = listsApartFlags(source, doc.blocks);
 	while (at !== to) {
 		const upper = at < to ? at : at - 1;
-		const r = swapAdjacentBlocks(text, cur, upper);
+		const r = swapAdjacentBlocks(text, cur, upper, apart);
 		if (!r.ok) return r;
 		text = r.source;
 		// Only the blocks' kinds and ranges are looked at: no warnings, no inline pass.
+		const count = cur.blocks.length;
 		cur = parseMarkdownDocument(text, doc.fileName, { warnings: false });
+		if (cur.blocks.length === count) [apart[upper], apart[upper + 1]] = [apart[upper + 1], apart[upper]];
+		else apart = listsApartFlags(text, cur.blocks);
 		at = at < to ? at + 1 : at - 1;
 	}
 	const moved = cur.blocks[to];
@@ -478,6 +525,8 @@ function reorderOneReadSteps(source: string, doc: EditorDocument, from: number, 
 	if (!tied) return stepwise();
 	// Which old block each place holds with its text unchanged (-1 once read again or cut).
 	const origins = bs.map((_b, i) => i);
+	// Whether each place's block started a list of its own where it came from: moved with the block.
+	const apart = listsApartFlags(source, bs);
 	let head = source.slice(0, bs[0].sourceRange.start);
 	let tail = source.slice(bs[bs.length - 1].sourceRange.end);
 	// The last block may be an opener that found no close and read to the end of the text: a block of
@@ -534,6 +583,9 @@ function reorderOneReadSteps(source: string, doc: EditorDocument, from: number, 
 		slices.splice(l, r - l + 1, ...read.map((b) => text.slice(b.sourceRange.start, b.sourceRange.end)));
 		types.splice(l, r - l + 1, ...read.map((b) => b.type));
 		looseAt.splice(l, r - l + 1, ...read.map(() => undefined));
+		const readApart = listsApartFlags(text, read);
+		if (l > 0 && read[0].type === 'listItem' && gapHoldsListsApartLine(gaps[l - 1])) readApart[0] = true;
+		apart.splice(l, r - l + 1, ...readApart);
 		fencedAt.splice(l, r - l + 1, ...read.map(() => undefined));
 		origins.splice(l, r - l + 1, ...read.map(() => -1));
 		gaps.splice(l, r - l, ...read.slice(1).map((b, i) => text.slice(read[i].sourceRange.end, b.sourceRange.start)));
@@ -576,6 +628,8 @@ function reorderOneReadSteps(source: string, doc: EditorDocument, from: number, 
 			[origins[u], origins[u + 1]] = [origins[u + 1], origins[u]];
 		}
 		[types[u], types[u + 1]] = [types[u + 1], types[u]];
+		[apart[u], apart[u + 1]] = [apart[u + 1], apart[u]];
+		settleListsApartGaps(types, slices, gaps, apart, [u - 1, u, u + 1]);
 		const quiet = clean(u - 1) && clean(u) && clean(u + 1) && !isLoose(u) && !isLoose(u + 1) && (u > 0 || !FRONTMATTER_OPEN.test(lineAt(slices[0], 0)));
 		if (!quiet && !readAgain(u)) return stepwise();
 		at = at < to ? at + 1 : at - 1;

@@ -200,14 +200,22 @@ export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorB
 }
 
 /**
- * Renumbers the runs of list items that the edit touched (a run holding a copied or new block); a
- * run made only of the old tree's blocks keeps its numbers, and its bytes.
+ * Renumbers the runs of list items that the edit touched (a run holding a copied or new block, or
+ * old runs joined into one, as when the block between two lists goes); a run that was one run of the
+ * old tree keeps its numbers, and its bytes.
  */
 function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void {
 	// The shared ends hold only old blocks in whole runs: the runs to look at lie between them.
 	const { head, tail } = sharedEnds(oldTop, top);
-	const old = new Set(oldTop.slice(head, oldTop.length - tail));
+	const old = new Map<EditorBlock, number>();
+	for (let k = head; k < oldTop.length - tail; k++) old.set(oldTop[k], k);
 	const to = top.length - tail;
+	const wasOneRun = (i: number, j: number) => {
+		const first = old.get(top[i]);
+		if (first === undefined) return false;
+		for (let k = i + 1; k < j; k++) if (old.get(top[k]) !== first + (k - i)) return false;
+		return listRunEnd(oldTop, first) >= first + (j - i);
+	};
 	let i = head;
 	while (i < to) {
 		if (top[i].type !== 'listItem') {
@@ -215,7 +223,7 @@ function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void
 			continue;
 		}
 		const j = listRunEnd(top, i, to);
-		if (top.slice(i, j).some((b) => !old.has(b))) {
+		if (!wasOneRun(i, j)) {
 			for (let k = i; k < j; k++) if (old.has(top[k])) top[k] = deepCloneBlock(top[k]);
 			normalizeListOrdinalsForest(top.slice(i, j));
 		}
