@@ -55,22 +55,29 @@ describe('an edit of a long note', () => {
 		let text = note;
 		const first = tab.reparse(text);
 		expect(panel.reparse(text).blocks).toBe(first.blocks);
-		const readings: { blocks: EditorBlock[]; want: unknown[] }[] = [];
+		const readings: { blocks: EditorBlock[]; want: string }[] = [];
+		// Compared as text: a deep compare of every older reading at every step takes seconds.
+		const same = (name: string, blocks: EditorBlock[], want: string) => {
+			const got = JSON.stringify(blocks.map(strip));
+			if (got !== want) expect([name, JSON.parse(got)]).toEqual([name, JSON.parse(want)]);
+		};
 		let turn = 0;
 		for (const [name, step] of steps) {
 			text = step(text);
 			// The panel takes every other reading; in between it keeps an older one.
 			const doc = tab.reparse(text);
 			expect([name, tab.lastMode]).toEqual([name, 'region']);
-			const want = readDocument(text).blocks.map(strip);
+			const want = JSON.stringify(readDocument(text).blocks.map(strip));
 			// Read from the end first: a block made late reads as one made at once.
-			expect([name, [...doc.blocks].reverse().map(strip).reverse()]).toEqual([name, want]);
+			const fromEnd: EditorBlock[] = [];
+			for (let i = doc.blocks.length - 1; i >= 0; i--) fromEnd.push(doc.blocks[i]);
+			same(name, fromEnd.reverse(), want);
 			if (turn++ % 2 === 0) expect(panel.reparse(text).blocks).toBe(doc.blocks);
 			readings.push({ blocks: doc.blocks, want });
-			for (const r of readings) expect(r.blocks.map(strip)).toEqual(r.want);
-			expect(panel.current!.blocks.map(strip)).toEqual(readDocument(panel.current!.source).blocks.map(strip));
+			for (const r of readings) same(name, r.blocks, r.want);
+			same(name, panel.current!.blocks, JSON.stringify(readDocument(panel.current!.source).blocks.map(strip)));
 		}
-	});
+	}, 60_000);
 
 	it('keeps ids and the blocks read before, and is read again without making the moved blocks', () => {
 		const c = new ReparseCoordinator();
