@@ -280,6 +280,19 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 	const picked = await picker.locator('.relation-panel__open').evaluateAll((els) => els.map((el) => [el.textContent.trim(), el.title]));
 	assert.deepEqual(picked, [['moved.md', path.join(other, 'moved.md')]], why());
 	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+
+	// Moved again while Shelf stays open: the picker opened next offers and names the new paths.
+	await rename(path.join(other, 'moved.md'), path.join(other, 'again.md'));
+	await rename(path.join(other, 'y.md'), path.join(other, 'z.md'));
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${relationId}"]`).click();
+	await picker.getByRole('button', { name: 'z.md' }).waitFor(TIMEOUT).catch(() => assert.fail(`the picker does not offer z.md; ${why()}`));
+	assert.equal(await picker.getByRole('button', { name: 'y.md' }).count(), 0, why());
+	await picker.getByRole('button', { name: 'again.md' }).waitFor(TIMEOUT);
+	const named = await picker.locator('.relation-panel__open').evaluateAll((els) => els.map((el) => [el.textContent.trim(), el.title]));
+	assert.deepEqual(named, [['again.md', path.join(other, 'again.md')]], why());
+	await page.keyboard.press('Escape');
+	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'again.md', why);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 

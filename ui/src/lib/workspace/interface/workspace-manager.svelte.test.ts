@@ -240,6 +240,33 @@ describe('workspace manager: binding', () => {
 		expect(calls.filter((c) => c.name === 'queue_workspace_reconcile_cmd').map((c) => c.args.path)).toEqual(['/ws', '/authors', '/series']);
 	});
 
+	it('reconciles a linked folder for a picker and waits for the run: calls meanwhile share it, the open folder is not walked', async () => {
+		const run = deferred<unknown>();
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, calls } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws'), reconcile_workspace_cmd: () => run.promise },
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await manager.demandCatalog([], { reconcile: false });
+		const reconciles = () => calls.filter((c) => c.name === 'reconcile_workspace_cmd').map((c) => c.args);
+		let ended = 0;
+		const first = manager.reconcileLinkedFolder('/authors').then(() => ended++);
+		const second = manager.reconcileLinkedFolder('/authors/').then(() => ended++);
+		await manager.reconcileLinkedFolder('/ws');
+		await Promise.resolve();
+		expect(ended).toBe(0);
+		expect(reconciles()).toEqual([{ path: '/authors', allowHashRecovery: false }]);
+		run.resolve({ active: 3 });
+		await Promise.all([first, second]);
+		expect(ended).toBe(2);
+		// A later open walks it again; a failed run still lets the picker list.
+		const failing = managerWith({ reconcile_workspace_cmd: () => Promise.reject(new Error('gone')) });
+		await expect(failing.manager.reconcileLinkedFolder('/authors')).resolves.toBeUndefined();
+		await manager.reconcileLinkedFolder('/authors');
+		expect(reconciles()).toHaveLength(2);
+	});
+
 	it.each([
 		['absent from the known list', [], true],
 		['listed as missing', [{ workspaceId: 'w1', path: '/ws', name: 'Shelf', lastOpened: 1, status: 'missing' }], true],

@@ -137,6 +137,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	// The open snapshot read while the folder is still being bound, taken by the catalog's load.
 	#snapshotAhead: { path: string; valuesOf: readonly string[]; read: Promise<WorkspaceOpenSnapshot> } | null = null;
 	#initialized = false;
+	// Reconciles of linked Workspace Folders running for a picker, by comparison path.
+	#linkedReconciles = new Map<string, Promise<void>>();
 	readonly #pane: WorkspaceManagerPane;
 	readonly env: WorkspaceEnvironment;
 
@@ -526,6 +528,29 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (record && samePath(record.rootPath, path))
 			for (const { type, config } of record.properties) if (type === 'relation' && config?.targetCollection) paths.add(config.targetCollection);
 		for (const p of paths) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: p }).catch(() => {});
+	}
+
+	/**
+	 * Reconciles the Workspace Folder a Relation links to and resolves when that run ends: a file
+	 * renamed or moved there outside the program while this folder stayed open is then found at its
+	 * new path, and a changed catalog is announced (the cells and lists reading through the link are
+	 * read again). Calls while one is running share it; the folder open here is kept up to date by
+	 * its own watch and is not walked again.
+	 */
+	reconcileLinkedFolder(path: string): Promise<void> {
+		if (this.#record && samePath(this.#record.rootPath, path)) return Promise.resolve();
+		const key = comparisonPath(path);
+		const running = this.#linkedReconciles.get(key);
+		if (running) return running;
+		const run = this.env.channel
+			.invoke('reconcile_workspace_cmd', { path, allowHashRecovery: false })
+			.then(
+				() => {},
+				() => {}
+			)
+			.finally(() => this.#linkedReconciles.delete(key));
+		this.#linkedReconciles.set(key, run);
+		return run;
 	}
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */

@@ -43,7 +43,7 @@ async function paneWithCells(first: WorkspaceValueCellState = { status: 'unknown
 	};
 	states.set(file.path, first);
 	const view = render(DetailsCell, {
-		props: { explorer, file, column, cellContext: { formatDate: () => '' }, formatDate: () => '', nameMediaWidth: 0, cloudRoots: [] as never }
+		props: { explorer, file, column, cellContext: { formatDate: (ms: number) => `on ${ms}` }, formatDate: (ms: number) => `on ${ms}`, nameMediaWidth: 0, cloudRoots: [] as never }
 	});
 	return { set, session: pane.viewManager.edit, ...view };
 }
@@ -81,7 +81,7 @@ describe('a text or number cell in Details nobody has edited yet', () => {
 	// The cells' code is in, as once a Workspace Folder opens.
 	const cellsLoaded = async () => {
 		preloadPropertyCells();
-		await Promise.all([import('$lib/workspace/interface/values/PropertyValueCell.svelte'), import('$lib/workspace/interface/values/PlainValueCell.svelte')]);
+		await import('$lib/workspace/interface/values/PropertyValueCell.svelte');
 		await new Promise((r) => setTimeout(r, 0));
 	};
 	const start = {
@@ -118,6 +118,36 @@ describe('a text or number cell in Details nobody has edited yet', () => {
 		const rest = container.querySelector<HTMLElement>('.inline-cell')!;
 		expect(rest.querySelector('.value-cell__text')?.textContent).toBe(text);
 		expect(document.activeElement).toBe(rest);
+	});
+
+	// Drawn with the row while the value is on its way: the same element takes its text, and it
+	// starts no edit from an empty value until the value is in.
+	const DUE: PropertyDef = { id: 'due', name: 'due', displayName: 'Due', type: 'date' } as PropertyDef;
+	const STAGE: PropertyDef = { id: 'stage', name: 'stage', displayName: 'Stage', type: 'select', options: [{ id: 'o1', value: 'Draft' }] } as PropertyDef;
+	it.each([
+		['a text', TITLE, { valueText: 'Harbour' }, '.inline-cell', 'Harbour', 'input.inline-cell__input'],
+		['a date', DUE, { valueDate: 86_400_000 }, '.popover-cell', 'on 86400000', '[role="dialog"]'],
+		['an option', STAGE, { valueText: 'o1' }, '.popover-cell', 'Draft', '[role="dialog"]']
+	] as const)('is drawn at rest as %s while its value loads, and the value fills the same cell', async (_, property, value, box, text, editor) => {
+		await cellsLoaded();
+		const { container, set, session } = await paneWithCells({ status: 'loading' }, property);
+		flushSync();
+		const cell = container.querySelector<HTMLElement>(box)!;
+		expect(cell.textContent?.trim()).toBe('');
+		cell.click();
+		flushSync();
+		expect(session.cell).toBeNull();
+
+		set({ status: 'ready', value } as WorkspaceValueCellState);
+		expect(container.querySelector(box)).toBe(cell);
+		expect(cell.textContent?.trim()).toBe(text);
+		// No editor is mounted for it yet.
+		expect(container.querySelector('.value-cell__text, .value-cell__fill')).toBeNull();
+
+		cell.click();
+		flushSync();
+		expect(session.isEditing(entry(1).path, `prop_${property.id}`)).toBe(true);
+		await vi.waitFor(() => expect(document.querySelector(editor)).not.toBeNull());
 	});
 
 	it('starts no edit on a Ctrl-click, which selects rows', async () => {

@@ -125,22 +125,22 @@ it('opens an option list floating, closes it on a single choice and shows the ch
 	expect(panel('Status')).toBeNull();
 });
 
-it('mounts the rows that may show below where the list lies first, and the rest after the paint', async () => {
-	// The list starts 700 px down a 768 px window.
-	const rect = Element.prototype.getBoundingClientRect;
-	Element.prototype.getBoundingClientRect = function (this: Element) {
-		const top = this.classList.contains('property-list') ? 700 : 0;
-		return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
-	};
+it('mounts as many rows as the window holds first, without laying the page out, and the rest after the paint', async () => {
+	const rect = vi.spyOn(Element.prototype, 'getBoundingClientRect');
+	const height = window.innerHeight;
+	// A window 100 px high holds at most five rows.
+	Object.defineProperty(window, 'innerHeight', { configurable: true, value: 100 });
 	try {
 		const many = Array.from({ length: 30 }, (_, i) => ({ id: `p${i}`, name: `p${i}`, displayName: `P${i}`, type: 'text', sortOrder: i }) as PropertyDef);
 		const { view } = await mounted(many);
 		const names = () => [...view.container.querySelectorAll('.property-list__name')].map((n) => n.textContent);
-		expect(names()).toEqual(['P0', 'P1', 'P2', 'P3']);
+		expect(names()).toEqual(['P0', 'P1', 'P2', 'P3', 'P4']);
+		expect(rect).not.toHaveBeenCalled();
 		await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 		await tick();
 		expect(names()).toEqual(many.map((p) => p.displayName));
 	} finally {
-		Element.prototype.getBoundingClientRect = rect;
+		Object.defineProperty(window, 'innerHeight', { configurable: true, value: height });
+		rect.mockRestore();
 	}
 });
