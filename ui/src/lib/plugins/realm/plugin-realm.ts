@@ -92,11 +92,22 @@ const nextTask = () =>
 		port2.postMessage(null);
 	});
 
+/** An idle period of the page: its deadline, or none where idle callbacks are missing (a later task then). */
+const idlePeriod = () =>
+	new Promise<IdleDeadline | null>((resolve) =>
+		typeof requestIdleCallback === 'function' ? requestIdleCallback(resolve) : void setTimeout(() => resolve(null), 0)
+	);
+
+/** What a frame's making costs the window, at most, where an idle period has room for it. */
+const FRAME_MAKING_MS = 3;
+
 /**
  * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
- * it. The first is made at once, so the frames' process starts beside the window's own work; the
- * others once `urgent` settles (at once without it), all in one task, so their pages load side by
- * side rather than one after another. Settles once the last is made.
+ * it. The first is made at once, so the frames' process starts beside the window's own work. While
+ * `urgent` is pending (none without it), the others are made in the page's idle periods, as many as
+ * each has room for, so their pages load while the window starts without a long task holding it;
+ * once it settles, the rest together in one task, so their pages load side by side rather than one
+ * after another. Settles once the last is made.
  */
 export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Promise<void> {
 	if (prewarm) {
@@ -110,10 +121,20 @@ export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Pr
 		warm.push(loadFrame(host, hide(sandboxedFrame())));
 		run.made++;
 	};
-	if (run.made < run.target) make();
+	const wanted = () => prewarm === run && run.made < run.target;
+	if (wanted()) make();
 	run.done = (async () => {
-		if (run.made < run.target) await Promise.resolve(urgent).then(nextTask, nextTask);
-		while (prewarm === run && run.made < run.target) make();
+		if (wanted() && urgent) {
+			let waiting = true;
+			const settled = urgent.then(nextTask, nextTask).then(() => void (waiting = false));
+			while (waiting && wanted()) {
+				const deadline = await Promise.race([idlePeriod(), settled]);
+				if (!waiting) break;
+				do make();
+				while (wanted() && (deadline?.timeRemaining() ?? 0) > FRAME_MAKING_MS);
+			}
+		} else if (wanted()) await nextTask();
+		while (wanted()) make();
 		if (prewarm === run) prewarm = null;
 	})();
 	return run.done;
@@ -134,11 +155,12 @@ export function releaseWarmRealmFrames(): void {
 /**
  * Opens a frame in `parent` (a hidden one already loading when one waits), hands it a port and has
  * it import the verified code. The frame page loads while the code is still being read and checked:
- * nothing is sent to it before `code` settles.
+ * nothing is sent to it before `code` settles. Code given as bytes (its UTF-8) is moved to the
+ * frame, not copied: they are no longer readable here.
  */
 export async function openRealmFrame(
 	parent: HTMLElement,
-	code: string | PromiseLike<string>,
+	code: string | Uint8Array | PromiseLike<string | Uint8Array>,
 	onCall: RealmCallHandler,
 	options: { styles?: string | PromiseLike<string>; hidden?: boolean; title?: string; appSettings?: () => object | undefined } = {}
 ): Promise<RealmFrame> {
@@ -167,7 +189,10 @@ export async function openRealmFrame(
 		const [text, styles] = await Promise.all([code, options.styles ?? '']);
 		// The five preferences a plug-in reads without waiting, as they stand when the frame opens.
 		const appSettings = snapshotAppSettings(options.appSettings);
-		const loading = channel.request<RealmDefinition>('load', { code: text, styles, appSettings });
+		const loading =
+			typeof text === 'string'
+				? channel.request<RealmDefinition>('load', { code: text, styles, appSettings })
+				: channel.request<RealmDefinition>('load', { styles, appSettings }, { bytes: text }, [text.buffer as ArrayBuffer]);
 		loading.catch(() => {});
 		await greeted;
 		const definition = await loading;
