@@ -567,7 +567,7 @@ export class Core {
 			}),
 			() => null
 		);
-		// The first frame is made at once, the others in the page's idle periods until the first rows are drawn, then the rest.
+		// The first frame is made at once; until the window's first rows are drawn, the others only when nothing else waits.
 		void import('$lib/plugins/realm/plugin-realm')
 			.then((realm) => realm.prewarmRealmFrames(enabled, whenFirstRowsDrawn()))
 			.catch(() => {});

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { openRealmFrame, prewarmRealmFrames, realmHost, releaseWarmRealmFrames } from './plugin-realm';
 
 const never = new Promise<string>(() => {});
@@ -34,36 +34,16 @@ describe('frames loaded ahead of the plug-ins', () => {
 		expect(frames()[1].title).toBe('acme.two');
 	});
 
-	it('after the first, are made in idle periods as room allows until the first rows are drawn, then the rest together', async () => {
-		const idle: ((deadline: { timeRemaining(): number }) => void)[] = [];
-		vi.stubGlobal('requestIdleCallback', (callback: (deadline: { timeRemaining(): number }) => void) => idle.push(callback));
-		const anIdlePeriod = async (room: number) => {
-			idle.shift()!({ timeRemaining: () => room });
-			await new Promise((resolve) => setTimeout(resolve, 0));
-		};
-		try {
-			let drawn!: () => void;
-			const made = prewarmRealmFrames(8, new Promise<void>((resolve) => (drawn = resolve)));
-			// The first at once, so the frames' process starts beside the window's own work.
-			expect(frames()).toHaveLength(1);
-			for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
-			expect(frames()).toHaveLength(1);
-			// A short idle period makes one; a long one keeps making while it has room.
-			await anIdlePeriod(1);
-			expect(frames()).toHaveLength(2);
-			let room = 20;
-			idle.shift()!({ timeRemaining: () => (room -= 6) });
-			await new Promise((resolve) => setTimeout(resolve, 0));
-			expect(frames()).toHaveLength(5);
-			drawn();
-			await made;
-			expect(frames()).toHaveLength(8);
-			// An idle period after the rows are drawn makes none.
-			await anIdlePeriod(50);
-			expect(frames()).toHaveLength(8);
-		} finally {
-			vi.unstubAllGlobals();
-		}
+	it('after the first, wait until the window has drawn its first rows, then are made together', async () => {
+		let drawn!: () => void;
+		const made = prewarmRealmFrames(4, new Promise<void>((resolve) => (drawn = resolve)));
+		// The first at once, so the frames' process starts beside the window's own work.
+		expect(frames()).toHaveLength(1);
+		for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+		expect(frames()).toHaveLength(1);
+		drawn();
+		await made;
+		expect(frames()).toHaveLength(4);
 	});
 
 	it('are not taken by a frame drawn in its own place', () => {

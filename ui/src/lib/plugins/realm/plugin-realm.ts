@@ -92,22 +92,11 @@ const nextTask = () =>
 		port2.postMessage(null);
 	});
 
-/** An idle period of the page: its deadline, or none where idle callbacks are missing (a later task then). */
-const idlePeriod = () =>
-	new Promise<IdleDeadline | null>((resolve) =>
-		typeof requestIdleCallback === 'function' ? requestIdleCallback(resolve) : void setTimeout(() => resolve(null), 0)
-	);
-
-/** What a frame's making costs the window, at most, where an idle period has room for it. */
-const FRAME_MAKING_MS = 3;
-
 /**
  * Starts loading hidden frames until `count` were made; each holds no code until one is opened in
- * it. The first is made at once, so the frames' process starts beside the window's own work. While
- * `urgent` is pending (none without it), the others are made in the page's idle periods, as many as
- * each has room for, so their pages load while the window starts without a long task holding it;
- * once it settles, the rest together in one task, so their pages load side by side rather than one
- * after another. Settles once the last is made.
+ * it. The first is made at once, so the frames' process starts beside the window's own work; the
+ * others once `urgent` settles (at once without it), all in one task, so their pages load side by
+ * side rather than one after another. Settles once the last is made.
  */
 export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Promise<void> {
 	if (prewarm) {
@@ -121,20 +110,10 @@ export function prewarmRealmFrames(count: number, urgent?: Promise<unknown>): Pr
 		warm.push(loadFrame(host, hide(sandboxedFrame())));
 		run.made++;
 	};
-	const wanted = () => prewarm === run && run.made < run.target;
-	if (wanted()) make();
+	if (run.made < run.target) make();
 	run.done = (async () => {
-		if (wanted() && urgent) {
-			let waiting = true;
-			const settled = urgent.then(nextTask, nextTask).then(() => void (waiting = false));
-			while (waiting && wanted()) {
-				const deadline = await Promise.race([idlePeriod(), settled]);
-				if (!waiting) break;
-				do make();
-				while (wanted() && (deadline?.timeRemaining() ?? 0) > FRAME_MAKING_MS);
-			}
-		} else if (wanted()) await nextTask();
-		while (wanted()) make();
+		if (run.made < run.target) await Promise.resolve(urgent).then(nextTask, nextTask);
+		while (prewarm === run && run.made < run.target) make();
 		if (prewarm === run) prewarm = null;
 	})();
 	return run.done;
