@@ -28,7 +28,7 @@ export async function checksumCandidate(files: { filename: string; content: stri
 }
 
 /** The candidate's checksum and the bytes it was taken over: each file's UTF-8, in the order given. */
-export async function checkCandidate(files: { filename: string; content: string }[]): Promise<{ checksum: string; bytes: Uint8Array[] }> {
+export async function checkCandidate(files: { filename: string; content: string }[]): Promise<{ checksum: string; bytes: Uint8Array<ArrayBuffer>[] }> {
 	const encoded = files.map((f) => encoder.encode(f.content));
 	const parts = files.map((f, i) => ({ name: canonicalAssetName(f.filename), bytes: encoded[i], content: f.content }));
 	parts.sort((a, b) => order(a.name, b.name) || order(`${a.bytes.length}\0${a.content}`, `${b.bytes.length}\0${b.content}`));

@@ -915,9 +915,9 @@ export class PluginLoader {
 	 * The code and sheet that may run: the checked files when the install recorded them; read once.
 	 * `checkedBytes`: the code's bytes the check was taken over, for the frame to run.
 	 */
-	async #verifiedCode(id: string, manifest: PluginManifest): Promise<{ mainJs: string; styles: string; checkedBytes?: Uint8Array }> {
+	async #verifiedCode(id: string, manifest: PluginManifest): Promise<{ mainJs: string; styles: string; checkedBytes?: Uint8Array<ArrayBuffer> }> {
 		let mainJs: string | undefined;
-		let checkedBytes: Uint8Array | undefined;
+		let checkedBytes: Uint8Array<ArrayBuffer> | undefined;
 		let styles: string | undefined;
 		const meta = this.#trust.installMeta[id];
 		const checked = this.checkedFiles(id) ?? null;

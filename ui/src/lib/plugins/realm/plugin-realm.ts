@@ -139,7 +139,7 @@ export function releaseWarmRealmFrames(): void {
  */
 export async function openRealmFrame(
 	parent: HTMLElement,
-	code: string | Uint8Array | PromiseLike<string | Uint8Array>,
+	code: string | Uint8Array<ArrayBuffer> | PromiseLike<string | Uint8Array<ArrayBuffer>>,
 	onCall: RealmCallHandler,
 	options: { styles?: string | PromiseLike<string>; hidden?: boolean; title?: string; appSettings?: () => object | undefined } = {}
 ): Promise<RealmFrame> {
@@ -171,7 +171,7 @@ export async function openRealmFrame(
 		const loading =
 			typeof text === 'string'
 				? channel.request<RealmDefinition>('load', { code: text, styles, appSettings })
-				: channel.request<RealmDefinition>('load', { styles, appSettings }, { bytes: text }, [text.buffer as ArrayBuffer]);
+				: channel.request<RealmDefinition>('load', { styles, appSettings }, { bytes: text }, [text.buffer]);
 		loading.catch(() => {});
 		await greeted;
 		const definition = await loading;
