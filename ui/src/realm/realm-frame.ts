@@ -505,7 +505,8 @@ function findCommand(list: unknown, id: string): Record<string, any> | undefined
 	return undefined;
 }
 
-async function load(code: string): Promise<unknown> {
+/** `code`: the module's text, or its UTF-8 bytes as the host checked them. */
+async function load(code: string | Uint8Array<ArrayBuffer>): Promise<unknown> {
 	const url = URL.createObjectURL(new Blob([code], { type: 'application/javascript' }));
 	try {
 		moduleExports = await import(/* @vite-ignore */ url);
@@ -544,7 +545,7 @@ async function handle(message: Message): Promise<unknown> {
 		case 'load':
 			if (message.appSettings && typeof message.appSettings === 'object') currentAppSettings = { ...(message.appSettings as object) };
 			applyStyles(message.styles);
-			return load(String(message.code));
+			return load(message.bytes instanceof Uint8Array ? (message.bytes as Uint8Array<ArrayBuffer>) : String(message.code));
 		case 'activate':
 			await definition?.onActivate?.(api);
 			return null;

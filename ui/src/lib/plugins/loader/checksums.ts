@@ -24,10 +24,13 @@ const order = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
  * orders two parts unless two are equal.
  */
 export async function checksumCandidate(files: { filename: string; content: string }[]): Promise<string> {
-	const parts = files.map((f) => {
-		const bytes = encoder.encode(f.content);
-		return { name: canonicalAssetName(f.filename), bytes, content: f.content };
-	});
+	return (await checkCandidate(files)).checksum;
+}
+
+/** The candidate's checksum and the bytes it was taken over: each file's UTF-8, in the order given. */
+export async function checkCandidate(files: { filename: string; content: string }[]): Promise<{ checksum: string; bytes: Uint8Array<ArrayBuffer>[] }> {
+	const encoded = files.map((f) => encoder.encode(f.content));
+	const parts = files.map((f, i) => ({ name: canonicalAssetName(f.filename), bytes: encoded[i], content: f.content }));
 	parts.sort((a, b) => order(a.name, b.name) || order(`${a.bytes.length}\0${a.content}`, `${b.bytes.length}\0${b.content}`));
 	const heads = parts.map((p) => encoder.encode(`${p.name}\0${p.bytes.length}\0`));
 	const all = new Uint8Array(parts.reduce((n, p, i) => n + heads[i].length + p.bytes.length + 1, 0));
@@ -37,5 +40,5 @@ export async function checksumCandidate(files: { filename: string; content: stri
 		all.set(p.bytes, (at += heads[i].length));
 		at += p.bytes.length + 1;
 	});
-	return sha256Hex(all);
+	return { checksum: await sha256Hex(all), bytes: encoded };
 }

@@ -14,7 +14,7 @@ import type { PluginManager } from '../plugin-manager';
 import type { PluginAPI, QuorexPlugin } from '../types';
 import { openRealmFrame, realmHost, releaseWarmRealmFrames, type RealmCallHandler, type RealmFrame } from '../realm/plugin-realm';
 import { frameSurfaceRuntime, metadataRead, proxyProviders, type ProxiedProviders } from '../realm/provider-proxies';
-import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
+import { checkCandidate, checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
 import { pluginsFolderWalk } from './first-reads';
 import { extractVersionFromTag, fetchCommunityIndex, findPluginInIndex, type CommunityPluginEntry, type RegistrySettings } from './community-registry';
 import { downloadPluginFiles, fetchLatestRelease } from './release-download';
@@ -818,7 +818,7 @@ export class PluginLoader {
 		const allowed = this.#host.framesAllowed?.();
 		const opening = openRealmFrame(
 			realmHost(),
-			Promise.all([verified, allowed, handler]).then(([v]) => v.mainJs),
+			Promise.all([verified, allowed, handler]).then(([v]) => v.checkedBytes ?? v.mainJs),
 			onCall,
 			{ styles: verified.then((v) => v.styles), hidden: true, title: id, appSettings: this.#host.appSettings }
 		);
@@ -911,9 +911,13 @@ export class PluginLoader {
 		}
 	}
 
-	/** The code and sheet that may run: the checked files when the install recorded them; read once. */
-	async #verifiedCode(id: string, manifest: PluginManifest): Promise<{ mainJs: string; styles: string }> {
+	/**
+	 * The code and sheet that may run: the checked files when the install recorded them; read once.
+	 * `checkedBytes`: the code's bytes the check was taken over, for the frame to run.
+	 */
+	async #verifiedCode(id: string, manifest: PluginManifest): Promise<{ mainJs: string; styles: string; checkedBytes?: Uint8Array<ArrayBuffer> }> {
 		let mainJs: string | undefined;
+		let checkedBytes: Uint8Array<ArrayBuffer> | undefined;
 		let styles: string | undefined;
 		const meta = this.#trust.installMeta[id];
 		const checked = this.checkedFiles(id) ?? null;
@@ -942,7 +946,8 @@ export class PluginLoader {
 			// A theme the approval did not cover counts as a change too.
 			const themes = await listed;
 			const uncovered = themes.some((name) => !checked.includes(name));
-			if (uncovered || (await checksumCandidate(files)) !== meta!.candidateChecksum) {
+			const candidate = uncovered ? null : await checkCandidate(files);
+			if (!candidate || candidate.checksum !== meta!.candidateChecksum) {
 				// A changed plug-in waits for the person to approve it as it now stands.
 				this.#changed.add(id);
 				const row = this.installedPlugins.get(id);
@@ -954,7 +959,8 @@ export class PluginLoader {
 				);
 			}
 			this.#verified.set(id, new Map(files.map((f) => [f.filename, f.content])));
-			mainJs = files.find((f) => f.filename === 'main.js')?.content;
+			const main = files.findIndex((f) => f.filename === 'main.js');
+			if (main >= 0) [mainJs, checkedBytes] = [files[main].content, candidate.bytes[main]];
 			styles = files.find((f) => f.filename === 'styles.css')?.content ?? '';
 		}
 		if (this.#needsReview(id, manifest))
@@ -963,7 +969,7 @@ export class PluginLoader {
 		mainJs ??= await this.#readFile(id, 'main.js');
 		styles ??= (await unchecked) ?? '';
 		if (styles) validatePluginStyles(styles);
-		return { mainJs, styles };
+		return { mainJs, styles, checkedBytes };
 	}
 
 	#refuseReservedId(id: string): void {

@@ -5,14 +5,14 @@ import { PluginLoader, type PluginTrustStateWire } from './plugin-loader.svelte'
 import { resetPluginRuntime } from '../manifest/runtime-versions';
 
 // A frame that never starts: the tests see when one was asked for and when its code reached it.
-const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[], answer: null as null | ((title: string) => unknown) }));
+const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[], code: [] as unknown[], answer: null as null | ((title: string) => unknown) }));
 vi.mock('../realm/plugin-realm', () => ({
 	realmHost: () => document.body,
 	releaseWarmRealmFrames: () => {},
-	openRealmFrame: async (_parent: unknown, code: PromiseLike<string>, _onCall: unknown, options: { title?: string; styles?: PromiseLike<string> }) => {
+	openRealmFrame: async (_parent: unknown, code: PromiseLike<unknown>, _onCall: unknown, options: { title?: string; styles?: PromiseLike<string> }) => {
 		frames.opened.push(options.title ?? '');
 		Promise.resolve(options.styles).catch(() => {});
-		await code;
+		frames.code.push(await code);
 		frames.coded.push(options.title ?? '');
 		if (frames.answer) return frames.answer(options.title ?? '');
 		throw new Error('no frames here');
@@ -342,6 +342,7 @@ describe('start of the enabled plug-ins', () => {
 		const allowed = new Promise<void>((resolve) => (allow = resolve));
 		frames.opened = [];
 		frames.coded = [];
+		frames.code = [];
 		const { loader, calls } = await setup({ installed: true, enabled: true, trust, framesAllowed: () => allowed, unstarted: true });
 		const started = loader.initialize();
 		await vi.waitFor(() => expect(frames.opened).toEqual(['acme.hello']), { timeout: 20_000 });
@@ -351,6 +352,9 @@ describe('start of the enabled plug-ins', () => {
 		allow();
 		await started;
 		expect(frames.coded).toEqual(['acme.hello']);
+		// What goes to the frame is the bytes the check was taken over.
+		expect(ArrayBuffer.isView(frames.code[0])).toBe(true);
+		expect(new TextDecoder().decode(frames.code[0] as Uint8Array)).toBe(MAIN);
 	});
 });
 

@@ -134,11 +134,12 @@ export function releaseWarmRealmFrames(): void {
 /**
  * Opens a frame in `parent` (a hidden one already loading when one waits), hands it a port and has
  * it import the verified code. The frame page loads while the code is still being read and checked:
- * nothing is sent to it before `code` settles.
+ * nothing is sent to it before `code` settles. Code given as bytes (its UTF-8) is moved to the
+ * frame, not copied: they are no longer readable here.
  */
 export async function openRealmFrame(
 	parent: HTMLElement,
-	code: string | PromiseLike<string>,
+	code: string | Uint8Array<ArrayBuffer> | PromiseLike<string | Uint8Array<ArrayBuffer>>,
 	onCall: RealmCallHandler,
 	options: { styles?: string | PromiseLike<string>; hidden?: boolean; title?: string; appSettings?: () => object | undefined } = {}
 ): Promise<RealmFrame> {
@@ -167,7 +168,10 @@ export async function openRealmFrame(
 		const [text, styles] = await Promise.all([code, options.styles ?? '']);
 		// The five preferences a plug-in reads without waiting, as they stand when the frame opens.
 		const appSettings = snapshotAppSettings(options.appSettings);
-		const loading = channel.request<RealmDefinition>('load', { code: text, styles, appSettings });
+		const loading =
+			typeof text === 'string'
+				? channel.request<RealmDefinition>('load', { code: text, styles, appSettings })
+				: channel.request<RealmDefinition>('load', { styles, appSettings }, { bytes: text }, [text.buffer]);
 		loading.catch(() => {});
 		await greeted;
 		const definition = await loading;

@@ -54,6 +54,21 @@ describe('the realm channel', () => {
 		port2.close();
 	});
 
+	it('moves the code bytes to the frame rather than copying them', async () => {
+		const { port1, port2 } = new MessageChannel();
+		const channel = new RealmChannel(port1, async () => null);
+		const received = new Promise<Record<string, unknown>>((resolve) => {
+			port2.onmessage = (event) => resolve(event.data);
+		});
+		const bytes = new TextEncoder().encode('export default {};');
+		void channel.request('load', { styles: '' }, { bytes }, [bytes.buffer]).catch(() => {});
+		expect(bytes.byteLength).toBe(0);
+		const message = await received;
+		expect(new TextDecoder().decode(message.bytes as Uint8Array)).toBe('export default {};');
+		channel.close();
+		port2.close();
+	});
+
 	it('drops what cannot cross to a frame', () => {
 		expect(cloneable({ a: 1, f: () => 1, nested: [{ g: () => 2, b: 'x' }] })).toEqual({ a: 1, nested: [{ b: 'x' }] });
 	});

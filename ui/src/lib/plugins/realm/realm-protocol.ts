@@ -73,14 +73,17 @@ export class RealmChannel {
 		if (!this.#closed) this.#port.postMessage(message);
 	}
 
-	/** `whole` fields go as they are (already structured-cloneable), the others through `cloneable`. */
-	request<T = unknown>(t: string, fields: Record<string, unknown> = {}, whole: Record<string, unknown> = {}): Promise<T> {
+	/**
+	 * `whole` fields go as they are (already structured-cloneable), the others through `cloneable`;
+	 * `transfer` is moved to the frame.
+	 */
+	request<T = unknown>(t: string, fields: Record<string, unknown> = {}, whole: Record<string, unknown> = {}, transfer: Transferable[] = []): Promise<T> {
 		if (this.#closed) return Promise.reject(new Error('Plugin frame is closed'));
 		const id = this.#next++;
 		return new Promise<T>((resolve, reject) => {
 			this.#pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
 			try {
-				this.#port.postMessage({ ...(cloneable(fields) as object), ...whole, t, id });
+				this.#port.postMessage({ ...(cloneable(fields) as object), ...whole, t, id }, transfer);
 			} catch (err) {
 				this.#pending.delete(id);
 				reject(err);
