@@ -73,7 +73,8 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['the built-in previews', (c) => c.name === 'index' && chunkHolds(c, PREVIEW_ORDER), PREVIEW_ORDER],
 	// The audio player is made on its first use, and the tutorials' catalogue loads beside the start.
 	['the audio player', (c) => !!c.src?.endsWith('src/lib/audio/audio-setup.ts'), 'widgetExpanded'],
-	['the tutorial catalogue', (c) => !!c.src?.endsWith('tutorials/load-tutorials.ts'), TUTORIAL_TEXT]
+	['the tutorial catalogue', (c) => !!c.src?.endsWith('tutorials/load-tutorials.ts'), TUTORIAL_TEXT],
+	['the bulk rename flow', (c) => !!c.src?.endsWith('bulk-rename/open-bulk-rename.ts'), 'core.file.bulkRename.undo.toast']
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
