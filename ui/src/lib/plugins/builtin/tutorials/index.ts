@@ -1,5 +1,4 @@
 // The built-in tutorials plug-in: the catalogue, the completion record, the step host and the Learning panel.
-import type { Component } from 'svelte';
 import { SystemIcons } from 'brenmoor-ui';
 import { getCore } from '$lib/app/core.svelte';
 import type { TutorialManager } from '$lib/onboarding/tutorial-manager.svelte';
@@ -16,13 +15,7 @@ export const LEARNING_MODULE_ID = 'quorex.module.learning';
 // panel draws once the catalogue is in.
 let catalogLoad: Promise<unknown> = Promise.resolve();
 let activation = 0;
-const loadLearningModule = async (): Promise<{ default: Component }> => {
-	const code = import('./LearningModule.svelte');
-	code.catch(() => {});
-	await catalogLoad.catch(() => {});
-	return code;
-};
-const LearningModule = lazyComponent(loadLearningModule);
+const LearningModule = lazyComponent(() => Promise.all([import('./LearningModule.svelte'), catalogLoad.catch(() => {})]).then(([module]) => module));
 
 export const learningModuleProvider: ModuleProvider = {
 	type: 'module',
