@@ -2,7 +2,7 @@
 import { copyToClipboard, getCommandBarState, getModalManager, getToastManager, holdKeysForField } from 'brenmoor-ui';
 import { explorerOf, type BuiltinCommandHost, type CommandPane, type DockHost, type RatingsAndTags, type TabCenter } from '$lib/plugins/builtin/commands/host';
 import type { FileEntry } from '$lib/explorer/file-entry';
-import { openBulkRename, type BulkRenameModalResult, type BulkRenamePane } from '$lib/explorer/bulk-rename/open-bulk-rename';
+import type { BulkRenameModalResult, BulkRenamePane } from '$lib/explorer/bulk-rename/open-bulk-rename';
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
@@ -99,7 +99,10 @@ function bulkRenamePane(pane: CommandPane | undefined): BulkRenamePane | undefin
 	};
 }
 
-function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, pane: CommandPane | undefined, entries: FileEntry[]) {
+// The dialog's flow loads with its first use.
+async function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, pane: CommandPane | undefined, entries: FileEntry[]) {
+	const shown = bulkRenamePane(pane);
+	const { openBulkRename } = await import('$lib/explorer/bulk-rename/open-bulk-rename');
 	return openBulkRename(
 		{
 			invoke: core.bridge.invoke,
@@ -121,7 +124,7 @@ function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, pane: CommandP
 			toast: (options) => void getToastManager().add(options),
 			alert: (options) => getModalManager().alert(options)
 		},
-		bulkRenamePane(pane),
+		shown,
 		entries
 	);
 }

@@ -265,8 +265,8 @@ export class AudioManager {
 let instance: AudioManager | null = null;
 
 /** The window's audio manager, made on first use. */
-export function getAudioManager(host?: AudioManagerHost): AudioManager {
-	instance ??= new AudioManager(host ?? { emit: () => {} });
+export function getAudioManager(host: AudioManagerHost): AudioManager {
+	instance ??= new AudioManager(host);
 	return instance;
 }
 

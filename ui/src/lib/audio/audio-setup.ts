@@ -1,8 +1,7 @@
-// Makes the window's audio player: its manager as the core's "audio" feature, the services it
-// calls, and the file opener's way to play a file.
+// Makes the window's audio player: its manager as the core's "audio" feature and the services it
+// calls (loaded on the player's first use, `window-audio`).
 import type { Core } from '$lib/app/core.svelte';
 import { isPerfScopeEnabled } from '$lib/app/debug/perf';
-import { provideAudioPlayer } from '$lib/explorer/opener/file-opener';
 import type { FileFacts } from '$lib/plugins/types';
 import { AudioManager, getAudioManager } from './audio-manager.svelte';
 import { provideAudioServices } from './audio-services';
@@ -16,7 +15,6 @@ export function setupAudioPlayer(core: Core): AudioManager {
 		traceMetrics: () => isPerfScopeEnabled('metadata') || isPerfScopeEnabled('details'),
 		extractMetadata: (file: FileFacts) => core.registries.metadata.extractMetadata(file)
 	});
-	provideAudioPlayer((file) => manager.playNow(file));
 	core.features.audio = manager;
 	return manager;
 }

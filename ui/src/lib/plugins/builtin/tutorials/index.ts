@@ -6,13 +6,16 @@ import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import type { ModuleProvider, PluginAPI, QuorexPlugin } from '$lib/plugins/types';
 import { openCompletionStore, type CompletionStorage } from './completion-store';
 import { lazyDemoHandlers } from './demo-handler-names';
-import { loadTutorialCatalog } from './load-tutorials';
 import { createTutorialHost, type TutorialHostWindow } from './tutorial-host';
 
 export const TUTORIALS_PLUGIN_ID = 'quorex.tutorials';
 export const LEARNING_MODULE_ID = 'quorex.module.learning';
 
-const LearningModule = lazyComponent(() => import('./LearningModule.svelte'));
+// The catalogue's text and code load beside the window's start, not before its first rows; the Learning
+// panel draws once the catalogue is in.
+let catalogLoad: Promise<unknown> = Promise.resolve();
+let activation = 0;
+const LearningModule = lazyComponent(() => Promise.all([import('./LearningModule.svelte'), catalogLoad.catch(() => {})]).then(([module]) => module));
 
 export const learningModuleProvider: ModuleProvider = {
 	type: 'module',
@@ -54,20 +57,29 @@ export function tutorialsPlugin(): QuorexPlugin {
 				openFolder: (path) => core.center?.openExternalLocation(path) ?? Promise.resolve(null)
 			};
 			manager.setHost(createTutorialHost(window));
-			manager.setCatalog(loadTutorialCatalog(lazyDemoHandlers()));
+			const current = ++activation;
+			const catalog = import('./load-tutorials').then(({ loadTutorialCatalog }) => {
+				if (current === activation) manager.setCatalog(loadTutorialCatalog(lazyDemoHandlers()));
+			});
+			catalogLoad = catalog;
 			// The host API's code and the completion record load beside the rest of start-up: the
 			// activation, and with it the window's restore, does not wait for the plug-in storage.
 			const filled = trusted.storage
 				? Promise.resolve()
 				: import('$lib/app/plugin-api-host').then((m) => m.fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID }));
+			// The launch gate waits for the record and the catalogue both.
 			manager.readCompletionStore(
-				filled.then(() => {
-					manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
-					return openCompletionStore(trusted.storage!);
-				})
+				Promise.all([
+					catalog,
+					filled.then(() => {
+						manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
+						return openCompletionStore(trusted.storage!);
+					})
+				]).then(([, store]) => store)
 			);
 		},
 		onDeactivate() {
+			activation++;
 			tutorialsOf()?.setCatalog([]);
 		}
 	};
