@@ -30,6 +30,13 @@ export async function openInExplorerTab(page, folder, pane = {}) {
 	return id;
 }
 
+/** The centre tabs shown, counted once the tab bar is drawn: it may come after the first rows. */
+export async function centerTabCount(page) {
+	const tabs = page.locator('[data-center-tab]');
+	await tabs.first().waitFor(TIMEOUT);
+	return tabs.count();
+}
+
 export const rowNames = (page) =>
 	page.evaluate(() =>
 		[...document.querySelectorAll('[role="grid"] [role="row"][data-path]')]

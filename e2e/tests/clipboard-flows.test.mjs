@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { callCore, pageErrors } from '../lib/page.mjs';
-import { openTwoPanes } from '../lib/explorer.mjs';
+import { centerTabCount, openTwoPanes } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 let quorex, browser, page, errors;
@@ -203,7 +203,7 @@ test('a paste whose file went away since the copy says "Paste failed" and why', 
 test('the command bar runs New Tab', async (t) => {
 	const { a, b } = await folders(t);
 	await openTwoPanes(page, a, b);
-	const before = await page.locator('[data-center-tab]').count();
+	const before = await centerTabCount(page);
 	await page.keyboard.press('Control+P');
 	const search = page.getByPlaceholder('Search commands...');
 	await search.waitFor(TIMEOUT);

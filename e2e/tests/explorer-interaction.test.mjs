@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { contrast } from '../lib/colors.mjs';
-import { openInExplorerTab, selectedNames, waitForNames, waitForSelected } from '../lib/explorer.mjs';
+import { centerTabCount, openInExplorerTab, selectedNames, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -184,7 +184,7 @@ test('F2 and the slow second click rename in place with the extension kept; fold
 
 	// A middle click on a folder row opens that folder in a new tab and leaves this one where it is.
 	const tabs = page.locator('[data-center-tab]');
-	const before = await tabs.count();
+	const before = await centerTabCount(page);
 	await row('bravo').locator('[data-column-id="size"]').click({ button: 'middle' });
 	await page
 		.waitForFunction(

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { centerTabCount, openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 // Each test opens its own folder on a page it loads again.
@@ -171,7 +171,7 @@ test('a middle-click on a row of "Collapsed directories" opens that folder in a 
 	await openInExplorerTab(page, deep);
 	await waitForNames(page, ['deep.txt'], why);
 	const tabs = page.locator('[data-center-tab]');
-	const before = await tabs.count();
+	const before = await centerTabCount(page);
 
 	const bar = page.getByRole('toolbar', { name: 'Path bar' });
 	await bar.getByRole('button', { name: 'Collapsed directories' }).click();

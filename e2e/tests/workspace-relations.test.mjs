@@ -5,7 +5,7 @@ import { mkdir, mkdtemp, readFile, readdir, realpath, rename, rm, writeFile } fr
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openInExplorerTab, openTwoPanes, waitForNames } from '../lib/explorer.mjs';
+import { centerTabCount, openInExplorerTab, openTwoPanes, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
@@ -61,7 +61,7 @@ test('a Relation cell names its target and a Count Rollup reads 1', async (t) =>
 	if (process.env.WORKSPACE_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_SCREENSHOT });
 
 	// A double click on the cell opens its picker and leaves the file unopened.
-	const tabs = await page.locator('[data-center-tab]').count();
+	const tabs = await centerTabCount(page);
 	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${relationId}"] .relation-cell`).dblclick();
 	const picker = page.getByRole('dialog', { name: 'Link files' });
 	await picker.waitFor({ timeout: 15_000 });
