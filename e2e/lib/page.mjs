@@ -1,3 +1,5 @@
+import { mkdtemp, realpath } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before } from 'node:test';
 import { launchBrowser, startQuorex } from './quorex.mjs';
 
@@ -91,6 +93,11 @@ export function sharedMainPage(browser) {
 		await page.setViewportSize(viewport);
 		return { quorex, page, errors, why };
 	};
+}
+
+/** A new folder in the shared program's home, for the folders of one test. */
+export async function testFolder(quorex) {
+	return realpath(await mkdtemp(path.join(quorex.dirs.HOME, 'test-')));
 }
 
 /** Resolves once the page's main thread has been free for a few whole idle periods in a row (at most `timeout` ms). */

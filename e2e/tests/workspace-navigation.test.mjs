@@ -1,10 +1,10 @@
 // A Workspace Folder reached by navigating, not by a restored Layout, shows its saved view's property columns.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, realpath, writeFile } from 'node:fs/promises';
+import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page.mjs';
 import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
@@ -24,9 +24,6 @@ async function makeShelf(page, home) {
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${PRICE}`]) });
 	return root;
 }
-
-/** A new folder in the home for one test's folders. */
-const testFolder = async (quorex) => realpath(await mkdtemp(path.join(quorex.dirs.HOME, 'test-')));
 
 /** Types a folder into the path bar of the tab in front. */
 async function typePath(page, folder) {
