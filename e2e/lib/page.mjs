@@ -51,13 +51,14 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
  * in its home (Layouts, favourites, Recents, settings) is the file's: a test that needs a fresh home,
  * the tour or a second window opens its own page with `openMainPage`.
  * The login link works once: a second page on the same program would be refused, so there is one.
+ * `contextOptions` (a time zone, a locale) are the browser context's, for every test of the file.
  */
-export function sharedMainPage(browser) {
+export function sharedMainPage(browser, contextOptions = {}) {
 	let shared;
 	before(async () => {
 		const quorex = await startQuorex([]);
 		shared = { quorex };
-		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT });
+		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
 		shared.context = context;
 		const page = await context.newPage();
 		const errors = pageErrors(page);
