@@ -1,3 +1,5 @@
+import { mkdtemp, realpath } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before } from 'node:test';
 import { launchBrowser, startQuorex } from './quorex.mjs';
 
@@ -49,13 +51,14 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
  * in its home (Layouts, favourites, Recents, settings) is the file's: a test that needs a fresh home,
  * the tour or a second window opens its own page with `openMainPage`.
  * The login link works once: a second page on the same program would be refused, so there is one.
+ * `contextOptions` (a time zone, a locale) are the browser context's, for every test of the file.
  */
-export function sharedMainPage(browser) {
+export function sharedMainPage(browser, contextOptions = {}) {
 	let shared;
 	before(async () => {
 		const quorex = await startQuorex([]);
 		shared = { quorex };
-		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT });
+		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
 		shared.context = context;
 		const page = await context.newPage();
 		const errors = pageErrors(page);
@@ -91,6 +94,11 @@ export function sharedMainPage(browser) {
 		await page.setViewportSize(viewport);
 		return { quorex, page, errors, why };
 	};
+}
+
+/** A new folder in the shared program's home, for the folders of one test. */
+export async function testFolder(quorex) {
+	return realpath(await mkdtemp(path.join(quorex.dirs.HOME, 'test-')));
 }
 
 /** Resolves once the page's main thread has been free for a few whole idle periods in a row (at most `timeout` ms). */

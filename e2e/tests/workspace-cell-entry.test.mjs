@@ -3,15 +3,17 @@
 // cells and from the bundle. A click in a cell selects its row; a picker cell's search takes the keys
 // typed straight after the click, on every opening.
 import assert from 'node:assert/strict';
-import { readdir } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { sqlite } from '../lib/bundles.mjs';
 import { openInExplorerTab, waitForNames, waitForSelected } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page.mjs';
 import { allColumnsView, makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
+// Each test makes its folder in a folder of its own and opens it on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const FILES = ['a.txt', 'b.txt', 'c.txt'];
 
@@ -23,10 +25,10 @@ const ids = {
 const cell = (page, file, id) => page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="prop_${id}"]`);
 
 /** The folder with a text, a number and a date property, every column shown; answers its bundle. */
-async function openFolder(t) {
-	const opened = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+async function openFolder() {
+	const opened = await mainPage({ viewport: { width: 1600, height: 900 } });
 	const { quorex, page, why } = opened;
-	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, [
+	const root = await makeWorkspaceFolder(page, await testFolder(quorex), FILES, [
 		{ id: ids.title, name: 'Title', type: 'text' },
 		{ id: ids.price, name: 'Price', type: 'number' },
 		{ id: ids.when, name: 'When', type: 'date' }
@@ -34,9 +36,9 @@ async function openFolder(t) {
 	await openInExplorerTab(page, root);
 	await waitForNames(page, FILES, why);
 	await page.locator(`[role="columnheader"][data-column-id="prop_${ids.when}"]`).waitFor(TIMEOUT);
-	const workspaces = path.join(quorex.dirs.QUOREX_HOME, 'workspaces');
-	const bundle = (await readdir(workspaces).catch(() => []))[0];
-	const db = bundle ? path.join(workspaces, bundle, 'metadata.db') : path.join(root, '.quorex', 'metadata.db');
+	const workspaceId = await callCore(page, 'get_workspace_id_cmd', { path: root });
+	const bundle = path.join(quorex.dirs.QUOREX_HOME, 'workspaces', workspaceId, 'metadata.db');
+	const db = existsSync(bundle) ? bundle : path.join(root, '.quorex', 'metadata.db');
 	return { ...opened, root, db };
 }
 
@@ -54,8 +56,8 @@ async function waitForStored(db, file, propertyId, columns, expected) {
 	assert.fail(`${file} ${columns} in metadata.db: expected ${expected}, saw ${JSON.stringify(seen)}`);
 }
 
-test('a date range picked with two clicks is kept as its start and end, in the cell and in the bundle', async (t) => {
-	const { page, db, why } = await openFolder(t);
+test('a date range picked with two clicks is kept as its start and end, in the cell and in the bundle', async () => {
+	const { page, db, why } = await openFolder();
 	const day = (n) => {
 		const now = new Date();
 		return `${now.getFullYear()}/${String(now.getMonth() + 1).padStart(2, '0')}/${String(n).padStart(2, '0')}`;
@@ -91,8 +93,8 @@ test('a date range picked with two clicks is kept as its start and end, in the c
 	await waitForCell(page, 'a.txt', `prop_${ids.when}`, expected.shown.split(' → ')[0], why);
 });
 
-test('a second point typed into a number is refused: the field shows the last accepted text, and that is stored', async (t) => {
-	const { page, db, why } = await openFolder(t);
+test('a second point typed into a number is refused: the field shows the last accepted text, and that is stored', async () => {
+	const { page, db, why } = await openFolder();
 	await cell(page, 'a.txt', ids.price).click();
 	const field = page.getByRole('textbox', { name: 'Price' });
 	await field.waitFor(TIMEOUT);
@@ -103,8 +105,8 @@ test('a second point typed into a number is refused: the field shows the last ac
 	await waitForStored(db, 'a.txt', ids.price, 'real_value', '12.3');
 });
 
-test('Tab saves a cell and goes on to edit the next one of the row', async (t) => {
-	const { page, db, why } = await openFolder(t);
+test('Tab saves a cell and goes on to edit the next one of the row', async () => {
+	const { page, db, why } = await openFolder();
 	await cell(page, 'b.txt', ids.title).click();
 	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
 	await page.keyboard.type('hello', { delay: 60 });
@@ -120,7 +122,7 @@ test('Tab saves a cell and goes on to edit the next one of the row', async (t) =
 });
 
 test('while the core is slow to save one cell, the next cell entered shows and saves its value at once', async (t) => {
-	const { page, db, why } = await openFolder(t);
+	const { page, db, why } = await openFolder();
 	// The first value's save is held until the second has been entered and shown.
 	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
 	let release;
@@ -151,10 +153,10 @@ test('while the core is slow to save one cell, the next cell entered shows and s
 	await waitForCell(page, 'c.txt', `prop_${ids.title}`, 'slow', why);
 });
 
-test('a click in a Date, Select or text cell selects its row, also the row already selected alone', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+test('a click in a Date, Select or text cell selects its row, also the row already selected alone', async () => {
+	const { quorex, page, why } = await mainPage({ viewport: { width: 1600, height: 900 } });
 	const choice = '7c000000-0000-4000-8000-000000000004';
-	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, [
+	const root = await makeWorkspaceFolder(page, await testFolder(quorex), FILES, [
 		{ id: ids.title, name: 'Title', type: 'text' },
 		{ id: ids.when, name: 'When', type: 'date' },
 		{ id: choice, name: 'Choice', type: 'select' }
@@ -204,14 +206,14 @@ test('a click in a Date, Select or text cell selects its row, also the row alrea
 	}
 });
 
-test('a picker cell opened again takes what is typed straight after the click in its search, and Escape closes it', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+test('a picker cell opened again takes what is typed straight after the click in its search, and Escape closes it', async () => {
+	const { quorex, page, why } = await mainPage({ viewport: { width: 1600, height: 900 } });
 	const pickers = [
 		{ id: '7c000000-0000-4000-8000-000000000011', name: 'Kind', type: 'select', placeholder: 'Search or create...' },
 		{ id: '7c000000-0000-4000-8000-000000000012', name: 'Labels', type: 'multi-select', placeholder: 'Search or create...' },
 		{ id: 'tags', name: 'Tags', type: 'tags', placeholder: 'Search or create...' }
 	];
-	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, pickers);
+	const root = await makeWorkspaceFolder(page, await testFolder(quorex), FILES, pickers);
 	const relation = await callCore(page, 'create_relation_property_cmd', { workspacePath: root, targetWorkspacePath: root, displayName: 'Links', counterpartDisplayName: null, direction: 'one-way' });
 	pickers.push({ id: relation.property.id, name: 'Links', type: 'relation', placeholder: 'Search items...' });
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', ...pickers.map((p) => `prop_${p.id}`)]) });

@@ -8,12 +8,14 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { makeBundle } from '../lib/bundles.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page.mjs';
 import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
 const ZONE = { timezoneId: 'Pacific/Auckland', locale: 'en-US' };
+// Each test makes its folder in a folder of its own and opens it on a page it loads again.
+const mainPage = sharedMainPage(browser, ZONE);
 
 const cellText = (page, file, columnId) =>
 	page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`).innerText();
@@ -74,9 +76,9 @@ async function makeShelf(page, home) {
 	return { root, ids };
 }
 
-test('a Workspace Folder shows its values as its properties say, sorts by them, keeps them on reload and is listed in the Navigator', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), ZONE);
-	const { root, ids } = await makeShelf(page, quorex.dirs.HOME);
+test('a Workspace Folder shows its values as its properties say, sorts by them, keeps them on reload and is listed in the Navigator', async () => {
+	const { quorex, page, why } = await mainPage();
+	const { root, ids } = await makeShelf(page, await testFolder(quorex));
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['alpha.txt', 'beta.txt', 'gamma.txt'], why);
 
@@ -112,9 +114,9 @@ test('a Workspace Folder shows its values as its properties say, sorts by them, 
 	await page.getByTestId('navigator').getByText('Shelf', { exact: true }).first().waitFor(TIMEOUT);
 });
 
-test('an unregistered portable bundle opens as a Workspace Folder only after the person agrees', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), ZONE);
-	const folder = path.join(quorex.dirs.HOME, 'Stick');
+test('an unregistered portable bundle opens as a Workspace Folder only after the person agrees', async () => {
+	const { quorex, page, why } = await mainPage();
+	const folder = path.join(await testFolder(quorex), 'Stick');
 	await mkdir(folder);
 	await writeFile(path.join(folder, 'notes.txt'), 'n');
 	const root = await realpath(folder);
@@ -166,9 +168,9 @@ async function waitForFirstRows(page, expected, why) {
 		.catch(async () => assert.fail(`expected first rows ${JSON.stringify(expected)}, saw ${JSON.stringify(await firstRows(page, expected.length))}; ${why()}`));
 }
 
-test('a Workspace Folder of 6,000 files sorts by a number column from its menu, and shows its first rows sorted again after a reload', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), ZONE);
-	const folder = path.join(quorex.dirs.HOME, 'Crates');
+test('a Workspace Folder of 6,000 files sorts by a number column from its menu, and shows its first rows sorted again after a reload', async () => {
+	const { quorex, page, why } = await mainPage();
+	const folder = path.join(await testFolder(quorex), 'Crates');
 	await mkdir(folder);
 	const names = Array.from({ length: 6_000 }, (_, i) => `crate-${String(i).padStart(4, '0')}.txt`);
 	for (const name of names) await writeFile(path.join(folder, name), '');

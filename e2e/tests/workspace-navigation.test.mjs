@@ -4,10 +4,12 @@ import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page.mjs';
 import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
+// Each test makes its folders in a folder of its own and opens them on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const PRICE = '7c000000-0000-4000-8000-000000000001';
 
@@ -38,10 +40,11 @@ async function waitForPrice(page, why) {
 	await page.waitForFunction((el) => el.textContent.trim() === '7', await cell.elementHandle(), TIMEOUT);
 }
 
-test('a Workspace Folder typed into the path bar, and the same folder in a second tab, show its property columns', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser());
-	const root = await makeShelf(page, quorex.dirs.HOME);
-	await openInExplorerTab(page, quorex.dirs.HOME);
+test('a Workspace Folder typed into the path bar, and the same folder in a second tab, show its property columns', async () => {
+	const { quorex, page, why } = await mainPage();
+	const home = await testFolder(quorex);
+	const root = await makeShelf(page, home);
+	await openInExplorerTab(page, home);
 	await waitForNames(page, ['Shelf'], why);
 
 	await typePath(page, root);
@@ -81,9 +84,9 @@ function filteredView(ids, condition) {
 	return { ...view, name: 'Filtered', filterGroup: { logic: 'and', children: [{ type: 'condition', id: 'c1', ...condition }] } };
 }
 
-test('a saved view filtered by a Select or a Number lists its rows after a reload and after Go Up and back', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser());
-	const { root, ids, urgent } = await makeTray(page, quorex.dirs.HOME);
+test('a saved view filtered by a Select or a Number lists its rows after a reload and after Go Up and back', async () => {
+	const { quorex, page, why } = await mainPage();
+	const { root, ids, urgent } = await makeTray(page, await testFolder(quorex));
 	const cases = [
 		{ condition: { property: ids.level, operator: 'is', value: urgent }, rows: ['f01.txt', 'f04.txt', 'f09.txt'] },
 		{ condition: { property: ids.cost, operator: 'gt', value: 10 }, rows: ['f02.txt', 'f07.txt'] }
@@ -103,9 +106,9 @@ test('a saved view filtered by a Select or a Number lists its rows after a reloa
 	}
 });
 
-test('Details, then Grid, then Details again keeps the property columns the view had', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser());
-	const { root, ids } = await makeTray(page, quorex.dirs.HOME);
+test('Details, then Grid, then Details again keeps the property columns the view had', async () => {
+	const { quorex, page, why } = await mainPage();
+	const { root, ids } = await makeTray(page, await testFolder(quorex));
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${ids.level}`, `prop_${ids.cost}`], { id: '7c000000-0000-4000-8000-0000000000f3' }) });
 	await openInExplorerTab(page, root);
 	// The name and property columns, in their order.

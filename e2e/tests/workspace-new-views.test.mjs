@@ -5,16 +5,18 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page.mjs';
 import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
+// Each test makes its folder in a folder of its own and opens it on a page it loads again.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 const TITLE = '7d000000-0000-4000-8000-000000000001';
 
-test('a new saved view shows the property columns of the view it is made from, with their values', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
-	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
+test('a new saved view shows the property columns of the view it is made from, with their values', async () => {
+	const { quorex, page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
+	const root = await makeWorkspaceFolder(page, await testFolder(quorex), ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt'], why);
 	const header = page.locator(`[role="columnheader"][data-column-id="prop_${TITLE}"]`);
@@ -37,9 +39,9 @@ test('a new saved view shows the property columns of the view it is made from, w
 	assert.equal((await titleCell.textContent()).trim(), 'kept');
 });
 
-test('a subfolder of a Workspace Folder shows the folder\'s property columns, with its files\' values', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
-	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
+test('a subfolder of a Workspace Folder shows the folder\'s property columns, with its files\' values', async () => {
+	const { quorex, page, why } = await mainPage({ viewport: { width: 1500, height: 900 } });
+	const root = await makeWorkspaceFolder(page, await testFolder(quorex), ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
 	await mkdir(path.join(root, 'Sub'));
 	await writeFile(path.join(root, 'Sub', 'x.txt'), 'x');
 	await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'Sub', 'x.txt'), filename: 'x.txt', propertyId: TITLE, value: { valueText: 'inside' } });

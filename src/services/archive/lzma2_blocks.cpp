@@ -150,13 +150,37 @@ Result<std::uint64_t> Lzma2Blocks::finish() {
   return ++written_;
 }
 
+namespace {
+
+// Compresses all of `in` into `out` as one raw LZMA2 stream: `LZMA_OK` with `out_size` set, or the error.
+lzma_ret encode_block(lzma_stream& stream, const lzma_filter* filters, const std::uint8_t* in, std::size_t in_size,
+                      std::uint8_t* out, std::size_t out_capacity, std::size_t& out_size) {
+  // Setting the coder up again on the same stream keeps its dictionary and match finder's memory.
+  if (lzma_ret status = lzma_raw_encoder(&stream, filters); status != LZMA_OK) return status;
+  stream.next_in = in;
+  stream.avail_in = in_size;
+  stream.next_out = out;
+  stream.avail_out = out_capacity;
+  lzma_ret status;
+  do status = lzma_code(&stream, LZMA_FINISH);
+  while (status == LZMA_OK && stream.avail_out > 0);
+  if (status == LZMA_OK) return LZMA_BUF_ERROR;
+  if (status != LZMA_STREAM_END) return status;
+  out_size = out_capacity - stream.avail_out;
+  return LZMA_OK;
+}
+
+}  // namespace
+
 void Lzma2Blocks::work() {
+  // One coder per thread, reused for each of its blocks.
+  lzma_stream stream = LZMA_STREAM_INIT;
   for (;;) {
     Block* block = nullptr;
     {
       std::unique_lock lock(mutex_);
       work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
+      if (stopping_) break;
       block = queue_.front();
       queue_.pop_front();
     }
@@ -169,8 +193,8 @@ void Lzma2Blocks::work() {
       try {
         const std::size_t bound = output_bound(block->used);
         if (block->output.size() < bound) block->output.resize(bound);
-        status = lzma_raw_buffer_encode(filters, nullptr, block->input.data(), block->used, block->output.data(),
-                                        &output_size, block->output.size());
+        status = encode_block(stream, filters, block->input.data(), block->used, block->output.data(),
+                              block->output.size(), output_size);
       } catch (const std::bad_alloc&) {
         status = LZMA_MEM_ERROR;
       }
@@ -183,6 +207,7 @@ void Lzma2Blocks::work() {
     }
     block_done_.notify_all();
   }
+  lzma_end(&stream);
 }
 
 }  // namespace quorex::services::archive
