@@ -77,15 +77,18 @@ export class FolderPresentationIndex {
 		return presentation;
 	}
 
-	/** A folder's presentation read from the core, not kept: `savedViews` hears its saved views as soon as they are in. */
-	async read(path: string, savedViews?: (views: unknown[]) => void): Promise<FolderPresentation | undefined> {
+	/**
+	 * A folder's presentation read from the core, not kept: `savedViews` hears its saved views as
+	 * soon as they are in; `invoke` asks in place of the index's own channel.
+	 */
+	async read(path: string, savedViews?: (views: unknown[]) => void, invoke: Invoke = this.#invoke): Promise<FolderPresentation | undefined> {
 		try {
-			const views = this.#invoke<unknown[]>('get_saved_views_cmd', { path }).then((list) => {
+			const views = invoke<unknown[]>('get_saved_views_cmd', { path }).then((list) => {
 				const read = Array.isArray(list) ? list.map((v) => workspaceViewFromRecord(v as never)) : [];
 				savedViews?.(read);
 				return read;
 			});
-			const [read, folderId] = await Promise.all([views, this.#invoke<string>('get_workspace_id_cmd', { path })]);
+			const [read, folderId] = await Promise.all([views, invoke<string>('get_workspace_id_cmd', { path })]);
 			return { folderId, rootPath: path, name: getLeafName(path), savedViews: read };
 		} catch {
 			return undefined;

@@ -192,6 +192,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				rebindSavedViews: () => void owner.views?.bindSavedViewsForNavigation?.(owner.currentPath).catch(() => {}),
 				normalizeLiveView: (ids, savedViews) => void this.#normalizeLiveView(ids, savedViews),
 				takeWorkspaceAnswer: (path) => this.#takeWorkspaceAnswer(path),
+				readAhead: (name, args) => runtime.takeReadAhead(name, args),
 				arrangeKeysWith: (path, savedViews) => this.#arrangeKeys({ path, views: savedViews as readonly SavedView[] })
 			},
 			runtime.workspaceEnvironment
@@ -707,6 +708,11 @@ export class ExplorerRuntime {
 			letGo();
 			drop();
 		};
+	}
+
+	/** A call a folder's start-up may have read ahead: that answer, once, else asked now. */
+	takeReadAhead<T>(name: string, args?: Record<string, unknown>): Promise<T> {
+		return this.#readAhead.take<T>(name, args);
 	}
 
 	readonly #owners = new Set<ExplorerPaneOwner>();

@@ -1,6 +1,8 @@
 // The reads a folder's first navigation makes for its saved views, asked for as soon as start-up
-// knows the folder: its Workspace check, its saved views and its column layout. The navigation
-// then takes each answer once instead of asking after the window has drawn.
+// knows the folder: its Workspace check, its saved views and its column layout; a Workspace
+// Folder's portable check as soon as the check says it is one, and, with no bundle to bind, its
+// own saved views and id. The navigation then takes each answer once instead of asking after the
+// window has drawn.
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -17,7 +19,8 @@ const keyOf = (name: string, args: Record<string, unknown> | undefined) => `${na
 
 export class FolderReadAhead {
 	#invoke: Invoke;
-	#held = new Map<string, { folder: string; answer: Promise<unknown> }>();
+	// `checkOnly`: read for the navigation's Workspace check, taken by `take` alone.
+	#held = new Map<string, { folder: string; answer: Promise<unknown>; checkOnly?: boolean }>();
 
 	constructor(invoke: Invoke) {
 		this.#invoke = invoke;
@@ -26,16 +29,38 @@ export class FolderReadAhead {
 	/** Asks for the folder's reads now; answers what drops those not taken yet. */
 	start(folder: string): () => void {
 		const keys: string[] = [];
-		for (const [name, args] of reads(folder)) {
+		let dropped = false;
+		const hold = <T>(name: string, args: Record<string, unknown>, checkOnly = false): Promise<T> | undefined => {
 			const key = keyOf(name, args);
-			if (this.#held.has(key)) continue;
-			const answer = this.#invoke(name, args);
+			if (dropped || this.#held.has(key)) return undefined;
+			const answer = this.#invoke<T>(name, args);
 			// A failure reaches the call that takes it.
 			answer.catch(() => {});
-			this.#held.set(key, { folder, answer });
+			this.#held.set(key, { folder, answer, ...(checkOnly ? { checkOnly } : {}) });
 			keys.push(key);
-		}
+			return answer;
+		};
+		const [check, ...rest] = reads(folder);
+		const isWorkspace = hold<boolean>(...check);
+		for (const [name, args] of rest) hold(name, args);
+		// A bundle is bound (and agreed to) before its views are read: those wait for the navigation.
+		// Held for the Workspace check alone: a later read of the views (after a save) asks anew.
+		isWorkspace?.then(
+			(yes) => {
+				if (yes !== true) return;
+				hold<{ hasPortableBundle?: boolean } | null>('inspect_portable_workspace_cmd', { path: folder }, true)?.then(
+					(inspection) => {
+						if (inspection?.hasPortableBundle) return;
+						hold('get_saved_views_cmd', { path: folder }, true);
+						hold('get_workspace_id_cmd', { path: folder }, true);
+					},
+					() => {}
+				);
+			},
+			() => {}
+		);
 		const drop = () => {
+			dropped = true;
 			for (const key of keys) if (this.#held.get(key)?.folder === folder) this.#held.delete(key);
 		};
 		setTimeout(drop, READ_AHEAD_MS);
@@ -44,9 +69,18 @@ export class FolderReadAhead {
 
 	/** The call: the answer read ahead for it, once, else a new one. */
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
+		return this.#take<T>(name, args, false);
+	}
+
+	/** The navigation's Workspace check: as `invoke`, with the reads held for the check too. */
+	take<T>(name: string, args?: Record<string, unknown>): Promise<T> {
+		return this.#take<T>(name, args, true);
+	}
+
+	#take<T>(name: string, args: Record<string, unknown> | undefined, check: boolean): Promise<T> {
 		const key = keyOf(name, args);
 		const held = this.#held.get(key);
-		if (!held) return this.#invoke<T>(name, args);
+		if (!held || (held.checkOnly && !check)) return this.#invoke<T>(name, args);
 		this.#held.delete(key);
 		return held.answer as Promise<T>;
 	}

@@ -44,7 +44,7 @@ export interface FolderPresentationLookup {
 	getByPath(path: string): { folderId: string; rootPath: string; name: string; icon?: string; iconColor?: unknown; storageMode?: string; savedViews: unknown[] } | undefined;
 	discover(path: string): Promise<unknown>;
 	/** The folder's presentation read, not kept; `savedViews` hears its saved views as soon as they are in. */
-	read?(path: string, savedViews?: (views: unknown[]) => void): Promise<NonNullable<ReturnType<FolderPresentationLookup['getByPath']>> | undefined>;
+	read?(path: string, savedViews?: (views: unknown[]) => void, invoke?: <T>(name: string, args?: Record<string, unknown>) => Promise<T>): Promise<NonNullable<ReturnType<FolderPresentationLookup['getByPath']>> | undefined>;
 	/** Keeps a presentation `read` answered. */
 	put?(presentation: NonNullable<ReturnType<FolderPresentationLookup['getByPath']>>): void;
 	/** The known Workspace Folder a folder lies below. */
@@ -108,6 +108,8 @@ export interface WorkspaceManagerPane {
 	navigationTrace?(): PerfTrace | null;
 	/** The navigation's own answer, asked a moment before, whether the folder is a Workspace Folder; once. */
 	takeWorkspaceAnswer?(path: string): Promise<boolean> | undefined;
+	/** A call the folder's start-up may have asked already: that answer, once, else asked now. */
+	readAhead?<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	/** The fields the live view will arrange by once a Workspace Folder with these saved views is bound to its folder. */
 	arrangeKeysWith?(path: string, savedViews: readonly unknown[]): string[];
 }
@@ -270,15 +272,22 @@ export class WorkspaceManager implements WorkspaceFields {
 			// A folder with no bundle to bind reads its presentation as soon as the portable check says
 			// so, and asks for its open snapshot as soon as its saved views are in, before its id is.
 			// A bundle is read only once bound (and agreed to).
+			// The portable check and an unbundled folder's reads take what the folder's start-up read ahead.
+			const pane = this.#pane;
+			const ahead: WorkspaceChannel = pane.readAhead ? { invoke: (name, args) => pane.readAhead!(name, args) } : this.env.channel;
 			const early: { read?: ReturnType<NonNullable<FolderPresentationLookup['read']>> } = {};
 			const unbundled = () => {
 				if (!lookup?.read || !lookup.put) return;
-				early.read = lookup.read(path, (views) => {
-					if (this.#navigation?.path === path) this.#readSnapshotAhead(path, views);
-				});
+				early.read = lookup.read(
+					path,
+					(views) => {
+						if (this.#navigation?.path === path) this.#readSnapshotAhead(path, views);
+					},
+					ahead.invoke.bind(ahead)
+				);
 				early.read.catch(() => {});
 			};
-			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent, unbundled))) {
+			if (!(await bindPortableWorkspace(ahead, path, this.env.consent, unbundled))) {
 				this.#snapshotAhead = null;
 				this.#timed('workspace-clear', () => this.clearWorkspace());
 				return;
