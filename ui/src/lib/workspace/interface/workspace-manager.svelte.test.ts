@@ -13,6 +13,7 @@ import { WorkspaceRepository } from './workspace-repository.svelte';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 import { ColumnService } from '$lib/explorer/view-model/column-service.svelte';
 import { FolderPresentationIndex } from '$lib/app/folder-presentation';
+import { FolderReadAhead } from '$lib/explorer/saved-views/folder-read-ahead';
 
 // A development build, whose runtime metrics the tests read.
 vi.mock('$lib/app/build-flags', async (original) => ({ ...(await original<object>()), isDevelopmentBuild: true }));
@@ -200,6 +201,41 @@ describe('workspace manager: binding', () => {
 		await manager.demandCatalog(wanted);
 		expect(snapshots()).toEqual(asked);
 		if (wanted.length > 0) expect(manager.getPropertyValue('/ws/a', wanted[0])).toEqual({ valueNumber: 3 });
+	});
+
+	it("takes the start-up's reads of an unbundled Workspace Folder and asks its snapshot in the check's first task", async () => {
+		const { channel, calls, names } = channelOf({
+			is_workspace_cmd: () => true,
+			inspect_portable_workspace_cmd: noPortable,
+			get_scope_saved_views_cmd: () => null,
+			get_directory_column_layout_cmd: () => null,
+			get_saved_views_cmd: () => [{ id: 'v1', name: 'By price', viewMode: 'details' }],
+			get_workspace_id_cmd: () => 'w1',
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws')
+		});
+		const ahead = new FolderReadAhead(channel.invoke as never);
+		ahead.start('/ws');
+		await new Promise((r) => setTimeout(r, 0));
+		const asked = calls.length;
+		const folderPresentation = new FolderPresentationIndex(channel.invoke as never);
+		const manager = new WorkspaceManager(
+			{
+				...pane('pane-1'),
+				takeWorkspaceAnswer: () => ahead.invoke('is_workspace_cmd', { path: '/ws' }),
+				readAhead: (name, args) => ahead.take(name, args),
+				arrangeKeysWith: () => ['prop_p']
+			},
+			{ channel, repository: new WorkspaceRepository(channel), folderPresentation }
+		);
+		const check = manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		// Every answer is in already: the snapshot goes before any task of the page runs.
+		await Promise.resolve().then().then().then().then();
+		expect(names().slice(asked)).toEqual(['get_workspace_open_snapshot_cmd']);
+		await check;
+		expect(folderPresentation.getByPath('/ws')).toMatchObject({ folderId: 'w1', savedViews: [{ id: 'v1' }] });
+		expect(names().filter((n) => n !== 'get_workspace_open_snapshot_cmd').sort()).toEqual(
+			['get_directory_column_layout_cmd', 'get_saved_views_cmd', 'get_scope_saved_views_cmd', 'get_workspace_id_cmd', 'inspect_portable_workspace_cmd', 'is_workspace_cmd'].sort()
+		);
 	});
 
 	it('queues the background reconcile once the catalog is in, and at once when it already is', async () => {
