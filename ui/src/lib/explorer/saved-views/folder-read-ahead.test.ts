@@ -54,4 +54,53 @@ describe('FolderReadAhead', () => {
 			vi.useRealTimers();
 		}
 	});
+
+	it.each([
+		// A Workspace Folder with no bundle: its check's reads follow its answer, for the check alone.
+		['an unbundled Workspace Folder', true, false, ['inspect_portable_workspace_cmd', 'get_saved_views_cmd', 'get_workspace_id_cmd']],
+		// A bundle is bound before anything of it is read.
+		['a bundled Workspace Folder', true, true, ['inspect_portable_workspace_cmd']],
+		['a plain folder', false, false, []]
+	])('reads ahead what the Workspace check of %s asks next', async (_, isWorkspace, bundled, chained) => {
+		const calls: string[] = [];
+		const answers: Record<string, unknown> = {
+			is_workspace_cmd: isWorkspace,
+			inspect_portable_workspace_cmd: { hasPortableBundle: bundled },
+			get_saved_views_cmd: ['v1'],
+			get_workspace_id_cmd: 'w1'
+		};
+		const invoke = (async (name: string) => {
+			calls.push(name);
+			return answers[name] ?? null;
+		}) as never;
+		const ahead = new FolderReadAhead(invoke);
+		ahead.start('/ws');
+		await new Promise((r) => setTimeout(r, 0));
+		const first = ['is_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd'];
+		expect(calls).toEqual([...first, ...chained]);
+		// Any other call asks anew (a view read after a save sees the save); the check takes each once.
+		for (const name of chained) {
+			calls.length = 0;
+			await ahead.invoke(name, { path: '/ws' });
+			expect(calls).toEqual([name]);
+			calls.length = 0;
+			expect(await ahead.take(name, { path: '/ws' })).toEqual(answers[name]);
+			await ahead.take(name, { path: '/ws' });
+			expect(calls).toEqual([name]);
+		}
+	});
+
+	it('reads nothing more for a folder let go before its check answers', async () => {
+		const calls: string[] = [];
+		let answer!: (yes: boolean) => void;
+		const invoke = ((name: string) => {
+			calls.push(name);
+			return name === 'is_workspace_cmd' ? new Promise((r) => (answer = r)) : Promise.resolve(null);
+		}) as never;
+		const ahead = new FolderReadAhead(invoke);
+		ahead.start('/ws')();
+		answer(true);
+		await new Promise((r) => setTimeout(r, 0));
+		expect(calls).toEqual(['is_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd']);
+	});
 });
