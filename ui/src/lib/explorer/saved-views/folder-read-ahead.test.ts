@@ -20,14 +20,15 @@ describe('FolderReadAhead', () => {
 		ahead.start('/d');
 		expect(calls).toEqual([
 			'is_workspace_cmd {"path":"/d"}',
+			'inspect_portable_workspace_cmd {"path":"/d"}',
 			'get_scope_saved_views_cmd {"scopePath":"/d"}',
 			'get_directory_column_layout_cmd {"directoryPath":"/d"}'
 		]);
-		expect(await ahead.invoke('get_scope_saved_views_cmd', { scopePath: '/d' })).toBe('get_scope_saved_views_cmd#2');
-		expect(await ahead.invoke('get_scope_saved_views_cmd', { scopePath: '/d' })).toBe('get_scope_saved_views_cmd#4');
+		expect(await ahead.invoke('get_scope_saved_views_cmd', { scopePath: '/d' })).toBe('get_scope_saved_views_cmd#3');
+		expect(await ahead.invoke('get_scope_saved_views_cmd', { scopePath: '/d' })).toBe('get_scope_saved_views_cmd#5');
 		// Another folder's read and other commands go to the core.
-		expect(await ahead.invoke('get_directory_column_layout_cmd', { directoryPath: '/e' })).toBe('get_directory_column_layout_cmd#5');
-		expect(calls).toHaveLength(5);
+		expect(await ahead.invoke('get_directory_column_layout_cmd', { directoryPath: '/e' })).toBe('get_directory_column_layout_cmd#6');
+		expect(calls).toHaveLength(6);
 	});
 
 	it('hands a failed read to the call that takes it, and drops what is let go or left too long', async () => {
@@ -57,9 +58,9 @@ describe('FolderReadAhead', () => {
 
 	it.each([
 		// A Workspace Folder with no bundle: its check's reads follow its answer, for the check alone.
-		['an unbundled Workspace Folder', true, false, ['inspect_portable_workspace_cmd', 'get_saved_views_cmd', 'get_workspace_id_cmd']],
+		['an unbundled Workspace Folder', true, false, ['get_saved_views_cmd', 'get_workspace_id_cmd']],
 		// A bundle is bound before anything of it is read.
-		['a bundled Workspace Folder', true, true, ['inspect_portable_workspace_cmd']],
+		['a bundled Workspace Folder', true, true, []],
 		['a plain folder', false, false, []]
 	])('reads ahead what the Workspace check of %s asks next', async (_, isWorkspace, bundled, chained) => {
 		const calls: string[] = [];
@@ -76,10 +77,10 @@ describe('FolderReadAhead', () => {
 		const ahead = new FolderReadAhead(invoke);
 		ahead.start('/ws');
 		await new Promise((r) => setTimeout(r, 0));
-		const first = ['is_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd'];
+		const first = ['is_workspace_cmd', 'inspect_portable_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd'];
 		expect(calls).toEqual([...first, ...chained]);
 		// Any other call asks anew (a view read after a save sees the save); the check takes each once.
-		for (const name of chained) {
+		for (const name of ['inspect_portable_workspace_cmd', ...chained]) {
 			calls.length = 0;
 			await ahead.invoke(name, { path: '/ws' });
 			expect(calls).toEqual([name]);
@@ -101,6 +102,6 @@ describe('FolderReadAhead', () => {
 		ahead.start('/ws')();
 		answer(true);
 		await new Promise((r) => setTimeout(r, 0));
-		expect(calls).toEqual(['is_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd']);
+		expect(calls).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd']);
 	});
 });

@@ -1,7 +1,7 @@
 // The reads a folder's first navigation makes for its saved views, asked for as soon as start-up
-// knows the folder: its Workspace check, its saved views and its column layout; a Workspace
-// Folder's portable check as soon as the check says it is one, and, with no bundle to bind, its
-// own saved views and id. The navigation then takes each answer once instead of asking after the
+// knows the folder: its Workspace check and portable check, its saved views and its column
+// layout, and once the checks find a Workspace Folder with no bundle to bind, its own saved views
+// and id. The navigation then takes each answer once instead of asking after the
 // window has drawn.
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
@@ -42,23 +42,20 @@ export class FolderReadAhead {
 		};
 		const [check, ...rest] = reads(folder);
 		const isWorkspace = hold<boolean>(...check);
+		// Beside the check, not after its answer: a reply waits for the page's start-up to be heard.
+		const inspection = hold<{ hasPortableBundle?: boolean } | null>('inspect_portable_workspace_cmd', { path: folder }, true);
 		for (const [name, args] of rest) hold(name, args);
 		// A bundle is bound (and agreed to) before its views are read: those wait for the navigation.
 		// Held for the Workspace check alone: a later read of the views (after a save) asks anew.
-		isWorkspace?.then(
-			(yes) => {
-				if (yes !== true) return;
-				hold<{ hasPortableBundle?: boolean } | null>('inspect_portable_workspace_cmd', { path: folder }, true)?.then(
-					(inspection) => {
-						if (inspection?.hasPortableBundle) return;
-						hold('get_saved_views_cmd', { path: folder }, true);
-						hold('get_workspace_id_cmd', { path: folder }, true);
-					},
-					() => {}
-				);
-			},
-			() => {}
-		);
+		if (isWorkspace && inspection)
+			Promise.all([isWorkspace, inspection]).then(
+				([yes, inspected]) => {
+					if (yes !== true || inspected?.hasPortableBundle) return;
+					hold('get_saved_views_cmd', { path: folder }, true);
+					hold('get_workspace_id_cmd', { path: folder }, true);
+				},
+				() => {}
+			);
 		const drop = () => {
 			dropped = true;
 			for (const key of keys) if (this.#held.get(key)?.folder === folder) this.#held.delete(key);
