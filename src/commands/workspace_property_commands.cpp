@@ -46,13 +46,13 @@ Result<workspace::WorkspaceSchema> init_workspace_cmd(std::shared_ptr<folder_sto
 }
 
 Result<std::string> get_workspace_id_cmd(std::string path, std::shared_ptr<folder_store::WorkspaceAccess> access) {
-  auto descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, path));
+  auto descriptor = QX_TRY(folder_store::read_workspace_identity(*access, path));
   return std::move(descriptor.workspaceId);
 }
 
 Result<std::string> get_workspace_storage_mode_cmd(std::string path,
                                                    std::shared_ptr<folder_store::WorkspaceAccess> access) {
-  auto descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, path));
+  auto descriptor = QX_TRY(folder_store::read_workspace_identity(*access, path));
   return std::move(descriptor.storageMode);
 }
 

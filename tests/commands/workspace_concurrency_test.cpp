@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -218,6 +219,39 @@ TEST_F(ConcurrentWorkspaceWriters, SmallReadsOfAChangedBundleShareOnePageCheck) 
   EXPECT_NE(answers[1].find(ws.id), std::string::npos) << answers[1];
   EXPECT_GE(checks.load(), 1);
   EXPECT_EQ(overlapping.load(), 0);
+}
+
+// A folder's id and storage mode are its descriptor's: they are answered while a reconcile holds
+// the writer, not once it lets go (no open snapshot is built for them).
+TEST_F(ConcurrentWorkspaceWriters, IdAndStorageModeAnswerWhileTheWriterIsHeld) {
+  Made ws = workspace("Held");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  const std::string path = R"({"path":)" + quoted(ws.root.native()) + "}";
+  auto access = folder_store::require_workspace_access(*store);
+  ASSERT_TRUE(access) << access.error();
+  std::promise<void> holding, answered;
+  std::thread writer([&] {
+    auto held = folder_store::with_workspace_writer(
+        **access, ws.root.native(), folder_store::WorkspaceChangeKind::Catalog,
+        [&](sqlite::Database&, const workspace::WorkspaceDescriptor&) -> Status {
+          holding.set_value();
+          answered.get_future().wait_for(std::chrono::seconds(10));
+          return {};
+        });
+    EXPECT_TRUE(held) << held.error();
+  });
+  holding.get_future().wait();
+  auto reads = std::async(std::launch::async, [&] {
+    return std::pair{call("get_workspace_id_cmd", path), call("get_workspace_storage_mode_cmd", path)};
+  });
+  const bool in_time = reads.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  answered.set_value();
+  writer.join();
+  ASSERT_TRUE(in_time);
+  const auto [id, mode] = reads.get();
+  EXPECT_NE(id.find(ws.id), std::string::npos) << id;
+  EXPECT_EQ(mode, R"("local")");
 }
 
 // The program's own writes on the runtime's connection leave the bundle's passed page checks

@@ -351,6 +351,11 @@ Result<WorkspaceDescriptor> read_workspace_descriptor(WorkspaceAccess& access, s
   return read_from_snapshot(access, path, [](const WorkspaceOpenSnapshot& s) { return s.descriptor; });
 }
 
+Result<WorkspaceDescriptor> read_workspace_identity(WorkspaceAccess& access, std::string_view path) {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  return read_workspace_descriptor_copy(*runtime);
+}
+
 Result<std::vector<workspace::PropertyDef>> read_workspace_schema(WorkspaceAccess& access, std::string_view path) {
   return read_from_snapshot(access, path, [](const WorkspaceOpenSnapshot& s) { return s.properties; });
 }

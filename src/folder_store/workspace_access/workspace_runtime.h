@@ -254,6 +254,9 @@ Result<std::shared_ptr<WorkspaceRuntime>> get_or_create_workspace_runtime(Worksp
 
 // Reads answered from the cached snapshot.
 Result<WorkspaceDescriptor> read_workspace_descriptor(WorkspaceAccess& access, std::string_view path);
+// The descriptor the runtime holds, without building the open snapshot (which waits for
+// "writer", held by a reconcile for as long as it walks the folder).
+Result<WorkspaceDescriptor> read_workspace_identity(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<workspace::PropertyDef>> read_workspace_schema(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<workspace::WorkspaceFile>> read_workspace_files(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<std::string>> read_noted_file_ids(WorkspaceAccess& access, std::string_view path);
