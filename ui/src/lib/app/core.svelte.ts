@@ -88,7 +88,7 @@ export interface LayoutsHost extends CoreModule {
 	restoreActive(options?: { loadsAfter?: Promise<unknown> }): Promise<boolean>;
 	scheduleSave(): void;
 	/** The folder the active Layout's active tab shows and its view mode, once the catalog names them. */
-	activeExplorerPane?(): Promise<{ path: string; viewMode?: unknown } | null>;
+	activeExplorerPane?(): Promise<{ path: string; viewMode?: unknown; id?: string; activeSavedViewsByScope?: Record<string, string | null> } | null>;
 }
 
 /** Where opened folders and files go; filled by the center. */
@@ -179,7 +179,7 @@ export class Core {
 	commandHost: BuiltinCommandHost | null = null;
 	/** Asks for a folder's rows before its pane exists; set by the window before start-up. */
 	/** Asks for a folder's rows ahead of its pane; answers what lets them go unclaimed. */
-	prefetchFolder: ((path: string) => (() => void) | void) | null = null;
+	prefetchFolder: ((path: string, pane?: { id?: string; activeSavedViewsByScope?: Record<string, string | null> }) => (() => void) | void) | null = null;
 	/** Readies the listing channel, so the first folder's open waits for nothing else. */
 	prepareFolderReads: (() => void) | null = null;
 	/** The center's explorer panes; filled when the layout runtime attaches. */
@@ -737,7 +737,7 @@ export class Core {
 		if (!this.prefetchFolder || !this.layouts?.activeExplorerPane) return;
 		const pane = await this.layouts.activeExplorerPane().catch(() => null);
 		if (!pane) return;
-		this.prefetchFolder(pane.path);
+		this.prefetchFolder(pane.path, pane);
 		// A tile view asks for its pictures as it mounts: the previews' code and their tile pictures' load with the
 		// plug-ins, not once it has mounted, and the core starts the programs that make the pictures while the page starts.
 		if (THUMBNAIL_FAMILY.has(pane.viewMode as string)) {

@@ -26,7 +26,8 @@ import { semanticMembers } from '../views/details/details-workspace-demand';
 import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
 import type { SortCriteria } from '../view-model/sorting';
 import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
-import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
+import { WorkspaceManager, arrangedPropertyIds, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
+import type { WorkspaceOpenSnapshot } from '$lib/workspace/model/workspace-types';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
 import type { SavedView } from '$lib/layout/views/saved-view-state.svelte';
@@ -34,6 +35,7 @@ import { paneViewStateOf } from './pane-view-state';
 import {
 	commandColumnLayoutStore,
 	commandSavedViewsService,
+	restoredViewArrangeKeys,
 	type ColumnLayoutBundle,
 	type SavedViewsEnvironment
 } from '$lib/layout/views/pane-saved-views.svelte';
@@ -80,6 +82,12 @@ export interface ExplorerPaneOwner {
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
 	setViewOptionOverride?(pluginId: string, key: string, value: unknown): Promise<void>;
+}
+
+/** What the start-up knows of the pane a folder is read ahead for: its id and its saved view choices. */
+export interface RestoringPane {
+	readonly id?: string;
+	readonly activeSavedViewsByScope?: Readonly<Record<string, string | null>>;
 }
 
 /** What the explorer reads of the saved view active in the pane's folder. */
@@ -193,6 +201,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				normalizeLiveView: (ids, savedViews) => void this.#normalizeLiveView(ids, savedViews),
 				takeWorkspaceAnswer: (path) => this.#takeWorkspaceAnswer(path),
 				readAhead: (name, args) => runtime.takeReadAhead(name, args),
+				takeSnapshotAhead: (path, valuesOf) => runtime.takeSnapshotAhead(path, valuesOf),
 				arrangeKeysWith: (path, savedViews) => this.#arrangeKeys({ path, views: savedViews as readonly SavedView[] })
 			},
 			runtime.workspaceEnvironment
@@ -701,13 +710,28 @@ export class ExplorerRuntime {
 	 * Asks for a folder's rows and the reads of its saved views before a pane comes to it (the
 	 * folder start-up opens first); answers what lets them go when no pane takes them.
 	 */
-	readAhead(path: string): () => void {
+	readAhead(path: string, pane?: RestoringPane): () => void {
 		const letGo = this.host.prefetch(path);
-		const drop = this.#readAhead.start(path);
+		const service = this.#savedViews.service;
+		// The pane's own rule: the view it will restore for the folder, and the values that view arranges by.
+		const drop = this.#readAhead.start(path, (views) =>
+			arrangedPropertyIds(
+				restoredViewArrangeKeys(
+					views as readonly SavedView[],
+					pane?.activeSavedViewsByScope?.[path],
+					pane?.id ? service.getLastActive(pane.id, path) : null
+				)
+			)
+		);
 		return () => {
 			letGo();
 			drop();
 		};
+	}
+
+	/** The folder's open snapshot its start-up asked for, once, when it carries every value of `valuesOf`. */
+	takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined {
+		return this.#readAhead.takeSnapshot<WorkspaceOpenSnapshot>(path, valuesOf);
 	}
 
 	/** A call a folder's start-up may have read ahead: that answer, once, else asked now. */

@@ -74,6 +74,32 @@ describe('explorer pane', () => {
 		expect(fake.releases('/b')).toBe(fake.opens('/b'));
 	});
 
+	it.each([
+		['the view its pane chose', { id: 'p', activeSavedViewsByScope: { '/ws': 'v2' } }, [{ selector: { path: '/ws' }, valuesOf: ['n'] }]],
+		// The first view, sorted by name: its first rows need no snapshot.
+		['the first view, for a pane with no choice', undefined, []]
+	])("start-up asks for a Workspace Folder's snapshot with the values of %s", async (_label, pane, snapshots) => {
+		const fake = fakeBridge({});
+		const answers: Record<string, unknown> = {
+			is_workspace_cmd: true,
+			inspect_portable_workspace_cmd: { hasPortableBundle: false },
+			get_saved_views_cmd: [
+				{ id: 'v1', name: 'A', viewMode: 'details', sortBy: 'name' },
+				{ id: 'v2', name: 'B', viewMode: 'details', sortBy: 'prop_n' }
+			]
+		};
+		const invoke = async <T,>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
+			if (!(name in answers)) return fake.bridge.invoke<T>(name, args);
+			fake.calls.push({ name, args });
+			return answers[name] as T;
+		};
+		const runtime = new ExplorerRuntime({ bridge: { ...fake.bridge, invoke } });
+		runtime.readAhead('/ws', pane);
+		await vi.waitFor(() => expect(fake.calls.some((c) => c.name === 'get_saved_views_cmd')).toBe(true));
+		await new Promise((r) => setTimeout(r, 0));
+		expect(fake.calls.filter((c) => c.name === 'get_workspace_open_snapshot_cmd').map((c) => c.args)).toEqual(snapshots);
+	});
+
 	it('two tabs on one folder share one listing and keep it open until the last one closes', async () => {
 		const fake = fakeBridge({ '/d': [entry('x')] });
 		const runtime = new ExplorerRuntime({ bridge: fake.bridge });

@@ -105,3 +105,67 @@ describe('FolderReadAhead', () => {
 		expect(calls).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', 'get_scope_saved_views_cmd', 'get_directory_column_layout_cmd']);
 	});
 });
+
+describe('FolderReadAhead: the open snapshot of the view a Workspace Folder restores', () => {
+	const tick = () => new Promise((r) => setTimeout(r, 0));
+	function workspaceCore(views: unknown[] = [{ id: 'v1' }]) {
+		const calls: string[] = [];
+		const invoke = (async (name: string, args?: Record<string, unknown>) => {
+			calls.push(name === 'get_workspace_open_snapshot_cmd' ? `${name} ${JSON.stringify(args)}` : name);
+			if (name === 'is_workspace_cmd') return true;
+			if (name === 'inspect_portable_workspace_cmd') return { hasPortableBundle: false };
+			if (name === 'get_saved_views_cmd') return views;
+			return name === 'get_workspace_open_snapshot_cmd' ? { asked: args?.valuesOf } : null;
+		}) as never;
+		return { invoke, snapshots: () => calls.filter((c) => c.startsWith('get_workspace_open_snapshot_cmd')) };
+	}
+
+	it.each([
+		['a view arranged by properties', ['p1', 'p2'], ['p1', 'p2'], true],
+		['a view arranged by a file field', [], [], false]
+	])('asks for it once the views are in, for %s, and hands it to a check needing no more', async (_, values, wanted, asked) => {
+		const { invoke, snapshots } = workspaceCore();
+		const ahead = new FolderReadAhead(invoke);
+		const rule = vi.fn(() => values);
+		ahead.start('/ws', rule);
+		await tick();
+		// The rule reads the views the check will read.
+		expect(rule).toHaveBeenCalledWith([{ id: 'v1' }]);
+		expect(snapshots()).toEqual(asked ? [`get_workspace_open_snapshot_cmd {"selector":{"path":"/ws"},"valuesOf":["p1","p2"]}`] : []);
+		const taken = ahead.takeSnapshot('/ws', wanted.slice(0, 1));
+		if (asked) expect(await taken).toEqual({ asked: ['p1', 'p2'] });
+		else expect(taken).toBeUndefined();
+		// Once: a later open of the folder reads its own.
+		expect(ahead.takeSnapshot('/ws', [])).toBeUndefined();
+	});
+
+	it('gives none to a check needing a value it lacks, to another folder, or after the folder is let go', async () => {
+		const { invoke, snapshots } = workspaceCore();
+		const ahead = new FolderReadAhead(invoke);
+		ahead.start('/ws', () => ['p1']);
+		await tick();
+		expect(ahead.takeSnapshot('/other', ['p1'])).toBeUndefined();
+		expect(ahead.takeSnapshot('/ws', ['p1', 'p3'])).toBeUndefined();
+		expect(ahead.takeSnapshot('/ws', ['p1'])).toBeUndefined();
+		ahead.start('/late', () => ['p1'])();
+		await tick();
+		expect(snapshots()).toHaveLength(1);
+	});
+
+	it('asks for none once the check has asked for its own first', async () => {
+		let views!: (list: unknown[]) => void;
+		const calls: string[] = [];
+		const invoke = ((name: string) => {
+			calls.push(name);
+			if (name === 'get_saved_views_cmd') return new Promise((r) => (views = r));
+			return Promise.resolve(name === 'is_workspace_cmd' ? true : name === 'inspect_portable_workspace_cmd' ? { hasPortableBundle: false } : null);
+		}) as never;
+		const ahead = new FolderReadAhead(invoke);
+		ahead.start('/ws', () => ['p1']);
+		await tick();
+		expect(ahead.takeSnapshot('/ws', ['p1'])).toBeUndefined();
+		views([{ id: 'v1' }]);
+		await tick();
+		expect(calls).not.toContain('get_workspace_open_snapshot_cmd');
+	});
+});

@@ -1,8 +1,9 @@
 // The reads a folder's first navigation makes for its saved views, asked for as soon as start-up
 // knows the folder: its Workspace check and portable check, its saved views and its column
 // layout, and once the checks find a Workspace Folder with no bundle to bind, its own saved views
-// and id. The navigation then takes each answer once instead of asking after the
-// window has drawn.
+// and id, and once those views are in, its open snapshot with the values the view it restores
+// arranges by. The navigation then takes each answer once instead of asking after the window
+// has drawn.
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -15,21 +16,32 @@ const reads = (folder: string): [string, Record<string, unknown>][] => [
 	['get_directory_column_layout_cmd', { directoryPath: folder }]
 ];
 
+/** The properties whose every member's values the folder's first view needs, read from its saved views. */
+export type RestoredValues = (views: readonly unknown[]) => string[];
+
 const keyOf = (name: string, args: Record<string, unknown> | undefined) => `${name} ${JSON.stringify(args ?? {})}`;
 
 export class FolderReadAhead {
 	#invoke: Invoke;
 	// `checkOnly`: read for the navigation's Workspace check, taken by `take` alone.
 	#held = new Map<string, { folder: string; answer: Promise<unknown>; checkOnly?: boolean }>();
+	// Open snapshots by folder, with the properties whose values they carry; null once the
+	// navigation asked for its own, so none is asked after it.
+	#snapshots = new Map<string, { valuesOf: readonly string[]; answer: Promise<unknown> } | null>();
+	#started = new Set<string>();
 
 	constructor(invoke: Invoke) {
 		this.#invoke = invoke;
 	}
 
-	/** Asks for the folder's reads now; answers what drops those not taken yet. */
-	start(folder: string): () => void {
+	/**
+	 * Asks for the folder's reads now; answers what drops those not taken yet. `restoredValues`:
+	 * the rule the pane restores a view by, which names the values its snapshot is asked with.
+	 */
+	start(folder: string, restoredValues?: RestoredValues): () => void {
 		const keys: string[] = [];
 		let dropped = false;
+		this.#started.add(folder);
 		const hold = <T>(name: string, args: Record<string, unknown>, checkOnly = false): Promise<T> | undefined => {
 			const key = keyOf(name, args);
 			if (dropped || this.#held.has(key)) return undefined;
@@ -51,17 +63,43 @@ export class FolderReadAhead {
 			Promise.all([isWorkspace, inspection]).then(
 				([yes, inspected]) => {
 					if (yes !== true || inspected?.hasPortableBundle) return;
-					hold('get_saved_views_cmd', { path: folder }, true);
+					const views = hold<unknown[]>('get_saved_views_cmd', { path: folder }, true);
 					hold('get_workspace_id_cmd', { path: folder }, true);
+					if (views && restoredValues)
+						views.then(
+							(list) => {
+								if (!dropped) this.#readSnapshot(folder, Array.isArray(list) ? restoredValues(list) : []);
+							},
+							() => {}
+						);
 				},
 				() => {}
 			);
 		const drop = () => {
 			dropped = true;
 			for (const key of keys) if (this.#held.get(key)?.folder === folder) this.#held.delete(key);
+			if (!this.#started.delete(folder)) return;
+			this.#snapshots.delete(folder);
 		};
 		setTimeout(drop, READ_AHEAD_MS);
 		return drop;
+	}
+
+	// A view arranged by no property draws its first rows from the listing alone: no snapshot is asked.
+	#readSnapshot(folder: string, valuesOf: readonly string[]): void {
+		if (valuesOf.length === 0 || this.#snapshots.has(folder)) return;
+		const answer = this.#invoke('get_workspace_open_snapshot_cmd', { selector: { path: folder }, valuesOf: [...valuesOf] });
+		answer.catch(() => {});
+		this.#snapshots.set(folder, { valuesOf, answer });
+	}
+
+	/** The folder's open snapshot read ahead, once, when it carries every value of `valuesOf`. */
+	takeSnapshot<T>(folder: string, valuesOf: readonly string[]): Promise<T> | undefined {
+		const held = this.#snapshots.get(folder);
+		if (this.#started.has(folder)) this.#snapshots.set(folder, null);
+		else this.#snapshots.delete(folder);
+		if (!held || !valuesOf.every((p) => held.valuesOf.includes(p))) return undefined;
+		return held.answer as Promise<T>;
 	}
 
 	/** The call: the answer read ahead for it, once, else a new one. */

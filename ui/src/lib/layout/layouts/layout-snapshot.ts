@@ -42,6 +42,9 @@ export function activeExplorerPane(snapshot: LayoutCenterSnapshot): ActiveExplor
 export interface ActiveExplorerPane {
 	path: string;
 	viewMode?: unknown;
+	id?: string;
+	/** The saved view chosen for each folder, which the pane restores there. */
+	activeSavedViewsByScope?: Record<string, string | null>;
 }
 
 /** The center as a Layout stores it: no column configuration, no legacy page-tab fields. */

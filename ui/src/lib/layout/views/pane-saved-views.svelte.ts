@@ -193,6 +193,17 @@ export function savedViewArrangeKeys(view: SavedView): string[] {
 	return keys;
 }
 
+/**
+ * The fields the view a pane restores for a scope arranges by: its own choice, else the one
+ * remembered, else the first of `views` (as stored or as read). The pane and the start-up's read
+ * of a folder both ask this, so the values read ahead are those the restored view needs.
+ */
+export function restoredViewArrangeKeys(views: readonly SavedView[], paneChoice: string | null | undefined, remembered: string | null | undefined): string[] {
+	const id = resolveActiveSavedViewId(views, paneChoice, remembered);
+	const found = views.find((v) => v.id === id);
+	return found ? savedViewArrangeKeys(normaliseSavedView(found)) : [];
+}
+
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
 	invoke: Invoke,
@@ -369,13 +380,7 @@ export class PaneSavedViews {
 	 */
 	restoringViewKeys(scope: string, views: readonly SavedView[]): string[] {
 		if (this.scope === scope || views.length === 0) return [];
-		const id = resolveActiveSavedViewId(
-			views,
-			this.#pane.activeSavedViewsByScope[scope],
-			this.#env.service.getLastActive(this.#pane.id, scope)
-		);
-		const found = views.find((v) => v.id === id);
-		return found ? savedViewArrangeKeys(normaliseSavedView(found)) : [];
+		return restoredViewArrangeKeys(views, this.#pane.activeSavedViewsByScope[scope], this.#env.service.getLastActive(this.#pane.id, scope));
 	}
 
 	viewOptionOverrides(pluginId: string): Record<string, unknown> {

@@ -238,6 +238,40 @@ describe('workspace manager: binding', () => {
 		);
 	});
 
+	it("takes the snapshot the start-up asked for with the restored view's values, and asks for none of its own", async () => {
+		const { channel, calls, names } = channelOf({
+			is_workspace_cmd: () => true,
+			inspect_portable_workspace_cmd: noPortable,
+			get_scope_saved_views_cmd: () => null,
+			get_directory_column_layout_cmd: () => null,
+			get_saved_views_cmd: () => [{ id: 'v1', name: 'By price', viewMode: 'details' }],
+			get_workspace_id_cmd: () => 'w1',
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws')
+		});
+		const ahead = new FolderReadAhead(channel.invoke as never);
+		ahead.start('/ws', () => ['p']);
+		await new Promise((r) => setTimeout(r, 0));
+		const asked = calls.length;
+		const folderPresentation = new FolderPresentationIndex(channel.invoke as never);
+		const manager = new WorkspaceManager(
+			{
+				...pane('pane-1'),
+				takeWorkspaceAnswer: () => ahead.invoke('is_workspace_cmd', { path: '/ws' }),
+				readAhead: (name, args) => ahead.take(name, args),
+				arrangeKeysWith: () => ['prop_p'],
+				takeSnapshotAhead: (path, valuesOf) => ahead.takeSnapshot(path, valuesOf)
+			},
+			{ channel, repository: new WorkspaceRepository(channel), folderPresentation }
+		);
+		const check = manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		expect(names().slice(0, asked)).toContain('get_workspace_open_snapshot_cmd');
+		await check;
+		await manager.demandCatalog(['prop_p']);
+		expect(names().slice(asked)).toEqual([]);
+		expect(manager.record?.workspaceId).toBe('w1');
+		expect(folderPresentation.getByPath('/ws')).toMatchObject({ folderId: 'w1', savedViews: [{ id: 'v1' }] });
+	});
+
 	it('queues the background reconcile once the catalog is in, and at once when it already is', async () => {
 		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
 		const { manager, names } = managerWith(

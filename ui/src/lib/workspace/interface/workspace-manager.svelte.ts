@@ -112,6 +112,8 @@ export interface WorkspaceManagerPane {
 	readAhead?<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	/** The fields the live view will arrange by once a Workspace Folder with these saved views is bound to its folder. */
 	arrangeKeysWith?(path: string, savedViews: readonly unknown[]): string[];
+	/** The folder's open snapshot the start-up asked for, once, when it carries every value of `valuesOf`. */
+	takeSnapshotAhead?(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined;
 }
 
 export type ReconcileMode = 'foreground' | 'background' | 'skip';
@@ -123,6 +125,8 @@ export const isPropertyKey = (key: string | null | undefined): key is string =>
 
 const PROPERTY_COLUMN = 'prop_';
 const propertyOf = (fieldId: string) => (fieldId.startsWith(PROPERTY_COLUMN) ? fieldId.slice(PROPERTY_COLUMN.length) : fieldId);
+/** The properties, each once, whose every member's values a view arranged by `keys` needs. */
+export const arrangedPropertyIds = (keys: readonly string[]): string[] => [...new Set(keys.map(propertyOf).filter(isPropertyKey))];
 
 export class WorkspaceManager implements WorkspaceFields {
 	// Replaced whole, never changed in place: a deep proxy of thousands of files would cost every read.
@@ -327,8 +331,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	#readSnapshotAhead(path: string, savedViews: readonly unknown[]): void {
 		const keys = this.#pane.arrangeKeysWith?.(path, savedViews);
 		if (!keys || !paneDemandsPropertyArrange(keys) || this.env.repository.recordByPath?.(path) || !this.env.repository.readSnapshot) return;
-		const valuesOf = keys.map(propertyOf).filter(isPropertyKey);
-		const read = this.env.repository.readSnapshot(path, valuesOf);
+		const valuesOf = arrangedPropertyIds(keys);
+		const read = this.#pane.takeSnapshotAhead?.(path, valuesOf) ?? this.env.repository.readSnapshot(path, valuesOf);
 		read.catch(() => {});
 		this.#snapshotAhead = { path, valuesOf, read };
 	}
@@ -379,7 +383,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (options.reconcile) this.#reconcile(context.path);
 			return;
 		}
-		const properties = valuesOf.map(propertyOf).filter(isPropertyKey);
+		const properties = arrangedPropertyIds(valuesOf);
 		await this.loadWorkspace(context.path, { reconcile: options.reconcile ? 'background' : 'skip', showLoading: false, catalogOnly: true, valuesOf: properties });
 	}
 
