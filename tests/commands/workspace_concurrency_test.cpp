@@ -222,7 +222,7 @@ TEST_F(ConcurrentWorkspaceWriters, SmallReadsOfAChangedBundleShareOnePageCheck) 
 }
 
 // A folder's id and storage mode are its descriptor's: they are answered while a reconcile holds
-// the writer, not once it lets go (no open snapshot is built for them).
+// the writer, not once it lets go; the id's read then has the open snapshot built.
 TEST_F(ConcurrentWorkspaceWriters, IdAndStorageModeAnswerWhileTheWriterIsHeld) {
   Made ws = workspace("Held");
   member(ws, "a.txt");
@@ -252,6 +252,16 @@ TEST_F(ConcurrentWorkspaceWriters, IdAndStorageModeAnswerWhileTheWriterIsHeld) {
   const auto [id, mode] = reads.get();
   EXPECT_NE(id.find(ws.id), std::string::npos) << id;
   EXPECT_EQ(mode, R"("local")");
+  // Once the writer lets go, the open snapshot the catalog's read answers from is built for it.
+  auto runtime = folder_store::acquire_workspace_runtime(**access, ws.root.native());
+  ASSERT_TRUE(runtime) << runtime.error();
+  bool built = false;
+  for (int i = 0; i < 500 && !built; ++i) {
+    auto cached = (*runtime)->with_state([](auto& state) { return state.cached_snapshot != nullptr; });
+    built = cached && *cached;
+    if (!built) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(built);
 }
 
 // The program's own writes on the runtime's connection leave the bundle's passed page checks

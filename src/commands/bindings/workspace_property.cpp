@@ -3,6 +3,7 @@
 #include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_property_commands.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 
 namespace quorex::commands::bindings {
 
@@ -35,8 +36,26 @@ void init_workspace_cmd(shell::CommandRequest&& request) {
              Arg<std::optional<std::string>, "name">, NowUnixMsOrZero>(std::move(request));
 }
 
+// Answered from the descriptor at once. A pane reads the id as it binds a Workspace Folder and
+// its catalog read follows: the open snapshot that read answers from is built meanwhile, on a
+// bulk worker.
 void get_workspace_id_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_id_cmd, AbsolutePathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+  using Path = AbsolutePathArg<std::string, "path">;
+  detail::mark_handler(request.name, "sync");
+  const auto lane = detail::lane_of(request);
+  auto& app = *request.sender.app;
+  detail::post_to_pool(app, lane, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+    auto values = detail::read_parameters<Path, WorkspaceAccessReady>(*request);
+    {
+      auto run = detail::open_run_span();
+      trace::Entered entered(*run);
+      detail::run_now<commands::get_workspace_id_cmd, Path, WorkspaceAccessReady>(*request);
+    }
+    if (!values) return;
+    detail::post_to_pool(*request->sender.app, shell::Lane::Bulk, [values = std::move(*values)] {
+      folder_store::prepare_workspace_open_snapshot(*std::get<1>(values), std::get<0>(values));
+    });
+  });
 }
 
 void get_workspace_storage_mode_cmd(shell::CommandRequest&& request) {

@@ -356,6 +356,10 @@ Result<WorkspaceDescriptor> read_workspace_identity(WorkspaceAccess& access, std
   return read_workspace_descriptor_copy(*runtime);
 }
 
+void prepare_workspace_open_snapshot(WorkspaceAccess& access, std::string_view path) {
+  if (auto runtime = acquire_workspace_runtime(access, path)) (void)open_workspace_handle(**runtime, access.store());
+}
+
 Result<std::vector<workspace::PropertyDef>> read_workspace_schema(WorkspaceAccess& access, std::string_view path) {
   return read_from_snapshot(access, path, [](const WorkspaceOpenSnapshot& s) { return s.properties; });
 }

@@ -257,6 +257,9 @@ Result<WorkspaceDescriptor> read_workspace_descriptor(WorkspaceAccess& access, s
 // The descriptor the runtime holds, without building the open snapshot (which waits for
 // "writer", held by a reconcile for as long as it walks the folder).
 Result<WorkspaceDescriptor> read_workspace_identity(WorkspaceAccess& access, std::string_view path);
+// Builds and caches the open snapshot when none is cached, for a read that follows; errors are
+// left to that read.
+void prepare_workspace_open_snapshot(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<workspace::PropertyDef>> read_workspace_schema(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<workspace::WorkspaceFile>> read_workspace_files(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<std::string>> read_noted_file_ids(WorkspaceAccess& access, std::string_view path);
