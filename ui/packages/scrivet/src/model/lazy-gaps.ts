@@ -19,7 +19,7 @@ const INTERRUPTS = new Set(['heading', 'horizontalRule', 'codeFence', 'htmlBlock
 /** Whether the line breaks between two neighbours come to one: no blank line between them. */
 function bare(text: string, a: PlacedBlock, b: PlacedBlock): boolean {
 	if (a.start < 0 || b.start < 0 || a.end > b.start) return false;
-	const own = /[\r\n]$/.test(text.slice(a.start, a.end)) ? 1 : 0;
+	const own = a.end > a.start && (text[a.end - 1] === '\n' || text[a.end - 1] === '\r') ? 1 : 0;
 	const gap = text.slice(a.end, b.start);
 	if (gap.trim() !== '') return false;
 	const breaks = (gap.match(/\r\n|\r|\n/g) ?? []).length;
@@ -102,6 +102,7 @@ function lineEndBefore(text: string, p: number): string {
 
 /** The text with a line end put at each offset (ascending). */
 export function insertLineBreaks(text: string, at: number[]): string {
+	if (at.length === 0) return text;
 	let out = '';
 	let from = 0;
 	for (const p of at) {

@@ -345,7 +345,8 @@ export function copyTopLevelForEdit(blocks: EditorBlock[], touched: Iterable<num
  * numbers. The changed children's own lists in turn.
  */
 export function renumberEditedChildLists(block: EditorBlock, oldBlock: EditorBlock | undefined): void {
-	const kids = block.children!;
+	const kids = block.children;
+	if (!kids) return;
 	const oldKids = oldBlock?.children ?? [];
 	const at = new Map<string, number>();
 	oldKids.forEach((c, k) => at.set(c.id, k));
@@ -367,7 +368,7 @@ export function renumberEditedChildLists(block: EditorBlock, oldBlock: EditorBlo
 	}
 	for (const c of kids) {
 		const was = at.has(c.id) ? oldKids[at.get(c.id)!] : undefined;
-		if (c !== was && c.children) renumberEditedChildLists(c, was);
+		if (c !== was) renumberEditedChildLists(c, was);
 	}
 }
 

@@ -233,7 +233,7 @@ function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void
 	}
 	const oldById = new Map<string, EditorBlock>();
 	for (let k = head; k < oldTop.length - tail; k++) oldById.set(oldTop[k].id, oldTop[k]);
-	for (let k = head; k < to; k++) if (!old.has(top[k]) && top[k].children) renumberEditedChildLists(top[k], oldById.get(top[k].id));
+	for (let k = head; k < to; k++) if (!old.has(top[k])) renumberEditedChildLists(top[k], oldById.get(top[k].id));
 }
 
 /** Whether two top levels of one length hold the same ids; the very same blocks at both ends need no look. */
