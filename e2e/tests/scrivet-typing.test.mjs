@@ -275,6 +275,39 @@ for (const place of PLACES) {
 		assert.deepEqual(items, ['first', 'again', 'next'], `the items shown; ${why()}`);
 	});
 
+	test(`a line below a quote, edited in the ${place}, is saved apart from the quote as the editor shows it`, async () => {
+		const { editor, file } = await openNote(place, 'lazy-line', 'Notes\n\n> > foo\nbar\n> > baz\n');
+		await clickEndOf(editor, 'bar');
+		await typeSlowly('!');
+		await press('Enter');
+		await typeSlowly('x');
+		await press('Control+s');
+		// Another reader would run the quote on into "bar!": a blank line parts them; the quote below stays as it was.
+		await waitForFile(file, 'Notes\n\n> > foo\n\nbar!\n\nx\n\n> > baz\n');
+		const rows = await editor.getByRole('textbox', { name: 'Paragraph' }).allTextContents();
+		assert.deepEqual(rows, ['Notes', 'bar!', 'x'], `the paragraphs shown; ${why()}`);
+	});
+
+	test(`a numbered list in a callout, an item deleted and one moved from their menus in the ${place}, is numbered anew`, async () => {
+		const { editor, file } = await openNote(place, 'callout-list', 'Notes\n\n> [!note] T\n> 1. a\n> 2. b\n> 3. c\n');
+		const rowOf = (text) => editor.locator('.md-block-row', { has: page.getByRole('textbox', { name: 'List item' }).filter({ hasText: new RegExp(`^${text}$`) }) }).last();
+		const menu = page.getByRole('menu', { name: 'Block actions' });
+		const choose = async (text, action) => {
+			await rowOf(text).hover();
+			await rowOf(text).getByRole('button', { name: 'Block actions' }).last().click();
+			await menu.getByRole('menuitem', { name: action }).click();
+			await menu.waitFor({ state: 'detached', ...TIMEOUT });
+		};
+		await choose('b', 'Delete');
+		await waitForFile(file, 'Notes\n\n> [!note] T\n> 1. a\n> 2. c\n');
+		await choose('c', 'Move up');
+		await waitForFile(file, 'Notes\n\n> [!note] T\n> 1. c\n> 2. a\n');
+		const numbers = await editor.locator('.md-list-number').allTextContents();
+		assert.deepEqual(numbers, ['1.', '2.'], `the numbers shown; ${why()}`);
+		const items = await editor.getByRole('textbox', { name: 'List item' }).allTextContents();
+		assert.deepEqual(items, ['c', 'a'], `the items shown; ${why()}`);
+	});
+
 	test(`a note whose only line is deleted in the ${place} is saved as an empty file`, async () => {
 		const { editor, file } = await openNote(place, 'emptied', 'Notes\n');
 		await clickEndOf(editor, 'Notes');

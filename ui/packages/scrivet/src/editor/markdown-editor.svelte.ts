@@ -7,6 +7,8 @@ import { normalizeEmptySource, EMPTY_PARAGRAPH_MARKER } from '../model/empty';
 import { blockDisplayPlain, headingDisplayPlain, isDisplayEmpty } from '../model/display-plain';
 import { ReparseCoordinator, FULL_REPARSE, type MaterializedDocument, type RenderBlock, type ReparseOptions } from '../reparse/coordinator';
 import { tryRemapBlockIdAfterReparse } from '../reparse/reconcile';
+import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
+import { firstPlacedEndingAtOrAfter, insertLineBreaks, lastPlacedStartingAtOrBefore, lazyGapBreaks, offsetAfterBreaks } from '../model/lazy-gaps';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { applyEditorTransaction, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from '../model/transactions/editor-transaction';
@@ -218,14 +220,15 @@ export class MarkdownEditor {
 	#applySourceAndSelection(
 		raw: string,
 		selection: SourceSelection,
-		opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean; firstScreenFirst?: boolean } = {}
+		opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean; firstScreenFirst?: boolean; edit?: boolean } = {}
 	): void {
 		const source = normalizeEmptySource(raw);
 		const previous = this.document?.blocks ?? [];
+		const previousSource = this.document?.source ?? null;
 		this.#dropDraft();
 		this.source = source;
 		this.selection = clampSourceSelection(selection, source.length);
-		const f = opts.focus;
+		let f = opts.focus;
 		if (f?.mode === 'blockId') this.focus.setBlurGuard(f.blockId);
 		this.isReparsing = true;
 		let doc: MaterializedDocument;
@@ -233,6 +236,17 @@ export class MarkdownEditor {
 			doc = opts.firstScreenFirst
 				? this.#coordinator.beginReading(source, this.fileName, FIRST_SCREEN_BLOCKS)
 				: this.#coordinator.reparse(source, this.fileName, opts.reparse ?? FULL_REPARSE);
+			// An edit next to a quote or list item that another reader would run on into it gets the
+			// blank line between; offsets read from the edit (selection, focus) move with the text.
+			const breaks = opts.edit && previousSource !== null ? this.#lazyBreaksOfEdit(previousSource, doc) : [];
+			if (breaks.length) {
+				const text = doc.source;
+				const moved = (o: number) => offsetAfterBreaks(text, o, breaks);
+				this.source = insertLineBreaks(text, breaks);
+				this.selection = { anchor: moved(this.selection.anchor), focus: moved(this.selection.focus) };
+				if (f?.mode === 'sourceOffset') f = { ...f, offset: moved(f.offset) };
+				doc = this.#coordinator.reparse(this.source, this.fileName, FULL_REPARSE);
+			}
 		} finally {
 			this.isReparsing = false;
 		}
@@ -254,6 +268,51 @@ export class MarkdownEditor {
 			} else this.focus.applyFocusOutcome(f, doc.blocks);
 		}
 		if (!opts.silent && !this.#silenced) for (const l of [...this.#listeners]) l(this.source);
+	}
+
+	/**
+	 * The typing's text with the blank lines its commit will put in (see `#lazyBreaksOfEdit`), judged on
+	 * the current reading: the typing changes one block's text, not the kinds around it.
+	 */
+	#withLazyBreaksOfDraft(text: string, tx: EditorTransaction): string {
+		if (tx.operations.length !== 1) return text;
+		const { start: s, end: e } = tx.operations[0].range;
+		const blocks = this.document.blocks;
+		const lo = firstPlacedEndingAtOrAfter(blocks, s);
+		const hi = lastPlacedStartingAtOrBefore(blocks, e);
+		if (lo < 0 || hi < lo) return text;
+		const delta = text.length - this.source.length;
+		const moved = (p: number) => (p < e ? p : p + delta);
+		for (let i = lo; i <= hi; i++) {
+			const r = blocks[i].sourceRange;
+			// A block the replacement cuts through has no place in the text yet.
+			if ((r.start > s && r.start < e) || (r.end > s && r.end < e)) return text;
+		}
+		const at = (i: number) => {
+			const r = blocks[i].sourceRange;
+			return { block: blocks[i], start: moved(r.start), end: moved(r.end) };
+		};
+		return insertLineBreaks(text, lazyGapBreaks(text, blocks.length, at, lo, hi));
+	}
+
+	/** Where an edit's reading needs a blank line so another reader parts its blocks as this one does. */
+	#lazyBreaksOfEdit(previousSource: string, doc: MaterializedDocument): number[] {
+		const text = doc.source;
+		if (text === previousSource) return [];
+		let change = this.#coordinator.lastChange;
+		if (!change) {
+			const a = commonPrefixLength(previousSource, text);
+			const c = commonSuffixLength(previousSource, text, Math.min(previousSource.length, text.length) - a);
+			change = { start: a, oldEnd: previousSource.length - c, newEnd: text.length - c };
+		}
+		const blocks = doc.blocks;
+		const n = blocks.length;
+		if (n < 2) return [];
+		const lo = firstPlacedEndingAtOrAfter(blocks, change.start);
+		const hi = lastPlacedStartingAtOrBefore(blocks, change.newEnd);
+		if (lo < 0 || hi < 0) return [];
+		const at = (i: number) => ({ block: blocks[i], start: blocks[i].sourceRange.start, end: blocks[i].sourceRange.end });
+		return lazyGapBreaks(text, n, at, Math.min(lo, hi), Math.max(lo, hi));
 	}
 
 	// While the coordinator reads the rest of a long note, a step of it runs whenever the page is idle.
@@ -311,14 +370,14 @@ export class MarkdownEditor {
 	}
 
 	/** Commits a whole-source result as one undo step. */
-	commitSourceEdit(result: SourceEditResult, dirty: number[] = [], focus?: FocusOutcome, reparse?: ReparseOptions): boolean {
+	commitSourceEdit(result: SourceEditResult, dirty: number[] = [], focus?: FocusOutcome, reparse?: ReparseOptions, asGiven = false): boolean {
 		if (this.readonly) return false;
 		if (!result.ok) return this.#fail(result.error);
 		this.error = null;
 		this.#pushUndo();
 		this.commitPlainEditSession();
 		this.#coordinator.markDirtyByBlockIndices(dirty);
-		this.#applySourceAndSelection(result.source, result.selection, { focus: focus ?? result.focusAfter, reparse });
+		this.#applySourceAndSelection(result.source, result.selection, { focus: focus ?? result.focusAfter, reparse, edit: !asGiven });
 		return true;
 	}
 
@@ -369,7 +428,7 @@ export class MarkdownEditor {
 		if (!d) return this.#draftTold;
 		if (d.text === null) {
 			try {
-				d.text = d.tx ? normalizeEmptySource(applyEditorTransaction(this.source, d.tx).source) : this.source;
+				d.text = d.tx ? normalizeEmptySource(this.#withLazyBreaksOfDraft(applyEditorTransaction(this.source, d.tx).source, d.tx)) : this.source;
 			} catch {
 				d.text = this.source;
 			}
@@ -438,7 +497,7 @@ export class MarkdownEditor {
 			}
 			this.#coordinator.markDirtyByBlockIndices(dirty);
 			this.error = null;
-			this.#applySourceAndSelection(applied.source, applied.selection, { reparse: opts.reparse });
+			this.#applySourceAndSelection(applied.source, applied.selection, { reparse: opts.reparse, edit: true });
 			return true;
 		}
 		this.commitPlainEditSession();
@@ -769,7 +828,7 @@ export class MarkdownEditor {
 		if (!r.ok) return this.#fail(r.error);
 		this.error = null;
 		this.#coordinator.markDirtyByBlockIndices([index]);
-		this.#applySourceAndSelection(r.source, r.selection);
+		this.#applySourceAndSelection(r.source, r.selection, { edit: true });
 		return true;
 	}
 
@@ -902,7 +961,7 @@ export class MarkdownEditor {
 		this.commitPlainEditSession();
 		this.#coordinator.markDirtyByBlockIndices([loc.topLevelIndex]);
 		const read = draftInlinesFromBlock(row.inlines, blockDisplayPlain(row, typed.source));
-		this.#applySourceAndSelection(next.source, next.selection, { focus: enter.focus });
+		this.#applySourceAndSelection(next.source, next.selection, { focus: enter.focus, edit: true });
 		return read;
 	}
 
@@ -958,7 +1017,8 @@ export class MarkdownEditor {
 		const row = findBlockLocation(this.document.blocks, blockId);
 		this.separatePlainEditSessionForDiscreteEdit();
 		if (!this.commitSourceEdit({ ok: true, source: r.source, selection: { anchor: r.caretSource, focus: r.caretSource } })) return false;
-		const b = deepestBlockAtSourceOffset(this.document.blocks, Math.max(0, r.caretSource - 1));
+		// The caret as committed (a blank line put in above it moves it on).
+		const b = deepestBlockAtSourceOffset(this.document.blocks, Math.max(0, this.selection.focus - 1));
 		if (!b) return true;
 		// Rows of a container hold no source of their own: the caret goes to the row of the last line, a line a row.
 		if (b.children?.length && row?.parent && !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) {
@@ -1018,9 +1078,13 @@ export class MarkdownEditor {
 			let next = this.source;
 			for (const e of cut.edits) next = next.slice(0, e.start) + e.text + next.slice(e.end);
 			const table = cut.first.cell ? findBlockLocation(this.document.blocks, cut.first.blockId)?.block : undefined;
-			const tableStart = table?.sourceRange.start ?? 0;
+			let tableStart = table?.sourceRange.start ?? 0;
 			this.separatePlainEditSessionForDiscreteEdit();
-			if (next !== this.source && !this.commitSourceEdit({ ok: true, source: next, selection: { anchor: tableStart, focus: tableStart } })) return false;
+			if (next !== this.source) {
+				if (!this.commitSourceEdit({ ok: true, source: next, selection: { anchor: tableStart, focus: tableStart } })) return false;
+				// Where the commit put it (a blank line above the table moves it on).
+				tableStart = this.selection.anchor;
+			}
 			if (cut.rest && !this.replaceSelectionAcrossBlocks(cut.rest.first, cut.rest.last, cut.first.cell ? '' : text)) return false;
 			if (!cut.first.cell) return true;
 			const cell = cut.first.cell;
@@ -1340,7 +1404,7 @@ export class MarkdownEditor {
 		// Nothing committed since the row came: the text before it, byte for byte.
 		const restored =
 			this.source === back.after
-				? this.commitSourceEdit({ ok: true, source: back.before, selection: this.selection })
+				? this.commitSourceEdit({ ok: true, source: back.before, selection: this.selection }, [], undefined, undefined, true)
 				: this.deleteBlockById(blockId);
 		if (!restored) return false;
 		this.focus.applyFocusOutcome({ mode: 'blockId', blockId: back.blockId, plain: { start: back.offset, end: back.offset } }, this.document.blocks);

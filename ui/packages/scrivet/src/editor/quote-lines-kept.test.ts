@@ -16,7 +16,8 @@ it.each([
 	['quote, marker line kept', '> one\n>\n> two', 'Blockquote', 0, '> one!\n>\n> two'],
 	['quote, lines after a marker line', '> one\n>\n> two\n> three', 'Blockquote', 0, '> one!\n>\n> two\n> three'],
 	['quote, a line broken by two spaces', '> one  \n> two\n> three', 'Blockquote', 0, '> one  \n> two!\n> three'],
-	['quote, lazy line', '> one\ntwo', 'Blockquote', 0, '> one!\ntwo'],
+	// Another reader would take the line below a quote into it: once the quote is written, a blank line parts them.
+	['quote, lazy line', '> one\ntwo', 'Blockquote', 0, '> one!\n\ntwo'],
 	['quote, deeper lines', '> one\n> > deep\n> > deeper', 'Blockquote', 1, '> one\n>\n> > deep!\n> > deeper'],
 	['quote inside a callout', '> [!note] Tip\n> > a\n> > b', 'Blockquote', 0, '> [!note] Tip\n> > a!\n> > b'],
 	['callout, first of two lines', '> [!note] Tip\n> first\n> second', 'Paragraph', 1, '> [!note] Tip\n> first!\n> second'],

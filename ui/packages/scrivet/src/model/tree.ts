@@ -256,6 +256,7 @@ export function deepCloneBlocks(blocks: EditorBlock[]): EditorBlock[] {
 	return blocks.map(deepCloneBlock);
 }
 
+/** Numbers the ordered items of one run of list items 1, 2, 3 … (a new data object where a number changes). */
 function renumberRun(list: EditorBlock[]): void {
 	let n = 0;
 	for (const b of list) {
@@ -335,6 +336,40 @@ export function copyTopLevelForEdit(blocks: EditorBlock[], touched: Iterable<num
 		if (near || runNeedsRenumber(blocks, a, b)) for (let k = a; k < b; k++) take(k);
 	}
 	return copy;
+}
+
+/**
+ * Renumbers the lists among a changed copy's children (a quote's, callout's or toggle's body, an
+ * item's own list): a run of items that was not one run of the old block's children (by id: an item
+ * taken out or moved, two lists joined, a new item) is numbered anew; a run kept whole keeps its
+ * numbers. The changed children's own lists in turn.
+ */
+export function renumberEditedChildLists(block: EditorBlock, oldBlock: EditorBlock | undefined): void {
+	const kids = block.children;
+	if (!kids) return;
+	const oldKids = oldBlock?.children ?? [];
+	const at = new Map<string, number>();
+	oldKids.forEach((c, k) => at.set(c.id, k));
+	const wasOneRun = (i: number, j: number) => {
+		const first = at.get(kids[i].id);
+		if (first === undefined) return false;
+		for (let k = i + 1; k < j; k++) if (at.get(kids[k].id) !== first + (k - i)) return false;
+		return listRunEnd(oldKids, first) >= first + (j - i);
+	};
+	let i = 0;
+	while (i < kids.length) {
+		if (kids[i].type !== 'listItem') {
+			i++;
+			continue;
+		}
+		const j = listRunEnd(kids, i);
+		if (!wasOneRun(i, j)) renumberRun(kids.slice(i, j));
+		i = j;
+	}
+	for (const c of kids) {
+		const was = at.has(c.id) ? oldKids[at.get(c.id)!] : undefined;
+		if (c !== was) renumberEditedChildLists(c, was);
+	}
 }
 
 function renumberNested(item: EditorBlock): void {

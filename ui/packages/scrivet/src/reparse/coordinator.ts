@@ -194,6 +194,8 @@ export class ReparseCoordinator {
 	sourceCharacterCount = 0;
 	current: MaterializedDocument | null = null;
 	lastMode: 'full' | 'block' | 'columnsRegion' | 'region' | 'reorder' | 'shared' = 'full';
+	/** Where the last reading's text differs from the one before, when the reading worked it out. */
+	lastChange: { start: number; oldEnd: number; newEnd: number } | null = null;
 
 	constructor(
 		private readonly onDocument: (doc: MaterializedDocument, previous: EditorBlock[]) => void = () => {},
@@ -392,6 +394,7 @@ export class ReparseCoordinator {
 		share: boolean
 	): MaterializedDocument {
 		this.warnings = cell;
+		this.lastChange = doc.source === source ? changed : null;
 		const materialized = { source: doc.source, fileName: doc.fileName, blocks: doc.blocks } as MaterializedDocument;
 		// The render list is made when first read, from the last one made (only a read-only editor draws from it).
 		const blocks = doc.blocks;

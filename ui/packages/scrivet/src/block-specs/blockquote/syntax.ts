@@ -396,7 +396,9 @@ function quoteLevelLines(block: EditorBlock, writeChild: (b: EditorBlock) => str
 			if (parts.length && !nextItem && !(lead && prev === null)) parts.push('');
 			if (!nextItem && c.type === 'listItem' && lastItem !== null && listsApartNeedsComment(lastItem, md)) parts.push(LISTS_APART_COMMENT, '');
 			parts.push(md);
-			lastItem = c.type === 'listItem' ? md : null;
+			// An empty paragraph (an item emptied and taken out of its list) is an empty row: blank elsewhere.
+			if (c.type === 'listItem') lastItem = md;
+			else if (!(c.type === 'paragraph' && md.trim() === '' && !c.children?.length)) lastItem = null;
 		}
 		prev = c;
 	}

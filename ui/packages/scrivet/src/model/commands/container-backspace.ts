@@ -1,7 +1,7 @@
 // Backspace at the start of a container body row, and in an empty container title.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlock, findBlockLocation } from '../tree';
+import { deepCloneBlock, findBlockLocation, renumberEditedChildLists } from '../tree';
 import { serializeEditorBlock, serializeTopLevelBlockSpan, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { blockDisplayPlain, blockquoteDisplayPlain } from '../display-plain';
 import { deleteBlockTransaction, setBlockInlines } from '../transactions/block-operations';
@@ -22,6 +22,8 @@ function joined(prev: string, cur: string): { text: string; at: number } {
 }
 
 function rewrite(source: string, top: EditorBlock, index: number, copy: EditorBlock, focus: FocusOutcome): ContainerBackspaceResult {
+	// A row taken from between two lists joins them: numbered as one list, as every reader reads it.
+	renumberEditedChildLists(copy, top);
 	const { start, end } = top.sourceRange;
 	const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
 	return { ok: true, transaction: { id: `container-backspace:${top.id}`, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: index };

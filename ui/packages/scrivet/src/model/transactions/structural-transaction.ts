@@ -2,7 +2,7 @@
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
 import { copyOfList, sameEnds } from '../moved-list';
-import { blockLocationAtPath, deepCloneBlock, findBlockLocation, listRunEnd, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
+import { blockLocationAtPath, deepCloneBlock, findBlockLocation, listRunEnd, normalizeListOrdinalsForest, renumberEditedChildLists, type BlockLocation } from '../tree';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { serializeListRegion } from '../../block-specs/list-item/syntax';
 import type { FocusOutcome } from '../../editor/focus-outcome';
@@ -202,7 +202,9 @@ export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorB
 /**
  * Renumbers the runs of list items that the edit touched (a run holding a copied or new block, or
  * old runs joined into one, as when the block between two lists goes); a run that was one run of the
- * old tree keeps its numbers, and its bytes.
+ * old tree keeps its numbers, and its bytes. The lists inside the changed blocks (a quote's, a
+ * callout's or a toggle's body, an item's own list) are judged the same way against the block of
+ * the same id in the old tree.
  */
 function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void {
 	// The shared ends hold only old blocks in whole runs: the runs to look at lie between them.
@@ -229,6 +231,9 @@ function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void
 		}
 		i = j;
 	}
+	const oldById = new Map<string, EditorBlock>();
+	for (let k = head; k < oldTop.length - tail; k++) oldById.set(oldTop[k].id, oldTop[k]);
+	for (let k = head; k < to; k++) if (!old.has(top[k])) renumberEditedChildLists(top[k], oldById.get(top[k].id));
 }
 
 /** Whether two top levels of one length hold the same ids; the very same blocks at both ends need no look. */
