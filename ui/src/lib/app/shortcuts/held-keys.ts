@@ -82,6 +82,8 @@ export function holdKeysUntil(event: KeyboardEvent, until: Promise<unknown>): vo
 	// A held key pressed again that waits once more keeps its place before the keys typed after it.
 	if (event === pressing) queue.unshift(initOf(event));
 	else queue.push(initOf(event));
+	// Held whole: the page's other listeners hear it when it is pressed again.
+	event.stopImmediatePropagation();
 	waitingFor = until;
 	if (draining) return;
 	draining = true;
