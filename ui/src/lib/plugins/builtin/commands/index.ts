@@ -30,7 +30,12 @@ type TableData = Pick<BuiltinCommand, (typeof TABLE_FIELDS)[number]>;
 
 /** One command: its table fields in `TABLE_FIELDS` order (null where absent), its children's ids, and what differs by platform. */
 export type CommandTableRow = [
-	...{ [K in keyof typeof TABLE_FIELDS]: TableData[(typeof TABLE_FIELDS)[K]] | null },
+	id: string,
+	label: string,
+	category: string | null,
+	icon: string | null,
+	contextKeys: BuiltinCommand['contextKeys'] | null,
+	shortcut: BuiltinCommand['shortcut'] | null,
 	children: string[] | null,
 	byPlatform: Partial<Record<ReturnType<BuiltinCommandHost['platform']>, Partial<TableData>>> | null
 ];
