@@ -441,7 +441,8 @@ export class CommandManager {
 		let text = this.#searchText.get(command);
 		if (text === undefined) {
 			text = searchJoin([command.label, command.description, command.category, ...(command.searchAliases ?? [])]);
-			this.#searchText.set(command, text);
+			// A command whose code is not in yet gains its description and aliases with it.
+			if (!command.codeLoading?.()) this.#searchText.set(command, text);
 		}
 		return text;
 	}

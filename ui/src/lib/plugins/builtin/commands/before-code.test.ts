@@ -50,6 +50,9 @@ describe('the built-in commands before their code is in', () => {
 		expect(commandBodies()).toBeNull();
 		const atStart = commands.getAvailableCommands(pane as unknown as PaneContext).map((c) => c.id);
 		expect(commands.searchCommands('new tab', pane as unknown as PaneContext).map((c) => c.id)).toEqual(['core.tab.new']);
+		pane.view.selectedPaths = ['/t/a.txt'];
+		expect(commands.searchCommands('other app', pane as unknown as PaneContext)).toEqual([]);
+		pane.view.selectedPaths = [];
 
 		// A key, and the keys typed after it, wait: nothing runs and no key reaches the page.
 		const heard: string[] = [];
@@ -83,6 +86,9 @@ describe('the built-in commands before their code is in', () => {
 		expect(items.find((i) => 'id' in i && i.id === 'core.file.pinFavorites')).toMatchObject({ type: 'submenu' });
 		await new Promise((resolve) => setTimeout(resolve, 20));
 		expect(host.calls.map((c) => c.name)).toEqual(['delete_files_cmd']);
+		// The search finds a command by the aliases its code gives, also after a search before it.
+		pane.view.selectedPaths = ['/t/a.txt'];
+		expect(commands.searchCommands('other app', pane as unknown as PaneContext).map((c) => c.id)).toEqual(['core.file.openWith']);
 		// Nothing the code offers for the same pane was missing at start.
 		pane.view.selectedPaths = [];
 		const withCode = commands.getAvailableCommands(pane as unknown as PaneContext).map((c) => c.id);
