@@ -10,7 +10,7 @@ import type { MenuItem } from 'brenmoor-ui';
 import { PluginManager } from '../../plugin-manager';
 import { getProviderRegistries } from '../../registries';
 import { builtinPlugins, registerBuiltinPlugins } from '../index';
-import { commandBodies } from './index';
+import { commandBodies, loadCommandBodies } from './index';
 import { fakeHost, fakePane, file, folder } from './test-support';
 
 const code = vi.hoisted(() => {
@@ -74,6 +74,8 @@ describe('the built-in commands before their code is in', () => {
 		expect([pane.view.selectedPaths, host.calls, next.mock.calls.length, menus.open.mock.calls.length]).toEqual([[], [], 0, 0]);
 
 		code.release();
+		// Loading the code takes its time on a busy machine; what it then runs follows within tasks.
+		await loadCommandBodies();
 		// Select All, the next action, then Move to Trash of all three, each once; the run and the menu follow the code.
 		await expect.poll(() => host.calls.map((c) => c.name)).toEqual(['delete_files_cmd']);
 		expect(host.calls[0].args).toEqual({ paths: ['/t/a.txt', '/t/b.txt', '/t/docs'] });
