@@ -3,6 +3,7 @@ import { SystemIcons, type ToastOptions } from 'brenmoor-ui';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PaneContext } from '$lib/layout';
 import type { ShortcutRegistration } from '../shortcuts/shortcut-manager';
+import { holdKeysUntil } from '../shortcuts/held-keys';
 import { CommandRegistry, flattenCommands, getCommandRegistry, resetCommandRegistry } from './command-registry';
 import {
 	allRequiredContextKeysActive,
@@ -342,6 +343,16 @@ export class CommandManager {
 	}
 
 	async #dispatch(command: Command, ctx: CommandContext): Promise<boolean> {
+		const loading = command.codeLoading?.();
+		if (loading) {
+			try {
+				await loading;
+			} catch (err) {
+				console.error(`Command "${command.id}" could not load`, err);
+				this.#host.toasts?.error?.(failureText(err, command.label));
+				return false;
+			}
+		}
 		if (!isCommandAvailable(command, ctx) || isDisabled(command, ctx)) return false;
 		try {
 			await command.action(ctx);
@@ -388,8 +399,13 @@ export class CommandManager {
 		const required = requiredContextKeys(command);
 		return {
 			id: commandShortcutId(providerId, command.id),
-			label: command.label,
-			description: command.description,
+			// Read from the command: a command registered before its code is in gains its description then.
+			get label() {
+				return command.label;
+			},
+			get description() {
+				return command.description;
+			},
 			defaults: shortcut.defaults,
 			section: command.category ?? DEFAULT_SHORTCUT_SECTION,
 			subsection: providerId,
@@ -411,7 +427,11 @@ export class CommandManager {
 				return true;
 			},
 			// A key acts on the shown tab: with no folder tab shown, never on the one behind it.
-			handler: () => {
+			handler: (event) => {
+				// Until the command's code is in, the key and those after it wait for it and are then
+				// pressed again, so the code's own availability decides which command takes them.
+				const loading = command.codeLoading?.();
+				if (loading) return holdKeysUntil(event, loading);
 				void this.executeWithContext(command.id, this.getContextFresh(this.#host.activeExplorerPane?.()));
 			}
 		};
@@ -421,7 +441,8 @@ export class CommandManager {
 		let text = this.#searchText.get(command);
 		if (text === undefined) {
 			text = searchJoin([command.label, command.description, command.category, ...(command.searchAliases ?? [])]);
-			this.#searchText.set(command, text);
+			// A command whose code is not in yet gains its description and aliases with it.
+			if (!command.codeLoading?.()) this.#searchText.set(command, text);
 		}
 		return text;
 	}

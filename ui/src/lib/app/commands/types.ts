@@ -127,6 +127,8 @@ export interface Command {
 	children?: Command[];
 	submenuItems?: (ctx: CommandContext) => MenuItem[];
 	renderSnippet?: (ctx: CommandContext) => Snippet;
+	/** While the command's code is still loading, the promise of it: a run waits for it and a key for it is held. */
+	codeLoading?: () => Promise<unknown> | null;
 }
 
 export interface CommandProvider {

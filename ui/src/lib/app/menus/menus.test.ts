@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { MenuItem } from 'brenmoor-ui';
-import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
+import { builtinCommandProviders } from '$lib/plugins/builtin/commands/providers';
 import { fakeHost, fakePane, file, folder } from '$lib/plugins/builtin/commands/test-support';
 import { sourceOver } from '$lib/plugins/builtin/commands/test-support';
 import type { BuiltinCommand, BuiltinCommandProvider } from '$lib/plugins/builtin/commands/types';

@@ -1,6 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
-import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
+import { loadCommandBodies } from '$lib/plugins/builtin/commands/bodies.svelte';
+import { builtinCommandProviders } from '$lib/plugins/builtin/commands/providers';
 import { fakeHost, fakePane, file, folder, sourceOver } from '$lib/plugins/builtin/commands/test-support';
 import type { AppPlatform } from '$lib/app/platform';
 import { syntheticPathFileEntry } from '../navigator/navigator-menus';
@@ -31,6 +32,11 @@ function env(hidden: string[] = [], path = '/t', platform: AppPlatform = 'linux'
 
 const shape = (items: MenuItem[]) => items.map((i) => (i.type === 'separator' ? '—' : 'id' in i ? i.id : i.type));
 const find = <T extends MenuItem>(items: MenuItem[], id: string) => items.find((i) => 'id' in i && i.id === id) as T | undefined;
+
+// The menus are built by the commands' code.
+beforeAll(async () => {
+	await loadCommandBodies();
+});
 
 describe('file context menu', () => {
 	it('composes a folder’s menu with the pin and New submenus in catalogue order', () => {

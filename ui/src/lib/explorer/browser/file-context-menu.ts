@@ -5,9 +5,8 @@ import { errorMessage } from '$lib/app/error';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
 import type { CommandSource } from '$lib/app/menus/command-source';
 import { buildContextMenuCatalog, projectVisibleContextMenuItems } from '$lib/app/menus/context-menu-catalog';
-import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-commands';
+import { commandBodies, loadCommandBodies } from '$lib/plugins/builtin/commands/bodies.svelte';
 import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
-import { buildNewItemContextSubmenu } from '$lib/plugins/builtin/commands/new-item-commands';
 import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
 import { withTargetSpecificRenameLabel } from '../navigator/navigator-menus';
 import {
@@ -79,6 +78,18 @@ const NO_OPEN_WITH: MenuItem[] = [{ type: 'label', label: 'No applications found
 
 const indexOfId = (items: MenuItem[], ...ids: string[]) => items.findIndex((i) => 'id' in i && ids.includes(i.id));
 
+/**
+ * A menu asked for before the commands' code is in opens once it is (its rows are judged by that code):
+ * true when it was put off so.
+ */
+function openedOnceCommandsLoad(event: MouseEvent, open: () => unknown): boolean {
+	if (commandBodies()) return false;
+	event.preventDefault();
+	void loadCommandBodies().then(open, (err: unknown) => console.error('The file menu could not load its commands', err));
+	return true;
+}
+
+/** Builds a file menu; the commands' code must be in (`loadCommandBodies`). */
 export function buildFileContextMenu(
 	env: FileMenuEnvironment,
 	entry: FileEntry,
@@ -88,7 +99,8 @@ export function buildFileContextMenu(
 	anchor: EditPropertyAnchor = { x: 0, y: 0 }
 ): MenuItem[] {
 	const pane = originPane ?? env.activePane();
-	if (!pane) return [];
+	const bodies = commandBodies();
+	if (!pane || !bodies) return [];
 	let items = buildCommandMenuItems(env.commands, pane, entry, targets);
 	const editPane = explorerOf(pane) as Partial<EditPropertyPane> | undefined;
 	const editProperty = editPane?.workspaceManager && editPane.toastError ? buildEditPropertySubmenu(editPane as EditPropertyPane, targets, anchor) : null;
@@ -102,11 +114,11 @@ export function buildFileContextMenu(
 	}
 	if (single && !isParentEntry(single) && (single.is_file || single.is_dir)) {
 		const pin = indexOfId(items, 'core.file.pinFavorites');
-		if (pin >= 0) items[pin] = buildPinToFavoritesSubmenu(env.commandHost, single);
+		if (pin >= 0) items[pin] = bodies.buildPinToFavoritesSubmenu(env.commandHost, single);
 	}
 	if (single && single.is_dir && !isParentEntry(single)) {
 		const at = indexOfId(items, 'core.file.pinFavorites', 'core.file.unpinFavorites');
-		items.splice(at + 1, 0, buildNewItemContextSubmenu(pane, single.path));
+		items.splice(at + 1, 0, bodies.buildNewItemContextSubmenu(pane, single.path));
 	}
 	return withTargetSpecificRenameLabel(orderContextMenuItems(env, items), !!single?.is_dir);
 }
@@ -134,6 +146,7 @@ export function openContextMenu(
 ): boolean {
 	event.preventDefault();
 	if (!env) return false;
+	if (openedOnceCommandsLoad(event, () => openContextMenu(event, entry, menus, originPane, env))) return true;
 	const pane = asPane(originPane) ?? env.activePane();
 	const targets = menuTargets(pane, entry);
 	const { clientX: x, clientY: y } = event;
@@ -180,7 +193,12 @@ export function openEmptySpaceContextMenu(
 	env: FileMenuEnvironment | null = environment
 ): boolean {
 	if (event.defaultPrevented || !env || !folderPath) return false;
+	return openEmptySpaceMenu(event, folderPath, menus, originPane, env);
+}
+
+function openEmptySpaceMenu(event: MouseEvent, folderPath: string, menus: MenuOpener, originPane: unknown, env: FileMenuEnvironment): boolean {
 	event.preventDefault();
+	if (openedOnceCommandsLoad(event, () => openEmptySpaceMenu(event, folderPath, menus, originPane, env))) return true;
 	const folder = folderEntryFor(folderPath);
 	const items = buildFileContextMenu(env, folder, [folder], asPane(originPane) ?? env.activePane());
 	if (items.length === 0) return false;
@@ -219,6 +237,7 @@ export function openPathContextMenu(
 	env: FileMenuEnvironment | null = environment
 ): boolean {
 	event.preventDefault();
+	if (env && openedOnceCommandsLoad(event, () => openPathContextMenu(event, entry, menus, options, env))) return true;
 	const pane = asPane(options.originPane) ?? env?.activePane() ?? env?.inspectorPane?.();
 	const fileItems = env && pane ? buildFileContextMenu(env, entry, [entry], pane) : [];
 	const items = options.compose ? options.compose(fileItems) : mergeHostItems(options.hostItems ?? [], fileItems);

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
 import { authorCommandProvider } from './author-commands';
-import { builtinCommandProviders } from './index';
+import { builtinCommandProviders } from './providers';
 import { fakeHost } from './test-support';
 
 describe('the content author command', () => {

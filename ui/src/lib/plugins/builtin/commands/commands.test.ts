@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
-import { builtinCommandProviders } from './index';
+import { builtinCommandProviders } from './providers';
 import { fakeHost, fakePane, fakeWorkspace, file, folder, parentRow, sourceOver, type FakeHost, type FakePane } from './test-support';
 import type { BuiltinCommandContext } from './types';
 

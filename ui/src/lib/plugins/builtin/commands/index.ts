@@ -1,24 +1,18 @@
-// The built-in commands plug-in: every built-in command provider, in registration order.
+// The built-in commands plug-in. Each command is registered from its row of the commands' table (id,
+// label, category, context keys, shortcut, placements), so menus, keys and the command bar know it from
+// the start; what it does and when it applies come from the commands' code once that is in, read through
+// the same command objects. Until then a run waits for the code and a key is held (see the command manager).
 import type { QuorexPlugin } from '../../types';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
-import { archiveCommandProvider } from './archive-commands';
-import { authorCommandProvider } from './author-commands';
-import { clipboardCommandProvider } from './clipboard-commands';
-import { commandBarCommandProvider } from './command-bar-commands';
-import { debugCommandProvider } from './debug-commands';
-import { fileCommandProvider } from './file-commands';
-import { folderCommandProvider } from './folder-commands';
-import { helpCommandProvider } from './help-commands';
+import { flattenCommands } from '$lib/app/commands/command-registry';
+import { commandBodies, loadCommandBodies } from './bodies.svelte';
+import TABLE from './command-table.json';
 import type { BuiltinCommandHost } from './host';
-import { navigationCommandProvider } from './navigation-commands';
-import { newItemCommandProvider } from './new-item-commands';
-import { panelCommandProvider } from './panel-commands';
-import { searchCommandProvider } from './search-commands';
-import { selectionCommandProvider } from './selection-commands';
-import { settingsCommandProvider } from './settings-commands';
-import { tabCommandProvider } from './tab-commands';
-import type { BuiltinCommandProvider } from './types';
+import type { BuiltinCommand, BuiltinCommandProvider } from './types';
 import {
+	GENERAL_OPTIONS_PROVIDER_ID,
+	SORT_FILTER_PROVIDER_ID,
+	VIEW_CONFIGURATION_PROVIDER_ID,
 	VIEW_PROVIDER_ID,
 	generalOptionsCommandProvider,
 	sortFilterCommandProvider,
@@ -26,40 +20,118 @@ import {
 	viewCommands,
 	viewConfigurationCommandProvider
 } from './view-commands';
-import { windowCommandProvider } from './window-commands';
-import { workspaceCommandProvider } from './workspace-commands';
-import { networkCommandProvider } from '$lib/explorer/network/network-commands';
-import { webBrowserCommandsProvider } from '$lib/web-browser/web-browser-plugin';
 
 export const BUILTIN_COMMANDS_PLUGIN_ID = 'quorex.builtin-commands';
 
-/** Providers in the catalogue's order; the ones other features bring join them there. */
-export function builtinCommandProviders(host: BuiltinCommandHost): BuiltinCommandProvider[] {
-	return [
-		tabCommandProvider(host),
-		panelCommandProvider(host),
-		windowCommandProvider(host),
-		navigationCommandProvider(host),
-		clipboardCommandProvider(host),
-		fileCommandProvider(host),
-		viewCommandProvider(host),
-		sortFilterCommandProvider(host),
-		viewConfigurationCommandProvider(host),
-		generalOptionsCommandProvider(host),
-		searchCommandProvider(host),
-		settingsCommandProvider(host),
-		helpCommandProvider(host),
-		webBrowserCommandsProvider(),
-		newItemCommandProvider(host),
-		workspaceCommandProvider(host),
-		archiveCommandProvider(host),
-		folderCommandProvider(host),
-		selectionCommandProvider(host),
-		debugCommandProvider(host),
-		...(isDevelopmentBuild ? [authorCommandProvider(host)] : []),
-		...(host.openConnectToServer ? [networkCommandProvider(host.openConnectToServer)] : []),
-		commandBarCommandProvider(host)
-	];
+/** What the table gives of a command; the rest comes from the command's code once it is in. */
+export const TABLE_FIELDS = ['id', 'label', 'category', 'icon', 'contextKeys', 'shortcut'] as const;
+
+type TableData = Pick<BuiltinCommand, (typeof TABLE_FIELDS)[number]>;
+
+/** One command: its table fields in `TABLE_FIELDS` order (null where absent), its children's ids, and what differs by platform. */
+export type CommandTableRow = [
+	id: string,
+	label: string,
+	category: string | null,
+	icon: string | null,
+	contextKeys: BuiltinCommand['contextKeys'] | null,
+	shortcut: BuiltinCommand['shortcut'] | null,
+	children: string[] | null,
+	byPlatform: Partial<Record<ReturnType<BuiltinCommandHost['platform']>, Partial<TableData>>> | null
+];
+
+/** One provider in registration order; a provider without `commands` is built here, not from the table. */
+export interface ProviderTableRow {
+	id: string;
+	name: string;
+	/** Registered only in a development build, or only where shares can be mounted. */
+	requires?: 'development' | 'connectToServer';
+	/** The top-level commands; absent, every command is one. */
+	roots?: string[];
+	commands?: CommandTableRow[];
+}
+
+export const COMMAND_TABLE = TABLE as unknown as ProviderTableRow[];
+
+/** The fields read from a command's code once it is in (undefined until then). */
+export const CODE_FIELDS = [
+	'description',
+	'tooltip',
+	'when',
+	'disabled',
+	'presentation',
+	'action',
+	'toastData',
+	'defaultPlacements',
+	'searchAliases',
+	'menuGroup',
+	'submenuItems',
+	'renderSnippet'
+] as const;
+
+/** The view providers follow the registered views, so they are built in the first screen's code. */
+const BUILT_HERE: Record<string, (host: BuiltinCommandHost) => BuiltinCommandProvider> = {
+	[VIEW_PROVIDER_ID]: viewCommandProvider,
+	[SORT_FILTER_PROVIDER_ID]: sortFilterCommandProvider,
+	[VIEW_CONFIGURATION_PROVIDER_ID]: viewConfigurationCommandProvider,
+	[GENERAL_OPTIONS_PROVIDER_ID]: generalOptionsCommandProvider
+};
+
+function applies(row: ProviderTableRow, host: BuiltinCommandHost, development: boolean): boolean {
+	if (row.requires === 'development') return development;
+	if (row.requires === 'connectToServer') return host.openConnectToServer !== undefined;
+	return true;
+}
+
+/** The command objects of one provider's rows; the code's command of the same id answers for them once loaded. */
+function tableCommands(row: ProviderTableRow, host: BuiltinCommandHost, real: (id: string) => BuiltinCommand | undefined): BuiltinCommand[] {
+	const rows = new Map((row.commands ?? []).map((c) => [c[0], c]));
+	const made = new Map<string, BuiltinCommand>();
+	const make = (id: string): BuiltinCommand => {
+		const known = made.get(id);
+		if (known) return known;
+		const values = rows.get(id)!;
+		const [children, byPlatform] = values.slice(TABLE_FIELDS.length) as [string[] | null, CommandTableRow[7]];
+		const command = {} as BuiltinCommand;
+		TABLE_FIELDS.forEach((field, i) => {
+			if (values[i] !== null) Object.assign(command, { [field]: values[i] });
+		});
+		Object.assign(command, byPlatform?.[host.platform()]);
+		made.set(id, command);
+		if (children) command.children = children.map(make);
+		for (const field of CODE_FIELDS) {
+			// A caller that runs the action itself waits for the code too.
+			const get =
+				field === 'action'
+					? () => real(id)?.action ?? ((ctx: Parameters<BuiltinCommand['action']>[0]) => loadCommandBodies().then(() => real(id)?.action(ctx)))
+					: () => real(id)?.[field];
+			Object.defineProperty(command, field, { enumerable: true, get });
+		}
+		command.codeLoading = () => (commandBodies() ? null : loadCommandBodies());
+		return command;
+	};
+	return (row.roots ?? (row.commands ?? []).map((c) => c[0])).map(make);
+}
+
+/** Providers in the catalogue's order, as the table gives them. */
+export function builtinCommandProviders(host: BuiltinCommandHost, development = isDevelopmentBuild): BuiltinCommandProvider[] {
+	let byId: Map<string, BuiltinCommand> | null = null;
+	const real = (id: string) => {
+		const bodies = commandBodies();
+		if (!bodies) return undefined;
+		byId ??= new Map(
+			flattenCommands(
+				bodies
+					.builtinCommandProviders(host, development)
+					.filter((p) => !(p.id in BUILT_HERE))
+					.flatMap((p) => p.commands)
+			).map((c) => [c.id, c])
+		);
+		return byId.get(id);
+	};
+	return COMMAND_TABLE.filter((row) => applies(row, host, development)).map((row) =>
+		row.commands ? { type: 'command', id: row.id, name: row.name, commands: tableCommands(row, host, real) } : BUILT_HERE[row.id](host)
+	);
 }
 
 /** Re-reads the view registry into the View Commands provider, so every registered view has its command. */
@@ -79,4 +151,5 @@ export function builtinCommandsPlugin(host: BuiltinCommandHost): QuorexPlugin {
 	};
 }
 
+export { commandBodies, loadCommandBodies } from './bodies.svelte';
 export type { BuiltinCommandHost } from './host';

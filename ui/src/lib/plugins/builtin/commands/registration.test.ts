@@ -7,6 +7,7 @@ import type { PaneContext } from '$lib/layout';
 import { PluginManager } from '../../plugin-manager';
 import { getProviderRegistries } from '../../registries';
 import { builtinPlugins, registerBuiltinPlugins } from '../index';
+import { loadCommandBodies } from './index';
 import { fakeHost, fakePane, file, folder } from './test-support';
 
 async function registered() {
@@ -18,6 +19,7 @@ async function registered() {
 	// Only the commands plug-in: the modules plug-in fills the page-wide registries.
 	const commandPlugins = builtinPlugins(host).filter((p) => p.id === 'quorex.builtin-commands');
 	await registerBuiltinPlugins(plugins, { commandHost: host }, commandPlugins);
+	await loadCommandBodies();
 	return { pane, host, shortcuts, commands };
 }
 

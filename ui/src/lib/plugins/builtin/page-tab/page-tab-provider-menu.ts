@@ -3,7 +3,7 @@ import { getCore } from '$lib/app/core.svelte';
 import { paneSelectedFiles } from '$lib/app/commands/command-context.helpers';
 import { getLeafName } from 'brenmoor-ui';
 import type { FileEntry } from '$lib/explorer/file-entry';
-import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-commands';
+import { commandBodies, loadCommandBodies } from '$lib/plugins/builtin/commands/bodies.svelte';
 import { parentPath } from '$lib/workspace/interface/cell-keys';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import type { DirectoryHeaderPreferences } from '$lib/page-presentation/directory-header-preferences.svelte';
@@ -19,7 +19,13 @@ function menuHost(): PageTabMenuHost | null {
 			pinSubmenu: (file) => {
 				const host = core.commandHost;
 				if (!host?.favorites) return null;
-				return buildPinToFavoritesSubmenu(host, { name: getLeafName(file.path), path: file.path, is_file: !file.is_dir, is_dir: file.is_dir } as FileEntry);
+				const bodies = commandBodies();
+				// The window's tab bars wait for the commands' code; a menu asked for sooner has no pin rows.
+				if (!bodies) {
+					void loadCommandBodies().catch(() => {});
+					return null;
+				}
+				return bodies.buildPinToFavoritesSubmenu(host, { name: getLeafName(file.path), path: file.path, is_file: !file.is_dir, is_dir: file.is_dir } as FileEntry);
 			},
 			headers: core.features.directoryHeaderPreferences as DirectoryHeaderPreferences | undefined,
 			openFolderTab: (path) => void (core.center as { openFolderTab?(p: string): Promise<unknown> } | null)?.openFolderTab?.(path)
