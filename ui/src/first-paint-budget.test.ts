@@ -74,7 +74,13 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The audio player is made on its first use, and the tutorials' catalogue loads beside the start.
 	['the audio player', (c) => !!c.src?.endsWith('src/lib/audio/audio-setup.ts'), 'widgetExpanded'],
 	['the tutorial catalogue', (c) => !!c.src?.endsWith('tutorials/load-tutorials.ts'), TUTORIAL_TEXT],
-	['the bulk rename flow', (c) => !!c.src?.endsWith('bulk-rename/open-bulk-rename.ts'), 'core.file.bulkRename.undo.toast']
+	['the bulk rename flow', (c) => !!c.src?.endsWith('bulk-rename/open-bulk-rename.ts'), 'core.file.bulkRename.undo.toast'],
+	// The file menus, the Details header's column menu, an empty group's actions and the drop and paste
+	// transfer load with their first use.
+	['the file context menus', (c) => !!c.src?.endsWith('explorer/browser/file-context-menu.ts'), 'Looking for applications…'],
+	["the Details header's column menu", (c) => !!c.src?.endsWith('views/details/details-column-menu.ts'), 'Wrap column'],
+	["an empty group's actions", (c) => !!c.src?.endsWith('layout/view/CenterEmptyGroup.svelte'), 'center-empty-group__text'],
+	['the drop and paste transfer', (c) => !!c.src?.endsWith('drag-drop/drop-execution.ts')]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
