@@ -39,6 +39,7 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 
 const PREVIEW_ORDER = '"quorex.steam-game","quorex.workspace-folder"';
 const PICOMATCH_TEXT = 'Expected pattern to be a non-empty string';
+const NETWORK_DRIVE_ICON = 'mdi:folder-network-outline';
 const TUTORIAL_TEXT = "An Explorer tab shows one folder's files.";
 const chunkHolds = (chunk: ManifestChunk, text: string) => existsSync(path.join(BUILD, chunk.file)) && readFileSync(path.join(BUILD, chunk.file), 'utf8').includes(text);
 
@@ -78,9 +79,14 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The file menus, the Details header's column menu, an empty group's actions and the drop and paste
 	// transfer load with their first use.
 	['the file context menus', (c) => !!c.src?.endsWith('explorer/browser/file-context-menu.ts'), 'Looking for applications…'],
-	["the Details header's column menu", (c) => !!c.src?.endsWith('views/details/details-column-menu.ts'), 'Wrap column'],
+	// The column menu's chunk names no source (its module only gathers others' exports), so it goes by its name.
+	["the Details header's column menu", (c) => c.name === 'details-column-menu' || !!c.src?.endsWith('views/details/details-column-menu.ts'), 'Wrap column'],
 	["an empty group's actions", (c) => !!c.src?.endsWith('layout/view/CenterEmptyGroup.svelte'), 'center-empty-group__text'],
-	['the drop and paste transfer', (c) => !!c.src?.endsWith('drag-drop/drop-execution.ts')]
+	['the drop and paste transfer', (c) => !!c.src?.endsWith('drag-drop/drop-execution.ts')],
+	// The rows draw a cloud folder's icon without the tabs' and crumbs' folder identities, whose drive
+	// icons come with them; a dock tab's middle click closes it without the Navigator's menus.
+	["the tabs' and crumbs' folder identities", (c) => chunkHolds(c, NETWORK_DRIVE_ICON), NETWORK_DRIVE_ICON],
+	["the Navigator's menus", (c) => chunkHolds(c, 'Move to Group'), 'Move to Group']
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
