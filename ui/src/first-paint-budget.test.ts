@@ -86,7 +86,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The rows draw a cloud folder's icon without the tabs' and crumbs' folder identities, whose drive
 	// icons come with them; a dock tab's middle click closes it without the Navigator's menus.
 	["the tabs' and crumbs' folder identities", (c) => chunkHolds(c, NETWORK_DRIVE_ICON), NETWORK_DRIVE_ICON],
-	["the Navigator's menus", (c) => chunkHolds(c, 'Move to Group'), 'Move to Group']
+	["the Navigator's menus", (c) => chunkHolds(c, 'Move to Group'), 'Move to Group'],
+	// The window's dialog, popover and tooltip hosts load after the first rows, or with the first one asked for.
+	["the dialogs', popovers' and tooltips' hosts", (c) => !!c.src && /overlay\/(Modal|Popover|Tooltip)Overlay\.svelte$/.test(c.src)]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
