@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (1.00 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use. */
-const FIRST_PAINT_SCRIPT_BUDGET = 1_004_400;
+/** Decoded bytes of the script before the first rows (0.97 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use; so do the file menus, the Details header's column menu, an empty group's actions and the drop and paste transfer; the dialogs', popovers' and tooltips' hosts load after the first rows or with the first one asked for; the rows draw a cloud folder's icon without the folder identities of tabs and crumbs. */
+const FIRST_PAINT_SCRIPT_BUDGET = 969_400;
 
 interface ManifestChunk {
 	file: string;
@@ -78,8 +78,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['the bulk rename flow', (c) => !!c.src?.endsWith('bulk-rename/open-bulk-rename.ts'), 'core.file.bulkRename.undo.toast'],
 	// The file menus, the Details header's column menu, an empty group's actions and the drop and paste
 	// transfer load with their first use.
-	['the file context menus', (c) => !!c.src?.endsWith('explorer/browser/file-context-menu.ts'), 'Looking for applications…'],
-	// The column menu's chunk names no source (its module only gathers others' exports), so it goes by its name.
+	// Their chunks may name no source (shared with lazily drawn views, or only gathering others' exports),
+	// so they go by their names too.
+	['the file context menus', (c) => c.name === 'file-context-menu' || !!c.src?.endsWith('explorer/browser/file-context-menu.ts'), 'Looking for applications…'],
 	["the Details header's column menu", (c) => c.name === 'details-column-menu' || !!c.src?.endsWith('views/details/details-column-menu.ts'), 'Wrap column'],
 	["an empty group's actions", (c) => !!c.src?.endsWith('layout/view/CenterEmptyGroup.svelte'), 'center-empty-group__text'],
 	['the drop and paste transfer', (c) => !!c.src?.endsWith('drag-drop/drop-execution.ts')],
