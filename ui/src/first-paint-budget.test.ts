@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (0.99 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use; the built-in commands register from their table and their code loads after the first rows. */
-const FIRST_PAINT_SCRIPT_BUDGET = 990_800;
+/** Decoded bytes of the script before the first rows (0.96 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use; so do the file menus, the Details header's column menu, an empty group's actions and the drop and paste transfer; the dialogs', popovers' and tooltips' hosts load after the first rows or with the first one asked for; the rows draw a cloud folder's icon without the folder identities of tabs and crumbs, and the thumbnail queue loads with its first use; the built-in commands register from their table and their code loads after the first rows. */
+const FIRST_PAINT_SCRIPT_BUDGET = 950_000;
 
 interface ManifestChunk {
 	file: string;
@@ -39,6 +39,7 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 
 const PREVIEW_ORDER = '"quorex.steam-game","quorex.workspace-folder"';
 const PICOMATCH_TEXT = 'Expected pattern to be a non-empty string';
+const NETWORK_DRIVE_ICON = 'mdi:folder-network-outline';
 const TUTORIAL_TEXT = "An Explorer tab shows one folder's files.";
 const chunkHolds = (chunk: ManifestChunk, text: string) => existsSync(path.join(BUILD, chunk.file)) && readFileSync(path.join(BUILD, chunk.file), 'utf8').includes(text);
 
@@ -76,7 +77,23 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['the tutorial catalogue', (c) => !!c.src?.endsWith('tutorials/load-tutorials.ts'), TUTORIAL_TEXT],
 	['the bulk rename flow', (c) => !!c.src?.endsWith('bulk-rename/open-bulk-rename.ts'), 'core.file.bulkRename.undo.toast'],
 	// The built-in commands' code; its descriptions are not in their table.
-	["the built-in commands' code", (c) => !!c.src?.endsWith('plugins/builtin/commands/providers.ts'), 'Switch to the next tab']
+	["the built-in commands' code", (c) => !!c.src?.endsWith('plugins/builtin/commands/providers.ts'), 'Switch to the next tab'],
+	// The file menus, the Details header's column menu, an empty group's actions and the drop and paste
+	// transfer load with their first use.
+	// Their chunks may name no source (shared with lazily drawn views, or only gathering others' exports),
+	// so they go by their names too.
+	['the file context menus', (c) => c.name === 'file-context-menu' || !!c.src?.endsWith('explorer/browser/file-context-menu.ts'), 'Looking for applications…'],
+	["the Details header's column menu", (c) => c.name === 'details-column-menu' || !!c.src?.endsWith('views/details/details-column-menu.ts'), 'Wrap column'],
+	["an empty group's actions", (c) => !!c.src?.endsWith('layout/view/CenterEmptyGroup.svelte'), 'center-empty-group__text'],
+	['the drop and paste transfer', (c) => !!c.src?.endsWith('drag-drop/drop-execution.ts')],
+	// The rows draw a cloud folder's icon without the tabs' and crumbs' folder identities, whose drive
+	// icons come with them; a dock tab's middle click closes it without the Navigator's menus.
+	["the tabs' and crumbs' folder identities", (c) => chunkHolds(c, NETWORK_DRIVE_ICON), NETWORK_DRIVE_ICON],
+	["the Navigator's menus", (c) => chunkHolds(c, 'Move to Group'), 'Move to Group'],
+	// The window's dialog, popover and tooltip hosts load after the first rows, or with the first one asked for.
+	["the dialogs', popovers' and tooltips' hosts", (c) => !!c.src && /overlay\/(Modal|Popover|Tooltip)Overlay\.svelte$/.test(c.src)],
+	// The thumbnail queue loads with the first thumbnail or icon asked for, or the first folder left.
+	['the thumbnail queue', (c) => c.name === 'thumbnail-service' || !!c.src?.endsWith('preview/services/thumbnail-service.ts'), 'Thumbnail generation aborted']
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));

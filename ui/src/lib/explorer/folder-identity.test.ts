@@ -2,9 +2,9 @@
 import { describe, expect, it } from 'vitest';
 import { QrxIcons, SystemIcons } from 'brenmoor-ui';
 import { driveIcon } from './navigator/locations';
+import { cloudRootListingIcon } from './cloud-root-icon';
 import {
 	cloudLocationTabBadge,
-	cloudRootListingIcon,
 	colorTokenVar,
 	isNavigatorColorToken,
 	explorerTabIdentity,

@@ -117,19 +117,6 @@ export function cloudLocationTabBadge(
 	return icon === tabIcon ? null : { icon, label: location.label };
 }
 
-/**
- * The provider icon for a listing row that is exactly a cloud location's folder; none otherwise, so the
- * row keeps its normal folder icon.
- */
-export function cloudRootListingIcon(
-	entry: { path: string; is_dir?: boolean },
-	locations: readonly IdentityCloudLocation[] | undefined
-): string | undefined {
-	if (!entry.is_dir || !locations) return undefined;
-	const location = locations.find((c) => samePath(c.path, entry.path));
-	return location ? cloudProviderIcon(location) : undefined;
-}
-
 export const NAVIGATOR_COLOR_TOKENS = OPTION_THEME_COLORS;
 export type NavigatorColorToken = (typeof NAVIGATOR_COLOR_TOKENS)[number];
 

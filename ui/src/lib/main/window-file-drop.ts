@@ -1,6 +1,6 @@
 // Files dropped onto the window from other programs, as the shell reports them.
 import type { ToastOptions } from 'brenmoor-ui';
-import { dropFailureToast } from '$lib/explorer/drag-drop/drop-execution';
+import { dropFailureToast } from '$lib/explorer/drag-drop/drop-messages';
 import type { FileOperation } from '$lib/explorer/clipboard/clipboard-service.svelte';
 
 export interface DragPosition {

@@ -12,9 +12,9 @@ import {
 	menuTargets,
 	mergeHostItems,
 	openContextMenu,
-	openEmptySpaceContextMenu,
-	type FileMenuEnvironment
+	openEmptySpaceContextMenu
 } from './file-context-menu';
+import type { FileMenuEnvironment } from './file-menu-environment';
 
 function env(hidden: string[] = [], path = '/t', platform: AppPlatform = 'linux') {
 	const files = [file('a.txt'), file('b.txt'), folder('docs')];

@@ -3,7 +3,7 @@ import { getLeafName, type MenuItem } from 'brenmoor-ui';
 import { buildEditPropertySubmenu, type EditPropertyAnchor, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
 import { errorMessage } from '$lib/app/error';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
-import type { CommandSource } from '$lib/app/menus/command-source';
+import { fileMenuEnvironment, type FileMenuEnvironment } from './file-menu-environment';
 import { buildContextMenuCatalog, projectVisibleContextMenuItems } from '$lib/app/menus/context-menu-catalog';
 import { commandBodies, loadCommandBodies } from '$lib/plugins/builtin/commands/bodies.svelte';
 import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
@@ -38,24 +38,6 @@ export interface OpenWithRows {
 	closeMenu: () => void;
 	pendingRows?: () => MenuItem[];
 }
-
-export interface FileMenuEnvironment {
-	commands: CommandSource;
-	commandHost: BuiltinCommandHost;
-	hiddenKeys(): readonly string[];
-	activePane(): CommandPane | undefined;
-	/** The pane of the most recently used explorer tab. */
-	inspectorPane?(): CommandPane | undefined;
-}
-
-let environment: FileMenuEnvironment | null = null;
-
-/** Set once by the window when its command manager is in place. */
-export function provideFileMenuEnvironment(env: FileMenuEnvironment | null): void {
-	environment = env;
-}
-
-export const fileMenuEnvironment = () => environment;
 
 /** Orders composed items by the catalogue of the registered commands and drops the hidden ones. */
 export function orderContextMenuItems(env: FileMenuEnvironment, items: MenuItem[]): MenuItem[] {
@@ -142,7 +124,7 @@ export function openContextMenu(
 	entry: FileEntry,
 	menus: MenuOpener,
 	originPane?: unknown,
-	env: FileMenuEnvironment | null = environment
+	env: FileMenuEnvironment | null = fileMenuEnvironment()
 ): boolean {
 	event.preventDefault();
 	if (!env) return false;
@@ -190,7 +172,7 @@ export function openEmptySpaceContextMenu(
 	folderPath: string,
 	menus: MenuOpener,
 	originPane?: unknown,
-	env: FileMenuEnvironment | null = environment
+	env: FileMenuEnvironment | null = fileMenuEnvironment()
 ): boolean {
 	if (event.defaultPrevented || !env || !folderPath) return false;
 	return openEmptySpaceMenu(event, folderPath, menus, originPane, env);
@@ -234,7 +216,7 @@ export function openPathContextMenu(
 	entry: FileEntry,
 	menus: MenuOpener,
 	options: PathContextMenuOptions = {},
-	env: FileMenuEnvironment | null = environment
+	env: FileMenuEnvironment | null = fileMenuEnvironment()
 ): boolean {
 	event.preventDefault();
 	if (env && openedOnceCommandsLoad(event, () => openPathContextMenu(event, entry, menus, options, env))) return true;

@@ -1,7 +1,8 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setDesktopClipboardReadable, setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
-import { progressMessage, transferFollowingPanes, type DropPane } from '../drag-drop/drop-execution';
+import type { DropPane } from '../drag-drop/drop-execution';
+import { progressMessage } from '../drag-drop/drop-messages';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -178,6 +179,8 @@ export class ClipboardService {
 		await this.#readSystem();
 		const content = this.#content;
 		if (!content || content.paths.length === 0 || !targetDir) return null;
+		// The transfer's code loads with the first paste or drop.
+		const { transferFollowingPanes } = await import('../drag-drop/drop-execution');
 		const sources = [...content.paths];
 		const { operation } = content;
 		const progress = this.#host.progress;

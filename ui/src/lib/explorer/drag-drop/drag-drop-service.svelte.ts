@@ -4,7 +4,7 @@ import type { ToastOptions } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
 import type { WindowDragDropEvent } from '$lib/main/window-file-drop';
-import { executeDropRequest, type DropPane } from './drop-execution';
+import type { DropPane } from './drop-execution';
 import {
 	DRAG_HOVER_OPEN_DELAY,
 	DRAG_THRESHOLD,
@@ -470,6 +470,8 @@ export class DragDropService {
 		this.isDragging = false;
 		document.body.classList.remove('file-drag-active');
 		try {
+			// The transfer's code loads with the first drop.
+			const { executeDropRequest } = await import('./drop-execution');
 			return await executeDropRequest(
 				{
 					invoke: (name, args) => host.invoke(name, args),

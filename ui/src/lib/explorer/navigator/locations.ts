@@ -1,5 +1,6 @@
 // Drives, network bookmarks and cloud folders as the navigator lists them.
 import { SystemIcons, normalizeForCompare } from 'brenmoor-ui';
+import { cloudIcon } from '../cloud-root-icon';
 
 export interface NavigatorDrive {
 	path: string;
@@ -81,27 +82,17 @@ export function bookmarkMountPath(bookmark: NavigatorBookmark, drives: readonly 
 	return drives.find((d) => d.network_target?.trim() === bookmark.canonicalUrl)?.path ?? null;
 }
 
-// The one table of drive-kind and cloud-provider icons: the navigator rows, the crumbs, tabs and listings use it.
+// The tables of drive-kind and cloud-provider icons: the navigator rows, the crumbs, tabs and listings use them.
+export { CLOUD_PROVIDER_ICONS, cloudIcon } from '../cloud-root-icon';
+
 export const DRIVE_KIND_ICONS: Readonly<Record<string, string>> = {
 	disk_image: SystemIcons.disc,
 	network: 'mdi:folder-network-outline',
 	external: SystemIcons.usb
 };
 
-export const CLOUD_PROVIDER_ICONS: Readonly<Record<string, string>> = {
-	'iCloud Drive': SystemIcons.icloudDrive,
-	'Google Drive': SystemIcons.googleDrive,
-	OneDrive: SystemIcons.oneDrive,
-	Dropbox: SystemIcons.dropbox,
-	'Proton Drive': SystemIcons.protonDrive
-};
-
 export function driveIcon(driveType: string | undefined): string {
 	return (driveType && Object.hasOwn(DRIVE_KIND_ICONS, driveType) && DRIVE_KIND_ICONS[driveType]) || SystemIcons.drive;
-}
-
-export function cloudIcon(provider: string | undefined): string {
-	return (provider && Object.hasOwn(CLOUD_PROVIDER_ICONS, provider) && CLOUD_PROVIDER_ICONS[provider]) || SystemIcons.cloud;
 }
 
 /** Drives, then connected bookmarks (by their mount path), then cloud folders. */

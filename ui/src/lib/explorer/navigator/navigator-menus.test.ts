@@ -6,10 +6,10 @@ import {
 	buildNavigatorPathContextMenu,
 	compactMenuSeparators,
 	handleNavigatorPathAuxClick,
-	handlePanelModuleTabAuxClick,
 	isPathInside,
 	mergeHostAndFileContextMenu
 } from './navigator-menus';
+import { handlePanelModuleTabAuxClick } from '$lib/layout/view/tab-aux-click';
 import { buildNavigatorTabBarMenuItems, resolveNavigatorSectionVisibility, setNavigatorSectionVisible } from './navigator-sections';
 
 const act = (id: string, label = id): MenuItem => ({ type: 'action', id, label });

@@ -19,13 +19,6 @@ export function handleNavigatorPathAuxClick(event: MouseEvent, path: string | nu
 	openInNewTab(path);
 }
 
-/** Closes a panel module's tab on middle-click unless a drag is in progress. */
-export function handlePanelModuleTabAuxClick(event: MouseEvent, close: () => void, dragging = false): void {
-	if (event.button !== 1 || dragging) return;
-	event.preventDefault();
-	close();
-}
-
 export function syntheticPathFileEntry(path: string, kind: 'file' | 'dir', name?: string, isWorkspace = false): FileEntry {
 	const entry = makeFileEntry(name || getLeafName(path), path, { is_file: kind === 'file', is_dir: kind === 'dir' });
 	return { ...entry, is_workspace: isWorkspace, size: 0, exif_data: null, ...(kind === 'dir' ? { category: 'folder' } : {}) } as FileEntry;

@@ -9,6 +9,8 @@ export type ViewMode = string;
 export const FILE_COLUMN_IDS = ['name', 'type', 'fileType', 'size', 'modified', 'created'] as const;
 export type FileColumnId = (typeof FILE_COLUMN_IDS)[number];
 const FILE_COLUMN_SET = new Set<string>(FILE_COLUMN_IDS);
+/** A column sorts the view when it is sortable and names its sort key. */
+export const canSortColumn = (c: ColumnDefinition) => c.sortable && !!c.sortKey;
 export const THUMBNAIL_FAMILY = new Set(['thumbnails', 'masonry', 'gallery']);
 
 export interface ColumnDefinition {

@@ -6,7 +6,7 @@ import type { FileEntry } from '../../file-entry';
 import type { ActiveSavedView, ExplorerPane } from '../../pane/explorer-pane.svelte';
 import { formatDateRawValue } from '$lib/workspace/formatting/date-display';
 import { DETAILS_PLUGIN_ID } from './details-settings';
-import { entry, menuKeys, menuRow, paneWith, renderDetails, settle } from './details-test-support';
+import { entry, menuKeys, menuRow, openColumnMenu, paneWith, renderDetails, settle } from './details-test-support';
 
 // jsdom lays nothing out: give the scroller room for a few rows.
 beforeAll(() => {
@@ -44,10 +44,7 @@ function withSavedView(explorer: ExplorerPane, initial: Partial<ActiveSavedView>
 const modifiedCell = (container: HTMLElement) =>
 	container.querySelector('[role="gridcell"][data-column-id="modified"]')?.textContent?.trim();
 
-async function openHeaderMenu(container: HTMLElement, id: string) {
-	await fireEvent.click(container.querySelector(`[role="columnheader"][data-column-id="${id}"]`)!);
-	await settle();
-}
+const openHeaderMenu = openColumnMenu;
 
 describe('Display as', () => {
 	it('is offered only with an active saved view', async () => {

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
 import { getDndManager } from 'brenmoor-ui';
 import { makeFileEntry, type FileEntry } from '../../file-entry';
-import { entry, menuKeys, menuRow, paneWith, renderDetails as render, settle } from './details-test-support';
+import { entry, menuKeys, menuRow, openColumnMenu, paneWith, renderDetails as render, settle } from './details-test-support';
 
 const mountedNames = (container: HTMLElement) =>
 	[...container.querySelectorAll('[role="row"][data-path]')].map((r) => r.querySelector('.details__name-text')?.textContent);
@@ -124,9 +124,8 @@ describe('Details view', () => {
 		const explorer = await paneWith([entry(3), entry(1), entry(2)]);
 		const { container, getByRole, queryByRole } = render(explorer);
 		await tick();
-		const size = container.querySelector('[role="columnheader"][data-column-id="size"]') as HTMLElement;
-		await fireEvent.click(size);
-		await settle();
+		// A click before the menu's code is in opens its menu once the code is.
+		await openColumnMenu(container, 'size');
 		expect(getByRole('menu', { name: 'Size column' })).toBeTruthy();
 		expect(menuKeys()).toEqual(['sort-asc', 'sort-desc', 'wrap', 'freeze', 'hide']);
 		expect(explorer.viewManager.sortMode).toBe('name');
@@ -212,10 +211,7 @@ describe('Details view', () => {
 		const explorer = await paneWith([entry(1)]);
 		const { container, getByRole } = render(explorer);
 		await tick();
-		const header = async (id: string) => {
-			await fireEvent.click(container.querySelector(`[role="columnheader"][data-column-id="${id}"]`)!);
-			await settle();
-		};
+		const header = (id: string) => openColumnMenu(container, id);
 		const disabled = (name: string) => getByRole('menuitem', { name }).getAttribute('aria-disabled') === 'true';
 
 		await header('name');

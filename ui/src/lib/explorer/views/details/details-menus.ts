@@ -1,7 +1,7 @@
 // Menu items of the Details header and calculation row, as kit menu records.
 import type { MenuItem } from 'brenmoor-ui';
 import type { ColumnCalculationKind } from '../../view-model/calculations';
-import type { ColumnDefinition } from '../../view-model/columns';
+import { canSortColumn, type ColumnDefinition } from '../../view-model/columns';
 import { columnIsDateTyped, listDateDisplayAsOptions } from '$lib/workspace/formatting/date-display';
 import { calculationMenu } from './details-calculations';
 
@@ -30,7 +30,6 @@ export interface ColumnMenuHost {
 }
 
 const FIELD_DISPLAY_AS_ID = 'field-display-as';
-export const canSortColumn = (c: ColumnDefinition) => c.sortable && !!c.sortKey;
 
 function dateFormatItems(
 	prefix: string,

@@ -1,5 +1,6 @@
 // Mounting the Details view on a real pane in jsdom, with the kit's context menu host.
-import { render } from '@testing-library/svelte';
+import { fireEvent, render } from '@testing-library/svelte';
+import { vi } from 'vitest';
 import { flushSync, tick } from 'svelte';
 import { CONTEXT_MENU_CONTEXT, ContextMenuHost, ContextMenuManager } from 'brenmoor-ui';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
@@ -40,6 +41,15 @@ export async function settle() {
 	flushSync();
 	await tick();
 	await tick();
+}
+
+/** Clicks a column's header and waits for its menu, whose code comes with the first one opened. */
+export async function openColumnMenu(container: HTMLElement, columnId: string) {
+	await fireEvent.click(container.querySelector(`[role="columnheader"][data-column-id="${columnId}"]`)!);
+	await vi.waitFor(() => {
+		if (!document.querySelector('[role="menu"]')) throw new Error('the column menu has not opened');
+	}, { timeout: 10_000 });
+	await settle();
 }
 
 /** The open menu's rows by their item ids, per panel. */
