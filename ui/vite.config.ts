@@ -16,12 +16,14 @@ const buildFlags = {
 	__QUOREX_PERF_SLOW_MS__: JSON.stringify(process.env.QUOREX_PERF_SLOW_MS ?? '')
 };
 
-// Test files that replace a module (`vi.mock`, `vi.doMock`) or reload them (`vi.resetModules`). Each
-// runs in a fresh module graph: a worker shared by files keeps every module it has loaded, so a mock
-// would miss the modules an earlier file had loaded, and the modules loaded under it would keep it.
+// Test files that replace a module (`vi.mock`, `vi.doMock`), reload them (`vi.resetModules`), or say
+// they test what a module does on its first use (a comment starting "Fresh modules:"). Each runs in a
+// fresh module graph: a worker shared by files keeps every module it has loaded, so a mock would miss
+// the modules an earlier file had loaded, the modules loaded under it would keep it, and a module an
+// earlier file used is past its first use.
 const UNIT_TESTS = ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'];
 const TZ_TESTS = ['src/**/*.tz.test.ts'];
-const MODULE_STATE = /\bvi\.(mock|doMock|resetModules)\(/;
+const MODULE_STATE = /\bvi\.(mock|doMock|resetModules)\(|^\/\/ Fresh modules:/m;
 function filesReplacingModules(): string[] {
 	const files: string[] = [];
 	for (const base of ['src', 'packages']) {
@@ -56,14 +58,16 @@ export default defineConfig(({ mode }) => ({
 		pool: 'threads',
 		// A loaded or two-core machine takes more than the default 5 s to mount the editors.
 		testTimeout: 20_000,
-		// Every file ends with the pages and modules it asked for loaded.
-		setupFiles: ['src/test-setup.ts'],
 		// Files share a worker, its DOM and its loaded modules, except those that replace modules.
 		// Time-zone tests run once per zone, each in its own process: the zone is process-wide.
 		projects:
 			mode === 'test'
 				? [
-						{ extends: true, test: { name: 'ui', include: UNIT_TESTS, exclude: [...TZ_TESTS, ...filesReplacingModules()], isolate: false } },
+						{
+							extends: true,
+							// Each file puts back what it left in the shared page (test-setup.ts).
+							test: { name: 'ui', include: UNIT_TESTS, exclude: [...TZ_TESTS, ...filesReplacingModules()], isolate: false, setupFiles: ['src/test-setup.ts'] }
+						},
 						{ extends: true, test: { name: 'ui:mocks', include: filesReplacingModules(), exclude: TZ_TESTS } },
 						...['Pacific/Auckland', 'America/Los_Angeles'].map((zone) => ({
 							extends: true as const,
