@@ -1,3 +1,4 @@
+import { readdirSync, readFileSync } from 'node:fs';
 import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
@@ -14,6 +15,26 @@ const buildFlags = {
 	__QUOREX_PERF_DETAIL__: JSON.stringify(flag(process.env.QUOREX_PERF_DETAIL)),
 	__QUOREX_PERF_SLOW_MS__: JSON.stringify(process.env.QUOREX_PERF_SLOW_MS ?? '')
 };
+
+// Test files that replace a module (`vi.mock`, `vi.doMock`), reload them (`vi.resetModules`), or say
+// they test what a module does on its first use (a comment starting "Fresh modules:"). Each runs in a
+// fresh module graph: a worker shared by files keeps every module it has loaded, so a mock would miss
+// the modules an earlier file had loaded, the modules loaded under it would keep it, and a module an
+// earlier file used is past its first use.
+const UNIT_TESTS = ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'];
+const TZ_TESTS = ['src/**/*.tz.test.ts'];
+const MODULE_STATE = /\bvi\.(mock|doMock|resetModules)\(|^\/\/ Fresh modules:/m;
+function filesReplacingModules(): string[] {
+	const files: string[] = [];
+	for (const base of ['src', 'packages']) {
+		for (const entry of readdirSync(base, { recursive: true, encoding: 'utf8' })) {
+			const file = `${base}/${entry}`;
+			if (!file.endsWith('.test.ts') || file.includes('/node_modules/') || !/^(src|packages\/[^/]+\/src)\//.test(file)) continue;
+			if (MODULE_STATE.test(readFileSync(file, 'utf8'))) files.push(file);
+		}
+	}
+	return files;
+}
 
 export default defineConfig(({ mode }) => ({
 	define: buildFlags,
@@ -37,13 +58,22 @@ export default defineConfig(({ mode }) => ({
 		pool: 'threads',
 		// A loaded or two-core machine takes more than the default 5 s to mount the editors.
 		testTimeout: 20_000,
+		// Files share a worker, its DOM and its loaded modules, except those that replace modules.
 		// Time-zone tests run once per zone, each in its own process: the zone is process-wide.
-		projects: [
-			{ extends: true, test: { name: 'ui', include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'], exclude: ['src/**/*.tz.test.ts'] } },
-			...['Pacific/Auckland', 'America/Los_Angeles'].map((zone) => ({
-				extends: true as const,
-				test: { name: `tz:${zone}`, include: ['src/**/*.tz.test.ts'], pool: 'forks' as const, env: { TZ: zone } }
-			}))
-		]
+		projects:
+			mode === 'test'
+				? [
+						{
+							extends: true,
+							// Each file puts back what it left in the shared page (test-setup.ts).
+							test: { name: 'ui', include: UNIT_TESTS, exclude: [...TZ_TESTS, ...filesReplacingModules()], isolate: false, setupFiles: ['src/test-setup.ts'] }
+						},
+						{ extends: true, test: { name: 'ui:mocks', include: filesReplacingModules(), exclude: TZ_TESTS } },
+						...['Pacific/Auckland', 'America/Los_Angeles'].map((zone) => ({
+							extends: true as const,
+							test: { name: `tz:${zone}`, include: TZ_TESTS, pool: 'forks' as const, env: { TZ: zone } }
+						}))
+					]
+				: undefined
 	}
 }));

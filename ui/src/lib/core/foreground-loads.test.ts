@@ -1,8 +1,19 @@
 // @vitest-environment node
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FOREGROUND_WAIT_LIMIT_MS, foregroundLoad, holdForeground, whenNoForegroundLoad } from './foreground-loads';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FOREGROUND_WAIT_LIMIT_MS } from './foreground-loads';
+
+// Each test starts with the module as a page finds it: no load running, none drawn yet (a test's
+// load that never ends would otherwise hold every test after it).
+let fresh: typeof import('./foreground-loads');
+const foregroundLoad: (typeof fresh)['foregroundLoad'] = (load) => fresh.foregroundLoad(load);
+const holdForeground = (limitMs: number) => fresh.holdForeground(limitMs);
+const whenNoForegroundLoad = () => fresh.whenNoForegroundLoad();
 
 describe('foreground loads', () => {
+	beforeEach(async () => {
+		vi.resetModules();
+		fresh = await import('./foreground-loads');
+	});
 	afterEach(() => vi.useRealTimers());
 
 	it('lets waiters go once no load runs and a frame has been drawn after the last', async () => {
@@ -72,8 +83,6 @@ describe('foreground loads', () => {
 
 	it('a wait for a drawn listing holds until a load has ended and been drawn, even before one starts', async () => {
 		vi.useFakeTimers();
-		vi.resetModules();
-		const fresh = await import('./foreground-loads');
 		let released = false;
 		const waited = fresh.whenForegroundLoadDrawn().then(() => (released = true));
 		await vi.advanceTimersByTimeAsync(100);
@@ -93,11 +102,9 @@ describe('foreground loads', () => {
 
 	it('a wait for a drawn listing in a window that reads none ends at the limit', async () => {
 		vi.useFakeTimers();
-		vi.resetModules();
-		const fresh = await import('./foreground-loads');
 		let released = false;
 		const waited = fresh.whenForegroundLoadDrawn().then(() => (released = true));
-		await vi.advanceTimersByTimeAsync(fresh.FOREGROUND_WAIT_LIMIT_MS - 1);
+		await vi.advanceTimersByTimeAsync(FOREGROUND_WAIT_LIMIT_MS - 1);
 		expect(released).toBe(false);
 		await vi.advanceTimersByTimeAsync(1);
 		await waited;

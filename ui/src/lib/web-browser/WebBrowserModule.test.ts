@@ -37,7 +37,8 @@ describe('WebBrowserModule', () => {
 		expect(['Back', 'Forward', 'Reload', 'Open in system browser'].map((n) => button(n).disabled)).toEqual([true, true, true, true]);
 		const field = screen.getByPlaceholderText('Enter URL') as HTMLInputElement;
 
-		await fireEvent.focus(field);
+		// Focused as a person's click focuses it: keys another test's surface held come to it.
+		field.focus();
 		await fireEvent.input(field, { target: { value: 'mailto:a@b.test' } });
 		await fireEvent.keyDown(field, { key: 'Enter' });
 		expect(updateState).not.toHaveBeenCalled();

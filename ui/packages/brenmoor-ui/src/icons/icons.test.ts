@@ -30,13 +30,20 @@ function fsLoaders(prefixes: readonly string[] = DEFERRED_ICON_SETS): Record<str
 const deferredOnly = (loaders: Record<string, IconSetLoader>, prepare?: (ids: string[]) => void) =>
 	new IconSetLoading(loaders, prepare, {});
 
+// The sets the first-paint import registered, before a test here registers more.
+const registeredAtImport = iconRegistry.prefixes();
+
 describe('icon sets', () => {
+	let registeredLater: string[] = [];
 	beforeAll(async () => {
+		const add = vi.spyOn(iconRegistry, 'add');
 		await new IconSetLoading(fsLoaders(), undefined, fsLoaders(FIRST_PAINT_ICON_SETS)).loadDeferredIconCollections();
+		registeredLater = add.mock.calls.map(([set]) => set.prefix).filter((prefix) => !registeredAtImport.includes(prefix));
+		add.mockRestore();
 	});
 
 	it('registers the first-paint sets at load and the deferred ones later', () => {
-		expect(iconRegistry.prefixes().slice(0, 7)).toEqual([
+		expect(registeredAtImport.slice(0, 7)).toEqual([
 			'brenmoor-mono',
 			'brenmoor-colored',
 			'mdi',
@@ -45,7 +52,7 @@ describe('icon sets', () => {
 			'svg-spinners',
 			'line-md'
 		]);
-		expect(iconRegistry.prefixes().slice(7)).toEqual([...DEFERRED_ICON_SETS]);
+		expect(registeredLater).toEqual([...DEFERRED_ICON_SETS]);
 	});
 
 	it.each([

@@ -8,6 +8,7 @@ import { getToastManager } from './toast-manager.svelte';
 import { getTooltipManager } from './tooltip-manager.svelte';
 import { getCommandBarState } from '../menu/command-bar.svelte';
 
+// Fresh modules: the page-wide managers are made by the first caller, with its options.
 afterEach(cleanup);
 
 describe('setupOverlays', () => {

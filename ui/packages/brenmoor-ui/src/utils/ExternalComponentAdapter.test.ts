@@ -1,9 +1,11 @@
-import { render } from '@testing-library/svelte';
+import { cleanup, render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import ExternalComponentAdapter from './ExternalComponentAdapter.svelte';
 import { windowDragRegion } from './window-drag';
 import { configureKitPlatform, resetKitPlatform } from './platform';
+
+afterEach(cleanup);
 
 describe('ExternalComponentAdapter', () => {
 	it('creates, updates and destroys the plug-in object, swallowing its errors', async () => {

@@ -17,9 +17,12 @@ import {
 	registerMimeType
 } from './file-types';
 
+// Read before any test here registers a type of its own.
+const shippedTableSize = fileTypeTableSize();
+
 describe('file-type table', () => {
 	it('holds 770 distinct extensions', () => {
-		expect(fileTypeTableSize()).toBe(770);
+		expect(shippedTableSize).toBe(770);
 	});
 
 	it.each([

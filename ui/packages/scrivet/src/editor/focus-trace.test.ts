@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { clearFocusTraceLog, describeActiveElement, enableFocusTrace, focusTrace, FOCUS_TRACE_STORAGE_KEY, getFocusTraceLog, installFocusTraceGlobals, isFocusTraceEnabled, LOG_LIMIT } from './focus-trace';
 
+// Fresh modules: the trace puts its switches on the window once per module.
 afterEach(() => {
 	enableFocusTrace(false);
 	clearFocusTraceLog();

@@ -50,6 +50,8 @@ async function workbench(extra: Partial<LayoutViewRuntime> = {}, prepare?: (runt
 	prepare?.(runtime);
 	const { container } = render(LayoutWorkbench, { runtime: runtime.view(extra) });
 	await tick();
+	// The deferred chrome's code, the first time a test asks for it, is in before the test looks.
+	await vi.dynamicImportSettled();
 	await new Promise((r) => setTimeout(r, 0));
 	const transitions = () => events.requestLayoutSettled.mock.calls.filter(([reason]) => reason === 'panel-transition');
 	return { runtime, container, transitions };

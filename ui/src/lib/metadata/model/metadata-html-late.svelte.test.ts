@@ -5,6 +5,7 @@ import { metadataCellView } from '$lib/explorer/view-model/cells';
 import { metadataColumnDefinition } from '$lib/explorer/view-model/columns';
 import { loadMetadataHtmlSanitizer, sanitizeMetadataHtml, toMetadataHtmlCell } from './metadata-html.logic';
 
+// Fresh modules: the sanitiser must not have been loaded by an earlier file.
 // The sanitiser's code comes in after the cells are first drawn: nothing unsanitised shows meanwhile,
 // and what asked draws again once it is in.
 describe('HTML metadata values before the sanitiser has loaded', () => {

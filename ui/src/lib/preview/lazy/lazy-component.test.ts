@@ -1,10 +1,12 @@
-import { render, screen } from '@testing-library/svelte';
+import { cleanup, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { holdUntilFirstRows } from '$lib/core/first-rows';
 import { foregroundLoad } from '$lib/core/foreground-loads';
 import { lazyComponent } from './lazy-component';
 import Greeting from './fixtures/Greeting.svelte';
+
+afterEach(cleanup);
 
 describe('a component loaded when first drawn', () => {
 	it('draws the loaded component with live props and loads it once', async () => {

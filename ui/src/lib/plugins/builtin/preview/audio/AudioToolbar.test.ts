@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getAudioManager, resetAudioManagerForTests } from '$lib/audio/audio-manager.svelte';
 import { provideWindowAudio, windowAudioManager } from '$lib/audio/window-audio';
@@ -7,6 +7,7 @@ import AudioToolbar from './AudioToolbar.svelte';
 const song = { name: 'song.mp3', path: '/music/song.mp3', is_dir: false, is_file: true, category: 'audio' };
 
 afterEach(() => {
+	cleanup();
 	provideWindowAudio(null);
 	resetAudioManagerForTests();
 });

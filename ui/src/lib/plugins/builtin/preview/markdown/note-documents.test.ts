@@ -5,13 +5,14 @@ import { whenNoForegroundLoad } from '$lib/core/foreground-loads';
 import { configureNoteDocuments, loadMarkdownDocuments, loadedFileNoteDocuments, loadedMarkdownDocuments, readFileNoteAhead } from './note-documents';
 
 const file: FileFacts = { name: 'a.md', path: '/notes/a.md', is_dir: false, is_file: true, size: 10 };
+// Fresh modules: what is open before the documents' code loads is read here, before any test loads it.
+const openBeforeLoad = [loadedMarkdownDocuments(), loadedFileNoteDocuments()];
 
 describe('the window’s note documents', () => {
 	it('have none open before their code loads, and read through the channel the plug-in gave once it has', async () => {
 		const invoke = vi.fn(async (name: string) => (name === 'read_markdown_file_cmd' ? { content: '# A', revision: 'r1' } : null));
 		configureNoteDocuments({ invoke: invoke as never, emit: vi.fn() });
-		expect(loadedMarkdownDocuments()).toBeNull();
-		expect(loadedFileNoteDocuments()).toBeNull();
+		expect(openBeforeLoad).toEqual([null, null]);
 
 		const registry = await loadMarkdownDocuments();
 		expect(loadedMarkdownDocuments()).toBe(registry);
