@@ -5,7 +5,8 @@ import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it, vi } from 'vitest';
 import { fetchedGlyphIndexModule, glyphIndexModule, glyphText } from '../../scripts/glyph-index-plugin';
-import { GlyphByteReader, fetchGlyphIndex, fetchGlyphText, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
+import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
+import { GlyphByteReader } from './glyph-byte-reader';
 import { deferredIconSetLoaders, loadFirstPaintIconCollections, type DeferredIconSet } from './icon-sets';
 import './first-paint';
 import { iconRegistry } from './registry.svelte';
@@ -119,7 +120,7 @@ describe('icon sets in their light form', () => {
 			return worker as unknown as Worker;
 		});
 		try {
-			const read = fetchGlyphText('/glyphs/demo.txt', gated ? () => Promise.resolve() : undefined, reader);
+			const read = fetchGlyphText('/glyphs/demo.txt', gated ? () => Promise.resolve() : undefined, (url) => reader.read(url));
 			const outcome = await read.then(
 				(text) => (text === glyphText(fixture) ? 'text' : text),
 				(error: Error) => error.message

@@ -41,90 +41,22 @@ export async function fetchGlyphIndex(
 	return { fields, extras, ...splitGlyphText(await fetchText(module.glyphsUrl)) };
 }
 
-const fetchBytes = async (url: string): Promise<ArrayBuffer> => {
+/** The bytes of a glyph text, read by the page. */
+export const fetchBytes = async (url: string): Promise<ArrayBuffer> => {
 	const res = await fetch(url, { credentials: 'same-origin' });
 	if (!res.ok) throw new Error(`icon glyphs ${url}: ${res.status}`);
 	return res.arrayBuffer();
 };
 
-/** Starts the reading worker, or answers null where there are no workers. */
-type WorkerFactory = () => Worker | null;
-const defaultReaderFactory: WorkerFactory = () =>
-	typeof Worker === 'undefined' ? null : new Worker(new URL('./glyph-read-worker.ts', import.meta.url), { type: 'module' });
-
-/**
- * Reads the bytes of background sets on a worker: a body of megabytes read on the page's thread
- * takes it in tasks of their own as the bytes arrive, whatever the page is drawing meanwhile. With
- * no worker (or one that fails to start) the page reads them itself.
- */
-export class GlyphByteReader {
-	#factory: WorkerFactory;
-	#worker: Worker | null = null;
-	#failed = false;
-	#reads = new Map<number, { url: string; resolve: (bytes: ArrayBuffer) => void; reject: (error: Error) => void }>();
-	#nextId = 1;
-
-	constructor(factory: WorkerFactory = defaultReaderFactory) {
-		this.#factory = factory;
-	}
-
-	read(url: string): Promise<ArrayBuffer> {
-		const worker = this.#workerOrNull();
-		if (!worker) return fetchBytes(url);
-		// The worker resolves a relative address against its own script's.
-		const absolute = globalThis.location ? new URL(url, globalThis.location.href).href : url;
-		const id = this.#nextId++;
-		return new Promise((resolve, reject) => {
-			this.#reads.set(id, { url, resolve, reject });
-			worker.postMessage({ id, url: absolute });
-		});
-	}
-
-	#workerOrNull(): Worker | null {
-		if (this.#worker || this.#failed) return this.#worker;
-		try {
-			this.#worker = this.#factory();
-		} catch {
-			this.#worker = null;
-		}
-		if (!this.#worker) {
-			this.#failed = true;
-			return null;
-		}
-		this.#worker.onmessage = (event: MessageEvent<{ id: number; bytes?: ArrayBuffer; error?: string }>) => {
-			const read = this.#reads.get(event.data.id);
-			if (!read) return;
-			this.#reads.delete(event.data.id);
-			if (event.data.bytes) read.resolve(event.data.bytes);
-			else read.reject(new Error(event.data.error ?? 'icon glyphs: no reply'));
-			// Nothing more to read: the thread goes until the next set.
-			if (this.#reads.size === 0) this.#stop();
-		};
-		// A worker that cannot start hands its reads back to the page.
-		this.#worker.onerror = () => {
-			this.#failed = true;
-			this.#stop();
-			const reads = [...this.#reads.values()];
-			this.#reads.clear();
-			for (const read of reads) fetchBytes(read.url).then(read.resolve, read.reject);
-		};
-		return this.#worker;
-	}
-
-	#stop(): void {
-		this.#worker?.terminate();
-		this.#worker = null;
-	}
-}
-
-const backgroundReader = new GlyphByteReader();
-
 // The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
 // on the page's thread that together cost several times as much. A set fetched while the page
 // began to show something else waits for `beforeDecode` before its decoding takes the thread; such
-// a set is a background one, its bytes read off the page's thread.
-export async function fetchGlyphText(url: string, beforeDecode?: DecodeGate, reader: GlyphByteReader = backgroundReader): Promise<string> {
-	const bytes = await (beforeDecode ? reader.read(url) : fetchBytes(url));
+// a set is a background one, its bytes read off the page's thread (the reader's code loads with the
+// first of them, not in the first paint's script).
+const readInBackground = (url: string) => import('./glyph-byte-reader').then((m) => m.backgroundGlyphReader.read(url));
+
+export async function fetchGlyphText(url: string, beforeDecode?: DecodeGate, readBackground: (url: string) => Promise<ArrayBuffer> = readInBackground): Promise<string> {
+	const bytes = await (beforeDecode ? readBackground(url) : fetchBytes(url));
 	await beforeDecode?.();
 	return new TextDecoder().decode(bytes);
 }
