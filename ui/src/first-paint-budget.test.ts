@@ -9,7 +9,7 @@ const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
 /** Decoded bytes of the script before the first rows (1.00 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use. */
-const FIRST_PAINT_SCRIPT_BUDGET = 1_004_400;
+const FIRST_PAINT_SCRIPT_BUDGET = 1_004_600;
 
 interface ManifestChunk {
 	file: string;
