@@ -5,7 +5,6 @@ import { flushSync } from 'svelte';
 import { afterEach, expect, it, vi } from 'vitest';
 import { whenNoForegroundLoad } from '$lib/core/foreground-loads';
 import PageBody from './PageBody.svelte';
-import { loadNoteEditor } from '$lib/plugins/builtin/page-tab/page-code';
 import { BODY_HOLD_LIMIT_MS, type PageBodySource, type PageDocument } from './page-surface.logic';
 
 afterEach(cleanup);
@@ -50,16 +49,4 @@ it('lets background work go after its limit when the note never comes', async ()
 	} finally {
 		vi.useRealTimers();
 	}
-});
-
-it('draws its note in the task that mounts it when the editor was loaded ahead', async () => {
-	await loadNoteEditor();
-	const { doc, body } = loadingNote();
-	const text = 'The first line of the note\n\nAnd a second paragraph';
-	Object.assign(doc, { loading: false, content: text, originalContent: text });
-	const { container } = render(PageBody, { body, mode: 'editor' });
-	// No turn waited for: the editor and its first blocks are there as the body mounts.
-	const note = container.querySelector('[data-page-note]');
-	expect(note?.textContent).toContain('The first line of the note');
-	expect(note?.textContent).toContain('And a second paragraph');
 });

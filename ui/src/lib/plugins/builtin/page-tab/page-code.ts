@@ -1,9 +1,7 @@
 // The Page tab's code and its note editor, loaded ahead once a Page may soon be opened (a Workspace
 // Folder shown, a file's menu open), so "Open Page" draws without waiting for them.
 export const loadPageTabModule = () => import('./PageTabModule.svelte');
-// Through the Page body's own lazy editor, which then draws it in the task that mounts the body:
-// a separate import of its code would leave the editor a turn behind, after a frame of its own.
-export const loadNoteEditor = () => import('../preview/markdown/markdown-rich-view').then(({ markdownRichEditor }) => markdownRichEditor.preload());
+const loadNoteEditor = () => import('../preview/markdown/MarkdownScrivetEditor.svelte');
 
 type Loader = () => Promise<unknown>;
 let loaded: Promise<unknown> | null = null;

@@ -1,5 +1,6 @@
 // The rich-mode editor of Markdown documents: the block editor, loaded when first shown.
-import { lazyComponent, type LazyComponentOf } from '$lib/preview/lazy/lazy-component';
+import type { Component } from 'svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import type { ScrivetEditorOptions } from './editor-options';
 import type { ScrivetEditorEmbedderHandle } from './markdown-editor-contract';
 
@@ -15,7 +16,7 @@ export interface MarkdownRichEditorProps {
 	onhandle?: (handle: ScrivetEditorEmbedderHandle | null) => void;
 }
 
-export const markdownRichEditor: LazyComponentOf<MarkdownRichEditorProps> = lazyComponent(() => import('./MarkdownScrivetEditor.svelte'));
+export const markdownRichEditor: Component<MarkdownRichEditorProps> = lazyComponent(() => import('./MarkdownScrivetEditor.svelte'));
 
 /** Whether rich mode edits. */
 export const markdownRichEditorEditable = true;
