@@ -162,7 +162,12 @@ function installProbe() {
 }
 
 /** Times the next paint at which `predicate` (run in the page) holds. */
-const expectPaint = (page, predicate) => page.evaluate((source) => window.__expect(source), predicate.toString());
+async function expectPaint(page, predicate) {
+	await page.evaluate((source) => window.__expect(source), predicate.toString());
+	// The driver's script for waiting in the page (parsed and run the first time it waits there,
+	// 10-16 ms) is made now, not inside the step it times.
+	await page.waitForFunction(() => true, undefined, TIMEOUT);
+}
 const painted = (page) =>
 	page
 		.waitForFunction(() => window.__probe.at !== null, undefined, TIMEOUT)

@@ -6,6 +6,7 @@ import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it, vi } from 'vitest';
 import { fetchedGlyphIndexModule, glyphIndexModule, glyphText } from '../../scripts/glyph-index-plugin';
 import { fetchGlyphIndex, fetchGlyphText, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
+import { GlyphByteReader } from './glyph-byte-reader';
 import { deferredIconSetLoaders, loadFirstPaintIconCollections, type DeferredIconSet } from './icon-sets';
 import './first-paint';
 import { iconRegistry } from './registry.svelte';
@@ -80,6 +81,57 @@ describe('icon sets in their light form', () => {
 		} finally {
 			fetchSpy.mockRestore();
 			decode.mockRestore();
+		}
+	});
+
+	// A stand-in for the reading worker: answers each read with `reply`, or fails to start.
+	class FakeReader {
+		onmessage: ((e: MessageEvent) => void) | null = null;
+		onerror: (() => void) | null = null;
+		posted: { id: number; url: string }[] = [];
+		terminated = false;
+		constructor(private reply: 'bytes' | 'error' | 'broken') {}
+		postMessage(message: { id: number; url: string }) {
+			this.posted.push(message);
+			setTimeout(() => {
+				if (this.reply === 'broken') return this.onerror?.();
+				const data = this.reply === 'bytes' ? { id: message.id, bytes: new TextEncoder().encode(glyphText(fixture)).buffer } : { id: message.id, error: 'icon glyphs: 404' };
+				this.onmessage?.({ data } as MessageEvent);
+			}, 0);
+		}
+		terminate() {
+			this.terminated = true;
+		}
+	}
+
+	it.each([
+		{ reply: 'bytes', gated: true, onWorker: true, pageFetches: 0, result: 'text' },
+		{ reply: 'error', gated: true, onWorker: true, pageFetches: 0, result: 'icon glyphs: 404' },
+		// A worker that cannot start hands the read back to the page.
+		{ reply: 'broken', gated: true, onWorker: true, pageFetches: 1, result: 'text' },
+		// A set the first paint waits on is read at once, on the page.
+		{ reply: 'bytes', gated: false, onWorker: false, pageFetches: 1, result: 'text' }
+	] as const)('a background set is read off the page thread ($reply, gated $gated)', async ({ reply, gated, onWorker, pageFetches, result }) => {
+		const fetchSpy = vi.spyOn(globalThis, 'fetch').mockImplementation(async () => new Response(glyphText(fixture)));
+		const workers: FakeReader[] = [];
+		const reader = new GlyphByteReader(() => {
+			const worker = new FakeReader(reply);
+			workers.push(worker);
+			return worker as unknown as Worker;
+		});
+		try {
+			const read = fetchGlyphText('/glyphs/demo.txt', gated ? () => Promise.resolve() : undefined, (url) => reader.read(url));
+			const outcome = await read.then(
+				(text) => (text === glyphText(fixture) ? 'text' : text),
+				(error: Error) => error.message
+			);
+			expect(outcome).toBe(result);
+			expect(fetchSpy).toHaveBeenCalledTimes(pageFetches);
+			expect(workers.flatMap((w) => w.posted.map((p) => p.url))).toEqual(onWorker ? ['/glyphs/demo.txt'] : []);
+			// The thread goes once nothing is left to read.
+			expect(workers.every((w) => w.terminated)).toBe(true);
+		} finally {
+			fetchSpy.mockRestore();
 		}
 	});
 

@@ -41,13 +41,22 @@ export async function fetchGlyphIndex(
 	return { fields, extras, ...splitGlyphText(await fetchText(module.glyphsUrl)) };
 }
 
-// The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
-// on the page's thread that together cost several times as much. A set fetched while the page
-// began to show something else waits for `beforeDecode` before its decoding takes the thread.
-export async function fetchGlyphText(url: string, beforeDecode?: DecodeGate): Promise<string> {
+/** The bytes of a glyph text, read by the page. */
+export const fetchBytes = async (url: string): Promise<ArrayBuffer> => {
 	const res = await fetch(url, { credentials: 'same-origin' });
 	if (!res.ok) throw new Error(`icon glyphs ${url}: ${res.status}`);
-	const bytes = await res.arrayBuffer();
+	return res.arrayBuffer();
+};
+
+// The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
+// on the page's thread that together cost several times as much. A set fetched while the page
+// began to show something else waits for `beforeDecode` before its decoding takes the thread; such
+// a set is a background one, its bytes read off the page's thread (the reader's code loads with the
+// first of them, not in the first paint's script).
+const readInBackground = (url: string) => import('./glyph-byte-reader').then((m) => m.backgroundGlyphReader.read(url));
+
+export async function fetchGlyphText(url: string, beforeDecode?: DecodeGate, readBackground: (url: string) => Promise<ArrayBuffer> = readInBackground): Promise<string> {
+	const bytes = await (beforeDecode ? readBackground(url) : fetchBytes(url));
 	await beforeDecode?.();
 	return new TextDecoder().decode(bytes);
 }
