@@ -56,6 +56,12 @@ test('changes on every preference page and the Context Menus page are written at
 	// Appearance: the colour scheme.
 	await show(settings, 'Appearance');
 	await settings.getByRole('radio', { name: 'Dark' }).click();
+	// Every dark theme is listed; the main window, which never listed them, paints the one chosen.
+	await settings.getByRole('button', { name: 'Dark Theme' }).click();
+	await settings.getByRole('option', { name: 'Dracula' }).waitFor(TIMEOUT);
+	assert.equal(await settings.getByRole('option').count(), 23);
+	await settings.getByRole('option', { name: 'Dracula' }).click();
+	await main.locator('html[data-theme="qrx.dracula"]').waitFor({ state: 'attached', ...TIMEOUT });
 	// Markdown Editor: spellcheck.
 	await show(settings, 'Markdown Editor');
 	await switchIn(settings, 'Enable spellcheck').click();
@@ -78,6 +84,7 @@ test('changes on every preference page and the Context Menus page are written at
 		(text) =>
 			/view_mode = "masonry"/.test(text) &&
 			/color_scheme = "dark"/.test(text) &&
+			/dark_theme = "qrx.dracula"/.test(text) &&
 			/spellcheck = true/.test(text) &&
 			/show_hidden_files = true/.test(text) &&
 			/size = 272/.test(text),
@@ -113,6 +120,7 @@ test('changes on every preference page and the Context Menus page are written at
 	assert.match(await settings.getByRole('button', { name: 'Explorer View Mode' }).textContent(), /Masonry/);
 	await show(settings, 'Appearance');
 	assert.equal(await settings.getByRole('radio', { name: 'Dark' }).getAttribute('aria-checked'), 'true');
+	assert.match(await settings.getByRole('button', { name: 'Dark Theme' }).textContent(), /Dracula/);
 	await show(settings, 'Markdown Editor');
 	assert.equal(await switchIn(settings, 'Enable spellcheck').getAttribute('aria-checked'), 'true');
 	await show(settings, 'Visibility');

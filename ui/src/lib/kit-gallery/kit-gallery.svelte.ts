@@ -31,6 +31,7 @@ export class KitGalleryState {
 	start(): void {
 		registerBuiltinThemes(this.#themes);
 		this.themes = this.#themes.getAllThemes();
+		void this.#themes.whenComplete().then(() => (this.themes = this.#themes.getAllThemes()));
 		if (this.#themes.activeThemeId === null) this.#themes.apply(DEFAULT_DARK_THEME);
 	}
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { builtinThemeEntries } from './builtin-themes';
+import { BUILTIN_THEME_TABLE, defaultThemeEntries, loadBuiltinThemeEntries } from './builtin-themes';
 import { REQUIRED_THEME_TOKENS } from './tokens';
 import { readFileSync } from 'node:fs';
 
@@ -58,9 +58,13 @@ const TABLE: [string, string, string, string, string, string, number][] = [
 	['qrx.tokyo-night-storm', 'Tokyo Night Storm', 'dark', '#24283b', '#c0caf5', '#7aa2f7', 46]
 ];
 
+const builtinThemeEntries = await loadBuiltinThemeEntries();
+
 describe('built-in themes', () => {
-	it('are registered in table order', () => {
+	it('are registered in table order, the defaults and every mode known before the manifests load', () => {
 		expect(builtinThemeEntries.map((t) => t.id)).toEqual(TABLE.map((row) => row[0]));
+		expect(BUILTIN_THEME_TABLE.map(([slug, mode]) => [`qrx.${slug}`, mode])).toEqual(TABLE.map((row) => [row[0], row[2]]));
+		expect(defaultThemeEntries).toEqual(builtinThemeEntries.filter((t) => t.id.startsWith('qrx.default-')));
 	});
 
 	it.each(TABLE)('%s has its manifest and token set', (id, name, mode, background, foreground, accent, count) => {

@@ -1,6 +1,6 @@
 export * from './tokens';
 export * from './control-sizes';
-export { builtinThemeEntries, themeFromDirectory } from './builtin-themes';
+export { BUILTIN_THEME_TABLE, defaultThemeEntries, loadBuiltinThemeEntries, themeFromDirectory } from './builtin-themes';
 export {
 	ThemeManager,
 	getThemeManager,

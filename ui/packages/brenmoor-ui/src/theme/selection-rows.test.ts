@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
-import { builtinThemeEntries } from './builtin-themes';
+import { BUILTIN_THEME_TABLE } from './builtin-themes';
 
 const read = (file: string) => readFileSync(new URL(file, import.meta.url), 'utf8');
 const declarations = (css: string) => new Map([...css.matchAll(/(--[a-z0-9-]+)\s*:\s*([^;]+);/g)].map((m) => [m[1], m[2].trim()]));
@@ -27,7 +27,7 @@ const rules = new Map(
 
 describe('selected rows', () => {
 	// The Details view rests rows on the sunken surface and stripes every other one with 30 % of it over the base.
-	it.each(builtinThemeEntries.map((t) => [t.id]))('%s: the selection stands 3:1 from both stripes and its text reads at 4.5:1', (id) => {
+	it.each(BUILTIN_THEME_TABLE.map(([slug]) => [`qrx.${slug}`]))('%s: the selection stands 3:1 from both stripes and its text reads at 4.5:1', (id) => {
 		const theme = declarations(read(`./themes/${id.slice('qrx.'.length)}/theme.css`));
 		const selection = rules.get(id);
 		expect(selection, `no selection colours for ${id}`).toBeDefined();

@@ -1,4 +1,4 @@
-import { builtinThemeEntries, themeFromDirectory } from './builtin-themes';
+import { builtinThemeSheet, defaultThemeEntries, loadBuiltinThemeEntries, themeFromDirectory } from './builtin-themes';
 import type { ThemeDefinition, ThemeManifest, ThemeMode, ThemePreference, ThemePreview } from './tokens';
 
 export const ACTIVE_THEME_LINK_ID = 'qrx-active-theme';
@@ -33,6 +33,11 @@ export class ThemeManager {
 	systemPrefersDark = $state(true);
 
 	#themes = new Map<string, ThemeDefinition>();
+	/** Bumped on every change to the set, so lookups read in a template follow it. */
+	#version = $state(0);
+	/** Set once the built-in themes are registered here: they paint before their manifests load. */
+	#builtins = false;
+	#complete: Promise<void> | null = null;
 	#env: ThemeEnvironment;
 	#preference: ThemePreference | null = null;
 	#onSchemeChange = () => {
@@ -52,24 +57,57 @@ export class ThemeManager {
 			this.#env.warn(`[ThemeManager] Theme "${theme.id}" already registered, replacing…`);
 		}
 		this.#themes.set(theme.id, theme);
+		this.#version++;
 	}
 
 	unregister(themeId: string): boolean {
 		if (!this.#themes.has(themeId)) return false;
 		if (this.activeThemeId === themeId) this.clearTheme();
+		this.#version++;
 		return this.#themes.delete(themeId);
 	}
 
 	getTheme(themeId: string): ThemeDefinition | undefined {
+		void this.#version;
 		return this.#themes.get(themeId);
 	}
 
+	/** Also true for a built-in theme whose manifest has not loaded yet. */
 	hasTheme(themeId: string): boolean {
-		return this.#themes.has(themeId);
+		void this.#version;
+		return this.#themes.has(themeId) || this.#unloadedBuiltin(themeId) !== undefined;
 	}
 
+	/** A theme's mode, known for a built-in theme before its manifest loads. */
+	themeMode(themeId: string): ThemeMode | undefined {
+		return this.getTheme(themeId)?.mode ?? this.#unloadedBuiltin(themeId)?.mode;
+	}
+
+	/** Only the themes registered so far: `whenComplete` first for the whole list. */
 	getAllThemes(): ThemeDefinition[] {
+		void this.#version;
 		return [...this.#themes.values()];
+	}
+
+	/**
+	 * Settles once every built-in theme's manifest is registered (at once when the built-ins were never
+	 * asked for); the built-ins then come first, in table order. A failed load is tried on the next call.
+	 */
+	whenComplete(): Promise<void> {
+		if (!this.#builtins) return Promise.resolve();
+		this.#complete ??= loadBuiltinThemeEntries().then(
+			(entries) => {
+				const others = [...this.#themes.values()].filter((t) => !entries.some((b) => b.id === t.id));
+				const kept = entries.map((b) => this.#themes.get(b.id) ?? b);
+				this.#themes = new Map([...kept, ...others].map((t) => [t.id, t]));
+				this.#version++;
+			},
+			(err) => {
+				this.#complete = null;
+				throw err;
+			}
+		);
+		return this.#complete;
 	}
 
 	getThemesByMode(mode: ThemeMode): ThemeDefinition[] {
@@ -78,7 +116,7 @@ export class ThemeManager {
 
 	/** Applies a theme regardless of the colour-scheme preference. */
 	apply(themeId: string): void {
-		const theme = this.#themes.get(themeId);
+		const theme = this.#themes.get(themeId) ?? this.#unloadedBuiltin(themeId);
 		if (!theme) {
 			this.#env.warn(`[ThemeManager] Theme "${themeId}" not found`);
 			return;
@@ -91,7 +129,7 @@ export class ThemeManager {
 		const dark =
 			preference.colorScheme === 'system' ? this.systemPrefersDark : preference.colorScheme === 'dark';
 		const themeId = dark ? preference.darkTheme : preference.lightTheme;
-		const theme = this.#themes.get(themeId);
+		const theme = this.#themes.get(themeId) ?? this.#unloadedBuiltin(themeId);
 		if (!theme) {
 			this.#env.warn(`[ThemeManager] Theme "${themeId}" not found, skipping apply`);
 			return;
@@ -110,13 +148,30 @@ export class ThemeManager {
 	clear(): void {
 		this.clearTheme();
 		this.#themes.clear();
+		this.#builtins = false;
+		this.#complete = null;
+		this.#version++;
+	}
+
+	/** Marks the built-in themes as registered here; the defaults' manifests are in at once. */
+	registerBuiltins(): void {
+		for (const theme of defaultThemeEntries) {
+			if (!this.#themes.has(theme.id)) this.register(theme);
+		}
+		this.#builtins = true;
+	}
+
+	#unloadedBuiltin(themeId: string): Pick<ThemeDefinition, 'id' | 'mode' | 'cssUrl'> | undefined {
+		if (!this.#builtins || this.#themes.has(themeId)) return undefined;
+		const sheet = builtinThemeSheet(themeId);
+		return sheet && { id: themeId, ...sheet };
 	}
 
 	dispose(): void {
 		this.#env.lightQuery?.removeEventListener('change', this.#onSchemeChange);
 	}
 
-	#applyTheme(theme: ThemeDefinition): void {
+	#applyTheme(theme: Pick<ThemeDefinition, 'id' | 'cssUrl'>): void {
 		const doc = this.#env.document;
 		if (!doc) return;
 		doc.documentElement.setAttribute('data-theme', theme.id);
@@ -143,11 +198,12 @@ export function getThemeManager(): ThemeManager {
 	return pageManager;
 }
 
-/** Registers every built-in theme whose id is not yet registered, in table order. */
+/**
+ * Registers the built-in themes whose ids are not yet registered: the defaults at once, every other one
+ * paintable at once and listed from `whenComplete`.
+ */
 export function registerBuiltinThemes(manager: ThemeManager = getThemeManager()): void {
-	for (const theme of builtinThemeEntries) {
-		if (!manager.hasTheme(theme.id)) manager.register(theme);
-	}
+	manager.registerBuiltins();
 }
 
 /** Reads the preview colours from an element's computed tokens; undefined when any is empty. */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTIVE_THEME_LINK_ID, ThemeManager, deriveThemePreview, registerBuiltinThemes, type ColorSchemeQuery } from './theme-manager.svelte';
-import { builtinThemeEntries } from './builtin-themes';
+import { BUILTIN_THEME_TABLE, loadBuiltinThemeEntries } from './builtin-themes';
 import type { ThemeDefinition } from './tokens';
 
 class FakeQuery implements ColorSchemeQuery {
@@ -143,15 +143,38 @@ describe('ThemeManager', () => {
 });
 
 describe('registerBuiltinThemes', () => {
-	it('registers every built-in theme once and never replaces an existing id', () => {
+	const ids = BUILTIN_THEME_TABLE.map(([slug]) => `qrx.${slug}`);
+
+	it('lists every built-in theme once asked, in table order, and never replaces an existing id', async () => {
 		const { manager, warn } = setup();
 		const mine = theme('qrx.dracula');
 		manager.register(mine);
 		registerBuiltinThemes(manager);
 		registerBuiltinThemes(manager);
+		// Asked for before the manifests are in: the list waits for all of them.
+		const listed = manager.whenComplete();
+		expect(manager.getAllThemes().map((t) => t.id)).toEqual(['t.dark', 't.light', 'qrx.dracula', 'qrx.default-dark', 'qrx.default-darker', 'qrx.default-light']);
+		await listed;
 		expect(warn).not.toHaveBeenCalled();
 		expect(manager.getTheme('qrx.dracula')).toEqual(mine);
-		expect(manager.getAllThemes()).toHaveLength(2 + builtinThemeEntries.length);
+		expect(manager.getAllThemes().map((t) => t.id)).toEqual([...ids, 't.dark', 't.light']);
+		expect(manager.getThemesByMode('light').map((t) => t.id)).toEqual([...ids.filter((id) => BUILTIN_THEME_TABLE.find(([s]) => `qrx.${s}` === id)![1] === 'light'), 't.light']);
+	});
+
+	it('paints a built-in theme chosen before its manifest loads, following a light/dark switch', async () => {
+		const { manager, query } = setup(false);
+		registerBuiltinThemes(manager);
+		const sheets = new Map((await loadBuiltinThemeEntries()).map((t) => [t.id, t.cssUrl]));
+		manager.applyBasedOnPreference({ colorScheme: 'system', lightTheme: 'qrx.solarized-light', darkTheme: 'qrx.dracula' });
+		expect([themeAttr(), link()?.getAttribute('href')]).toEqual(['qrx.dracula', sheets.get('qrx.dracula')]);
+		query!.set(true);
+		expect([themeAttr(), link()?.getAttribute('href'), manager.activeThemeId]).toEqual(['qrx.solarized-light', sheets.get('qrx.solarized-light'), 'qrx.solarized-light']);
+		expect([manager.hasTheme('qrx.solarized-light'), manager.themeMode('qrx.solarized-light'), manager.themeMode('qrx.dracula')]).toEqual([true, 'light', 'dark']);
+		// Without the built-ins registered, an unknown id still paints nothing.
+		const bare = setup(false).manager;
+		bare.apply('qrx.nord-light');
+		expect(themeAttr()).toBe('qrx.solarized-light');
+		expect(bare.hasTheme('qrx.nord-light')).toBe(false);
 	});
 });
 
