@@ -10,6 +10,7 @@ describe('a file leaving the page other than it found it', () => {
 	const innerWidth = window.innerWidth;
 	const now = Date.now;
 	const getClientRects = Range.prototype.getClientRects;
+	const animate = Object.getOwnPropertyDescriptor(Element.prototype, 'animate');
 
 	it.each<[string, () => void, () => void]>([
 		[
@@ -58,7 +59,7 @@ describe('a file leaving the page other than it found it', () => {
 				Date.now = () => 0;
 			},
 			() => {
-				expect(Object.hasOwn(Element.prototype, 'animate')).toBe(false);
+				expect(Object.getOwnPropertyDescriptor(Element.prototype, 'animate')).toEqual(animate);
 				expect(Range.prototype.getClientRects).toBe(getClientRects);
 				expect(Date.now).toBe(now);
 			}
