@@ -149,17 +149,26 @@ export function blockSegments(
 	const middle = segmentsBetween(blocks, headBlocks, blocks.length - tailBlocks, topLevel, previous.slice(k, j), live);
 	const out = previous.slice(0, k).concat(middle, previous.slice(j));
 	coveredOf.set(out, blocks.length);
-	keptOf.set(out, { previous, head: k, tail: previous.length - j });
+	keptOf.set(out, { previous: serialOf(previous), head: k, tail: previous.length - j });
 	return out;
 }
 
-// The segments at both ends that a pass kept from the list before it, the very objects.
-const keptOf = new WeakMap<readonly BlockSegment[], { previous: readonly BlockSegment[]; head: number; tail: number }>();
+// The segments at both ends that a pass kept from the list before it, the very objects. The list
+// before is known by a number, not held: each list would otherwise keep every older one alive.
+const keptOf = new WeakMap<readonly BlockSegment[], { previous: number; head: number; tail: number }>();
+const serials = new WeakMap<readonly BlockSegment[], number>();
+let lastSerial = 0;
+
+function serialOf(segments: readonly BlockSegment[]): number {
+	let n = serials.get(segments);
+	if (n === undefined) serials.set(segments, (n = ++lastSerial));
+	return n;
+}
 
 /** How many segments at the start and at the end of `segments` are the very ones of `previous`, as the pass that made them kept them (none when not told). */
 export function keptSegmentEnds(segments: readonly BlockSegment[], previous: readonly BlockSegment[]): { head: number; tail: number } {
 	const kept = keptOf.get(segments);
-	return kept && kept.previous === previous ? { head: kept.head, tail: kept.tail } : { head: 0, tail: 0 };
+	return kept && kept.previous === serials.get(previous) ? { head: kept.head, tail: kept.tail } : { head: 0, tail: 0 };
 }
 
 /** The segments of `blocks[from, to)`, reusing the items and segments of `previous` that still hold. */
