@@ -1,20 +1,24 @@
 // Relation and Rollup columns of a Workspace Folder: made through the menus, a target picked in a cell, its count, and the
 // refused deletion of a Relation a Rollup reads through.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, readdir, realpath, rename, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, readdir, realpath, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { centerTabCount, openInExplorerTab, openTwoPanes, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, sharedBrowser, sharedMainPage, testFolder } from '../lib/page.mjs';
 import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
+// Each test on the shared page works in folders of its own in the program's home, kept until the
+// program ends: a folder removed while it runs can hand its file id to a later test's folder, which the
+// program then refuses to make a Workspace Folder (it still holds the removed one's). The Trash test has
+// a program of its own, as it restores the whole home Trash and picks its folder by name in the Navigator.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 
-test('a Relation cell names its target and a Count Rollup reads 1', async (t) => {
-	const { quorex, page, why } = await openMainPage(t, browser());
-	const folder = path.join(quorex.dirs.HOME, 'Shelf');
+test('a Relation cell names its target and a Count Rollup reads 1', async () => {
+	const { quorex, page, why } = await mainPage();
+	const folder = path.join(await testFolder(quorex), 'Shelf');
 	await mkdir(folder);
 	for (const name of ['a.txt', 'b.pdf', 'c.md']) await writeFile(path.join(folder, name), name);
 	const root = await realpath(folder);
@@ -71,11 +75,10 @@ test('a Relation cell names its target and a Count Rollup reads 1', async (t) =>
 	await picker.waitFor({ state: 'detached', timeout: 15_000 });
 });
 
-test('a person adds a Relation and a Count Rollup through the menus, picks b in a cell and reads 1; the used Relation is not deleted', async (t) => {
-	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-relations-'));
-	t.after(() => rm(folder, { recursive: true, force: true }));
+test('a person adds a Relation and a Count Rollup through the menus, picks b in a cell and reads 1; the used Relation is not deleted', async () => {
+	const { quorex, page, errors, why } = await mainPage({ viewport: { width: 1800, height: 900 } });
+	const folder = await testFolder(quorex);
 	for (const [name, content] of [['a.txt', 'a'], ['b.pdf', '%PDF-1.4\n'], ['c.md', '# c\n']]) await writeFile(path.join(folder, name), content);
-	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
 	const shot = (name) => process.env.E2E_SCREENSHOTS && page.screenshot({ path: path.join(process.env.E2E_SCREENSHOTS, `relations-${name}.png`) });
@@ -155,11 +158,10 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
-test('a two-way Relation within one folder shows both sides, and deleting one side keeps the other one-way', async (t) => {
-	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-two-way-'));
-	t.after(() => rm(folder, { recursive: true, force: true }));
+test('a two-way Relation within one folder shows both sides, and deleting one side keeps the other one-way', async () => {
+	const { quorex, page, errors, why } = await mainPage({ viewport: { width: 1800, height: 900 } });
+	const folder = await testFolder(quorex);
 	for (const [name, content] of [['a.txt', 'a'], ['b.pdf', '%PDF-1.4\n'], ['c.md', '# c\n']]) await writeFile(path.join(folder, name), content);
-	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
 	const files = page.getByRole('region', { name: 'Files' });
@@ -242,9 +244,9 @@ async function shelfAndLibrary(page, home) {
 	return { root, other, relationId, rollupId };
 }
 
-test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, kept after a reload, and follows its target moved by another program while that folder is closed', async (t) => {
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
-	const { root, other, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
+test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, kept after a reload, and follows its target moved by another program while that folder is closed', async () => {
+	const { quorex, page, errors, why } = await mainPage();
+	const { root, other, relationId, rollupId } = await shelfAndLibrary(page, await testFolder(quorex));
 
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
@@ -385,9 +387,9 @@ test('a Relation to another Workspace Folder is set on the Page and by Edit Prop
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
-test('a two-way Relation across folders names a file renamed by the program and one moved by another program, in both cells and both pickers', async (t) => {
-	const { quorex, page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
-	const home = quorex.dirs.HOME;
+test('a two-way Relation across folders names a file renamed by the program and one moved by another program, in both cells and both pickers', async () => {
+	const { quorex, page, errors, why } = await mainPage({ viewport: { width: 1800, height: 900 } });
+	const home = await testFolder(quorex);
 	const [shelf, library] = [path.join(home, 'Shelf'), path.join(home, 'Library')];
 	await mkdir(shelf);
 	await mkdir(library);
