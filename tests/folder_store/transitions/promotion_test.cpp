@@ -194,7 +194,8 @@ TEST_F(StaleIdentityTest, APortableBundleOpenedInAFolderWithAStaleInodeIsBound) 
 
   auto bound = run(data / "ws", OpenAsCopyRequest{});
   ASSERT_TRUE(bound) << bound.error().message();
-  EXPECT_EQ(std::get<1>(identity_of(bundle_id)), read_platform_identity(fs::canonical(data / "ws").native()).platform_file_id);
+  EXPECT_EQ(std::get<1>(identity_of(bundle_id)),
+            read_platform_identity(fs::canonical(data / "ws").native()).platform_file_id);
   EXPECT_EQ(identity_of(old_id), std::make_tuple(std::nullopt, std::nullopt));
 }
 
