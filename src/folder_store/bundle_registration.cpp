@@ -21,6 +21,27 @@ ProfileResult<void> advance_profile_commit_revision(sqlite::Database& profile, s
   return {};
 }
 
+ProfileResult<void> release_stale_platform_identity(sqlite::Database& profile, const PlatformIdentity& identity,
+                                                    const std::string& folder_id) {
+  if (!identity.volume_id || !identity.platform_file_id) return {};
+  constexpr const char* kContext = "failed to release a stale Folder platform identity";
+  auto holders = QX_TRY(with_context(
+      profile.query_rows<std::string, std::string>(
+          "SELECT location_id, normalized_path FROM folder_locations WHERE location_state = 'current'"
+          " AND volume_id = ?1 AND platform_file_id = ?2 AND folder_id <> ?3",
+          *identity.volume_id, *identity.platform_file_id, folder_id),
+      kContext));
+  for (const auto& [location_id, path] : holders) {
+    PlatformIdentity seen = read_platform_identity(path);
+    if (seen.volume_id == identity.volume_id && seen.platform_file_id == identity.platform_file_id) continue;
+    QX_TRY(with_context(profile.run("UPDATE folder_locations SET volume_id = NULL, platform_file_id = NULL"
+                                    " WHERE location_id = ?1",
+                                    location_id),
+                        kContext));
+  }
+  return {};
+}
+
 ProfileResult<void> register_structured_folder(sqlite::Database& profile, const StructuredFolderRegistration& r) {
   if (r.now_ms < 0) return tl::unexpected(ProfileStoreError::invalid("Folder transition timestamp exceeds SQLite range"));
   auto tx = QX_TRY(with_context(sqlite::Transaction::begin(profile), "failed to begin Structured Folder registration"));
@@ -39,6 +60,7 @@ ProfileResult<void> register_structured_folder(sqlite::Database& profile, const 
                         kContext));
   }
   PlatformIdentity identity = read_platform_identity(r.normalized_path);
+  QX_TRY_VOID(release_stale_platform_identity(profile, identity, id));
   QX_TRY(with_context(
       profile.run("INSERT INTO folder_locations (location_id, folder_id, normalized_path, display_path, volume_id,"
                   " platform_file_id, location_state, availability, first_observed_at_unix_ms,"

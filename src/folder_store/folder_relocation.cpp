@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/sqlite/transaction.h"
+#include "folder_store/bundle_registration.h"
 #include "folder_store/folder_registry.h"
 
 namespace quorex::folder_store {
@@ -48,6 +49,7 @@ ProfileResult<void> rewrite_locations(sqlite::Database& db, const std::string& o
     std::string display =
         rewrite_path_prefix(candidate.display_path, old_path, target.display_path).value_or(*normalized);
     PlatformIdentity identity = read_platform_identity(*normalized);
+    QX_TRY_VOID(release_stale_platform_identity(db, identity, candidate.folder_id));
     QX_TRY(with_context(
         db.run("UPDATE folder_locations SET normalized_path = ?2, display_path = ?3,"
                " volume_id = COALESCE(?4, volume_id), platform_file_id = COALESCE(?5, platform_file_id),"

@@ -55,6 +55,7 @@ ProfileResult<void> promote_structured_local_switch(sqlite::Database& db, const 
                                id, at),
                         kContext));
     PlatformIdentity identity = read_platform_identity(s.normalized_path);
+    QX_TRY_VOID(release_stale_platform_identity(db, identity, id));
     QX_TRY(with_context(
         db.run("INSERT INTO folder_locations (location_id, folder_id, normalized_path, display_path, volume_id,"
                " platform_file_id, location_state, availability, first_observed_at_unix_ms,"

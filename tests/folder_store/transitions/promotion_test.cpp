@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include "folder_store/bundle_registration.h"
+#include "folder_store/folder_relocation.h"
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/transitions/transition_fixture.h"
@@ -112,6 +114,106 @@ TEST_F(PromotionTest, RefusalsWriteNoJournalRow) {
   EXPECT_EQ(journal().size(), rows_before);
   EXPECT_TRUE(leftovers(local_root).empty());
   EXPECT_FALSE(fs::exists(data / "plain" / ".quorex"));
+}
+
+// A Workspace Folder removed from disk keeps its current row; the inode a new folder reuses is
+// written onto that row here, which is what the reuse produces.
+class StaleIdentityTest : public testing::TransitionTest {
+ protected:
+  // (volume, file id) of the folder's current row.
+  std::tuple<std::optional<std::string>, std::optional<std::string>> identity_of(const Uuid& id) {
+    auto found = rows<std::optional<std::string>, std::optional<std::string>>(
+        "SELECT volume_id, platform_file_id FROM folder_locations WHERE folder_id = ?1 AND location_state = 'current'",
+        id.to_string());
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? std::tuple<std::optional<std::string>, std::optional<std::string>>{} : found.front();
+  }
+
+  Uuid promoted(const fs::path& folder) {
+    fs::create_directories(folder);
+    auto location = initialize_structured_folder(store, folder.native(), folder.filename().native(), 500);
+    EXPECT_TRUE(location) << location.error().message();
+    auto id = rows<std::string>(
+        "SELECT folder_id FROM folder_locations WHERE normalized_path = ?1 AND location_state = 'current'",
+        fs::canonical(folder).native());
+    return id.empty() ? Uuid{} : parse_uuid(std::get<0>(id.front())).value();
+  }
+
+  void give_identity(const Uuid& id, const fs::path& folder) {
+    PlatformIdentity identity = read_platform_identity(fs::canonical(folder).native());
+    auto done = with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<void> {
+      auto ran = profile.connection.run(
+          "UPDATE folder_locations SET volume_id = ?2, platform_file_id = ?3 WHERE folder_id = ?1"
+          " AND location_state = 'current'",
+          id.to_string(), identity.volume_id, identity.platform_file_id);
+      if (!ran) return tl::unexpected(ProfileStoreError::sqlite("test statement", ran.error()));
+      return {};
+    });
+    ASSERT_TRUE(done) << done.error().message();
+  }
+};
+
+TEST_F(StaleIdentityTest, ANewFolderWithARemovedWorkspaceFoldersInodeBecomesAWorkspaceFolder) {
+  // How the old folder left: removed, or removed and another folder made at its path.
+  for (const bool remade : {false, true}) {
+    SCOPED_TRACE(remade ? "path remade" : "path gone");
+    const fs::path case_dir = data / (remade ? "remade" : "gone");
+    const fs::path old_folder = case_dir / "old", fresh = case_dir / "fresh";
+    const Uuid old_id = promoted(old_folder);
+    const std::string old_path = fs::canonical(old_folder).native();
+    fs::remove_all(old_folder);
+    if (remade) fs::create_directories(old_folder);
+    fs::create_directories(fresh);
+    give_identity(old_id, fresh);
+
+    auto location = initialize_structured_folder(store, fresh.native(), "Fresh", 600);
+    ASSERT_TRUE(location) << location.error().message();
+    auto fresh_id = rows<std::string, std::optional<std::string>>(
+        "SELECT folder_id, platform_file_id FROM folder_locations WHERE normalized_path = ?1"
+        " AND location_state = 'current'",
+        location->root_path);
+    ASSERT_EQ(fresh_id.size(), 1u);
+    EXPECT_EQ(std::get<1>(fresh_id.front()), read_platform_identity(location->root_path).platform_file_id);
+    // The old row keeps its path and state; only its identity is gone.
+    EXPECT_EQ(identity_of(old_id), std::make_tuple(std::nullopt, std::nullopt));
+    EXPECT_EQ(testing::current_path(store, old_id.to_string()), old_path);
+
+    auto forgotten = run(old_path, ForgetWorkspaceRequest{});
+    ASSERT_TRUE(forgotten) << forgotten.error().message();
+    EXPECT_TRUE(rows<std::string>("SELECT 1 FROM folder_locations WHERE folder_id = ?1 AND location_state = 'current'",
+                                  old_id.to_string())
+                    .empty());
+  }
+}
+
+TEST_F(StaleIdentityTest, APortableBundleOpenedInAFolderWithAStaleInodeIsBound) {
+  const Uuid old_id = promoted(data / "old");
+  fs::remove_all(data / "old");
+  const Uuid bundle_id = make_portable(data / "ws");
+  give_identity(old_id, data / "ws");
+
+  auto bound = run(data / "ws", OpenAsCopyRequest{});
+  ASSERT_TRUE(bound) << bound.error().message();
+  EXPECT_EQ(std::get<1>(identity_of(bundle_id)),
+            read_platform_identity(fs::canonical(data / "ws").native()).platform_file_id);
+  EXPECT_EQ(identity_of(old_id), std::make_tuple(std::nullopt, std::nullopt));
+}
+
+TEST_F(StaleIdentityTest, AFolderStillAtItsPathKeepsItsIdentityAndAMovedOneCarriesIt) {
+  const Uuid live_id = promoted(data / "live");
+  const auto live_identity = identity_of(live_id);
+  PlatformIdentity identity{std::get<0>(live_identity), std::get<1>(live_identity)};
+  auto kept = with_profile_store(store, [&](ProfileStore& profile) {
+    return release_stale_platform_identity(profile.connection, identity, Uuid::random_v4().to_string());
+  });
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(identity_of(live_id), live_identity);
+
+  // Moved on disk and followed: the row takes the new path and the folder's own inode.
+  fs::rename(data / "live", data / "moved");
+  ASSERT_TRUE(relocate_folder_paths(store, (data / "live").native(), (data / "moved").native(), 700));
+  EXPECT_EQ(testing::current_path(store, live_id.to_string()), fs::canonical(data / "moved").native());
+  EXPECT_EQ(identity_of(live_id), live_identity);
 }
 
 }  // namespace
