@@ -8,6 +8,7 @@ import { EditSession } from '$lib/explorer/view-model/edit-session.svelte';
 import { createGenerationCounter, PaneSearchService, type PaneSearchHost } from '$lib/explorer/search/pane-search-service.svelte';
 import { modalExplorerDialogs } from '$lib/explorer/dialogs/open-dialogs';
 import { PaneContext } from '$lib/layout/center/pane-context.svelte';
+import { holdSecondaryChrome, releaseSecondaryChrome } from '$lib/core/secondary-chrome.svelte';
 import { createModalAPI } from '$lib/plugins/api/modal-api';
 import { EditPropertyFlow, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
 import type { PropertyDef } from '$lib/workspace/model/workspace-fields';
@@ -32,7 +33,8 @@ function editProperty(type: string): void {
 }
 
 // Go to path on a pane whose path bars draw this many breadcrumbs.
-const typedPath = (typedPathFields: number) => PaneContext.prototype.requestTypedPath.call({ typedPathRequest: 0, typedPathFields } as unknown as PaneContext);
+const typedPathPane = (typedPathFields: number) => ({ typedPathRequest: 0, typedPathFields, typedPathPendingUntil: 0 }) as unknown as PaneContext;
+const typedPath = (typedPathFields: number) => PaneContext.prototype.requestTypedPath.call(typedPathPane(typedPathFields));
 
 const ignore = (p: Promise<unknown>) => void p.catch(() => {});
 
@@ -95,5 +97,25 @@ describe('surfaces whose field comes later keep what is typed', () => {
 	])('$name holds nothing (no text field takes the focus)', ({ ask }) => {
 		ask();
 		expect(typeAtPage('ab')).toBe(2);
+	});
+
+	it('typed path asked while the path bar is still to come: its first breadcrumb takes the request, its field the keys', async () => {
+		holdSecondaryChrome();
+		try {
+			const pane = typedPathPane(0);
+			PaneContext.prototype.requestTypedPath.call(pane);
+			expect(typeAtPage('report')).toBe(0);
+			expect(PaneContext.prototype.takePendingTypedPath.call(pane)).toBe(true);
+			expect(PaneContext.prototype.takePendingTypedPath.call(pane)).toBe(false);
+			const input = document.createElement('input');
+			document.body.append(input);
+			focusField(input);
+			await Promise.resolve();
+			expect(input.value).toBe('report');
+		} finally {
+			releaseSecondaryChrome();
+			await new Promise((r) => setTimeout(r, 0));
+			await new Promise((r) => setTimeout(r, 0));
+		}
 	});
 });

@@ -43,6 +43,14 @@ export function secondaryChromeShown(): boolean {
 	return !held;
 }
 
+// Pieces of the released chrome whose code is still loading.
+let chromeLoads = 0;
+
+/** Whether chrome the window will draw is still held or its code still loading. */
+export function secondaryChromePending(): boolean {
+	return held || chromeLoads > 0;
+}
+
 const afterPaint = (run: () => void) => {
 	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
 	else setTimeout(run, 0);
@@ -74,11 +82,17 @@ export interface DeferredChrome<Props extends Record<string, any>> {
 export function deferredChrome<Props extends Record<string, any>>(load: () => Promise<{ default: Component<Props> }>): DeferredChrome<Props> {
 	let component = $state.raw<Component<Props> | null>(null);
 	let loading: Promise<unknown> | null = null;
-	const preload = () =>
-		(loading ??= load().then(
-			(module) => (component = module.default),
-			() => (loading = null)
-		));
+	const preload = () => {
+		if (loading) return loading;
+		chromeLoads++;
+		loading = load()
+			.then(
+				(module) => (component = module.default),
+				() => (loading = null)
+			)
+			.finally(() => chromeLoads--);
+		return loading;
+	};
 	return {
 		shown() {
 			if (!secondaryChromeShown()) return false;

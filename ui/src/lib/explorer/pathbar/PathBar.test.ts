@@ -29,7 +29,7 @@ const view = (id: string, label: string, extra: Partial<PathBarCommandView> = {}
 	...extra
 });
 
-function setup(config: PathBarConfigV3, commands: Record<string, PathBarCommandView>) {
+function setup(config: PathBarConfigV3, commands: Record<string, PathBarCommandView>, paneExtra: Record<string, unknown> = {}) {
 	const menus: MenuItem[][] = [];
 	const saved: PathBarConfigV3[] = [];
 	const host: PathBarHost = {
@@ -54,7 +54,7 @@ function setup(config: PathBarConfigV3, commands: Record<string, PathBarCommandV
 		up: vi.fn(async () => {}),
 		refresh: vi.fn(async () => {})
 	};
-	const pane = { currentPath: '/srv/a', navigation: nav };
+	const pane = { currentPath: '/srv/a', navigation: nav, ...paneExtra };
 	const result = render(PathBar, { pane, host });
 	return { ...result, host, nav, menus, saved };
 }
@@ -85,6 +85,20 @@ describe('PathBar', () => {
 			'dropdown:dropdown-1'
 		]);
 		expect(screen.getByRole('button', { name: 'New thing' }).textContent?.trim()).toBe('New thing');
+	});
+
+	it('a typed path asked before the bar was drawn opens its field once drawn; one asked earlier and taken does not', async () => {
+		for (const [pending, editing] of [
+			[true, true],
+			[false, false]
+		]) {
+			const { unmount } = setup(config, commands, { typedPathRequest: 1, takePendingTypedPath: () => pending });
+			await Promise.resolve();
+			const field = document.querySelector<HTMLInputElement>('.pathbar input');
+			expect(field !== null, `pending ${pending}`).toBe(editing);
+			if (field) expect(field.value).toBe('/srv/a');
+			unmount();
+		}
 	});
 
 	it('Up runs the navigation; right-click offers Edit Path Bar on a fixture, Show as and Remove on a zone item', async () => {

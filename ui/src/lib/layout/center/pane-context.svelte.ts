@@ -1,6 +1,7 @@
 // One Explorer pane: its navigation and view state, side panels, sub-toolbar and snapshot.
 import { untrack } from 'svelte';
-import { getLeafName, holdKeysForField, normalizeForCompare } from 'brenmoor-ui';
+import { HELD_KEYS_DEADLINE_MS, getLeafName, holdKeysForField, normalizeForCompare } from 'brenmoor-ui';
+import { secondaryChromePending } from '$lib/core/secondary-chrome.svelte';
 import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
 import type { TabContext } from './tab-context.svelte';
 import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
@@ -306,6 +307,8 @@ export class PaneContext implements NavigationPane {
 	typedPathRequest = $state(0);
 	/** How many typed-path fields the pane's path bars draw (none when the bar shows no breadcrumb). */
 	typedPathFields = 0;
+	/** Until when a request made before any breadcrumb was drawn waits for the first one. */
+	typedPathPendingUntil = 0;
 
 	#restoredLoadPending = false;
 	#restoredLoad: Promise<void> | null = null;
@@ -458,9 +461,21 @@ export class PaneContext implements NavigationPane {
 	}
 
 	requestTypedPath(): void {
-		// Without a breadcrumb no field comes: the keys typed next go where they would have gone.
 		if (this.typedPathFields > 0) holdKeysForField();
+		else if (secondaryChromePending()) {
+			// The path bar is still to come: the first breadcrumb drawn takes the request, and its field the keys.
+			this.typedPathPendingUntil = Date.now() + HELD_KEYS_DEADLINE_MS;
+			holdKeysForField();
+		}
+		// Otherwise no field comes: the keys typed next go where they would have gone.
 		this.typedPathRequest++;
+	}
+
+	/** Whether a request made before any breadcrumb was drawn is still waiting for one; taken once. */
+	takePendingTypedPath(): boolean {
+		const pending = Date.now() < this.typedPathPendingUntil;
+		this.typedPathPendingUntil = 0;
+		return pending;
 	}
 
 	/** A path bar's breadcrumb is drawn; the answer undoes it. */
