@@ -3,7 +3,7 @@
 // last pass, also when an edit above it only moved it in the source, so its row is not updated.
 import { untrack } from 'svelte';
 import type { EditorBlock } from '../model/types';
-import { listOrdinalsShown } from '../block-specs/list/task-states';
+import { listOrdinalsBetween } from '../block-specs/list/task-states';
 import { movedOnly } from '../reparse/incremental';
 import { findBlockLocation } from '../model/tree';
 import { spliceBetween } from '../model/moves';
@@ -147,9 +147,28 @@ export function blockSegments(
 	while (j > k && tailBlocks + previous[j - 1].items.length <= tail - 1) tailBlocks += previous[--j].items.length;
 	if (k === 0 && j === previous.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
 	const middle = segmentsBetween(blocks, headBlocks, blocks.length - tailBlocks, topLevel, previous.slice(k, j), live);
-	const out = [...previous.slice(0, k), ...middle, ...previous.slice(j)];
+	const out = previous.slice(0, k).concat(middle, previous.slice(j));
 	coveredOf.set(out, blocks.length);
+	keptOf.set(out, { previous: serialOf(previous), head: k, tail: previous.length - j });
 	return out;
+}
+
+// The segments at both ends that a pass kept from the list before it, the very objects. The list
+// before is known by a number, not held: each list would otherwise keep every older one alive.
+const keptOf = new WeakMap<readonly BlockSegment[], { previous: number; head: number; tail: number }>();
+const serials = new WeakMap<readonly BlockSegment[], number>();
+let lastSerial = 0;
+
+function serialOf(segments: readonly BlockSegment[]): number {
+	let n = serials.get(segments);
+	if (n === undefined) serials.set(segments, (n = ++lastSerial));
+	return n;
+}
+
+/** How many segments at the start and at the end of `segments` are the very ones of `previous`, as the pass that made them kept them (none when not told). */
+export function keptSegmentEnds(segments: readonly BlockSegment[], previous: readonly BlockSegment[]): { head: number; tail: number } {
+	const kept = keptOf.get(segments);
+	return kept && kept.previous === serials.get(previous) ? { head: kept.head, tail: kept.tail } : { head: 0, tail: 0 };
 }
 
 /** The segments of `blocks[from, to)`, reusing the items and segments of `previous` that still hold. */
@@ -160,7 +179,7 @@ function segmentsBetween(blocks: EditorBlock[], from: number, to: number, topLev
 		segments.set(seg.key, seg);
 		for (const it of seg.items) items.set(it.id, it);
 	}
-	const ordinals = listOrdinalsShown(blocks, from, to);
+	const ordinals = listOrdinalsBetween(blocks, from, to);
 	const out: BlockSegment[] = [];
 	let run: BlockSegmentItem[] | null = null;
 	let runKey = '';
@@ -173,7 +192,7 @@ function segmentsBetween(blocks: EditorBlock[], from: number, to: number, topLev
 	};
 	for (let i = from; i < to; i++) {
 		const block = blocks[i];
-		const ordinal = ordinals[i];
+		const ordinal = ordinals[i - from];
 		// Nested blocks move among their siblings; at the top nothing moves above front matter.
 		const canMoveUp = i > 0 && !(topLevel && blocks[i - 1].type === 'frontmatter');
 		const canMoveDown = i < blocks.length - 1;

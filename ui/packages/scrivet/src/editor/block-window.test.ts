@@ -48,12 +48,19 @@ describe('chunks', () => {
 	])('cuts as a walk over every segment: %s', (_name, edit) => {
 		const first = cutChunks(before, []);
 		const next = edit(before);
-		const cut = cutChunks(next, first);
-		expect(cut.map((c) => c.segments.map((s) => s.key))).toEqual(walked(next, first));
-		// A chunk of the same segments is the very one of the last cut.
-		for (const c of cut) {
-			const had = first.find((f) => f.key === c.key);
-			if (had && had.segments.length === c.segments.length && had.segments.every((s, i) => s === c.segments[i])) expect(c).toBe(had);
+		// Told how many segments at each end are the same ones (as the segments' pass tells it), or not told.
+		let head = 0;
+		while (head < Math.min(next.length, before.length) && next[head] === before[head]) head++;
+		let tail = 0;
+		while (tail < Math.min(next.length, before.length) - head && next[next.length - 1 - tail] === before[before.length - 1 - tail]) tail++;
+		for (const same of [undefined, { head, tail }]) {
+			const cut = cutChunks(next, first, same);
+			expect(cut.map((c) => c.segments.map((s) => s.key))).toEqual(walked(next, first));
+			// A chunk of the same segments is the very one of the last cut.
+			for (const c of cut) {
+				const had = first.find((f) => f.key === c.key);
+				if (had && had.segments.length === c.segments.length && had.segments.every((s, i) => s === c.segments[i])) expect(c).toBe(had);
+			}
 		}
 	});
 

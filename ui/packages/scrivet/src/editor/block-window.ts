@@ -74,13 +74,15 @@ function holdsChunkAt(segments: readonly BlockSegment[], at: number, chunk: Bloc
  * Cuts the segments into chunks. A chunk keeps its first segment's key from the last cut, so an edit
  * leaves the other chunks (and their mounted rows) as they were. The chunks at both ends that hold
  * the very segments they held, up to the next chunk's first one, are kept without looking at the rest.
+ * `same` tells how many segments at the start and at the end are known to be the very ones of the
+ * last cut (as the pass that made them says): chunks within them are kept without a look at each.
  */
-export function cutChunks(segments: readonly BlockSegment[], previous: readonly BlockChunk[]): BlockChunk[] {
+export function cutChunks(segments: readonly BlockSegment[], previous: readonly BlockChunk[], same: { head: number; tail: number } = { head: 0, tail: 0 }): BlockChunk[] {
 	let k = 0;
 	let from = 0;
 	// A chunk kept at the front is followed by the next one's first segment (a segment after it
 	// that starts no chunk would join it).
-	while (k < previous.length && holdsChunkAt(segments, from, previous[k])) {
+	while (k < previous.length && (from + previous[k].segments.length <= same.head || holdsChunkAt(segments, from, previous[k]))) {
 		const end = from + previous[k].segments.length;
 		if (end < segments.length && (k + 1 >= previous.length || segments[end] !== previous[k + 1].segments[0])) break;
 		from = end;
@@ -88,7 +90,7 @@ export function cutChunks(segments: readonly BlockSegment[], previous: readonly 
 	}
 	let j = previous.length;
 	let to = segments.length;
-	while (j > k && holdsChunkAt(segments, to - previous[j - 1].segments.length, previous[j - 1]) && to - previous[j - 1].segments.length >= from) {
+	while (j > k && to - previous[j - 1].segments.length >= from && (segments.length - (to - previous[j - 1].segments.length) <= same.tail || holdsChunkAt(segments, to - previous[j - 1].segments.length, previous[j - 1]))) {
 		to -= previous[j - 1].segments.length;
 		j--;
 	}

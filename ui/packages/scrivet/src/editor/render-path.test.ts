@@ -4,7 +4,7 @@ import { tick } from 'svelte';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { FocusCoordinator } from './focus-coordinator.svelte';
-import { blockSegments, liveBlocks, sameApartFromPlace, type BlockSegment } from './block-segments';
+import { blockSegments, keptSegmentEnds, liveBlocks, sameApartFromPlace, type BlockSegment } from './block-segments';
 import type { EditorBlock } from '../model/types';
 import { setCaretPlainOffset } from './plain-offsets';
 import { parseMarkdownDocument } from '../reader/parse-document';
@@ -87,6 +87,12 @@ describe('the drawn sequence', () => {
 		const shape = (segs: typeof first) => segs.map((sg) => [sg.key, sg.list, sg.items.map((it) => [it.id, it.ordinal, it.canMoveUp, it.canMoveDown, it.block])]);
 		expect(shape(kept)).toEqual(shape(fresh));
 		expect(kept.filter((sg) => first.includes(sg)).length).toBeGreaterThan(first.length / 2);
+		// The ends it tells the chunks it kept are the very segments of the last pass.
+		const ends = keptSegmentEnds(kept, first);
+		expect(ends.head + ends.tail).toBeLessThanOrEqual(Math.min(kept.length, first.length));
+		for (let i = 0; i < ends.head; i++) expect(kept[i]).toBe(first[i]);
+		for (let i = 1; i <= ends.tail; i++) expect(kept[kept.length - i]).toBe(first[first.length - i]);
+		expect(keptSegmentEnds(kept, fresh)).toEqual({ head: 0, tail: 0 });
 	});
 
 	it.each([

@@ -90,6 +90,14 @@ describe('an edit of a long note', () => {
 		expect(copy[i - 1]).toBe(next.blocks[i - 1]);
 		expect(sameEnds(doc.blocks, next.blocks).tail).toBe(0);
 		expect(sameEnds(next.blocks, copy)).toEqual({ head: next.blocks.length, tail: 0 });
+		// A copy with one block written among the moved ones, and blocks made in one list and not the other.
+		const written = copyOfList(next.blocks);
+		const k = next.blocks.length - 100;
+		void next.blocks[k + 10];
+		void written[k - 10];
+		written[k] = { ...next.blocks[k] };
+		expect(sameEnds(next.blocks, written)).toEqual({ head: k, tail: next.blocks.length - k - 1 });
+		expect(sameEnds(written, next.blocks)).toEqual({ head: k, tail: next.blocks.length - k - 1 });
 	});
 });
 

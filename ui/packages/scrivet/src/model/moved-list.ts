@@ -214,6 +214,23 @@ function sameSlot(x: ReturnType<typeof slotOf>, y: ReturnType<typeof slotOf>): b
 }
 
 /**
+ * Whether `a[i]` and `b[j]` are the same block or the same one still to be made (as `sameSlot` of
+ * their slots says), told without a lookup of the made blocks or an object for each not made.
+ */
+function sameSlotAt(la: MovedList | undefined, a: readonly EditorBlock[], i: number, lb: MovedList | undefined, b: readonly EditorBlock[], j: number): boolean {
+	const x = la ? la.held[i] : a[i];
+	const y = lb ? lb.held[j] : b[j];
+	if (x !== undefined && y !== undefined) return x === y;
+	if (x === undefined && y === undefined && la && lb) {
+		const ra = runAt(la, i);
+		const rb = runAt(lb, j);
+		// One run's blocks, made once a base index: the same base index is the same block, another one another.
+		if (ra && rb && ra.made === rb.made) return ra.at + i - ra.from === rb.at + j - rb.from;
+	}
+	return sameSlot(slotOf(la, a, i), slotOf(lb, b, j));
+}
+
+/**
  * How many blocks at the start and at the end of two top-level lists are the very same (as far as the
  * shorter list goes, the end's count not reaching into the start's), found without making any.
  */
@@ -228,8 +245,8 @@ export function sameEnds(a: readonly EditorBlock[], b: readonly EditorBlock[]): 
 		while (tail < max - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail++;
 		return { head, tail };
 	}
-	while (head < max && sameSlot(slotOf(la, a, head), slotOf(lb, b, head))) head++;
-	while (tail < max - head && sameSlot(slotOf(la, a, a.length - 1 - tail), slotOf(lb, b, b.length - 1 - tail))) tail++;
+	while (head < max && sameSlotAt(la, a, head, lb, b, head)) head++;
+	while (tail < max - head && sameSlotAt(la, a, a.length - 1 - tail, lb, b, b.length - 1 - tail)) tail++;
 	return { head, tail };
 }
 

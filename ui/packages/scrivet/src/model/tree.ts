@@ -104,6 +104,19 @@ function blockIndex(blocks: EditorBlock[]): BlockIndex | null {
 }
 
 /**
+ * Whether `id` is a top-level block of `blocks`, read from the tree's index without walking the
+ * tree; null when the tree has no index or its index does not say so for certain.
+ */
+export function isTopLevelIdIndexed(blocks: EditorBlock[], id: string): boolean | null {
+	const index = indexOf.get(blocks);
+	if (!index) return null;
+	const path = index.path(id);
+	if (!path) return false;
+	if (path.length !== 1 || path[0] >= blocks.length) return null;
+	return placeFreeAt(blocks, path[0]).id === id ? true : null;
+}
+
+/**
  * Gives `next`, a tree made from `previous` by an edit, an index built from the one of `previous`:
  * the top-level blocks at both ends that are the old ones (or the old ones only moved, `sameBlock`)
  * keep their entries and only those between them are walked.

@@ -8,7 +8,7 @@ import { applyInlineSecondPass, inlinePassOf } from '../inline/second-pass';
 import { getBlockSpec } from '../block-syntax-registry';
 import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
 import { movedOnly, tryIncrementalReparse, type IncrementalRequest } from './incremental';
-import { carryBlockIndex, findBlockLocation } from '../model/tree';
+import { carryBlockIndex, findBlockLocation, isTopLevelIdIndexed } from '../model/tree';
 import { recordSplice } from '../model/moves';
 import { eachTopLevelPlaceFree, withoutSynthetic } from '../model/moved-list';
 import { tryRegionReparse, tryReorderReparse, type ReorderLayout } from './region';
@@ -355,12 +355,9 @@ export class ReparseCoordinator {
 				doc = readDocument(source, fileName);
 				warnings = knownWarnings(doc.parseWarnings);
 			}
-			if (this.dirty.size) {
-				const kept = new Set<string>();
-				eachTopLevelPlaceFree(doc.blocks, (b) => this.dirty.has(b.id) && kept.add(b.id));
-				for (const id of [...this.dirty]) if (!kept.has(id)) this.dirty.delete(id);
-			}
-			return this.#hand(doc, warnings ?? knownWarnings(doc.parseWarnings), previous, previousSource, changed, splice, source, true);
+			const handed = this.#hand(doc, warnings ?? knownWarnings(doc.parseWarnings), previous, previousSource, changed, splice, source, true);
+			this.#keepDirtyIn(doc.blocks);
+			return handed;
 		} finally {
 			this.depth--;
 		}
@@ -452,6 +449,21 @@ export class ReparseCoordinator {
 	/** Its readings are no longer handed to other editors (the editor is gone). */
 	release(): void {
 		for (let i = sharedReadings.length - 1; i >= 0; i--) if (sharedReadings[i].owner === this) sharedReadings.splice(i, 1);
+	}
+
+	/** Drops the dirty ids that are no longer top-level blocks: looked up in the block index (handed over with it), else by a walk. */
+	#keepDirtyIn(blocks: EditorBlock[]): void {
+		if (!this.dirty.size) return;
+		const unsure: string[] = [];
+		for (const id of [...this.dirty]) {
+			const has = isTopLevelIdIndexed(blocks, id);
+			if (has === false) this.dirty.delete(id);
+			else if (has === null) unsure.push(id);
+		}
+		if (!unsure.length) return;
+		const kept = new Set<string>();
+		eachTopLevelPlaceFree(blocks, (b) => this.dirty.has(b.id) && kept.add(b.id));
+		for (const id of unsure) if (!kept.has(id)) this.dirty.delete(id);
 	}
 
 	markDirtyByBlockIndices(indices: number[]): void {

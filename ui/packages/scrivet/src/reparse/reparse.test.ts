@@ -75,6 +75,33 @@ describe('block identity', () => {
 		expect(c.dirtyBlockIds).toEqual([doc.blocks[0].id]);
 	});
 
+	it('keeps the dirty set to top-level blocks after edits of a long note whose block index is known', () => {
+		const paras = Array.from({ length: 3000 }, (_, i) => `p${i}`);
+		const text = (ps: string[]) => ps.join('\n\n') + '\n';
+		const { c, doc } = session(text(['- item', ...paras]));
+		const topIds = (d: { blocks: EditorBlock[] }) => new Set(d.blocks.map((b) => b.id));
+		let current = doc;
+		let ps = ['- item', ...paras];
+		// Each edit, with the dirty set it should leave: the old one less the ids no longer at the top level.
+		const edits: [string, (ps: string[]) => string[]][] = [
+			['a paragraph typed above every dirty block', (p) => [p[0], 'new', ...p.slice(1)]],
+			['a dirty paragraph deleted', (p) => [...p.slice(0, 3), ...p.slice(4)]],
+			['a dirty paragraph indented under the list item', (p) => [p[0] + '\n\n  ' + p[1], ...p.slice(2)]],
+			['the far end edited', (p) => [...p.slice(0, -1), p[p.length - 1] + ' end']]
+		];
+		for (const [what, edit] of edits) {
+			// The index is made (a tree asked twice) and handed on by each reading.
+			for (const b of [current.blocks[1], current.blocks[2]]) findBlockLocation(current.blocks, b.id);
+			c.markDirtyByBlockIndices([1, 2, 3, 4, 2000, current.blocks.length - 1]);
+			const before = c.dirtyBlockIds;
+			ps = edit(ps);
+			current = c.reparse(text(ps));
+			const top = topIds(current);
+			expect(c.dirtyBlockIds.sort(), what).toEqual(before.filter((id) => top.has(id)).sort());
+			expect(c.dirtyBlockIds.length, what).toBeGreaterThan(2);
+		}
+	});
+
 	it('builds render blocks named by their block kinds', () => {
 		const { doc } = session('# h\n\n- a\n\n<columns>\n<column>\na\n</column>\n<column>\nb\n</column>\n</columns>\n');
 		expect(doc.renderBlocks.map((r) => r.pluginId)).toEqual(['header', 'lists', 'columns']);

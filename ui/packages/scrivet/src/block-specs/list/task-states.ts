@@ -22,29 +22,32 @@ export function nextTaskState(current: TaskState, step: boolean): TaskState {
  * The number each numbered sibling shows, in one pass: its own, else one more than the numbered items
  * directly before it; null for every other block.
  */
-export function listOrdinalsShown(siblings: { type: string; data: { ordered?: boolean; ordinalValue?: number } }[], from = 0, to = siblings.length): (number | null)[] {
-	const out: (number | null)[] = new Array(siblings.length);
+export function listOrdinalsShown(siblings: { type: string; data: { ordered?: boolean; ordinalValue?: number } }[]): (number | null)[] {
+	return listOrdinalsBetween(siblings, 0, siblings.length);
+}
+
+/** The numbers of `siblings[from, to)`, as `listOrdinalsShown` gives them, the first one at index 0. */
+export function listOrdinalsBetween(siblings: { type: string; data: { ordered?: boolean; ordinalValue?: number } }[], from: number, to: number): (number | null)[] {
+	const out: (number | null)[] = new Array(to - from);
 	let run = 0;
 	// Only `[from, to)` is asked for: counting starts at the first item of the run `from` lies in.
 	let start = from;
 	while (start > 0 && siblings[start - 1].type === 'listItem') start--;
 	for (let i = start; i < to; i++) {
 		const b = siblings[i];
-		if (b.type !== 'listItem') {
-			out[i] = null;
-			run = 0;
-			continue;
+		let shown: number | null = null;
+		if (b.type !== 'listItem') run = 0;
+		else {
+			// Numbering does not depend on the place: a moved item is read without moving its content.
+			const { data } = samePlaceFree(b);
+			if (!data.ordered) run = 0;
+			else {
+				const own = data.ordinalValue;
+				shown = typeof own === 'number' ? own : run + 1;
+				run++;
+			}
 		}
-		// Numbering does not depend on the place: a moved item is read without moving its content.
-		const { data } = samePlaceFree(b);
-		if (!data.ordered) {
-			out[i] = null;
-			run = 0;
-			continue;
-		}
-		const own = data.ordinalValue;
-		out[i] = typeof own === 'number' ? own : run + 1;
-		run++;
+		if (i >= from) out[i - from] = shown;
 	}
 	return out;
 }
