@@ -50,7 +50,7 @@ const cases: Case[] = [
 	['paragraph: a paste of one line', 'ab', 'Paragraph', 0, 1, ['paste:XY'], 'aXYb'],
 	['list item: a paste of lines makes items', '- one', 'List item', 0, 'end', ['paste:two\nthree', '!'], '- onetwo\n- three!'],
 	['task item: a paste of lines makes open tasks', '- [x] one', 'List item', 0, 'end', ['paste:\ntwo'], '- [x] one\n- [ ] two'],
-	['quote: a paste of lines makes rows', '> one', 'Blockquote', 0, 'end', ['paste: two\nthree'], '> one two\n> three'],
+	['quote: a paste of lines makes rows', '> one', 'Blockquote', 0, 'end', ['paste: two\nthree'], '> one two\n>\n> three'],
 	['paragraph: undo of a paste of lines is one step', 'x', 'Paragraph', 0, 'end', ['paste:\none\ntwo', 'Ctrl+z'], 'x']
 ];
 

@@ -57,6 +57,11 @@ const cells: Cell[] = [
 	['quote', 'a fence typed in its body opens a code block in it: code, a closing line, then a line after', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '```', 'Enter', 'code one', 'Enter', 'two', 'Enter', '```', 'Enter', 'after'], '> quoted\n>\n> ```\n> code one\n> two\n> ```\n>\n> after', 'Blockquote'],
 	['quote', 'a fence typed as its first line stays text, and the lines after it are kept', 'one', P(0), ['Enter', '> ```', 'Enter', 'code one', 'Enter', 'more'], 'one\n\n> ```\n>\n> code one\n>\n> more', 'Blockquote'],
 	['quote', 'Enter after a fence line that never closes keeps the lines', '> quoted\n>\n> ```\n> code one', ['Blockquote', -1, 'end'], ['Enter', 'more'], '> quoted\n>\n> ```\n>\n> code one\n>\n> more', 'Blockquote'],
+	// a paste of lines into a quote row: a row a line, the caret at the end of the last, then Enter and typing
+	['quote', 'a paste of lines into its empty row, then Enter and typing', 'Meeting', P(0), ['Enter', '> quoted line', 'Enter', 'paste:first pasted\nsecond pasted', 'Enter', 'tail'], 'Meeting\n\n> quoted line\n>\n> first pasted\n>\n> second pasted\n>\n> tail', 'Blockquote'],
+	['quote', 'a paste of lines into its first row, then a cut of a line typed after', '> one', ['Blockquote', 0, 'end'], ['paste:two\nthree', 'Enter', 'cut me', 'select:0-6', 'cut', 'x'], '> onetwo\n>\n> three\n>\n> x', 'Blockquote', 'cut me'],
+	['quote', 'a paste of lines into a later row, then Enter and typing', '> one\n>\n> two', ['Blockquote', -1, 'end'], ['paste:a\nb', 'Enter', 'c'], '> one\n>\n> twoa\n>\n> b\n>\n> c', 'Blockquote'],
+	['quote', 'a paste of lines into a nested quote row, then Enter and typing', '> one\n>\n> > inner', ['Blockquote', -1, 'end'], ['paste:a\nb', 'Enter', 'c'], '> one\n>\n> > innera\n> >\n> > b\n> >\n> > c', 'Blockquote'],
 	// callout
 	['callout', 'Enter at the end of the title opens its first line', '> [!note] Tip\n> body', ['Callout title', 0, 'end'], ['Enter', 'x'], '> [!note] Tip\n> x\n>\n> body', 'Paragraph'],
 	['callout', 'Enter in the middle of a line', '> [!note] Tip\n> onetwo', P(0, 3), ['Enter', 'x'], '> [!note] Tip\n> one\n>\n> xtwo', 'Paragraph'],

@@ -117,10 +117,11 @@ export function pasteLinesIntoRow(source: string, doc: EditorDocument, blockId: 
 		lastCaretless = CARETLESS.has(pieces[pieces.length - 1].kind);
 		if (right === '' && lastCaretless) insert += '\n\n ';
 	} else {
-		// Each line a row like this one: its quote marks and list marker (a task starts open).
+		// Each line a row like this one: its quote marks and list marker (a task starts open); quote rows
+		// and a container's lines stand apart by a marked blank line, so each is read again as a row.
 		const lead = (LINE_LEAD.exec(source.slice(rs, firstLineEnd))?.[0] ?? '').replace(/\[[xX/>]\]/, '[ ]');
 		const quote = /^[ \t]*(?:>[ \t]?)*/.exec(lead)?.[0] ?? '';
-		const between = row.type === 'listItem' || row.type === 'blockquote' ? '\n' + lead : '\n' + quote.trimEnd() + '\n' + quote;
+		const between = row.type === 'listItem' ? '\n' + lead : '\n' + quote.trimEnd() + '\n' + quote;
 		insert = text
 			.split('\n')
 			.map((l, i) => (i === 0 ? l : l.trim()))
