@@ -6,8 +6,10 @@ import type { WorkspaceValueCellState } from '$lib/workspace/model/workspace-typ
 import type { ColumnState } from '../../view-model/column-service.svelte';
 import type { PropertyDef, PropertyValue } from '../../view-model/workspace-fields';
 import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
-import { entry, paneWith } from './details-test-support';
+import { entry, paneWith, stubResizeObserver } from './details-test-support';
 import DetailsCell, { preloadPropertyCells } from './DetailsCell.svelte';
+
+stubResizeObserver();
 
 const DONE: PropertyDef = { id: 'done', name: 'done', displayName: 'Done', type: 'boolean' } as PropertyDef;
 

@@ -6,7 +6,9 @@ import type { FileEntry } from '../../file-entry';
 import type { ActiveSavedView, ExplorerPane } from '../../pane/explorer-pane.svelte';
 import { formatDateRawValue } from '$lib/workspace/formatting/date-display';
 import { DETAILS_PLUGIN_ID } from './details-settings';
-import { entry, menuKeys, menuRow, openColumnMenu, paneWith, renderDetails, settle } from './details-test-support';
+import { entry, menuKeys, menuRow, openColumnMenu, paneWith, renderDetails, settle, stubResizeObserver } from './details-test-support';
+
+stubResizeObserver();
 
 // jsdom lays nothing out: give the scroller room for a few rows.
 beforeAll(() => {

@@ -3,7 +3,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
 import { getDndManager } from 'brenmoor-ui';
 import { makeFileEntry, type FileEntry } from '../../file-entry';
-import { entry, menuKeys, menuRow, openColumnMenu, paneWith, renderDetails as render, settle } from './details-test-support';
+import { entry, menuKeys, menuRow, openColumnMenu, paneWith, renderDetails as render, settle, stubResizeObserver } from './details-test-support';
+
+stubResizeObserver();
 
 const mountedNames = (container: HTMLElement) =>
 	[...container.querySelectorAll('[role="row"][data-path]')].map((r) => r.querySelector('.details__name-text')?.textContent);

@@ -58,9 +58,14 @@ export const menuKeys = (depth = 0) =>
 
 export const menuRow = (key: string) => document.querySelector(`[data-menu-key="${key}"]`) as HTMLElement;
 
-// jsdom has no layout; the view only needs the observer to exist.
-globalThis.ResizeObserver ??= class {
-	observe() {}
-	unobserve() {}
-	disconnect() {}
-} as unknown as typeof ResizeObserver;
+/**
+ * jsdom has no layout; the view only needs the observer to exist. Called by each file: files share a
+ * worker whose globals are put back after each file, while this module stays loaded.
+ */
+export function stubResizeObserver(): void {
+	globalThis.ResizeObserver ??= class {
+		observe() {}
+		unobserve() {}
+		disconnect() {}
+	} as unknown as typeof ResizeObserver;
+}
