@@ -369,16 +369,7 @@ export function renumberEditedChildLists(block: EditorBlock, oldBlock: EditorBlo
 		for (let k = i + 1; k < j; k++) if (at.get(kids[k].id) !== first + (k - i)) return false;
 		return listRunEnd(oldKids, first) >= first + (j - i);
 	};
-	let i = 0;
-	while (i < kids.length) {
-		if (kids[i].type !== 'listItem') {
-			i++;
-			continue;
-		}
-		const j = listRunEnd(kids, i);
-		if (!wasOneRun(i, j)) renumberRun(kids.slice(i, j));
-		i = j;
-	}
+	for (const [i, j] of topLevelListRuns(kids)) if (!wasOneRun(i, j)) renumberRun(kids.slice(i, j));
 	for (const c of kids) {
 		const was = at.has(c.id) ? oldKids[at.get(c.id)!] : undefined;
 		if (c !== was) renumberEditedChildLists(c, was);
