@@ -39,7 +39,7 @@ const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYP
 
 // From the page's own clock: when the first row of the folder is in the document, when every
 // visible row shows all its property cells filled, and when the first row shows a wanted name.
-function installProbe([folder, firstWant]) {
+function installProbe([folder, firstWant, marked]) {
 	const prefix = folder + '/';
 	const w = window;
 	performance.setResourceTimingBufferSize(1_000_000);
@@ -79,7 +79,11 @@ function installProbe([folder, firstWant]) {
 		const first = rows.find((r) => r.getAttribute('aria-rowindex') === '1') ?? rows[0];
 		if (!first) return;
 		const p = first.getAttribute('data-path') ?? '';
-		if (probe.firstRowsAt === null && (firstWant ? p === prefix + firstWant : p.startsWith(prefix))) probe.firstRowsAt = performance.now();
+		if (probe.firstRowsAt === null && (firstWant ? p === prefix + firstWant : p.startsWith(prefix))) {
+			probe.firstRowsAt = performance.now();
+			// A profiled run marks the moment in the profile too, so the two clocks can be lined up.
+			if (marked) (function benchFirstRowsSeen() { const until = performance.now() + 2; while (performance.now() < until); })();
+		}
 		if (probe.firstRowsAt !== null && probe.cellsAt === null && cellsFrame === 0) cellsFrame = requestAnimationFrame(cellsCheck);
 		if (probe.want !== null && probe.sawWantAt === null && p === prefix + probe.want) probe.sawWantAt = performance.now();
 	};
@@ -132,6 +136,17 @@ function installProbe([folder, firstWant]) {
 	new MutationObserver(selectedCheck).observe(document, { subtree: true, attributes: true, attributeFilter: ['aria-selected'] });
 }
 
+// When a function of `name` first ran in the profile, in ms after its start; null when it never did.
+function sampledAt(profile, name) {
+	const ids = new Set(profile.nodes.filter((n) => n.callFrame.functionName === name).map((n) => n.id));
+	let t = profile.startTime;
+	for (let i = 0; i < profile.samples.length; i++) {
+		t += profile.timeDeltas[i];
+		if (ids.has(profile.samples[i])) return (t - profile.startTime) / 1000;
+	}
+	return null;
+}
+
 async function profiled(page, name, step) {
 	if (!PROFILE_DIR) return step();
 	const cdp = await page.context().newCDPSession(page);
@@ -144,7 +159,11 @@ async function profiled(page, name, step) {
 		// The step may load the page again: its clock is read at the profile's end and counted back.
 		const t1 = await page.evaluate(() => performance.now()).catch(() => null);
 		const { profile } = await cdp.send('Profiler.stop');
-		const t0 = t1 === null ? 0 : t1 - (profile.endTime - profile.startTime) / 1000;
+		// Counted back from the profile's end, the page's clock runs late by the round trips between;
+		// the first rows' mark in the profile lines the clocks up where the run has one.
+		const firstRowsAt = await page.evaluate(() => window.__wsProbe?.firstRowsAt ?? null).catch(() => null);
+		const markedAt = sampledAt(profile, 'benchFirstRowsSeen');
+		const t0 = markedAt !== null && firstRowsAt !== null ? firstRowsAt - markedAt : t1 === null ? 0 : t1 - (profile.endTime - profile.startTime) / 1000;
 		// Beside it, the probe's moments and the channel calls, in ms after the profile's start.
 		const marks = await page.evaluate((t0) => {
 			const probe = window.__wsProbe ?? {};
@@ -264,7 +283,7 @@ async function measure(browser, dirs, folder, { wants, firstWant, view } = {}) {
 	try {
 		// The folder's one saved view, as this run wants it.
 		if (view) await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
-		await page.addInitScript(installProbe, [folder, firstWant ?? null]);
+		await page.addInitScript(installProbe, [folder, firstWant ?? null, PROFILE_DIR !== null]);
 		await profiled(page, `${runLabel}-first-rows-${firstWant ? 'sorted' : dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction((toCells) => window.__wsProbe?.firstRowsAt != null && (!toCells || window.__wsProbe.cellsAt != null), Boolean(wants && CELLS_ONLY), TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {

@@ -1,6 +1,6 @@
 // Driving an Explorer tab of the main window.
 import assert from 'node:assert/strict';
-import { callCore } from './page.mjs';
+import { callCore, inPlaceOpener } from './page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -9,7 +9,8 @@ let layouts = 0;
 /**
  * A stored Layout of one Explorer tab on `folder` (with any further `pane` fields), made the active one,
  * and the page loaded again onto it; answers the Layout's id. Each call stores a Layout of its own: the
- * page that goes saves its center into its own active Layout as it unloads.
+ * page that goes saves its center into its own active Layout as it unloads. A shared page that opens
+ * folders in place (`sharedMainPage`) switches to the tab without loading again, and answers nothing.
  */
 export async function openInExplorerTab(page, folder, pane = {}) {
 	const id = `explorer-${process.pid}-${++layouts}`;
@@ -19,6 +20,8 @@ export async function openInExplorerTab(page, folder, pane = {}) {
 		activeGroupId: `${id}-g`,
 		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...pane } }]
 	};
+	const inPlace = inPlaceOpener(page);
+	if (inPlace) return void (await inPlace(snapshot));
 	const now = Date.now();
 	await callCore(page, 'commit_layout_cmd', {
 		commit: {

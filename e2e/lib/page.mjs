@@ -1,3 +1,4 @@
+import assert from 'node:assert/strict';
 import { mkdtemp, realpath } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before } from 'node:test';
@@ -52,8 +53,10 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
  * the tour or a second window opens its own page with `openMainPage`.
  * The login link works once: a second page on the same program would be refused, so there is one.
  * `contextOptions` (a time zone, a locale) are the browser context's, for every test of the file.
+ * With `inPlace`, a test's folder opens without loading the page again (`inPlaceOpener`): the window
+ * switches to a Layout of that folder as a person does in the Navigator, which replaces every tab.
  */
-export function sharedMainPage(browser, contextOptions = {}) {
+export function sharedMainPage(browser, { inPlace = false, ...contextOptions } = {}) {
 	let shared;
 	before(async () => {
 		const quorex = await startQuorex([]);
@@ -67,6 +70,7 @@ export function sharedMainPage(browser, contextOptions = {}) {
 		await page.goto(quorex.url);
 		await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 		await whenIdle(page);
+		if (inPlace) inPlaceOpeners.set(page, layoutSwitcher(page, errors));
 	});
 	// The browser may have closed first (its hook is the file's earlier one).
 	after(async () => {
@@ -92,7 +96,105 @@ export function sharedMainPage(browser, contextOptions = {}) {
 		for (const event of ['request', 'response', 'websocket', 'dialog']) page.removeAllListeners(event);
 		await page.unrouteAll({ behavior: 'ignoreErrors' });
 		await page.setViewportSize(viewport);
+		// What stays open over the window after that goes with a reload.
+		if (inPlace && !(await closeOverlays(page))) {
+			await page.reload();
+			await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
+		}
 		return { quorex, page, errors, why };
+	};
+}
+
+const inPlaceOpeners = new WeakMap();
+
+/** How a shared page opens a center snapshot without loading again, if it does (see `sharedMainPage`). */
+export const inPlaceOpener = (page) => inPlaceOpeners.get(page);
+
+const OVERLAY = '[role="dialog"], [role="alertdialog"], [role="menu"]';
+
+/**
+ * Closes what the last test left open over the window (dialogs, menus, the command bar) as a person
+ * does: Escape, then a dialog's own Cancel or Close for one that Escape leaves open. Answers whether
+ * nothing is left open.
+ */
+async function closeOverlays(page) {
+	const open = page.locator(OVERLAY).filter({ visible: true });
+	for (let i = 0; i < 5 && (await open.count()) > 0; i++) {
+		await page.keyboard.press('Escape');
+		await page.waitForTimeout(100);
+	}
+	for (let i = 0; i < 3 && (await open.count()) > 0; i++) {
+		const button = open.last().getByRole('button', { name: /^(Cancel|Close)$/ }).last();
+		if (!(await button.isVisible())) break;
+		await button.click({ timeout: 3_000 }).catch(() => {});
+		await page.waitForTimeout(100);
+	}
+	return (await open.count()) === 0;
+}
+
+const FILE_SHOWN = '[data-module="preview"] .preview-module__surface > *';
+
+/**
+ * Clears the selection the File panel shows, as a click on the listing below its rows does; answers
+ * whether the panel shows no file now.
+ */
+async function deselected(page) {
+	if ((await page.locator(FILE_SHOWN).count()) === 0) return true;
+	const grids = page.locator('[role="grid"]:has([role="row"][data-path])').filter({ visible: true });
+	if ((await grids.count()) !== 1) return false;
+	const grid = await grids.elementHandle({ timeout: 1_000 }).catch(() => null);
+	const box = await grid?.boundingBox();
+	if (!box) return false;
+	const below = await page.evaluate(
+		(top) => Math.max(top, ...[...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].map((r) => r.getBoundingClientRect().bottom)),
+		box.y
+	);
+	if (below > box.y + box.height - 20) return false;
+	const clicked = await grid.click({ position: { x: box.width * 0.6, y: box.height - 10 }, timeout: 3_000 }).then(() => true, () => false);
+	if (!clicked) return false;
+	return page
+		.waitForFunction((shown) => !document.querySelector(shown), FILE_SHOWN, { timeout: 3_000 })
+		.then(() => true, () => false);
+}
+
+/**
+ * Opens a center snapshot on `page` by switching between two Layouts of its own: the snapshot is stored
+ * in the one not shown, whose Navigator row is then clicked; the window asks the Layout for its tabs
+ * as it switches. The first call stores both and loads the page once, so that the window lists them.
+ * The page's errors until the new tabs are shown are the last test's, and are dropped.
+ */
+function layoutSwitcher(page, errors) {
+	const ids = [`in-place-${process.pid}-a`, `in-place-${process.pid}-b`];
+	let shown;
+	const row = (id) => page.locator(`[data-navigator-row="layout:${id}"]`);
+	const upsert = (id, snapshot, { name = 'Explorer', activate = false } = {}) => {
+		const now = Date.now();
+		const record = { id, name, icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) };
+		return callCore(page, 'commit_layout_cmd', { commit: { upsert: record, ...(activate ? { activeLayoutId: id } : {}) } });
+	};
+	const reloadOnto = async (id, snapshot) => {
+		await upsert(id, snapshot, { activate: true });
+		await page.reload();
+		shown = id;
+	};
+	return async (snapshot) => {
+		if (!shown) {
+			await upsert(ids[1], snapshot, { name: 'Explorer 2' });
+			return reloadOnto(ids[0], snapshot);
+		}
+		const next = ids[shown === ids[0] ? 1 : 0];
+		await upsert(next, snapshot);
+		// A test that hid the Navigator or its Layouts leaves no row to click, and one whose File panel
+		// still shows a file is left for a reload (a switch then breaks the panel): the page loads again.
+		if (!(await row(next).isVisible()) || !(await deselected(page))) return reloadOnto(next, snapshot);
+		await row(next).click();
+		await page
+			.waitForFunction((id) => document.querySelector(`[data-navigator-row="layout:${id}"]`)?.getAttribute('aria-current') === 'location', next, {
+				timeout: 15_000
+			})
+			.catch(() => assert.fail(`the window did not switch to the test's Layout\n${errors.join('\n')}`));
+		shown = next;
+		errors.length = 0;
 	};
 }
 

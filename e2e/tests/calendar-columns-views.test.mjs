@@ -10,8 +10,8 @@ import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 const TIMEOUT = { timeout: 20_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 let root;
 
 before(async () => {

@@ -16,8 +16,8 @@ const TIMEOUT = { timeout: 20_000 };
 const STATUS = '7c000000-0000-4000-8000-000000000001';
 
 const browser = sharedBrowser();
-// Each test works in a folder of its own and opens it on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test works in a folder of its own and opens it in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
 let root;
 let page;

@@ -18,8 +18,8 @@ import { pdfWithLines } from '../lib/pdf-writer.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { zipSync, strToU8 } = createRequire(path.join(here, '../../ui/package.json'))('fflate');
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 20_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 

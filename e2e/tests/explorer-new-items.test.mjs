@@ -7,8 +7,8 @@ import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 
 const TIMEOUT = { timeout: 15_000 };
 

@@ -8,8 +8,8 @@ import { openMainPage, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again; the one that replaces the page's sockets has a page of its own.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left; the one that replaces the page's sockets has a page of its own.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 
 const TIMEOUT = { timeout: 15_000 };
 

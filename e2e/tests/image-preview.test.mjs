@@ -2,7 +2,7 @@
 // the Page tab at its own proportions, cropped square in the editor and saved as a copy.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readdir, rm, stat } from 'node:fs/promises';
+import { copyFile, mkdtemp, readdir, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -10,8 +10,8 @@ import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 30_000 };
 const SHOTS = process.env.E2E_SCREENSHOTS ?? tmpdir();
 
@@ -39,9 +39,13 @@ const vipsSize = (file) =>
 
 test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a square crop saves as photo_edited.jpg', async (t) => {
 	const { page, why } = await mainPage({ viewport: { width: 1600, height: 1000 } });
-	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	// A folder of its own: the other tests add files to the shared one.
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-crop-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	for (const name of ['photo.jpg', 'small.png']) await copyFile(path.join(folder, name), path.join(own, name));
+	await openInExplorerTab(page, own, { viewMode: 'details' });
 	await waitForNames(page, ['photo.jpg', 'small.png'], why);
-	const photo = path.join(folder, 'photo.jpg');
+	const photo = path.join(own, 'photo.jpg');
 	await page.locator(`[role="row"][data-path="${photo}"] .details__name-text`).click();
 
 	const panel = page.locator('[data-module="preview"]');
@@ -78,13 +82,13 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor.png') });
 
 	await page.locator('[data-module="page-tab"]').getByRole('button', { name: 'Save as Copy' }).click();
-	const copy = path.join(folder, 'photo_edited.jpg');
+	const copy = path.join(own, 'photo_edited.jpg');
 	await page.locator('[data-module="page-tab"] [data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
 	// The toast says where the copy went. It is read first: it shows for four seconds, and the size
 	// checks below run a program that blocks this process for seconds on a busy machine.
 	const saved = page.getByRole('alert').filter({ hasText: 'Saved a copy as photo_edited.jpg' });
 	await saved.waitFor(TIMEOUT).catch(() => assert.fail(`no toast names the copy; ${why()}`));
-	assert.ok(((await saved.textContent()) ?? '').includes(`In ${folder}`), await saved.textContent());
+	assert.ok(((await saved.textContent()) ?? '').includes(`In ${own}`), await saved.textContent());
 	assert.equal((await stat(copy)).isFile(), true, why());
 	assert.deepEqual(vipsSize(copy), [4000, 4000]);
 	assert.deepEqual(vipsSize(photo), [6000, 4000], 'the original stays');
@@ -92,7 +96,7 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 	assert.equal(await tab.locator('[role="alert"]').count(), 0, 'no error overlay');
 
 	// The Explorer tab lists the copy.
-	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).first().click();
+	await page.locator('[data-center-tab]').filter({ hasText: path.basename(own) }).first().click();
 	await waitForNames(page, ['photo_edited.jpg', 'photo.jpg', 'small.png'], why);
 });
 

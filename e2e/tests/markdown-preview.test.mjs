@@ -4,26 +4,28 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const SHOTS = process.env.QUOREX_SHOTS ?? tmpdir();
 
-let folder;
-before(async () => {
-	folder = await mkdtemp(path.join(tmpdir(), 'quorex-markdown-'));
-	await writeFile(path.join(folder, 'notes.md'), '# Project notes\r\n\r\nFirst paragraph.\r\n');
-});
-after(() => rm(folder, { recursive: true, force: true }));
+/** A new folder for the test `t`, removed after it. */
+async function ownFolder(t) {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-markdown-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	return folder;
+}
 
 test('a Markdown file shows its heading, saves raw edits, reports an outside change and keeps the window open on Close', async (t) => {
 	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
+	const folder = await ownFolder(t);
 	const file = path.join(folder, 'notes.md');
+	await writeFile(file, '# Project notes\r\n\r\nFirst paragraph.\r\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['notes.md'], why);
 	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
@@ -73,10 +75,11 @@ test('a Markdown file shows its heading, saves raw edits, reports an outside cha
 
 test('in the File panel\'s rich editor "/" opens the block menu, whose Divider goes into the note', async (t) => {
 	const { page, why } = await mainPage({ viewport: { width: 1500, height: 950 } });
+	const folder = await ownFolder(t);
 	const file = path.join(folder, 'slash.md');
 	await writeFile(file, 'Before the line.\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
-	await waitForNames(page, ['notes.md', 'slash.md'], why);
+	await waitForNames(page, ['slash.md'], why);
 	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
 	const preview = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"]');
 	const paragraph = preview.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Before the line\.$/ });
@@ -101,10 +104,11 @@ test('in the File panel\'s rich editor "/" opens the block menu, whose Divider g
 
 test('a double-click opens a Markdown file in a tab of its own, and its Close tab closes it without a page error', async (t) => {
 	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
+	const folder = await ownFolder(t);
 	const file = path.join(folder, 'tabbed.md');
 	await writeFile(file, '# Tabbed\n\ntext\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
-	await waitForNames(page, ['notes.md', 'slash.md', 'tabbed.md'], why);
+	await waitForNames(page, ['tabbed.md'], why);
 	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
 	const tab = page.locator('[data-center-tab]').filter({ hasText: 'tabbed.md' });
 	await tab.waitFor(TIMEOUT);

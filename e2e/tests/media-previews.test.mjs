@@ -10,8 +10,8 @@ import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 

@@ -7,8 +7,8 @@ import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { centerTabCount, openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 
 test('the path bar takes a typed folder, refuses a missing one, and goes Back, Forward and Alt+Left', async (t) => {

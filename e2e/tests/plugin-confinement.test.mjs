@@ -421,6 +421,32 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 					]
 				])
 			});
+			await writeFile(path.join(outside, 'peek.qrxpeek'), 'peek');
+			// A preview for its own file type, granted nothing, that keeps the preview members it is handed.
+			await place(plugins, 'acme.peek', {
+				'manifest.json': manifest('acme.peek', 'Peek', []),
+				'main.js': `let members = null;
+export function mount(_component, target) { target.textContent = 'Peek surface'; return {}; }
+export function unmount() {}
+const attempt = async (run) => { try { const v = await run(); return 'done ' + JSON.stringify(v).length; } catch (err) { return 'refused: ' + err.message; } };
+export default {
+	id: 'acme.peek', name: 'Peek', version: '1.0.0',
+	providers: [
+		{ type: 'preview', id: 'acme.peek.preview', name: 'Peek', extensions: ['qrxpeek'], priority: 1000, surface: {}, createSession: ({ api }) => ((members = api), {}) },
+		{ type: 'command', id: 'acme.peek.commands', name: 'Peek', commands: [{ id: 'acme.peek.read', label: 'Peek: read metadata', action: async (_ctx, api) => {
+			if (!members) return void (await api.notify.info('Peek: no preview yet'));
+			const file = (p) => ({ path: p, name: p.slice(p.lastIndexOf('/') + 1), is_file: true, is_dir: false, size: 0 });
+			const results = [
+				await attempt(() => members.getMetadata(file(${JSON.stringify(`${home}/state/plugins.json`)}))),
+				await attempt(() => members.getMetadata(file(${JSON.stringify(`${outside}/probe.qrxdata`)}))),
+				await attempt(() => members.navigateTo(${JSON.stringify(`${home}/state`)}))
+			];
+			await members.notify.info('Peek: ' + results.join(' | '));
+		} }] }
+	]
+};
+`
+			});
 			await place(plugins, 'acme.reader', {
 				'manifest.json': manifest('acme.reader', 'Reader', ['filesystem.read']),
 				'main.js': plugin('acme.reader', 'Reader', [
@@ -436,7 +462,16 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 						];
 						await api.notify.info('Reader: ' + results.join(' | '));`
 					],
-					['Reader: hand over an address', `await api.notify.info('Address: ' + (await api.files.toAssetUrl(${JSON.stringify(`${outside}/probe.qrxdata`)})));`]
+					['Reader: hand over an address', `await api.notify.info('Address: ' + (await api.files.toAssetUrl(${JSON.stringify(`${outside}/probe.qrxdata`)})));`],
+					[
+						'Reader: step back',
+						`const pane = await api.explorer.getActivePane();
+						const result = await attempt(() => pane.navigation.back());
+						// The frame's copy of the pane follows the window's: give a move time to reach it.
+						for (let i = 0; i < 30 && pane.navigation.currentPath === ${JSON.stringify(outside)} && result.startsWith('done'); i++) await new Promise((r) => setTimeout(r, 100));
+						const leaked = pane.listing.entries.filter((e) => e.path.startsWith(${JSON.stringify(`${home}/`)})).length;
+						await api.notify.info('Back: ' + [result, pane.navigation.currentPath, leaked].join(' | '));`
+					]
 				])
 			});
 		}
@@ -447,11 +482,12 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 	await enable('Cover', true);
 	await enable('Wander', false);
 	await enable('Reader', true);
+	await enable('Peek', false);
 	await page.bringToFront();
-	// The person is in a folder of their own (the page reloads into it).
-	await openInExplorerTab(page, outside);
+	// The person is in a folder of their own (the page reloads into it), having been in Quorex Home before.
+	await openInExplorerTab(page, outside, { historyStack: [path.join(home, 'state'), outside], historyIndex: 1 });
 	await page.locator(`[role="row"][data-path="${path.join(outside, 'probe.qrxdata')}"]`).waitFor(TIMEOUT);
-	for (const id of ['acme.cover', 'acme.wander', 'acme.reader'])
+	for (const id of ['acme.cover', 'acme.wander', 'acme.reader', 'acme.peek'])
 		await page.locator(`iframe.plugin-realm-frame[title="${id}"]`).waitFor({ state: 'attached', ...TIMEOUT }).catch(() => assert.fail(`${id} has no frame; ${why()}`));
 	const toast = (pattern) =>
 		page
@@ -521,6 +557,23 @@ test('a plug-in steering the main window reaches no other machine, no other prog
 		assert.equal(await page.locator(`[role="row"][data-path^="${home}/"]`).count(), 0);
 		await page.waitForTimeout(500);
 		assert.equal(existsSync(ran), false, 'the stand-in default application was started');
+	});
+
+	await t.test('a preview granted nothing reads no metadata and moves no pane through its preview members', async () => {
+		await page.locator('[data-center-tab][data-tab-kind="explorer"] [role="tab"]').first().click();
+		await page.locator(`[role="row"][data-path="${path.join(outside, 'peek.qrxpeek')}"]`).click();
+		await page.locator('iframe.plugin-realm-frame[title="acme.peek.preview"]').first().waitFor({ state: 'attached', ...TIMEOUT }).catch(() => assert.fail(`the preview is not drawn; ${why()}`));
+		await runCommand(page, 'Peek: read metadata');
+		const refused = 'refused: Permission denied: filesystem.read is required';
+		assert.equal(await toast(/^Peek: (refused|done|no preview)/), `Peek: ${[refused, refused, refused].join(' | ')}`);
+		assert.equal(await page.locator(`[role="row"][data-path^="${home}/"]`).count(), 0);
+	});
+
+	await t.test('a reader cannot step back into Quorex Home where the person once was', async () => {
+		await runCommand(page, 'Reader: step back');
+		assert.equal(await toast(/^Back: /), `Back: ${homeRefusal(path.join(home, 'state'))} | ${outside} | 0`);
+		await page.locator(`[role="row"][data-path="${path.join(outside, 'probe.qrxdata')}"]`).waitFor(TIMEOUT);
+		assert.equal(await page.locator(`[role="row"][data-path^="${home}/"]`).count(), 0);
 	});
 
 	await t.test("an asset address reaches a file only as the address its plug-in was given: not bare, not without its grant, not under another plug-in's id", async () => {

@@ -11,8 +11,8 @@ import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const SLOW = { timeout: 45_000 };
 const KEY_DELAY = 60;

@@ -509,6 +509,26 @@ for (const place of PLACES) {
 		assert.deepEqual(await editor.locator('[data-block-kind="codeFence"] .cm-line').allTextContents(), ['one', 'two'], why());
 	});
 
+	test(`lines typed after a list item, a toggle's line and a lane's line that change kind at Enter, and after a toggle in a callout closed by its typed closing line, are kept in the ${place}`, async () => {
+		const lane = '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>';
+		const { editor, file } = await openNote(place, 'kind-in-rows', `Notes\n\n- item\n\n+++ More\nbody\n+++\n\n> [!note] Tip\n> tip body\n\n${lane}\n`);
+		const row = (label, text) => editor.getByRole('textbox', { name: label, exact: true }).filter({ hasText: new RegExp(`^${text}$`) });
+		const endOf = async (label, text) => {
+			await row(label, text).click();
+			await press('End');
+		};
+		await endOf('List item', 'item');
+		for (const k of ['Enter', '---', 'Enter', 'after the rule']) k === 'Enter' ? await press(k) : await type40(k);
+		await endOf('Paragraph', 'body');
+		for (const k of ['Enter', '> quoted', 'Enter', 'after the quote']) k === 'Enter' ? await press(k) : await type40(k);
+		await endOf('Paragraph', 'tip body');
+		for (const k of ['Enter', '+++ Inner', 'Enter', 'inside', 'Enter', '+++', 'Enter', 'after the toggle']) k === 'Enter' ? await press(k) : await type40(k);
+		await endOf('Paragraph', 'left');
+		for (const k of ['Enter', '::toc', 'Enter', 'after the toc']) k === 'Enter' ? await press(k) : await type40(k);
+		const laneAfter = lane.replace('\tleft\n', '\tleft\n\n\t::toc\n\n\tafter the toc\n');
+		await waitForFile(file, `Notes\n\n- item\n- ---\n\nafter the rule\n\n+++ More\nbody\n\n> quoted\n>\n> after the quote\n+++\n\n> [!note] Tip\n> tip body\n>\n> +++ Inner\n> inside\n> +++\n>\n> after the toggle\n\n${laneAfter}\n`);
+	});
+
 	test(`ArrowDown from the end of a long line above a table in the ${place} lands at the end of the first header cell's text`, async () => {
 		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
 		await clickEndOf(editor, 'Notes long enough to pass over the table');

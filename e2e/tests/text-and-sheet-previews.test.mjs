@@ -17,8 +17,8 @@ import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ExcelJS = createRequire(path.join(here, '../../ui/package.json'))('exceljs');
 const browser = sharedBrowser();
-// Each test opens its own folder on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test opens its own folder in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
 

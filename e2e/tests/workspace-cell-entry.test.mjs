@@ -4,6 +4,7 @@
 // typed straight after the click, on every opening.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import { rename } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { sqlite } from '../lib/bundles.mjs';
@@ -12,8 +13,8 @@ import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page
 import { allColumnsView, makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
-// Each test makes its folder in a folder of its own and opens it on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test makes its folder in a folder of its own and opens it in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const FILES = ['a.txt', 'b.txt', 'c.txt'];
 
@@ -119,6 +120,30 @@ test('Tab saves a cell and goes on to edit the next one of the row', async () =>
 	await page.keyboard.press('Enter');
 	await waitForCell(page, 'b.txt', `prop_${ids.price}`, '7', why);
 	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
+});
+
+test('a cell being typed into follows its file renamed outside the program: the typing goes on and is saved at the new name', async () => {
+	const { page, root, db, why } = await openFolder();
+	for (const [file, id, label, first, rest, stored, column] of [
+		['a.txt', ids.title, 'Title', 'hel', 'lo', 'hello', 'text_value'],
+		['b.txt', ids.price, 'Price', '4', '2', '42', 'coalesce(integer_value, real_value)']
+	]) {
+		const moved = `moved-${file}`;
+		await cell(page, file, id).click();
+		await page.getByRole('textbox', { name: label }).waitFor(TIMEOUT);
+		await page.keyboard.type(first, { delay: 60 });
+		await rename(path.join(root, file), path.join(root, moved));
+		const field = cell(page, moved, id).getByRole('textbox', { name: label });
+		await field.waitFor(TIMEOUT).catch(() => assert.fail(`no editor on ${moved}; ${why()}`));
+		await page.waitForFunction((name) => document.activeElement?.getAttribute('aria-label') === name, label, TIMEOUT);
+		await page.keyboard.type(rest, { delay: 60 });
+		await page.keyboard.press('Enter');
+		await waitForCell(page, moved, `prop_${id}`, stored, why);
+		await waitForStored(db, moved, id, column, stored);
+	}
+	await page.reload();
+	await waitForCell(page, 'moved-a.txt', `prop_${ids.title}`, 'hello', why);
+	await waitForCell(page, 'moved-b.txt', `prop_${ids.price}`, '42', why);
 });
 
 test('while the core is slow to save one cell, the next cell entered shows and saves its value at once', async (t) => {

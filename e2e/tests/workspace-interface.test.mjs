@@ -14,8 +14,8 @@ import { allColumnsView } from '../lib/workspace.mjs';
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
 const ZONE = { timezoneId: 'Pacific/Auckland', locale: 'en-US' };
-// Each test makes its folder in a folder of its own and opens it on a page it loads again.
-const mainPage = sharedMainPage(browser, ZONE);
+// Each test makes its folder in a folder of its own and opens it in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true, ...ZONE });
 
 const cellText = (page, file, columnId) =>
 	page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`).innerText();

@@ -8,8 +8,8 @@ import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page
 import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
-// Each test makes its folders in a folder of its own and opens them on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test makes its folders in a folder of its own and opens them in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const PRICE = '7c000000-0000-4000-8000-000000000001';
 

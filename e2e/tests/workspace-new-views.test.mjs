@@ -9,8 +9,8 @@ import { callCore, sharedBrowser, sharedMainPage, testFolder } from '../lib/page
 import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
-// Each test makes its folder in a folder of its own and opens it on a page it loads again.
-const mainPage = sharedMainPage(browser);
+// Each test makes its folder in a folder of its own and opens it in place of the tabs the last one left.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 const TITLE = '7d000000-0000-4000-8000-000000000001';
 

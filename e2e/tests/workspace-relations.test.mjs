@@ -13,7 +13,7 @@ const browser = sharedBrowser();
 // program ends: a folder removed while it runs can hand its file id to a later test's folder, which the
 // program then refuses to make a Workspace Folder (it still holds the removed one's). The Trash test has
 // a program of its own, as it restores the whole home Trash and picks its folder by name in the Navigator.
-const mainPage = sharedMainPage(browser);
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 
 test('a Relation cell names its target and a Count Rollup reads 1', async () => {

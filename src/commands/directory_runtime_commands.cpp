@@ -1,6 +1,7 @@
 #include "commands/directory_runtime_commands.h"
 
 #include "folder_store/folder_store.h"
+#include "folder_store/workspace_access/listing_ranks.h"
 #include "shell/events.h"
 
 namespace quorex::commands {
@@ -21,16 +22,45 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
   });
 }
 
+namespace {
+
+// The entries' places by the property's values; none when they cannot be given (the listing
+// still answers, and the interface orders it itself).
+std::optional<std::vector<std::uint32_t>> listing_ranks(shell::App& app, const std::string& workspace_root,
+                                                        const std::string& property_id,
+                                                        const std::vector<files::FileEntry>& entries) {
+  const auto store = app.state<folder_store::FolderStore>();
+  if (!store) return std::nullopt;
+  auto access = folder_store::require_workspace_access(*store);
+  if (!access) return std::nullopt;
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const auto& entry : entries) paths.push_back(entry.path);
+  try {
+    auto ranks = folder_store::rank_paths_by_property(**access, workspace_root, property_id, paths);
+    return ranks ? std::move(*ranks) : std::nullopt;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 // The application handle stays in the bindings' arguments; the runtime holds its own view of it.
-Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App>, DirectoryRuntimeParam runtime,
+Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                            std::string path, std::optional<std::string> active_workspace_root,
-                                           std::optional<bool> force, std::string window, ListingForm form) {
+                                           std::optional<bool> force, std::optional<std::string> sort_by_property,
+                                           std::string window, ListingForm form) {
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
+  const std::optional<std::string> workspace_root = active_workspace_root;
   auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
                                                                  force.value_or(false), changes));
   if (form == ListingForm::Entries) return JsonText{QX_TRY(json::to_json(opened))};
   const auto& entries = *opened.entries;
+  const auto ranks = sort_by_property && workspace_root
+                         ? listing_ranks(app.get(), *workspace_root, *sort_by_property, entries)
+                         : std::nullopt;
   // The members beside the listing, in both forms.
   const auto members = [&](json::Writer& w) -> Status {
     w.key("path");
@@ -41,6 +71,17 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App>, D
     w.boolean(opened.folder_unavailable);
     w.key("listingVersion");
     w.integer(opened.listing_version);
+    if (ranks) {
+      w.key("sortRanks");
+      w.begin_object();
+      w.key("property");
+      w.string(*sort_by_property);
+      w.key("ranks");
+      w.begin_array();
+      for (auto rank : *ranks) w.integer(rank);
+      w.end_array();
+      w.end_object();
+    }
     return {};
   };
   if (form == ListingForm::Packed) return RawBytes{QX_TRY(files::pack_listing(opened.path, entries, members))};

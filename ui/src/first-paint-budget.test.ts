@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (0.95 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use; so do the file menus, the Details header's column menu, an empty group's actions and the drop and paste transfer; the dialogs', popovers' and tooltips' hosts load after the first rows or with the first one asked for; the rows draw a cloud folder's icon without the folder identities of tabs and crumbs, and the thumbnail queue loads with its first use; the built-in commands register from their table and their code loads after the first rows; of the built-in themes' manifests only the defaults' come before the first rows. */
-const FIRST_PAINT_SCRIPT_BUDGET = 943_500;
+/** Decoded bytes of the script before the first rows (0.88 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use; so do the file menus, the Details header's column menu, an empty group's actions and the drop and paste transfer; the dialogs', popovers' and tooltips' hosts load after the first rows or with the first one asked for; the rows draw a cloud folder's icon without the folder identities of tabs and crumbs, and the thumbnail queue loads with its first use; the built-in commands register from their table and their code loads after the first rows; of the built-in themes' manifests only the defaults' come before the first rows; the Workspace repository, its writes and the Relation and Rollup flows load with the first Workspace Folder a pane meets, or after the first rows, and the Edit Property flow with its popover or the file menus; the tutorial engine is made after the first rows, the connect flow and the application chooser load when first opened, the file menus' "Open in…" rows with those menus, and the toasts' host after the first rows or with the first toast. */
+const FIRST_PAINT_SCRIPT_BUDGET = 879_000;
 
 interface ManifestChunk {
 	file: string;
@@ -40,6 +40,8 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 const PREVIEW_ORDER = '"quorex.steam-game","quorex.workspace-folder"';
 const PICOMATCH_TEXT = 'Expected pattern to be a non-empty string';
 const NETWORK_DRIVE_ICON = 'mdi:folder-network-outline';
+const OPEN_WITH_ROW_TEXT = '<div class="open-with-row"></div>';
+const CONNECT_FLOW_TEXT = 'Could not connect to server';
 const TUTORIAL_TEXT = "An Explorer tab shows one folder's files.";
 const chunkHolds = (chunk: ManifestChunk, text: string) => existsSync(path.join(BUILD, chunk.file)) && readFileSync(path.join(BUILD, chunk.file), 'utf8').includes(text);
 
@@ -95,7 +97,26 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The thumbnail queue loads with the first thumbnail or icon asked for, or the first folder left.
 	['the thumbnail queue', (c) => c.name === 'thumbnail-service' || !!c.src?.endsWith('preview/services/thumbnail-service.ts'), 'Thumbnail generation aborted'],
 	// Only the default themes' manifests come with the first paint; the others load when the themes are listed.
-	["the built-in themes' manifests", (c) => !!c.src?.endsWith('theme/builtin-theme-manifests.ts'), 'Dracula by Zeno Rocha']
+	["the built-in themes' manifests", (c) => !!c.src?.endsWith('theme/builtin-theme-manifests.ts'), 'Dracula by Zeno Rocha'],
+	// What only a Workspace Folder runs loads with the first one a pane meets, or after the first rows: the
+	// repository of its members and values, its writes, and the Relation and Rollup flows with the field and
+	// Add Property menus they fill in.
+	['the Workspace repository', (c) => !!c.src?.endsWith('workspace/interface/workspace-repository.svelte.ts'), 'Workspace Folder property value was not returned'],
+	["the Workspace's writes", (c) => !!c.src?.endsWith('workspace/interface/workspace-mutations.ts'), 'Open a Workspace Folder before adding a property.'],
+	// The Edit Property flow and its value rules load with its popover or the file menus; their chunk goes by
+	// its name, and the start of its bulk failure message stands for them.
+	['the Edit Property flow', (c) => c.name === 'value-rules' || !!c.src?.endsWith('workspace/interface/values/edit-property-flow.svelte.ts'), 'Could not update '],
+	// The flows' chunk names no source (it is shared with the Relation cells), so it goes by its name too.
+	['the Relation and Rollup flows', (c) => c.name === 'relation-property-flows' || !!c.src?.endsWith('workspace/interface/relations/relation-property-flows.ts'), 'Relation settings'],
+	// The tutorial engine is made after the first rows; help mode, made at once, hears Alt from the start.
+	['the tutorial engine', (c) => !!c.src?.endsWith('onboarding/tutorial-manager.svelte.ts')],
+	// "Connect to Server" and the application chooser load when first opened.
+	['the connect flow', (c) => chunkHolds(c, CONNECT_FLOW_TEXT), CONNECT_FLOW_TEXT],
+	['the application chooser', (c) => !!c.src?.endsWith('open-with/OpenWithApplicationModal.svelte')],
+	// The file menus' "Open in…" rows come with those menus; start-up and opening use the handlers' own module.
+	['the "Open in…" rows', (c) => chunkHolds(c, OPEN_WITH_ROW_TEXT), OPEN_WITH_ROW_TEXT],
+	// The toasts' host loads after the first rows, or with the first toast.
+	["the toasts' host", (c) => !!c.src?.endsWith('overlay/ToastOverlay.svelte')]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));

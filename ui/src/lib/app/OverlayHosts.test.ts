@@ -1,7 +1,8 @@
 import { cleanup, render } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ModalManager, PopoverManager, TooltipManager } from 'brenmoor-ui';
+import { ModalManager, PopoverManager, ToastManager, TooltipManager } from 'brenmoor-ui';
 import OverlayHosts from './OverlayHosts.svelte';
+import ToastHost from './ToastHost.svelte';
 
 const overlays = () => ({ modal: new ModalManager(), popover: new PopoverManager(), tooltip: new TooltipManager() });
 
@@ -39,5 +40,15 @@ describe("the window's dialog, popover and tooltip hosts", () => {
 		window.removeEventListener('keydown', page);
 		services.modal.close('Notes 2');
 		await expect(answer).resolves.toBe('Notes 2');
+	});
+});
+
+describe("the window's toast host", () => {
+	it('draws nothing before the first rows; a toast raised before its host loaded shows once it has', async () => {
+		const manager = new ToastManager();
+		const { container } = render(ToastHost, { props: { manager, afterFirstRows: false } });
+		expect(container.innerHTML.replace(/<!---->/g, '').trim()).toBe('');
+		manager.error('Could not read the folder');
+		await vi.waitFor(() => expect(container.textContent).toContain('Could not read the folder'), { timeout: 10_000 });
 	});
 });

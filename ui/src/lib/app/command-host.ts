@@ -6,11 +6,10 @@ import type { BulkRenameModalResult, BulkRenamePane } from '$lib/explorer/bulk-r
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
-import { openConnectToServerModal } from '$lib/explorer/network/network-commands';
-import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
 import { inDesktopWindow } from '$lib/core/bridge';
+import type { NetworkCore } from '$lib/explorer/network/network-bookmarks-setup';
 import { openSettingsWindow } from '$lib/settings/open-settings';
 import { calendarTransferFor } from './calendar-transfer-host';
 import { explorerDropPanes, type TabLike } from './drag-drop-host';
@@ -18,6 +17,12 @@ import type { CenterOperations } from '$lib/layout/center/center-operations.svel
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
 import { workspaceDiscoveryFor, workspacePagesFor } from '$lib/workspace/lifecycle/workspace-command-hooks';
 import { pasteProgress } from '$lib/explorer/operation-progress.svelte';
+
+/** "Connect to Server": the flow and its dialog load when first opened; the address typed meanwhile lands in its field. */
+export async function openConnectToServer(core: NetworkCore): Promise<boolean> {
+	holdKeysForField();
+	return (await import('$lib/explorer/network/network-commands')).openConnectToServerModal(core);
+}
 
 export interface CommandCenter {
 	readonly activeExplorerPane: unknown;
@@ -166,9 +171,12 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
 		},
 		openCommandBar: () => getCommandBarState().open(),
-		openConnectToServer: () => openConnectToServerModal(core),
-		chooseApplication: async (fileName, handlers) =>
-			(await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null,
+		openConnectToServer: () => openConnectToServer(core),
+		// The application chooser loads when first opened.
+		chooseApplication: async (fileName, handlers) => {
+			const { default: OpenWithApplicationModal } = await import('$lib/explorer/open-with/OpenWithApplicationModal.svelte');
+			return (await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null;
+		},
 		tabs: layout ? tabCenter(layout.ops) : undefined,
 		docks: layout ? dockHost(layout.modules) : undefined,
 		preferences: core.config,

@@ -10,6 +10,7 @@ import { modalExplorerDialogs } from '$lib/explorer/dialogs/open-dialogs';
 import { PaneContext } from '$lib/layout/center/pane-context.svelte';
 import { holdSecondaryChrome, releaseSecondaryChrome } from '$lib/core/secondary-chrome.svelte';
 import { createModalAPI } from '$lib/plugins/api/modal-api';
+import { openConnectToServer } from './command-host';
 import { EditPropertyFlow, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
 import type { PropertyDef } from '$lib/workspace/model/workspace-fields';
 
@@ -58,6 +59,10 @@ const surfaces: { name: string; ask: () => void }[] = [
 					explorer: { viewManager: { viewMode: 'details' } }
 				} as unknown as PaneContext)
 			)
+	},
+	{
+		name: 'Connect to Server (its flow loads when first opened)',
+		ask: () => ignore(openConnectToServer({ bridge: { invoke: vi.fn() }, features: {}, center: null, inspectorExplorerPane: undefined } as never))
 	},
 	{ name: 'searchable picker', ask: () => new ComboboxManager().open({ options: [], onchange: () => {} }) },
 	...['select', 'status', 'multi-select', 'tags', 'relation'].map((type) => ({ name: `Edit Property popover (${type})`, ask: () => editProperty(type) }))

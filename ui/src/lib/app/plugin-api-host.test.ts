@@ -162,6 +162,30 @@ describe('the explorer panes as a plug-in sees them', () => {
 		await expect(calls.call('explorer.pane.navigation.navigateTo', ['pane-9', '/x'])).rejects.toThrow('Explorer pane is not open: pane-9');
 		await expect(calls.call('explorer.pane.listing.entries', ['pane-1'])).rejects.toThrow('Unknown plugin API member');
 	});
+
+	it.each([
+		['back', 1, '/home/u/.quorex/state', true, false],
+		['forward', 1, '/home/u/.quorex/plugins', true, false],
+		['up', 1, '/home/u', false, true],
+		['back', 0, undefined, false, false],
+		['forward', 2, undefined, false, false]
+	] as const)('asks the core about the folder %s leads to from history entry %i before the pane moves', async (move, index, asked, refused, moved) => {
+		const w = windowWith(['filesystem.read']);
+		const history = ['/home/u/.quorex/state', '/home/u/Loose', '/home/u/.quorex/plugins'];
+		Object.assign(w.panes.second.navigation, { history, historyIndex: index, currentPath: history[index], canBack: index > 0, canForward: index < 2 });
+		const refusal = async (command: string, args: Record<string, unknown> = {}) => {
+			if (command === 'check_plugin_path_cmd' && String(args.path).startsWith('/home/u/.quorex/')) throw new Error(`Plugins cannot reach inside Quorex Home: ${String(args.path)}`);
+			return { path: args.path, name: 'x', is_dir: true, is_file: false };
+		};
+		w.invoke.mockImplementation(refusal as never);
+		const calls = createPluginCallHandler(() => w.api as never, () => undefined);
+		const moving = calls.call(`explorer.pane.navigation.${move}`, ['pane-2']);
+		if (refused) await expect(moving).rejects.toThrow('Plugins cannot reach inside Quorex Home');
+		else await moving;
+		const checked = w.invoke.mock.calls.filter(([command]) => command === 'check_plugin_path_cmd').map(([, args]) => (args as { path: string }).path);
+		expect(checked).toEqual(asked ? [asked] : []);
+		expect(w.panes.second.navigation[move]).toHaveBeenCalledTimes(moved ? 1 : 0);
+	});
 });
 
 describe('asset addresses', () => {

@@ -7,6 +7,7 @@ import type { WorkspaceFoldersHost } from '$lib/plugins/api/workspace-folders-ap
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import { fileIcon, getFolderIcon } from 'brenmoor-ui/icons/file-icons';
+import { parentDir } from 'brenmoor-ui';
 import { assetAddress } from './local-files';
 
 interface PaneExplorerParts {
@@ -66,6 +67,12 @@ function paneSource(pane: PaneContext, known: WindowParts['state']['knownCollect
 		back: () => pane.navigation.back(),
 		forward: () => pane.navigation.forward(),
 		up: () => pane.navigation.up(),
+		moveTarget: (move) => {
+			const nav = pane.navigation;
+			if (move === 'up') return nav.canUp ? parentDir(nav.currentPath) : undefined;
+			if (move === 'back') return nav.canBack ? nav.history[nav.historyIndex - 1] : undefined;
+			return nav.canForward ? nav.history[nav.historyIndex + 1] : undefined;
+		},
 		activate: (entry, options) => explorer().activateEntry?.(entry as unknown as FileEntry, options),
 		view: () => {
 			const criteria = pane.view.sortCriteria;

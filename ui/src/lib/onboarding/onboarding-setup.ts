@@ -1,27 +1,53 @@
 // Makes the window's tutorial engine and help mode: the core's "tutorials" and "help" features.
+// Help mode is made at once (it hears the Alt key from the start); the tutorial engine's code
+// loads once the first rows are drawn.
 import { getToastManager, getTooltipManager, setHelpRegistry } from 'brenmoor-ui';
 import type { Core } from '$lib/app/core.svelte';
+import { whenFirstRowsDrawn } from '$lib/core/first-rows';
+import { onDemand } from '$lib/core/on-demand';
 import { HelpManager } from '$lib/help/help-manager.svelte';
 import { setWindowHelpManager } from '$lib/help/help-attachment';
 import { getHelpSpotContent } from '$lib/help/load-help-spots';
 import type { HelpSpotContent } from '$lib/help/types';
-import { TutorialManager } from './tutorial-manager.svelte';
+import type { TutorialManager } from './tutorial-manager.svelte';
+import { provideTutorials } from './tutorials-ready';
 
-export function setupOnboarding(core: Core): { tutorials: TutorialManager; help: HelpManager } {
+export interface Onboarding {
+	help: HelpManager;
+	/** The tutorial engine, made once its code is in (after the first rows). */
+	tutorials(): Promise<TutorialManager>;
+}
+
+const made = new WeakMap<object, Onboarding>();
+
+export function setupOnboarding(core: Core): Onboarding {
 	const existing = core.features;
-	if (existing.tutorials instanceof TutorialManager && existing.help instanceof HelpManager)
-		return { tutorials: existing.tutorials, help: existing.help };
-	const tutorials = new TutorialManager();
+	const earlier = made.get(existing);
+	if (earlier) return earlier;
+	const engine = onDemand(async () => {
+		const { TutorialManager } = await import('./tutorial-manager.svelte');
+		const tutorials = new TutorialManager();
+		tutorials.setHelpMode(help);
+		tutorials.setErrorReporter((message) => void getToastManager().error(message));
+		existing.tutorials = tutorials;
+		return tutorials;
+	});
 	const help = new HelpManager({
-		isTutorialOpen: () => tutorials.open,
+		isTutorialOpen: () => engine.loaded()?.open ?? false,
 		suppressTooltips: (suppressed) => getTooltipManager().suppress(suppressed)
 	});
-	tutorials.setHelpMode(help);
-	tutorials.setErrorReporter((message) => void getToastManager().error(message));
-	existing.tutorials = tutorials;
+	const onboarding: Onboarding = {
+		help,
+		tutorials: () => {
+			const made = engine.loaded();
+			return made ? Promise.resolve(made) : whenFirstRowsDrawn().then(() => engine.load());
+		}
+	};
+	made.set(existing, onboarding);
+	provideTutorials(existing, onboarding.tutorials);
 	existing.help = help;
 	setWindowHelpManager(help);
 	// The kit's own help attachment reaches the same help mode.
 	setHelpRegistry({ register: (element, content) => help.register(element, content as HelpSpotContent), contentById: getHelpSpotContent });
-	return { tutorials, help };
+	return onboarding;
 }

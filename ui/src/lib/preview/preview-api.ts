@@ -17,7 +17,10 @@ export interface PreviewApiHost {
 	base?: Partial<PluginAPI>;
 }
 
-export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
+/** The members every preview object made here has. */
+type PreviewMembers = Required<Pick<PreviewAPI, 'getMetadata' | 'openFullscreen' | 'navigateTo'>>;
+
+export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI & PreviewMembers {
 	const stat = (path: string) => host.invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
 	return {
 		...host.base,
@@ -41,5 +44,22 @@ export function createPreviewAPI(pluginId: string, host: PreviewApiHost): Previe
 		},
 		selectInActivePane: (path: string) => host.selectInActivePane?.(path)
 		// Without a base, the window fills the plug-in's own members in after first paint.
-	} as PreviewAPI;
+	} as PreviewAPI & PreviewMembers;
+}
+
+/**
+ * The preview members a community plug-in's frames call. Each file or path it names goes through
+ * `guard` first (the core's guard, which also needs filesystem.read), and only the guarded path goes
+ * on: a metadata read is a read of the file.
+ */
+export function guardedPreviewMembers(preview: PreviewMembers, guard: (path: string) => Promise<string>) {
+	const guardedFile = async (file: unknown): Promise<FileFacts> => {
+		const given = file && typeof file === 'object' ? (file as FileFacts) : ({} as FileFacts);
+		return { ...given, path: await guard(given.path) };
+	};
+	return {
+		getMetadata: async (file: unknown) => preview.getMetadata(await guardedFile(file)),
+		openFullscreen: async (file: unknown) => preview.openFullscreen(await guardedFile(file)),
+		navigateTo: async (path: unknown) => preview.navigateTo(await guard(path as string))
+	};
 }

@@ -102,17 +102,30 @@ export interface BlockSegment {
 	readonly items: readonly BlockSegmentItem[];
 }
 
-// The number of blocks a list of segments holds, known for the lists made here.
-const coveredOf = new WeakMap<readonly BlockSegment[], number>();
+// How many blocks come before each segment of a list (one more entry: all it holds), known for the
+// lists made here: a pass finds the segments it keeps by halving, not by a walk over the rows.
+const startsOf = new WeakMap<readonly BlockSegment[], Int32Array>();
 
-function blocksCovered(segments: readonly BlockSegment[]): number {
-	let n = coveredOf.get(segments);
-	if (n === undefined) {
-		n = 0;
-		for (const seg of segments) n += seg.items.length;
-		coveredOf.set(segments, n);
+function segmentStarts(segments: readonly BlockSegment[]): Int32Array {
+	let starts = startsOf.get(segments);
+	if (!starts) {
+		starts = new Int32Array(segments.length + 1);
+		for (let i = 0; i < segments.length; i++) starts[i + 1] = starts[i] + segments[i].items.length;
+		startsOf.set(segments, starts);
 	}
-	return n;
+	return starts;
+}
+
+/** The first index in `[0, n)` whose entry is at least `value`, else `n`. */
+function firstAtLeast(starts: Int32Array, n: number, value: number): number {
+	let lo = 0;
+	let hi = n;
+	while (lo < hi) {
+		const mid = (lo + hi) >> 1;
+		if (starts[mid] < value) lo = mid + 1;
+		else hi = mid;
+	}
+	return lo;
 }
 
 /**
@@ -129,7 +142,9 @@ export function blockSegments(
 	previousBlocks: readonly EditorBlock[] | null = null
 ): BlockSegment[] {
 	if (!previousBlocks || previous.length === 0) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
-	if (blocksCovered(previous) !== previousBlocks.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
+	const starts = segmentStarts(previous);
+	const n = previous.length;
+	if (starts[n] !== previousBlocks.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
 	const most = Math.min(blocks.length, previousBlocks.length);
 	// The reading that made the blocks may have told where they changed; else both ends are compared.
 	const splice = spliceBetween(previousBlocks, blocks);
@@ -139,16 +154,26 @@ export function blockSegments(
 		head = Math.min(sameEnds(previousBlocks, blocks).head, most);
 		tail = sameOrMovedTail(previousBlocks, blocks, head, movedOnly);
 	}
-	let k = 0;
-	let headBlocks = 0;
-	while (k < previous.length && headBlocks + previous[k].items.length <= head - 1) headBlocks += previous[k++].items.length;
-	let j = previous.length;
-	let tailBlocks = 0;
-	while (j > k && tailBlocks + previous[j - 1].items.length <= tail - 1) tailBlocks += previous[--j].items.length;
-	if (k === 0 && j === previous.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
+	// Kept at the start: the segments ending at least one block before the change; at the end, the
+	// same after it.
+	const k = Math.max(0, firstAtLeast(starts, n + 1, head) - 1);
+	const headBlocks = starts[k];
+	const total = starts[n];
+	const j = Math.max(k, firstAtLeast(starts, n, total - tail + 1));
+	const tailBlocks = total - starts[j];
+	if (k === 0 && j === n) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
 	const middle = segmentsBetween(blocks, headBlocks, blocks.length - tailBlocks, topLevel, previous.slice(k, j), live);
 	const out = previous.slice(0, k).concat(middle, previous.slice(j));
-	coveredOf.set(out, blocks.length);
+	const outStarts = new Int32Array(out.length + 1);
+	outStarts.set(starts.subarray(0, k + 1));
+	let at = k;
+	for (const seg of middle) {
+		outStarts[at + 1] = outStarts[at] + seg.items.length;
+		at++;
+	}
+	const shift = outStarts[at] - starts[j];
+	for (let m = j + 1; m <= n; m++) outStarts[++at] = starts[m] + shift;
+	startsOf.set(out, outStarts);
 	keptOf.set(out, { previous: serialOf(previous), head: k, tail: previous.length - j });
 	return out;
 }

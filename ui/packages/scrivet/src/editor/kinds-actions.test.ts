@@ -200,6 +200,29 @@ const cells: Cell[] = [
 	['toggle', 'typed as a numbered list', '+++ More\nbody\n+++', P(0), ['Enter', '1. first', 'Enter', 'second', 'Enter', 'Enter', 'after list'], '+++ More\nbody\n\n1. first\n2. second\n\nafter list\n+++', 'Paragraph'],
 	['toggle', 'typed as a heading', '+++ More\nbody\n+++', P(0), ['Enter', '# Head', 'Enter', 'after'], '+++ More\nbody\n\n# Head\n\nafter\n+++', 'Paragraph'],
 	['columns', 'typed as a bullet list', LANE('left'), P(0), ['Enter', '- first', 'Enter', 'second', 'Enter', 'Enter', 'after'], LANE('left', '- first\n\t- second', 'after'), 'Paragraph'],
+	// a line changing kind at Enter in a row of a toggle, a lane or a list, and a toggle's closing line
+	// typed in a toggle inside another container: the caret goes on below it, nothing typed is lost
+	['list item', 'typed as a rule, then Enter and typing', '- one', ['List item', 0, 'end'], ['Enter', '---', 'Enter', 'after'], '- one\n- ---\n\nafter', 'Paragraph'],
+	['toggle', 'typed as a quote, then Enter and typing', '+++ More\nbody\n+++', P(0), ['Enter', '> q', 'Enter', 'after'], '+++ More\nbody\n\n> q\n>\n> after\n+++', 'Blockquote'],
+	['toggle', 'typed as a callout, then Enter and typing', '+++ More\nbody\n+++', P(0), ['Enter', '> [!note] T', 'Enter', 'after'], '+++ More\nbody\n\n> [!note] T\n> after\n+++', 'Paragraph'],
+	['columns', 'typed as a rule, then Enter and typing', LANE('left'), P(0), ['Enter', '---', 'Enter', 'after'], LANE('left', '---', 'after'), 'Paragraph'],
+	['columns', 'typed as a toc line, then Enter and typing', LANE('left'), P(0), ['Enter', '::toc', 'Enter', 'after'], LANE('left', '::toc', 'after'), 'Paragraph'],
+	['toggle', 'in a callout, closed by a typed closing line', '> [!note] Tip\n> body', P(0), ['Enter', '+++ More', 'Enter', 'x', 'Enter', '+++', 'Enter', 'after'], '> [!note] Tip\n> body\n>\n> +++ More\n> x\n> +++\n>\n> after', 'Paragraph'],
+	['toggle', 'in a column lane, closed by a typed closing line', LANE('left'), P(0), ['Enter', '+++ More', 'Enter', 'x', 'Enter', '+++', 'Enter', 'after'], LANE('left', '+++ More\n\tx\n\t+++', 'after'), 'Paragraph'],
+	['toggle', 'in a toggle, closed by a typed closing line', '+++ More\nbody\n+++', P(0), ['Enter', '+++ In', 'Enter', 'x', 'Enter', '+++', 'Enter', 'after'], '+++ More\nbody\n\n++++ In\nx\n++++\n\nafter\n+++', 'Paragraph'],
+	['toggle', 'in a quote: Enter in its line, then closed by a typed closing line', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '+++ More', 'Enter', 'x', 'Enter', '+++', 'Enter', 'after'], '> quoted\n>\n> +++ More\n> x\n> +++\n>\n> after', 'Blockquote'],
+	// a paste of lines into a numbered item counts on, the items after it too; a pasted list line's marker
+	// is the item's own; list lines pasted into a container's line stay one list
+	['list item', 'in a quote, numbered: a paste of lines, the items after it count on', '> q\n>\n> 1. one\n> 2. two', ['List item', 0, 'end'], ['paste:a\nb'], '> q\n>\n> 1. onea\n> 2. b\n> 3. two', 'List item'],
+	['list item', 'in a callout, numbered: a paste of lines, then Enter and typing', '> [!note] T\n> 1. one\n> 2. two', ['List item', 0, 'end'], ['paste:a\nb', 'Enter', 'c'], '> [!note] T\n> 1. onea\n> 2. b\n> 3. c\n> 4. two', 'List item'],
+	['list item', 'in a toggle, numbered: a paste of lines', '+++ More\n1. one\n2. two\n+++', ['List item', 0, 'end'], ['paste:a\nb\nc'], '+++ More\n1. onea\n2. b\n3. c\n4. two\n+++', 'List item'],
+	['list item', 'a paste of Markdown list lines takes their markers as its own', '- one', ['List item', 0, 'end'], ['paste:\n- a\n* b\n1. c', '!'], '- one\n- a\n- b\n- c!', 'List item'],
+	['task item', 'a paste of Markdown task lines keeps their boxes', '- [ ] one', ['List item', 0, 'end'], ['paste:\n- [ ] a\n- [x] b', '!'], '- [ ] one\n- [ ] a\n- [x] b!', 'List item'],
+	['quote', 'a paste of Markdown list lines makes one list', '> q', ['Blockquote', 0, 'end'], ['paste:\n- a\n- b', '!'], '> q\n>\n> - a\n> - b!', 'List item'],
+	['callout', 'a paste of Markdown list lines and a line makes one list and a line', '> [!note] T\n> body', P(0), ['paste:\n- a\n- b\nafter', '!'], '> [!note] T\n> body\n>\n> - a\n> - b\n>\n> after!', 'Paragraph'],
+	// a quote in a column lane keeps its rows apart as a top-level quote does
+	['columns', 'a quote in a lane: Enter in the middle of its line', LANE('> onetwo'), ['Blockquote', 0, 3], ['Enter', 'x'], LANE('> one\n\t>\n\t> xtwo'), 'Blockquote'],
+	['columns', 'a quote of two rows in a lane: a key in its second row', LANE('> one\n\t>\n\t> two'), ['Blockquote', 1, 'end'], ['!'], LANE('> one\n\t>\n\t> two!'), 'Blockquote'],
 	// a container's first line typed as a list line, then Enter: the next item (a quote reads a list only
 	// in its body, so the list goes there under the quote's marker line)
 	['quote', 'its first line typed as a numbered list', 'one', P(0), ['Enter', '> 1. first', 'Enter', 'second', 'Enter', 'Enter', 'after'], 'one\n\n>\n> 1. first\n> 2. second\n>\n> after', 'Blockquote'],

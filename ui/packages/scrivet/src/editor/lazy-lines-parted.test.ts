@@ -7,6 +7,7 @@ import { afterEach, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { typeKeys } from './typed-keys';
 import { setCaretPlainOffset } from './plain-offsets';
+import MarkdownIt from 'markdown-it';
 import { drawn, html, reader } from '../test-support/commonmark-reading';
 
 afterEach(cleanup);
@@ -53,4 +54,37 @@ it.each(cases)('%s', async (_name, note, rowText, at, keys, saved, theirs) => {
 	await waitFor(() => expect(changes.at(-1)).toBe(want));
 	cleanup();
 	expect(html(reader.render(want))).toBe(theirs === undefined ? drawn(want) : html(`<p>Notes</p>${theirs}`));
+});
+
+// A line right below a table is a paragraph here, while a reader of tables takes it as one more row.
+const gfm = new MarkdownIt();
+const TABLE = '| a | b |\n| --- | --- |\n| 1 | 2 |';
+// [name, note, row typed in (its aria label and which of them), keys, note saved]
+const tableCases: [string, string, [string, number], string[], string][] = [
+	['a key in the line below', `${TABLE}\nbar`, ['Paragraph', 1], ['!'], `${TABLE}\n\nbar!`],
+	['a key in a cell', `${TABLE}\nbar`, ['Table header column 1', 0], ['!'], TABLE.replace('a |', 'a! |') + '\n\nbar'],
+	['a key in the second of two lines below', `${TABLE}\nbar\nbaz`, ['Paragraph', 2], ['!'], `${TABLE}\n\nbar\nbaz!`],
+	['Enter after the line below', `${TABLE}\nbar`, ['Paragraph', 1], ['Enter', 'x'], `${TABLE}\n\nbar\n\nx`],
+	// Controls: a heading and a list item end a table for every reader.
+	['a heading below', `${TABLE}\n# h`, ['Heading', 0], ['!'], `${TABLE}\n# h!`],
+	['a list item below', `${TABLE}\n- x`, ['List item', 0], ['!'], `${TABLE}\n- x!`]
+];
+
+it.each(tableCases)('table: %s', async (_name, note, [label, index], keys, saved) => {
+	const changes: string[] = [];
+	const { container } = render(ScrivetEditor, { value: `Notes\n\n${note}\n`, onchange: (s: string) => changes.push(s) });
+	const row = await waitFor(() => {
+		const r = container.querySelectorAll<HTMLElement>(`[role="textbox"][aria-label="${label}"]`)[index];
+		expect(r).toBeTruthy();
+		return r;
+	});
+	row.focus();
+	await fireEvent.focus(row);
+	setCaretPlainOffset(row, (row.textContent ?? '').length);
+	await typeKeys(keys);
+	(document.activeElement as HTMLElement).blur();
+	await waitFor(() => expect(changes.at(-1)).toBe(`Notes\n\n${saved}\n`));
+	// The table reader takes no line of the paragraph below as a row.
+	const rows = (gfm.render(saved).match(/<tr>/g) ?? []).length;
+	expect(rows).toBe(2);
 });

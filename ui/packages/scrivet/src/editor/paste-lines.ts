@@ -121,15 +121,54 @@ export function pasteLinesIntoRow(source: string, doc: EditorDocument, blockId: 
 		// and a container's lines stand apart by a marked blank line, so each is read again as a row.
 		const lead = (LINE_LEAD.exec(source.slice(rs, firstLineEnd))?.[0] ?? '').replace(/\[[xX/>]\]/, '[ ]');
 		const quote = /^[ \t]*(?:>[ \t]?)*/.exec(lead)?.[0] ?? '';
-		const between = row.type === 'listItem' ? '\n' + lead : '\n' + quote.trimEnd() + '\n' + quote;
-		insert = text
+		const lines = text
 			.split('\n')
 			.map((l, i) => (i === 0 ? l : l.trim()))
-			.filter((l, i) => l !== '' || i === 0)
-			.join(between);
+			.filter((l, i) => l !== '' || i === 0);
+		const numbered = row.type === 'listItem' ? /^(.*?)(\d+)([.)][ \t]+)(.*)$/.exec(lead) : null;
+		insert = lines[0];
+		for (let i = 1; i < lines.length; i++) {
+			if (row.type === 'listItem') {
+				// A pasted list line's marker is the item's own (its box kept); a numbered list counts on.
+				const own = LIST_LINE.exec(lines[i]);
+				const box = own?.[1] ? `[${own[1]}] ` : '';
+				const body = own ? lines[i].slice(own[0].length) : lines[i];
+				const marker = numbered ? `${numbered[1]}${Number(numbered[2]) + i}${numbered[3]}` : lead;
+				insert += '\n' + (box ? marker.replace(/\[[ xX/>]\][ \t]+$/, '') + box : marker) + body;
+			} else {
+				// Rows stand apart by a marked blank line, so each is read again as a row; list lines stay one list.
+				const tight = LIST_LINE.test(lines[i]) && LIST_LINE.test(lines[i - 1]);
+				insert += (tight ? '\n' + quote : '\n' + quote.trimEnd() + '\n' + quote) + lines[i];
+			}
+		}
+		// The items after it in the same list count on from the last pasted one.
+		if (numbered && lines.length > 1) return finish(source.slice(0, s) + insert + renumberFollowing(source.slice(e), numbered[1], numbered[3][0], Number(numbered[2]) + lines.length), s, insert, right);
 	}
-	const next = source.slice(0, s) + insert + source.slice(e);
+	return finish(source.slice(0, s) + insert + source.slice(e), s, insert, right, topText && !lastJoinsRight && right !== '' && lastCaretless, lastJoinsRight);
+}
+
+function finish(next: string, s: number, insert: string, right: string, afterCaretless = false, joinsRight = true): LinesPaste {
 	// After a block without text, the caret goes to the start of the row's text left after the paste.
-	if (topText && !lastJoinsRight && right !== '' && lastCaretless) return { source: next, caretSource: s + insert.length + 1, tailPlain: right.length };
-	return { source: next, caretSource: s + insert.length, tailPlain: lastJoinsRight ? right.length : 0 };
+	if (afterCaretless) return { source: next, caretSource: s + insert.length + 1, tailPlain: right.length };
+	return { source: next, caretSource: s + insert.length, tailPlain: joinsRight ? right.length : 0 };
+}
+
+// A line's list marker and its task box ("x", " ", …) when it has one.
+const LIST_LINE = /^(?:[-*+]|\d+[.)])[ \t]+(?:\[([ xX/>])\][ \t]+)?/;
+
+/** The text after a numbered item: the next items of its list (lines opening with `prefix` and a number) numbered on from `next`. */
+function renumberFollowing(tail: string, prefix: string, delim: string, next: number): string {
+	const lines = tail.split('\n');
+	const item = new RegExp(`^${prefix.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(\\d+)\\${delim}(?=[ \t]|$)`);
+	for (let i = 1; i < lines.length; i++) {
+		const m = item.exec(lines[i]);
+		if (m) {
+			lines[i] = `${prefix}${next++}${lines[i].slice(prefix.length + m[1].length)}`;
+			continue;
+		}
+		// Lines of an item (deeper, its text and children) go on; any other line ends the list.
+		if (lines[i].startsWith(prefix) && /^[ \t]/.test(lines[i].slice(prefix.length)) && lines[i].trim() !== '') continue;
+		break;
+	}
+	return lines.join('\n');
 }

@@ -95,6 +95,35 @@ describe('the drawn sequence', () => {
 		expect(keptSegmentEnds(kept, fresh)).toEqual({ head: 0, tail: 0 });
 	});
 
+	// Each pass starts from the segments the last pass kept (and the block counts it carried over).
+	it('keeps the segments at both ends through a chain of edits, each pass from the last one', () => {
+		const { editor } = setup(long);
+		const live = liveBlocks(editor);
+		const shape = (segs: readonly BlockSegment[]) => segs.map((sg) => [sg.key, sg.list, sg.items.map((it) => [it.id, it.ordinal, it.canMoveUp, it.canMoveDown, it.block])]);
+		const edits = [
+			(t: string) => t.replace('para 30', 'para\n\n30'),
+			(t: string) => t.replace('- next 31\n', '- next 31\n- added\n- more\n'),
+			(t: string) => t.replace('para 2\n\n', ''),
+			(t: string) => t.replace('para 50', '- from 50'),
+			(t: string) => t.replace('para 40', 'para 40 typed'),
+			(t: string) => t.replace('- item 10\n', ''),
+			(t: string) => t.replace('para 58', 'para 58\n\nnew 58'),
+			(t: string) => t.replace('para 0', 'first')
+		];
+		let before = editor.document.blocks;
+		let segs = blockSegments(before, true, [], live);
+		for (const edit of edits) {
+			editor.setSource(edit(editor.source), { resetHistory: false });
+			const blocks = editor.document.blocks;
+			const kept = blockSegments(blocks, true, segs, live, before);
+			expect(shape(kept)).toEqual(shape(blockSegments(blocks, true, [], live)));
+			// Not made again whole: the counts carried over still add up.
+			const ends = keptSegmentEnds(kept, segs);
+			expect(ends.head + ends.tail).toBeGreaterThan(kept.length / 2);
+			[before, segs] = [blocks, kept];
+		}
+	});
+
 	it.each([
 		['the block before the change becomes the last', 'a\n\nb\n\nc\n', (bs: EditorBlock[]) => bs.slice(0, 2)],
 		['an item joins the list before the change', '- a\n- b\n\nc\n', (bs: EditorBlock[], extra: EditorBlock) => [bs[0], bs[1], extra, bs[2]]]

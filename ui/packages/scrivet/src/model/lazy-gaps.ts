@@ -1,6 +1,7 @@
 // Where another CommonMark reader would carry a top-level quote's or list item's paragraph on into
-// the block below it (a lazy continuation line, or a quote line after one), while this editor reads
-// that block apart: a blank line there keeps the two apart for every reader.
+// the block below it (a lazy continuation line, or a quote line after one), or a table's rows on into
+// the line below it, while this editor reads that block apart: a blank line there keeps the two apart
+// for every reader.
 import type { EditorBlock } from './types';
 import { lineAt } from './lines';
 
@@ -12,7 +13,7 @@ export interface PlacedBlock {
 }
 
 // Kinds whose last line holds a paragraph that a following text line continues, elsewhere.
-const HOLDS_OPEN_PARAGRAPH = new Set(['blockquote', 'callout', 'listItem']);
+const HOLDS_OPEN_PARAGRAPH = new Set(['blockquote', 'callout', 'listItem', 'table']);
 // Kinds whose first line opens a block of its own elsewhere too (it ends a paragraph above it).
 const INTERRUPTS = new Set(['heading', 'horizontalRule', 'codeFence', 'htmlBlock', 'frontmatter', 'blockquote', 'callout']);
 
@@ -26,11 +27,13 @@ function bare(text: string, a: PlacedBlock, b: PlacedBlock): boolean {
 	return own + breaks === 1;
 }
 
-/** Whether a block's first line would be read elsewhere as more text of a paragraph above it. */
-function continuesParagraph(text: string, b: PlacedBlock): boolean {
+/** Whether a block's first line would be read elsewhere as more text of a paragraph above it (as a row of a table above it). */
+function continuesParagraph(text: string, b: PlacedBlock, above?: PlacedBlock): boolean {
 	const line = lineAt(text, b.start);
 	if (line.trim() === '') return false;
 	if (INTERRUPTS.has(b.block.type)) return false;
+	// Any list item ends a table.
+	if (above?.block.type === 'table') return b.block.type !== 'listItem' && b.block.type !== 'table';
 	if (b.block.type === 'listItem') {
 		// Only a non-empty bullet item, or a numbered one starting at 1, ends a paragraph.
 		const m = /^[ \t]*(?:[-*+]|(\d+)[.)])(?:[ \t]+(.*))?$/.exec(line);
@@ -44,7 +47,7 @@ function continuesParagraph(text: string, b: PlacedBlock): boolean {
 /** Whether a block's last line is text of an open paragraph (for a quote: not a bare marker line). */
 function holdsOpenParagraph(text: string, b: PlacedBlock): boolean {
 	if (!HOLDS_OPEN_PARAGRAPH.has(b.block.type)) return false;
-	if (b.block.type === 'listItem') return true;
+	if (b.block.type === 'listItem' || b.block.type === 'table') return true;
 	let e = b.end;
 	while (e > b.start && (text[e - 1] === '\n' || text[e - 1] === '\r')) e--;
 	let s = e;
@@ -72,7 +75,7 @@ function partsFrom(text: string, a: PlacedBlock, b: PlacedBlock): boolean {
  */
 export function lazyGapBreaks(text: string, count: number, at: (i: number) => PlacedBlock, lo: number, hi: number): number[] {
 	const out = new Set<number>();
-	const lazy = (a: PlacedBlock, b: PlacedBlock) => bare(text, a, b) && holdsOpenParagraph(text, a) && continuesParagraph(text, b) && partsFrom(text, a, b);
+	const lazy = (a: PlacedBlock, b: PlacedBlock) => bare(text, a, b) && holdsOpenParagraph(text, a) && continuesParagraph(text, b, a) && partsFrom(text, a, b);
 	lo = Math.max(0, lo);
 	hi = Math.min(count - 1, hi);
 	for (let k = Math.max(lo, 1); k <= Math.min(hi + 1, count - 1); k++) {

@@ -11,7 +11,8 @@ import {
 	markWholeAfter,
 	readPackedListing,
 	type FirstRows,
-	type ListingColumns
+	type ListingColumns,
+	type ListingRanks
 } from './listing-encoding';
 import { foregroundLoad } from '../../core/foreground-loads';
 import { afterRowsDrawn } from '../../core/secondary-chrome.svelte';
@@ -54,8 +55,15 @@ export interface HostPane {
 	arrangedValues?(): Promise<void>;
 	workspaceRoot(): string | null;
 	reloadSavedViews?(): Promise<void>;
-	/** The first rows this pane would show of a large listing, picked from its columns; null when it cannot tell. */
-	firstRowsOf?(folder: string, columns: ListingColumns): FirstRows | null;
+	/**
+	 * The first rows this pane would show of a large listing, picked from its columns (by the core's
+	 * places of its entries when given); null when it cannot tell.
+	 */
+	firstRowsOf?(folder: string, columns: ListingColumns, ranked?: ListingRanks): FirstRows | null;
+	/** The Workspace property the view this pane shows (or restores) is led by, whose places the core is asked for. */
+	listingOrderProperty?(): string | null;
+	/** Whether the view's first screen is drawn from the core's places by `property` alone, before its values. */
+	ordersByRanks?(property: string): boolean;
 	/** The pane's running navigation trace, which times the folder's read. */
 	navigationTrace?(): PerfTrace | null;
 }
@@ -146,11 +154,20 @@ export const shouldShowLoadingChromeImmediately = (staleRowCount: number) => sta
 type DirectoryOpenReply = (Omit<DirectoryOpenResult, 'entries'> & { entries?: FileEntry[]; entryColumns?: ListingColumns }) | ArrayBuffer;
 
 /** An open's answer; a packed one keeps its columns, whose entries are made when it is applied. */
-type OpenedListing = DirectoryOpenResult | (Omit<DirectoryOpenResult, 'entries'> & { entries?: undefined; columns: ListingColumns });
+type OpenedListing =
+	| DirectoryOpenResult
+	| (Omit<DirectoryOpenResult, 'entries'> & { entries?: undefined; columns: ListingColumns; sortRanks?: ListingRanks });
+
+/** The core's places of the reply's entries by `property`, when it gave them for every entry. */
+function ranksOf(opened: OpenedListing, property: string | null): ListingRanks | null {
+	if (!property || opened.entries) return null;
+	const ranked = opened.sortRanks;
+	return ranked?.property === property && ranked.ranks?.length === opened.columns.count ? ranked : null;
+}
 
 const wholeListing = (opened: OpenedListing, made?: ReadonlyMap<number, FileEntry>): DirectoryOpenResult => {
 	if (opened.entries) return opened;
-	const { columns, ...rest } = opened;
+	const { columns, sortRanks: _ranks, ...rest } = opened;
 	return { ...rest, entries: expandListingColumns(opened.path, columns, made) };
 };
 
@@ -553,7 +570,12 @@ export class DirectoryRuntimeHost {
 	}
 
 	/** Opens the folder in the core; `superseded` when a newer listing was applied while the open ran. */
-	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<{ result: OpenedListing; superseded: boolean }> {
+	async #open(
+		bucket: PathBucket,
+		activeWorkspaceRoot: string | null,
+		force: boolean,
+		sortByProperty: string | null = null
+	): Promise<{ result: OpenedListing; superseded: boolean }> {
 		const appliedBefore = bucket.applied;
 		bucket.opensInFlight++;
 		let reply: DirectoryOpenReply;
@@ -561,7 +583,7 @@ export class DirectoryRuntimeHost {
 			reply = await foregroundLoad(() =>
 				this.#bridge.invoke<DirectoryOpenReply>(
 					'open_directory_cmd',
-					{ path: bucket.path, activeWorkspaceRoot, force },
+					sortByProperty ? { path: bucket.path, activeWorkspaceRoot, force, sortByProperty } : { path: bucket.path, activeWorkspaceRoot, force },
 					{ accept: LISTING_PACKED_TYPE }
 				)
 			);
@@ -589,7 +611,7 @@ export class DirectoryRuntimeHost {
 	}
 
 	/** The reply of an open asked for ahead with the same arguments, else a new open. */
-	#takeOpen(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean) {
+	#takeOpen(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean, sortByProperty: string | null = null) {
 		const held = bucket.held;
 		bucket.held = null;
 		if (held && !force && activeWorkspaceRoot === null) return Promise.resolve(held);
@@ -598,7 +620,7 @@ export class DirectoryRuntimeHost {
 			bucket.prefetch = null;
 			return early;
 		}
-		return this.#open(bucket, activeWorkspaceRoot, force);
+		return this.#open(bucket, activeWorkspaceRoot, force, sortByProperty);
 	}
 
 	#releaseAll(bucket: PathBucket) {
@@ -638,12 +660,16 @@ export class DirectoryRuntimeHost {
 			const root = lead.workspaceRoot();
 			// A read asked for ahead answers the open: already there, or still under way.
 			const ahead = trace && !options.force && root === null ? (bucket.held ? { cacheHit: true } : bucket.prefetch ? { inFlightReuse: true } : undefined) : undefined;
+			// A Workspace Folder's listing comes with its entries' places by the property the view is led by.
+			const orderBy = root !== null && !options.background ? (lead.listingOrderProperty?.() ?? null) : null;
 			trace?.mark('read-directory-start');
-			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false);
+			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false, orderBy);
 			trace?.measure('read-directory', 'read-directory-start', ahead);
-			// The first rows are picked in the view's order, so they wait for its values.
-			await values;
-			const whole = superseded ? null : this.#applyOpened(bucket, result);
+			// The first rows are picked in the view's order, so they wait for its values, unless the
+			// core placed the entries by the property the view is led by.
+			const ranked = orderBy && lead.ordersByRanks?.(orderBy) ? ranksOf(result, orderBy) : null;
+			if (!ranked) await values;
+			const whole = superseded ? null : this.#applyOpened(bucket, result, ranked);
 			if (whole) {
 				// The first rows show now; the load ends once the listing is whole.
 				if (!options.background) {
@@ -673,10 +699,10 @@ export class DirectoryRuntimeHost {
 	 * rows of is applied as those rows first, and made whole after they are drawn: the answer is then
 	 * when that is done.
 	 */
-	#applyOpened(bucket: PathBucket, opened: OpenedListing): Promise<void> | null {
+	#applyOpened(bucket: PathBucket, opened: OpenedListing, ranked: ListingRanks | null = null): Promise<void> | null {
 		// A listing still to be made whole is replaced by this one.
 		bucket.completion = null;
-		const first = opened.entries ? null : this.#firstRows(bucket, opened.path, opened.columns);
+		const first = opened.entries ? null : this.#firstRows(bucket, opened.path, opened.columns, ranked);
 		if (!first || opened.entries) {
 			this.#apply(bucket, wholeListing(opened));
 			this.#resumeChanges(bucket);
@@ -684,7 +710,7 @@ export class DirectoryRuntimeHost {
 		}
 		const rows = first.entries;
 		markFirstRowsOnly(rows);
-		const { columns: _columns, ...rest } = opened;
+		const { columns: _columns, sortRanks: _ranks, ...rest } = opened;
 		this.#apply(bucket, { ...rest, entries: rows });
 		bucket.completion = { listing: opened, first, applied: bucket.applied };
 		return new Promise((resolve) =>
@@ -696,14 +722,14 @@ export class DirectoryRuntimeHost {
 	}
 
 	// The same first rows from every pane the listing goes to, or none.
-	#firstRows(bucket: PathBucket, folder: string, columns: ListingColumns): FirstRows | null {
+	#firstRows(bucket: PathBucket, folder: string, columns: ListingColumns, ranked: ListingRanks | null): FirstRows | null {
 		if (columns.count < FIRST_ROWS_MIN) return null;
 		let chosen: FirstRows | null = null;
 		for (const id of bucket.boundPaneIds) {
 			const pane = this.#panes.get(id);
 			const current = pane?.currentPath();
 			if (!pane || (current && !samePath(current, bucket.path))) continue;
-			const first = pane.firstRowsOf?.(folder, columns) ?? null;
+			const first = pane.firstRowsOf?.(folder, columns, ranked ?? undefined) ?? null;
 			if (!first || first.entries.length === 0) return null;
 			if (chosen && (chosen.indexes.length !== first.indexes.length || chosen.indexes.some((i, k) => first.indexes[k] !== i))) return null;
 			chosen ??= first;

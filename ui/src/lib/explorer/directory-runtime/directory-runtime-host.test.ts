@@ -339,6 +339,64 @@ describe('DirectoryRuntimeHost', () => {
 		expect(q.seen.filter((s) => s.files.length > 0).every((s) => s.files.length === count)).toBe(true);
 	});
 
+	it('draws a Workspace Folder\'s first rows by the core\'s places of the property the view is led by, before its values arrive', async () => {
+		const count = FIRST_ROWS_MIN + 2;
+		const columns: ListingColumns = {
+			count,
+			names: Array.from({ length: count }, (_, i) => `f${i}`).join('/'),
+			flags: new Array(count).fill(1),
+			size: new Array(count).fill(0),
+			created: new Array(count).fill(null),
+			modified: new Array(count).fill(null),
+			paths: [],
+			symlinkTargets: [],
+			exif: []
+		};
+		const ranks = Array.from({ length: count }, (_, i) => count - i);
+		type Case = { name: string; property: string | null; orders: boolean; reply: string | null; early: boolean };
+		const cases: Case[] = [
+			{ name: 'places given for the view\'s property', property: 'cost', orders: true, reply: 'cost', early: true },
+			{ name: 'no places in the reply (a kind the core does not order)', property: 'cost', orders: true, reply: null, early: false },
+			{ name: 'places of another property', property: 'cost', orders: true, reply: 'other', early: false },
+			{ name: 'a view that cannot be drawn by them (a filter)', property: 'cost', orders: false, reply: 'cost', early: false },
+			{ name: 'a view led by no property: the open as old callers ask it', property: null, orders: true, reply: null, early: false }
+		];
+		for (const c of cases) {
+			const core = fakeCore(({ path }) => {
+				const { entries: _, ...rest } = listing(path, []);
+				const members = c.reply ? { ...rest, sortRanks: { property: c.reply, ranks } } : rest;
+				return packListing(members as Record<string, unknown>, columns) as never;
+			});
+			const host = new DirectoryRuntimeHost(core.bridge);
+			let valuesIn!: () => void;
+			const values = new Promise<void>((r) => (valuesIn = r));
+			const given: unknown[] = [];
+			const p = Object.assign(pane('p1'), {
+				workspaceRoot: () => '/t',
+				arrangedValues: () => values,
+				listingOrderProperty: () => c.property,
+				ordersByRanks: (property: string) => c.orders && property === c.property,
+				firstRowsOf: (folder: string, cols: ListingColumns, ranked?: unknown) => {
+					given.push(ranked);
+					const all = expandListingColumns(folder, cols);
+					return { entries: [all[count - 1]], indexes: [count - 1] };
+				}
+			});
+			const loading = host.loadForPane(p, '/t', 'tab1');
+			await settle();
+			await settle();
+			const args = core.calls.find((call) => call.name === 'open_directory_cmd')!.args;
+			expect(args, c.name).toEqual(c.property ? { path: '/t', activeWorkspaceRoot: '/t', force: false, sortByProperty: c.property } : { path: '/t', activeWorkspaceRoot: '/t', force: false });
+			expect(p.seen.some((s) => s.files.length > 0), c.name).toBe(c.early);
+			if (c.early) expect(given[0], c.name).toEqual({ property: 'cost', ranks });
+			valuesIn();
+			await loading;
+			expect(host.getBucket('/t')!.files, c.name).toHaveLength(count);
+			// The places are no part of the listing's entries.
+			expect(host.getBucket('/t')!.files[0], c.name).not.toHaveProperty('sortRanks');
+		}
+	});
+
 	it('after its own move has the moved rows change folders at once, and reads again only a folder no change came for', async () => {
 		vi.useFakeTimers();
 		try {

@@ -30,6 +30,12 @@ export interface ListingColumns {
 	exif: [number, Record<string, string>][];
 }
 
+/** Each entry's place (ascending, equal values sharing one) by a Workspace property's stored values, as the core gives it. */
+export interface ListingRanks {
+	property: string;
+	ranks: ArrayLike<number>;
+}
+
 // Names are split once per listing: the first rows' pick and the whole listing share them.
 const splitNames = new WeakMap<ListingColumns, string[]>();
 

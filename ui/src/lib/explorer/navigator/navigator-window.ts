@@ -9,7 +9,8 @@ import { buildWorkspaceFolderIdentityMenuItem } from '$lib/workspace/interface/p
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import { openFolderPicker } from '../dialogs/open-dialogs';
 import { favoritesOf, createFavoritesManager } from '../favorites/favorites-setup';
-import { connectFlowHost, createNetworkBookmarks, isNetworkConnectSupported, networkBookmarksOf, openConnectToServerModal } from '../network/network-commands';
+import { connectFlowHost, isNetworkConnectSupported, openConnectToServerModal } from '../network/network-commands';
+import { createNetworkBookmarks, networkBookmarksOf } from '../network/network-bookmarks-setup';
 import { disconnectNetworkBookmark, reconnectNetworkBookmark } from '../network/connect-flow';
 import { readCloudLocations, readDrives } from './locations';
 import type { NavigatorServices } from './navigator-services';

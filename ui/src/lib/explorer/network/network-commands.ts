@@ -2,7 +2,7 @@
 import { getModalManager, getToastManager, SystemIcons } from 'brenmoor-ui';
 import type { CommandProvider } from '$lib/app/commands/types';
 import { connectNetworkShare, type ConnectFlowHost } from './connect-flow';
-import { NetworkBookmarksManager } from './network-bookmarks.svelte';
+import { createNetworkBookmarks, networkBookmarksOf, type NetworkCore } from './network-bookmarks-setup';
 
 export const NETWORK_PROVIDER_ID = 'quorex.commands.network';
 
@@ -13,26 +13,6 @@ export interface ConnectToServerPrefill {
 
 /** Shares mount through the platform's network layer (gvfs on Linux), so every platform offers it. */
 export const isNetworkConnectSupported = (): boolean => true;
-
-interface NetworkCore {
-	readonly bridge: { invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> };
-	features: Record<string, unknown>;
-	readonly center: { openExternalLocation(path: string): Promise<unknown> } | null;
-	readonly inspectorExplorerPane: { explorer?: unknown } | undefined;
-}
-
-export function networkBookmarksOf(core: Pick<NetworkCore, 'features'>): NetworkBookmarksManager | undefined {
-	const manager = core.features.networkBookmarks;
-	return manager instanceof NetworkBookmarksManager ? manager : undefined;
-}
-
-export function createNetworkBookmarks(core: NetworkCore): NetworkBookmarksManager {
-	const existing = networkBookmarksOf(core);
-	if (existing) return existing;
-	const manager = new NetworkBookmarksManager(core.bridge.invoke);
-	core.features.networkBookmarks = manager;
-	return manager;
-}
 
 export function connectFlowHost(core: NetworkCore): ConnectFlowHost {
 	const toasts = getToastManager();

@@ -1,53 +1,18 @@
-// Open-with: the applications the core lists for a file, the "Open in…" rows and opening a
-// file with one of them.
+// Open-with: the "Open in…" rows of the file menus, over the applications the core lists for a file.
 import { createRawSnippet, mount, unmount } from 'svelte';
 import type { MenuItem } from 'brenmoor-ui';
 import OpenWithMenuItem from './OpenWithMenuItem.svelte';
+import { OPEN_WITH_SUBMENU_ID, type OpenWithHandler } from './open-with-handlers';
 
-export interface OpenWithHandler {
-	appBundlePath: string;
-	displayName: string;
-}
-
-type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
-
-export const OPEN_WITH_SUBMENU_ID = 'file.openWith';
-
-/** The handlers of a file; a failure is an empty list. */
-export async function fetchOpenWithHandlers(invoke: Invoke, path: string): Promise<OpenWithHandler[]> {
-	try {
-		const handlers = await invoke<OpenWithHandler[]>('get_open_with_handlers_cmd', { path });
-		return Array.isArray(handlers) ? handlers : [];
-	} catch {
-		return [];
-	}
-}
-
-/**
- * Opens the file with the handler and announces it; the core's message of a failure (an
- * application that cannot start) reaches the caller, who shows it.
- */
-export async function openWithHandler(
-	invoke: Invoke,
-	emit: (id: string, payload: unknown) => void,
-	filePath: string,
-	appBundlePath: string
-): Promise<boolean> {
-	await invoke('open_path_with_handler_cmd', { filePath, appBundlePath });
-	emit('core.file.opened', { path: filePath });
-	return true;
-}
-
-/** Where application icons come from; without a source, when it answers nothing or fails, rows draw the glyph. */
-export type AppIconSource = (appPath: string, size: number) => Promise<string> | null;
-let appIconSource: AppIconSource | null = null;
-
-export function provideAppIconSource(source: AppIconSource | null): void {
-	appIconSource = source;
-}
-
-export const getAppIconPath = (appPath: string, size: number): Promise<string> | null =>
-	appIconSource ? appIconSource(appPath, size) : null;
+export {
+	fetchOpenWithHandlers,
+	getAppIconPath,
+	OPEN_WITH_SUBMENU_ID,
+	openWithHandler,
+	provideAppIconSource,
+	type AppIconSource,
+	type OpenWithHandler
+} from './open-with-handlers';
 
 export interface OpenWithRowAction {
 	(handler: OpenWithHandler): void | Promise<void>;

@@ -4,7 +4,7 @@
 // the core's open-with command, which starts only handlers it lists for the file.
 import type { Core } from '$lib/app/core.svelte';
 import type { FileFacts, PreviewProvider } from '$lib/plugins/types';
-import { openWithHandler } from '../open-with/open-with';
+import { openWithHandler } from '../open-with/open-with-handlers';
 import { resolvePrimaryOpenAction, toDoubleClickAction, type DoubleClickAction, type OpenableFile, type PrimaryOpenAction } from './primary-open';
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;

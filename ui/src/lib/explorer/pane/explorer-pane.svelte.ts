@@ -11,7 +11,7 @@ import {
 } from '../directory-runtime/directory-runtime-host.svelte';
 import { followActiveViewDemand } from './active-view-demand.svelte';
 import { FileSystemManager, type FileSystemPane } from '../directory-runtime/file-system-manager.svelte';
-import type { FirstRows, ListingColumns } from '../directory-runtime/listing-encoding';
+import type { FirstRows, ListingColumns, ListingRanks } from '../directory-runtime/listing-encoding';
 import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
 import { ColumnService } from '../view-model/column-service.svelte';
 import { metadataCellView } from '../view-model/cells';
@@ -28,7 +28,7 @@ import type { SortCriteria } from '../view-model/sorting';
 import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
 import { WorkspaceManager, arrangedPropertyIds, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import type { WorkspaceOpenSnapshot } from '$lib/workspace/model/workspace-types';
-import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
+import { repositoryLoader } from '$lib/workspace/interface/repository-loader';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
 import type { SavedView } from '$lib/layout/views/saved-view-state.svelte';
 import { paneViewStateOf } from './pane-view-state';
@@ -78,6 +78,7 @@ export interface ExplorerPaneOwner {
 		runWithoutDirectorySave?<T>(step: () => T | Promise<T>): Promise<T>;
 		readonly scope?: string | null;
 		restoringViewKeys?(scope: string, views: readonly SavedView[]): string[];
+		restoringViewSortLead?(scope: string, views: readonly SavedView[]): string | null | undefined;
 	} | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
@@ -563,6 +564,20 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		void manager.requestActiveViewSemanticCells();
 	}
 
+	/** The Workspace property the view shown, or the saved view about to be restored, sorts by first. */
+	listingOrderProperty = (): string | null => {
+		if (this.pickerMode) return null;
+		const workspace = this.workspaceManager.currentWorkspace;
+		const path = this.#owner.currentPath;
+		const views = workspace && path && normalizeForCompare(workspace.path) === normalizeForCompare(path) ? ((workspace.schema.savedViews ?? []) as SavedView[]) : null;
+		const restoring = views && path ? this.#owner.views?.restoringViewSortLead?.(path, views) : undefined;
+		const lead = restoring === undefined ? (this.viewManager.sort.criteria[0]?.property ?? null) : restoring;
+		return lead && this.viewManager.sortsByProperty(lead) ? lead : null;
+	};
+
+	/** The first screen can be drawn by the core's places by `property`, before its values arrive. */
+	ordersByRanks = (property: string): boolean => !this.columns.calculationRowVisible && this.viewManager.ordersByRanks(property);
+
 	/** `restoring`: the Workspace Folder about to be bound at `path` and its saved views, in place of the bound one. */
 	#arrangeKeys(restoring?: { path: string; views: readonly SavedView[] }): string[] {
 		const vm = this.viewManager;
@@ -606,10 +621,10 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.fileSystem.notifySharedListingUpdated(files, path, state);
 	}
 
-	firstRowsOf(folder: string, columns: ListingColumns): FirstRows | null {
+	firstRowsOf(folder: string, columns: ListingColumns, ranked?: ListingRanks): FirstRows | null {
 		// A calculation row sums every row of the listing.
 		if (this.columns.calculationRowVisible) return null;
-		return this.viewManager.firstRowsOf(folder, columns);
+		return this.viewManager.firstRowsOf(folder, columns, ranked);
 	}
 
 	publishListing(path: string, files: readonly FileEntry[]): void {
@@ -657,6 +672,13 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	views = () => getProviderRegistries().views;
 }
 
+/** A runtime's Workspace environment when the window gives none: a repository of its own over the bridge. */
+function ownWorkspaceEnvironment(channel: WorkspaceEnvironment['channel']): WorkspaceEnvironment {
+	const env: WorkspaceEnvironment = { channel };
+	env.loadRepository = repositoryLoader(env, (module) => new module.WorkspaceRepository(channel));
+	return env;
+}
+
 /** The process-wide explorer state: one directory runtime shared by every tab. */
 export class ExplorerRuntime {
 	readonly host: DirectoryRuntimeHost;
@@ -699,7 +721,7 @@ export class ExplorerRuntime {
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);
 		const channel = { invoke: <T>(name: string, args?: Record<string, unknown>) => options.bridge.invoke<T>(name, args) };
-		this.workspaceEnvironment = options.workspaceEnvironment ?? { channel, repository: new WorkspaceRepository(channel) };
+		this.workspaceEnvironment = options.workspaceEnvironment ?? ownWorkspaceEnvironment(channel);
 		this.#readAhead = new FolderReadAhead((name, args) => options.bridge.invoke(name, args));
 		this.#savedViews = this.#savedViewsEnvironment();
 	}

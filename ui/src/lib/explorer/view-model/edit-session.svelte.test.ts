@@ -92,6 +92,59 @@ describe('edit session', () => {
 		expect(saved).toEqual(stays ? ['draft'] : []);
 	});
 
+	/**
+	 * A Workspace member a.txt edited in its Price cell, its editor holding "typed"; `moves` are the
+	 * listing's and the Workspace's changes in order, each followed by the listing effect's reconcile.
+	 */
+	type Step = { listed?: string[]; member?: string | null; wait?: number };
+	it.each<[string, Step[], string | null]>([
+		['follows a member the listing shows moved before the Workspace does', [{ listed: ['/t/b.txt'] }, { member: '/t/b.txt' }], '/t/b.txt'],
+		['follows a member the Workspace shows moved before the listing does', [{ member: '/t/b.txt' }, { listed: ['/t/b.txt'] }], '/t/b.txt'],
+		['follows a member moved by way of a path the listing never shows', [{ listed: [] }, { member: '/t/sub/x.txt' }, { member: '/t/b.txt', listed: ['/t/b.txt'] }], '/t/b.txt'],
+		['ends unsaved when the member is gone', [{ listed: [] }, { member: null }], null],
+		['ends unsaved when the member moved out of the listing', [{ listed: [] }, { member: '/elsewhere/a.txt' }, { wait: 3000 }], null],
+		['ends unsaved when the Workspace never names a new path', [{ listed: [] }, { wait: 3000 }], null]
+	])('%s', async (_name, steps, endsAt) => {
+		vi.useFakeTimers();
+		try {
+			let listed = ['/t/a.txt'];
+			let memberAt: string | undefined = '/t/a.txt';
+			const session = new EditSession({ memberOf: (p) => (p === '/t/a.txt' ? 'm1' : undefined), pathOf: (m) => (m === 'm1' ? memberAt : undefined) });
+			session.start('/t/a.txt', 'price', document.createElement('div'));
+			// The editor is removed with its row; its blur finds the edit going on.
+			session.attach('/t/a.txt', 'price', () => {}, () => 'typed')();
+			expect(await session.commit('/t/a.txt', 'price')).toBe(false);
+			for (const { listed: next, member, wait } of steps) {
+				if (next) listed = next;
+				if (member !== undefined) memberAt = member ?? undefined;
+				if (wait) vi.advanceTimersByTime(wait);
+				session.reconcile((p) => listed.includes(p));
+			}
+			expect(session.cell?.filePath ?? null).toBe(endsAt);
+			if (!endsAt) return;
+			// A press outside is judged against the cell drawn at the new path, not the removed one.
+			expect(session.cell?.element).toBeNull();
+			// The editor drawn at the new path goes on with the text typed and saves it there.
+			expect(session.takeDraft(endsAt, 'price')).toBe('typed');
+			const saved: string[] = [];
+			session.attach(endsAt, 'price', () => saved.push(`${endsAt}: typed`));
+			await session.commit(endsAt, 'price');
+			expect(saved).toEqual([`${endsAt}: typed`]);
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
+	it('ends at once an edit of an item that is no Workspace member, and carries no draft into a new edit', () => {
+		const session = new EditSession({ memberOf: () => undefined, pathOf: () => undefined });
+		session.start('/t/a.txt', 'name');
+		session.attach('/t/a.txt', 'name', () => {}, () => 'typed')();
+		session.reconcile(() => false);
+		expect(session.cell).toBeNull();
+		session.start('/t/a.txt', 'name');
+		expect(session.takeDraft('/t/a.txt', 'name')).toBeUndefined();
+	});
+
 	it('a cell whose editor saves as it goes just ends on leaving', async () => {
 		const session = new EditSession();
 		session.start('/t/a.txt', 'rating');

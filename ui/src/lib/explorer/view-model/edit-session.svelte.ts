@@ -1,13 +1,25 @@
 // The one cell of a pane in edit mode (a name being renamed, a property being edited) and the
 // rule every editor follows: Enter, leaving the editor or a press outside it commits, Escape
 // cancels, a commit saves at once beside another cell's save still under way (after an earlier save
-// of its own cell), and an edit whose item leaves the listing ends unsaved.
+// of its own cell), and an edit whose item leaves the listing ends unsaved, unless the item is a
+// Workspace member renamed or moved within the listing: the edit follows it with the text typed so far.
 
 export interface EditingCell {
 	filePath: string;
 	columnId: string;
 	element?: HTMLElement | null;
+	/** The Workspace member edited, when the item is one. */
+	member?: string;
 }
+
+/** How the pane names its items: a Workspace member's id for a path, and the path it is at now. */
+export interface EditIdentity {
+	memberOf(path: string): string | undefined;
+	pathOf(member: string): string | undefined;
+}
+
+/** How long an edit whose item left the listing waits for the Workspace to name the member's new path. */
+export const FOLLOW_WAIT_MS = 3000;
 
 import { holdKeysForField } from 'brenmoor-ui';
 
@@ -20,6 +32,14 @@ export class EditSession {
 	#saving = 0;
 	// Each cell's last save begun: a cell's saves run in the order they were committed.
 	#tails = new Map<string, Promise<unknown>>();
+	readonly #identity: EditIdentity | undefined;
+	// The text of an editor removed while its edit went on (its row is drawn again at a new path).
+	#draft: string | null = null;
+	#waiting: ReturnType<typeof setTimeout> | null = null;
+
+	constructor(identity?: EditIdentity) {
+		this.#identity = identity;
+	}
 
 	get cell(): EditingCell | null {
 		return this.#cell;
@@ -36,23 +56,43 @@ export class EditSession {
 	start(filePath: string, columnId: string, element?: HTMLElement | null): void {
 		// A name's field is drawn a turn later; keys typed meanwhile go into it.
 		if (columnId === 'name') holdKeysForField();
-		this.#cell = { filePath, columnId, element: element ?? null };
-		this.#save = null;
+		this.#end();
+		this.#cell = { filePath, columnId, element: element ?? null, member: this.#identity?.memberOf(filePath) };
 	}
 
-	/** The mounted editor of the cell tells how its value is saved; answers the detach. */
-	attach(filePath: string, columnId: string, save: Save): () => void {
+	/**
+	 * The mounted editor of the cell tells how its value is saved, and how its text is read when
+	 * it is removed while the edit goes on; answers the detach.
+	 */
+	attach(filePath: string, columnId: string, save: Save, text?: () => string): () => void {
 		if (!this.isEditing(filePath, columnId)) return () => {};
 		this.#save = save;
 		return () => {
-			if (this.#save === save) this.#save = null;
+			if (this.#save !== save) return;
+			this.#save = null;
+			if (text && this.isEditing(filePath, columnId)) this.#draft = text();
 		};
+	}
+
+	/** The text typed into the cell's editor before it was drawn again at the item's new path (once). */
+	takeDraft(filePath: string, columnId: string): string | undefined {
+		if (!this.isEditing(filePath, columnId) || this.#draft === null) return undefined;
+		const draft = this.#draft;
+		this.#draft = null;
+		return draft;
 	}
 
 	/** Ends the edit without saving (Escape, another folder, the item gone). */
 	cancel(): void {
 		this.#cell = null;
+		this.#end();
+	}
+
+	#end(): void {
 		this.#save = null;
+		this.#draft = null;
+		if (this.#waiting) clearTimeout(this.#waiting);
+		this.#waiting = null;
 	}
 
 	/**
@@ -64,8 +104,10 @@ export class EditSession {
 		const cell = this.#cell;
 		if (!cell || (filePath !== undefined && !this.isEditing(filePath, columnId ?? cell.columnId))) return false;
 		const save = this.#save;
+		// The blur of an editor removed while its edit goes on (its row drawn again elsewhere).
+		if (!save && this.#draft !== null && filePath !== undefined) return false;
 		this.#cell = null;
-		this.#save = null;
+		this.#end();
 		if (!save) return false;
 		const key = `${cell.filePath}\u0000${cell.columnId}`;
 		const earlier = this.#tails.get(key);
@@ -97,9 +139,30 @@ export class EditSession {
 		return false;
 	}
 
-	/** After the listing changed: an edit whose item is no longer listed ends without saving. */
-	reconcile(isListed: (path: string) => boolean): void {
+	/** Where the edited member is now, as the Workspace knows it (tracked by a caller's effect). */
+	memberPath(): string | undefined {
+		const member = this.#cell?.member;
+		return member ? this.#identity?.pathOf(member) : undefined;
+	}
+
+	/**
+	 * After the listing or the Workspace's members changed: an edit whose item is no longer listed
+	 * follows its member to the listed path it is at now; while the listing and the Workspace still
+	 * disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it ends without saving.
+	 */
+	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const cell = this.#cell;
-		if (cell && !isListed(cell.filePath)) this.cancel();
+		if (!cell || isListed(cell.filePath)) return;
+		if (memberPath && isListed(memberPath)) {
+			if (this.#waiting) clearTimeout(this.#waiting);
+			this.#waiting = null;
+			// The old row's cell element is gone; the new one is found by the row's path.
+			this.#cell = { ...cell, filePath: memberPath, element: null };
+			return;
+		}
+		if (!memberPath) return this.cancel();
+		this.#waiting ??= setTimeout(() => {
+			if (this.#cell?.member === cell.member) this.cancel();
+		}, FOLLOW_WAIT_MS);
 	}
 }

@@ -4,6 +4,7 @@ import type { FileEntry } from '../file-entry';
 import { expandListingColumns, type ListingColumns } from '../directory-runtime/listing-encoding';
 import { compileHiddenGlobMatchers, filterPlainVisible, hiddenGlobsReady } from '../visibility';
 import { pickFirstRows } from './first-rows';
+import { rankedWorkspace, ranksByPath } from './ranked-values';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
 
@@ -161,5 +162,29 @@ describe('pickFirstRows by Workspace values', () => {
 			const final = sortFiles(filterPlainVisible(whole, true, true, globs), criteria, context);
 			expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64, true).entries)).toEqual(paths(final.slice(0, 64)));
 		}
+	});
+
+	it.each<[string, SortCriteria[]]>([
+		['ascending', [{ property: 'price', order: 'asc' }]],
+		['descending, then size', [{ property: 'price', order: 'desc' }, { property: 'size', order: 'asc' }]]
+	])("gives the full sort's first rows by the core's places read by index, %s, before any path is made", (_name, criteria) => {
+		// Tied places, and the last place for the entries without a value.
+		const ranks = whole.map((_f, i) => (i % 3 === 0 ? 17 : i % 17));
+		// The places the table reads, by index.
+		const read = new Set<number>();
+		const counted = new Proxy(ranks, { get: (t, k) => (typeof k === 'string' && /^\d+$/.test(k) && read.add(Number(k)), Reflect.get(t, k)) });
+		const none: WorkspaceFields = { ...held, getPropertyValueByFileId: () => undefined };
+		const places = ranksByPath('/t', columns, { property: 'price', ranks: counted });
+		const context: SortContext = { foldersFirst: true, workspace: rankedWorkspace(none, 'price', places), metadata: NO_METADATA };
+		const filter = { showHidden: false, showFiles: true, globs };
+		const leadAt = (i: number, id: string) => (id === 'price' ? { valueNumber: ranks[i] } : undefined);
+		const first = pickFirstRows('/t', columns, criteria, context, filter, 64, true, leadAt);
+		places.hold(first.entries, first.indexes);
+		// The first rows sorted alone keep their order and read only their own places.
+		expect(paths(sortFiles(first.entries, criteria, context))).toEqual(paths(first.entries));
+		expect(read.size).toBe(64);
+		const final = sortFiles(filterPlainVisible(whole, false, true, globs), criteria, context);
+		expect(read.size).toBe(whole.length);
+		expect(paths(first.entries)).toEqual(paths(final.slice(0, 64)));
 	});
 });

@@ -18,12 +18,16 @@ export interface FirstRowsFilter {
 	globs: CompiledHiddenGlobs;
 }
 
+/** Entry `i`'s value of the leading property, read by its index in the listing. */
+export type LeadAt = (i: number, propertyId: string) => PropertyValue | undefined;
+
 /**
  * The first `head` entries that a plain filter (`filterPlainVisible`) and a full sort by listing
  * fields (or, `withPaths`, also by values found by each entry's path) would show, in that order,
  * and their indexes in the listing. Only those entries are made; the others are compared through
  * one reused record, and most are passed over by their leading keys, read from the joined names
- * and the number columns without making the names.
+ * and the number columns without making the names; `leadAt`, when given, reads the leading
+ * property's values by index, without making the paths.
  */
 export function pickFirstRows(
 	folder: string,
@@ -32,7 +36,8 @@ export function pickFirstRows(
 	context: SortContext,
 	filter: FirstRowsFilter,
 	head = PROVISIONAL_HEAD,
-	withPaths = false
+	withPaths = false,
+	leadAt?: LeadAt
 ): FirstRows {
 	if (columns.count === 0) return { entries: [], indexes: [] };
 	const direct = context.workspace;
@@ -92,7 +97,7 @@ export function pickFirstRows(
 		const read = valuesOf(direct);
 		readLead = (path, propertyId) => read(path, propertyId);
 	}
-	const lead = columns.count > head ? columnLeadingKeys(columns, reader, criteria, context, readLead, leadValues) : null;
+	const lead = columns.count > head ? columnLeadingKeys(columns, reader, criteria, context, readLead, leadValues, leadAt) : null;
 	const keep = (i: number) => {
 		const entry = reader.entryAt(i);
 		if (withPaths) kept.set(entry.path, i);
@@ -146,7 +151,8 @@ function columnLeadingKeys(
 	context: SortContext,
 	value: (path: string, propertyId: string) => PropertyValue | undefined = (path, propertyId) =>
 		propertyValueOf(context.workspace, { path } as FileEntry, propertyId),
-	read: (PropertyValue | undefined)[] = []
+	read: (PropertyValue | undefined)[] = [],
+	leadAt?: LeadAt
 ): LeadingKeys | null {
 	const { names, bounds, isDir, pathAt } = reader;
 	// Found once a name key is read.
@@ -164,7 +170,7 @@ function columnLeadingKeys(
 			const value = numbers[field][i];
 			return value === null || value !== value ? null : value;
 		},
-		propertyValue: (i, propertyId) => (read[i] = value(pathAt(i), propertyId))
+		propertyValue: leadAt ? (i, propertyId) => (read[i] = leadAt(i, propertyId)) : (i, propertyId) => (read[i] = value(pathAt(i), propertyId))
 	});
 }
 

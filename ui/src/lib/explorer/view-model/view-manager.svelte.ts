@@ -3,8 +3,9 @@ import { untrack } from 'svelte';
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
 import { isParentEntry, makeFileEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
 import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, filterPlainVisible, isExplorerEntryGloballyVisible } from '../visibility';
-import { firstRowsBefore, type FirstRows, type ListingColumns } from '../directory-runtime/listing-encoding';
-import { pickFirstRows } from './first-rows';
+import { firstRowsBefore, type FirstRows, type ListingColumns, type ListingRanks } from '../directory-runtime/listing-encoding';
+import { rankedWorkspace, ranksByPath, type RankedPlaces } from './ranked-values';
+import { pickFirstRows, type LeadAt } from './first-rows';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
@@ -17,7 +18,7 @@ import { listingStepOf, type ListingStep } from '../directory-runtime/listing-ch
 import { firstRowsThenRest, keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import { followingValues, type LoadingWatch } from './following-values';
-import type { MetadataFields, WorkspaceFields } from './workspace-fields';
+import { isMetadataColumn, type MetadataFields, type WorkspaceFields } from './workspace-fields';
 import { ALL_FILES_GROUP, type FileGroupData } from './grouping';
 import { runInSlices, type SliceRun } from './slices';
 import type { ViewStateHost } from '$lib/plugins/types';
@@ -334,7 +335,10 @@ export class ViewManager {
 	// Each view mode's own state (a calendar's dates, a board's columns), made by its provider.
 	readonly #modeStates = new Map<string, unknown>();
 	/** The pane's one cell in edit mode: a name being renamed or a property being edited. */
-	readonly edit = new EditSession();
+	readonly edit = new EditSession({
+		memberOf: (path) => this.#pane.workspace().fileIdForPath(path),
+		pathOf: (member) => this.#pane.workspace().pathForFileId?.(member)
+	});
 	/** Every view's clicks and keys go through this one controller. */
 	readonly controller: SelectionController = new SelectionController(this);
 
@@ -552,11 +556,28 @@ export class ViewManager {
 		this.#groupingRun = null;
 	}
 
+	// The core's places of the listing by the property the view is led by, read in place of its
+	// values until they arrive.
+	#ranked: { folder: string; property: string; byPath: RankedPlaces } | null = null;
+
+	#rankedContext(context: SortContext, criteria: readonly SortCriteria[]): SortContext {
+		const ranked = this.#ranked;
+		if (!ranked) return context;
+		const workspace = context.workspace;
+		workspace.valuesRevision?.(ranked.property);
+		const current = this.#pane.currentPath();
+		if (criteria[0]?.property !== ranked.property || workspace.holdsValuesOf?.(ranked.property) || (current && current !== ranked.folder)) {
+			this.#ranked = null;
+			return context;
+		}
+		return { ...context, workspace: rankedWorkspace(workspace, ranked.property, ranked.byPath) };
+	}
+
 	#sortRequest(): SortRequest {
 		const listed = this.#listed;
 		const { source, parent } = listed;
 		const criteria = this.sort.criteria.map((c) => ({ ...c }));
-		const context = followingValueRevisions(this.sort.context(), criteria);
+		const context = followingValueRevisions(this.#rankedContext(this.sort.context(), criteria), criteria);
 		const job =
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
 				? encodeSortJob(source, criteria, context, snapshot, false)
@@ -613,17 +634,47 @@ export class ViewManager {
 	 * it with no filter, search or groups, sorted by listing fields or by Workspace properties (by
 	 * the values held now, as the first screen before the sorted listing would be); else null.
 	 */
-	firstRowsOf(folder: string, columns: ListingColumns): FirstRows | null {
+	firstRowsOf(folder: string, columns: ListingColumns, ranked?: ListingRanks): FirstRows | null {
 		const pane = this.#pane;
 		if (this.#mode !== 'details' && !THUMBNAIL_FAMILY.has(this.#mode)) return null;
 		if (pane.search().active || this.filter.hasConditions || this.group.isActive) return null;
 		const criteria = this.sort.criteria;
-		const context = this.sort.context();
+		let context = this.sort.context();
+		let leadAt: LeadAt | undefined;
+		let places: RankedPlaces | undefined;
+		if (ranked && this.ordersByRanks(ranked.property)) {
+			places = ranksByPath(folder, columns, ranked);
+			this.#ranked = { folder, property: ranked.property, byPath: places };
+			context = { ...context, workspace: rankedWorkspace(context.workspace, ranked.property, places) };
+			leadAt = (i, property) => {
+				const rank = property === ranked.property ? ranked.ranks[i] : undefined;
+				return rank === undefined ? undefined : { valueNumber: rank };
+			};
+		}
 		const workspace = context.workspace;
 		const byListing = criteria.every((c) => LISTING_FIELDS.has(c.property));
 		if (!byListing && !criteria.every((c) => LISTING_FIELDS.has(c.property) || (workspace.isInWorkspace && workspace.getProperty(c.property)))) return null;
 		const filter = { showHidden: pane.preferences().show_hidden_files === true, showFiles: this.filter.showFiles, globs: this.#hiddenGlobs };
-		return untrack(() => pickFirstRows(folder, columns, criteria, context, filter, undefined, !byListing));
+		const first = untrack(() => pickFirstRows(folder, columns, criteria, context, filter, undefined, !byListing, leadAt));
+		// The first rows' own sort reads their places without the table of every path.
+		places?.hold(first.entries, first.indexes);
+		return first;
+	}
+
+	/** Whether the sort led by `property` can be asked of the core: a Workspace property, not a listing field or metadata. */
+	sortsByProperty(property: string): boolean {
+		return !LISTING_FIELDS.has(property) && !isMetadataColumn(property);
+	}
+
+	/**
+	 * Whether the view's first screen is the core's order by `property`: shown by its first rows
+	 * (no filter, search or groups), sorted by that property first and by listing fields after it.
+	 */
+	ordersByRanks(property: string): boolean {
+		if (this.#mode !== 'details' && !THUMBNAIL_FAMILY.has(this.#mode)) return false;
+		if (this.#pane.search().active || this.filter.hasConditions || this.group.isActive) return false;
+		const [lead, ...rest] = this.sort.criteria;
+		return lead?.property === property && this.sortsByProperty(property) && rest.every((c) => LISTING_FIELDS.has(c.property));
 	}
 
 	// A listing brought up to date by a few changes since the shown one carries the shown order

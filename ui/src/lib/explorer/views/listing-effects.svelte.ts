@@ -13,12 +13,14 @@ export function endEditOnNewFolder(explorer: () => ExplorerPane, scrollToStart: 
 	});
 }
 
-// An edit whose item left the listing (removed or renamed from outside) ends unsaved.
+// An edit whose item left the listing (removed, or renamed from outside) ends unsaved; one on a
+// Workspace member follows it to its new path once the listing and the Workspace both show it there.
 export function endEditOfLeftItem(explorer: () => ExplorerPane): void {
 	$effect(() => {
 		const vm = explorer().viewManager;
 		if (!vm.editingCell) return;
 		void vm.sortedFiles;
-		untrack(() => vm.edit.reconcile((path) => vm.listsPath(path)));
+		const memberPath = vm.edit.memberPath();
+		untrack(() => vm.edit.reconcile((path) => vm.listsPath(path), memberPath));
 	});
 }

@@ -204,6 +204,15 @@ export function restoredViewArrangeKeys(views: readonly SavedView[], paneChoice:
 	return found ? savedViewArrangeKeys(normaliseSavedView(found)) : [];
 }
 
+/** The field the view a pane restores for a scope sorts by first (the same view as `restoredViewArrangeKeys`); null when it sorts by none. */
+export function restoredViewSortLead(views: readonly SavedView[], paneChoice: string | null | undefined, remembered: string | null | undefined): string | null {
+	const id = resolveActiveSavedViewId(views, paneChoice, remembered);
+	const found = views.find((v) => v.id === id);
+	if (!found) return null;
+	const view = normaliseSavedView(found);
+	return view.sortCriteria?.[0]?.property ?? view.sortField ?? null;
+}
+
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
 	invoke: Invoke,
@@ -381,6 +390,12 @@ export class PaneSavedViews {
 	restoringViewKeys(scope: string, views: readonly SavedView[]): string[] {
 		if (this.scope === scope || views.length === 0) return [];
 		return restoredViewArrangeKeys(views, this.#pane.activeSavedViewsByScope[scope], this.#env.service.getLastActive(this.#pane.id, scope));
+	}
+
+	/** As `restoringViewKeys`, the field the view binding `scope` will restore sorts by first; undefined once bound or with no views. */
+	restoringViewSortLead(scope: string, views: readonly SavedView[]): string | null | undefined {
+		if (this.scope === scope || views.length === 0) return undefined;
+		return restoredViewSortLead(views, this.#pane.activeSavedViewsByScope[scope], this.#env.service.getLastActive(this.#pane.id, scope));
 	}
 
 	viewOptionOverrides(pluginId: string): Record<string, unknown> {

@@ -7,6 +7,7 @@ import {
 	commandSavedViewsService,
 	normaliseSavedView,
 	restoredViewArrangeKeys,
+	restoredViewSortLead,
 	savedViewArrangeKeys,
 	workspaceViewToRecord,
 	type ColumnLayoutBundle,
@@ -66,17 +67,20 @@ describe('pane saved views', () => {
 
 	// The start-up reads the views as the core stores them (a one-field sort as `sortBy`, the group
 	// as `groupByProperty`); the pane reads them after its own read. Both pick the same view.
-	it.each<[string, string | null, string | null, string[]]>([
-		["the pane's choice", 'v2', 'v3', ['prop_n']],
-		['the remembered view when the choice is gone', 'gone', 'v3', ['prop_g']],
-		['the first view otherwise', null, null, ['name']]
-	])('the view restored is %s, with what it arranges by', (_label, choice, remembered, keys) => {
+	it.each<[string, string | null, string | null, string[], string | null]>([
+		["the pane's choice", 'v2', 'v3', ['prop_n'], 'prop_n'],
+		['the remembered view when the choice is gone', 'gone', 'v3', ['prop_g'], null],
+		['the first view otherwise', null, null, ['name'], 'name']
+	])('the view restored is %s, with what it arranges by', (_label, choice, remembered, keys, lead) => {
 		const stored = [view('v1'), { id: 'v2', name: 'v2', viewMode: 'details', sortBy: 'prop_n' }, { id: 'v3', name: 'v3', viewMode: 'details', groupByProperty: 'prop_g' }] as SavedView[];
 		expect(restoredViewArrangeKeys(stored, choice, remembered)).toEqual(keys);
 		const { env } = setup({ remembered });
 		const pane = new PaneContext('p', { environment: { savedViews: env } });
 		if (choice) pane.activeSavedViewsByScope = { '/ws': choice };
 		expect(pane.views!.restoringViewKeys('/ws', stored)).toEqual(keys);
+		// The field it sorts by first, which the listing is asked in the order of.
+		expect(restoredViewSortLead(stored, choice, remembered)).toBe(lead);
+		expect(pane.views!.restoringViewSortLead('/ws', stored)).toBe(lead);
 	});
 
 	it('the view a binding will restore is known from views read ahead, until the binding ends', async () => {

@@ -114,6 +114,56 @@ describe('a community plug-in steering a pane', () => {
 	});
 });
 
+/** A pane with a history, as the person left it: `at` is the current entry. */
+function historyPane(history: string[], at: number) {
+	const source = pane();
+	let index = at;
+	const parent = (path: string) => path.slice(0, path.lastIndexOf('/')) || '/';
+	const target = (move: string) => (move === 'back' ? history[index - 1] : move === 'forward' ? history[index + 1] : parent(history[index]));
+	return Object.assign(source, {
+		currentPath: () => history[index],
+		back: () => void (index -= 1),
+		forward: () => void (index += 1),
+		up: () => void (history = [...history.slice(0, index + 1), parent(history[index])], (index += 1)),
+		moveTarget: target
+	});
+}
+
+describe('a community plug-in moving a pane by its history or to the parent', () => {
+	it.each([
+		['back', 'into the home', [`${HOME}/state`, '/home/p'], 1],
+		['forward', 'into the home', ['/home/p', `${HOME}/plugins`], 0],
+		['back', 'through a link into the home', ['/home/p/way-in', '/home/p'], 1],
+		['up', 'from a folder the person opened in the home', ['/home/p', `${HOME}/state`], 1]
+	] as const)('is refused %s %s, and the pane stays where it was', async (move, _, history, at) => {
+		const { invoke } = core({ '/home/p/way-in': `${HOME}/state` });
+		const source = historyPane([...history], at);
+		const view = createExplorerAPI(hostOf(source), { guard: createPathGuard(invoke), canRead: true }).getActivePane()!;
+		await expect(view.navigation[move]()).rejects.toMatchObject({ code: 'permission-denied' });
+		expect(source.currentPath()).toBe(history[at]);
+	});
+
+	it('moves where the guard allows, and not when the history changed after the check', async () => {
+		const { invoke } = core();
+		const source = historyPane(['/home/p/docs', '/home/p', '/home/p/music'], 1);
+		const view = createExplorerAPI(hostOf(source), { guard: createPathGuard(invoke), canRead: true }).getActivePane()!;
+		await view.navigation.back();
+		expect(source.currentPath()).toBe('/home/p/docs');
+		await view.navigation.forward();
+		await view.navigation.up();
+		expect(source.currentPath()).toBe('/home');
+
+		const racing = historyPane(['/home/p/docs', '/home/p'], 1);
+		let checked = 0;
+		const guard = async (path: string) => {
+			if (checked++ === 0) racing.moveTarget = () => `${HOME}/state`;
+			return createPathGuard(invoke)(path);
+		};
+		await expect(createExplorerAPI(hostOf(racing), { guard, canRead: true }).getActivePane()!.navigation.back()).rejects.toMatchObject({ code: 'aborted' });
+		expect(racing.currentPath()).toBe('/home/p');
+	});
+});
+
 describe('a community plug-in opening a centre tab', () => {
 	const provider = { id: 'quorex.module.page-tab', allowedPositions: ['center'], statePaths: ['subjectPath', 'workspaceRootPath'] };
 	const modulesHost = () => {

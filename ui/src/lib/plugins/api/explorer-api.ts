@@ -105,6 +105,8 @@ export interface ExplorerPaneSource {
 	back(): Promise<void> | void;
 	forward(): Promise<void> | void;
 	up(): Promise<void> | void;
+	/** Where `back`, `forward` or `up` would go now; none when it cannot move. */
+	moveTarget?(move: PaneMove): string | undefined;
 	/** Acts as a double-click on the entry would; `byPlugin`: no other program starts for it. */
 	activate(entry: Entry, options?: { byPlugin?: boolean }): Promise<void> | void;
 	view(): { mode: string; itemSize: number | null; columns: readonly PluginPaneColumn[]; sorting: readonly PluginPaneSort[] };
@@ -117,6 +119,9 @@ export interface ExplorerHost {
 	pathEntry(path: string): Promise<Entry>;
 	compareForm?: (path: string) => string;
 }
+
+/** The moves a plug-in makes without naming the path they lead to. */
+export type PaneMove = 'back' | 'forward' | 'up';
 
 const EMPTY_OPTIONS = Object.freeze({});
 const NO_ENTRIES: readonly FileEntry[] = Object.freeze([]);
@@ -150,9 +155,24 @@ export function createExplorerAPI(host: ExplorerHost, confinement?: ExplorerConf
 		needRead();
 		return confinement.guard(p);
 	};
-	/** A move the plug-in made: the pane's new listing is one the plug-in read. */
-	const navigated = async (pane: ExplorerPaneSource, move: () => Promise<void> | void) => {
+	/**
+	 * A move the plug-in made: the pane's new listing is one the plug-in read. A move by history or
+	 * to the parent leads where the plug-in named nothing: the guard is asked for that path first.
+	 */
+	const navigated = async (pane: ExplorerPaneSource, move: () => Promise<void> | void, kind?: PaneMove) => {
 		if (confinement) needRead();
+		if (confinement && kind) {
+			if (!pane.moveTarget) throw new PluginFileError('unsupported', `This pane cannot check where ${kind} leads`);
+			const target = pane.moveTarget(kind);
+			if (target === undefined) return;
+			try {
+				await confinement.guard(checkAbsolutePath(target));
+			} catch (err) {
+				throw toPluginFileError(err, normal(target));
+			}
+			// The history moved meanwhile: the move would lead somewhere the guard was not asked about.
+			if (pane.moveTarget(kind) !== target) throw new PluginFileError('aborted', `The pane's ${kind} target changed`, normal(target));
+		}
 		await move();
 		if (confinement) {
 			const path = pane.currentPath();
@@ -245,9 +265,9 @@ export function createExplorerAPI(host: ExplorerHost, confinement?: ExplorerConf
 					throw toPluginFileError(err, p);
 				}
 			},
-			back: () => navigated(pane, () => pane.back()),
-			forward: () => navigated(pane, () => pane.forward()),
-			up: () => navigated(pane, () => pane.up())
+			back: () => navigated(pane, () => pane.back(), 'back'),
+			forward: () => navigated(pane, () => pane.forward(), 'forward'),
+			up: () => navigated(pane, () => pane.up(), 'up')
 		};
 		const view: PluginPaneView = {
 			get mode() {

@@ -9,7 +9,7 @@ import type { PluginEventBus } from '../api/events-api';
 import { coreHost, type CoreForPlugins } from '$lib/app/plugin-api-host';
 import type { FileFacts, FileMetadata, PluginAPI } from '../types';
 import type { ReadonlyAppSettings } from '../api/host-api';
-import { createPreviewAPI } from '$lib/preview/preview-api';
+import { createPreviewAPI, guardedPreviewMembers } from '$lib/preview/preview-api';
 import { preloadPluginIcons } from 'brenmoor-ui';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 import type { FirstReads } from './first-reads';
@@ -71,18 +71,19 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: Fir
 		events: core.events,
 		windowApi: () => coreHost(core),
 		previewAPI: (id: string, base: PluginAPI) => {
-			// A community plug-in's object resolves its paths through the core's guard; the window opens what it answers.
-			const guarded = (base as { guardPath?: (path: string) => Promise<string> }).guardPath;
-			const through = (path: string) => (guarded ? guarded(path) : Promise.resolve(path));
+			// A community plug-in's paths go through the core's guard; the window reads and opens what it answers.
+			const guard =
+				(base as { guardPath?: (path: string) => Promise<string> }).guardPath ??
+				(() => Promise.reject(new Error('Plugin paths cannot be checked in this window')));
 			const preview = createPreviewAPI(id, {
 				invoke: core.bridge.invoke,
 				extractMetadata: (file) => core.registries!.metadata.extractMetadata(file),
-				openFileTab: async (path, options) => core.center?.openFileTab?.(await through(path), options),
+				openFileTab: async (path, options) => core.center?.openFileTab?.(path, options),
 				activePaneId: () => core.activePane?.id,
-				navigateTo: async (path) => core.center?.navigateActivePane?.(await through(path)),
+				navigateTo: async (path) => core.center?.navigateActivePane?.(path),
 				base
 			});
-			return { getMetadata: preview.getMetadata, openFullscreen: preview.openFullscreen, navigateTo: preview.navigateTo };
+			return guardedPreviewMembers(preview, guard);
 		},
 		preloadIcons: (icons) => preloadPluginIcons(icons),
 		// The plug-ins' code runs, and they start, once the window's first rows are drawn.

@@ -50,10 +50,11 @@ export const propertyChangeMessage = (sourceWindow: string, workspaceId: string,
 export async function startWorkspaceWindowRelay(options: {
 	bridge: RelayBridge;
 	bus: WorkspaceEventBus;
-	repository: WorkspaceRepository;
+	/** The window's repository, none before its code is in (and then no record to update). */
+	repository: () => WorkspaceRepository | undefined;
 	windowId?: string;
 }): Promise<() => void> {
-	const { bridge, bus, repository } = options;
+	const { bridge, bus } = options;
 	const windowId = options.windowId ?? crypto.randomUUID();
 	let relaying = false;
 	const stops: (() => void)[] = [];
@@ -70,7 +71,10 @@ export async function startWorkspaceWindowRelay(options: {
 		// Windows restored from one layout give their panes the same ids: the sender's is told apart.
 		const payload = { ...(message.payload as Record<string, unknown>) };
 		if (typeof payload.sourcePaneId === 'string') payload.sourcePaneId = `${message.sourceWindow}:${payload.sourcePaneId}`;
-		if (message.kind === 'values') {
+		const repository = options.repository();
+		if (!repository) {
+			// Nothing held to update.
+		} else if (message.kind === 'values') {
 			const deltas = [payload.cell, ...((payload.dependentDeltas as unknown[]) ?? [])].filter(Boolean) as WorkspaceCellDelta[];
 			for (const record of repository.records) record.applyCanonicalDeltas(deltas);
 			repository.invalidateDerivedForDeltas(deltas);

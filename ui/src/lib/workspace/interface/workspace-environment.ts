@@ -9,7 +9,8 @@ import type { SavedView } from '$lib/layout/views/saved-view-state.svelte';
 import { WINDOW_RELAY_EVENT, propertyChangeMessage, startWorkspaceWindowRelay, type RelayBridge } from './window-relay';
 import type { WorkspaceEventBus } from './workspace-events';
 import type { FolderPresentationLookup, WorkspaceEnvironment } from './workspace-manager.svelte';
-import { workspaceRepository } from './workspace-repository.svelte';
+import { repositoryLoader } from './repository-loader';
+import { whenFirstRowsIdle } from '$lib/core/first-rows';
 import { preloadPageCodeWhenIdle } from '$lib/plugins/builtin/page-tab/page-code';
 
 export interface WorkspaceEnvironmentSources {
@@ -23,19 +24,18 @@ export interface WorkspaceEnvironmentSources {
 		refreshWorkspaceFolderSummaries(): Promise<unknown>;
 	};
 	consent: PortableConsent;
+	/** Code that loads with the repository's, before a Workspace Folder is bound: the window's Relation and Rollup flows. */
+	alongside?(): Promise<unknown>;
 }
 
 export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources): WorkspaceEnvironment {
 	const { bridge, features } = sources;
-	const repository = workspaceRepository(bridge);
 	features.globalTags ??= new GlobalTagsService(bridge);
 	features.workspaceTagIndex ??= new WorkspaceTagIndexService(bridge);
 	const windowId = crypto.randomUUID();
-	void startWorkspaceWindowRelay({ bridge, bus: sources.events, repository, windowId }).catch(() => {});
 	const savedViews = commandSavedViewsService((name, args) => bridge.invoke(name, args));
-	return {
+	const env: WorkspaceEnvironment = {
 		channel: bridge,
-		repository,
 		events: sources.events,
 		folderPresentation: sources.folderPresentation,
 		known: {
@@ -51,6 +51,12 @@ export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources)
 		announcePropertyChange: (workspaceId, sourcePaneId) =>
 			void Promise.resolve(bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId))).catch(() => {})
 	};
+	// The window's one repository, shared with the panels that bind workspaces of their own.
+	env.loadRepository = repositoryLoader(env, (module) => module.workspaceRepository(bridge), sources.alongside);
+	void startWorkspaceWindowRelay({ bridge, bus: sources.events, repository: () => env.repository, windowId }).catch(() => {});
+	// Loaded after the first rows, so a Workspace Folder opened later does not wait for its code.
+	void whenFirstRowsIdle().then(() => env.loadRepository!().catch(() => {}));
+	return env;
 }
 
 let windowEnvironment: WorkspaceEnvironment | null = null;

@@ -421,6 +421,73 @@ describe('workspace manager: binding', () => {
 	});
 });
 
+describe('a pane before the Workspace code is in', () => {
+	// The window's environment: no repository until its code has loaded.
+	function lazyEnvironment(channel: WorkspaceChannel) {
+		const code = deferred<void>();
+		const env: WorkspaceEnvironment = { channel, folderPresentation: new FolderPresentationIndex(channel.invoke as never) };
+		env.loadRepository = vi.fn(async () => {
+			await code.promise;
+			return (env.repository ??= new WorkspaceRepository(channel));
+		});
+		return { env, code };
+	}
+
+	it.each([
+		['a plain folder', false],
+		['a Workspace Folder', true]
+	])("%s: the code is asked for only on the Workspace check's yes, and its values read once it is in", async (_, isWorkspace) => {
+		const portable = deferred<ReturnType<typeof noPortable>>();
+		const { channel, names } = channelOf({
+			is_workspace_cmd: () => isWorkspace,
+			inspect_portable_workspace_cmd: () => portable.promise,
+			get_scope_saved_views_cmd: () => null,
+			get_directory_column_layout_cmd: () => null,
+			get_saved_views_cmd: () => [{ id: 'v1', name: 'By price', viewMode: 'details' }],
+			get_workspace_id_cmd: () => 'w1',
+			get_workspace_open_snapshot_cmd: (args) => ({
+				...snapshot('w1', '/ws'),
+				values: ((args.valuesOf as string[] | undefined) ?? []).map((propertyId) => ({ propertyId, cells: [{ valueNumber: 3 }] }))
+			}),
+			queue_workspace_reconcile_cmd: () => null
+		});
+		const { env, code } = lazyEnvironment(channel);
+		const ahead = new FolderReadAhead(channel.invoke as never);
+		ahead.start('/ws');
+		const manager = new WorkspaceManager(
+			{
+				...pane('pane-1'),
+				takeWorkspaceAnswer: () => ahead.invoke('is_workspace_cmd', { path: '/ws' }),
+				readAhead: (name, args) => ahead.take(name, args),
+				arrangeKeysWith: () => ['prop_p']
+			},
+			env
+		);
+		const check = manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		await vi.waitFor(() => expect(names()).toContain('is_workspace_cmd'));
+		await new Promise((r) => setTimeout(r, 0));
+		// The load starts beside the portable check, before its answer.
+		expect(env.loadRepository).toHaveBeenCalledTimes(isWorkspace ? 1 : 0);
+		portable.resolve(noPortable());
+		await check;
+		if (!isWorkspace) {
+			expect(manager.isInWorkspace).toBe(false);
+			expect(env.repository).toBeUndefined();
+			return;
+		}
+		// The restored view's values are asked for without waiting for the code.
+		expect(names().filter((n) => n === 'get_workspace_open_snapshot_cmd')).toHaveLength(1);
+		const catalog = manager.demandCatalog(['prop_p']);
+		await new Promise((r) => setTimeout(r, 0));
+		expect(manager.record).toBeNull();
+		code.resolve();
+		await catalog;
+		expect(manager.properties.map((p) => p.name)).toEqual(['Stars', 'Price']);
+		expect(manager.getPropertyValue('/ws/a', 'p')).toEqual({ valueNumber: 3 });
+		expect(names().filter((n) => n === 'get_workspace_open_snapshot_cmd')).toHaveLength(1);
+	});
+});
+
 describe('a Page bound beside a pane on the same folder', () => {
 	const [t1, t2] = ['t1', 't2'].map((id) => ({ id, value: id, color: 'blue' }) as never);
 	it.each([
@@ -542,7 +609,7 @@ describe('workspace manager: events and windows', () => {
 		});
 		for (const w of windows) {
 			w.manager.init();
-			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: w.repository });
+			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: () => w.repository });
 			await w.manager.loadWorkspace('/ws');
 		}
 		expect(await setPropertyValue(windows[0].manager, '/ws/a', 'a', 'p', { valueNumber: 42 })).toBe(true);
@@ -577,7 +644,7 @@ describe('schema changes across windows', () => {
 		});
 		for (const w of windows) {
 			w.manager.init();
-			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: w.repository, windowId: w.windowId });
+			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: () => w.repository, windowId: w.windowId });
 			await w.manager.loadWorkspace('/ws');
 		}
 		return windows;

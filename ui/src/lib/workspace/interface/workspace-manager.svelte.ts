@@ -15,6 +15,7 @@ interface ReconcileCounts {
 import type { CellState, PropertyDef, PropertyOption, PropertyValue, WorkspaceFields } from '../model/workspace-fields';
 import {
 	defaultWorkspaceSchema,
+	readOpenSnapshot,
 	type WorkspaceCellDelta,
 	type WorkspaceCellDemand,
 	type WorkspaceCellKey,
@@ -65,7 +66,10 @@ export interface TagIndexInvalidation {
 /** What the workspace feature gets from the window. */
 export interface WorkspaceEnvironment {
 	channel: WorkspaceChannel;
-	repository: WorkspaceRepository;
+	/** The window's repository once made: none before its code is in, and then no Workspace Folder is bound. */
+	repository?: WorkspaceRepository;
+	/** Loads the repository's code and makes `repository`; an environment without it has its repository from the start. */
+	loadRepository?(): Promise<WorkspaceRepository>;
 	events?: WorkspaceEventBus;
 	folderPresentation?: FolderPresentationLookup;
 	known?: KnownWorkspaceStore;
@@ -155,6 +159,14 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	get paneId(): string {
 		return this.#pane.id;
+	}
+
+	/** The repository, its code loaded first when it is not in yet. */
+	#repository(): Promise<WorkspaceRepository> {
+		const { repository, loadRepository } = this.env;
+		if (repository) return Promise.resolve(repository);
+		if (!loadRepository) return Promise.reject(new Error('The Workspace environment has no repository'));
+		return loadRepository();
 	}
 
 	// Lifecycle
@@ -272,6 +284,8 @@ export class WorkspaceManager implements WorkspaceFields {
 		const lookup = this.env.folderPresentation;
 		let presentation = lookup?.getByPath(path);
 		if (!presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)))) {
+			// A Workspace Folder's reads need the repository's code: it loads beside the folder's checks.
+			this.#preloadRepository();
 			if (generation !== this.#generation && this.#navigation?.path !== path) return;
 			// A folder with no bundle to bind reads its presentation as soon as the portable check says
 			// so, and asks for its open snapshot as soon as its saved views are in, before its id is.
@@ -311,6 +325,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (this.#navigation && !samePath(this.#navigation.path, path)) return;
 		// A folder below a Workspace Folder's root shows that Workspace Folder's members and properties.
 		presentation ??= this.env.folderPresentation?.containing?.(path);
+		if (presentation) this.#preloadRepository();
 		if (!presentation) {
 			const wasIn = this.isInWorkspace;
 			this.#timed('workspace-clear', () => this.clearWorkspace());
@@ -330,11 +345,18 @@ export class WorkspaceManager implements WorkspaceFields {
 	 */
 	#readSnapshotAhead(path: string, savedViews: readonly unknown[]): void {
 		const keys = this.#pane.arrangeKeysWith?.(path, savedViews);
-		if (!keys || !paneDemandsPropertyArrange(keys) || this.env.repository.recordByPath?.(path) || !this.env.repository.readSnapshot) return;
+		const repository = this.env.repository;
+		if (!keys || !paneDemandsPropertyArrange(keys) || repository?.recordByPath?.(path) || (repository && !repository.readSnapshot)) return;
 		const valuesOf = arrangedPropertyIds(keys);
-		const read = this.#pane.takeSnapshotAhead?.(path, valuesOf) ?? this.env.repository.readSnapshot(path, valuesOf);
+		const read =
+			this.#pane.takeSnapshotAhead?.(path, valuesOf) ??
+			(repository ? repository.readSnapshot(path, valuesOf) : readOpenSnapshot(this.env.channel, path, valuesOf));
 		read.catch(() => {});
 		this.#snapshotAhead = { path, valuesOf, read };
+	}
+
+	#preloadRepository(): void {
+		if (!this.env.repository) this.#repository().catch(() => {});
 	}
 
 	/** The snapshot read ahead for `path`, once, when it carries every value of `valuesOf`. */
@@ -416,17 +438,18 @@ export class WorkspaceManager implements WorkspaceFields {
 				);
 				reconciled = { counts, ms: performance.now() - started };
 			}
+			const repository = await this.#repository();
 			const bound = this.#record;
 			let record: WorkspaceRepositoryRecord;
 			if (bound && samePath(bound.rootPath, path)) {
-				await this.env.repository.refresh(bound);
+				await repository.refresh(bound);
 				record = bound;
 			} else {
 				const valuesOf = options.valuesOf ?? [];
-				record = await this.env.repository.acquireByPath(path, valuesOf, this.#takeSnapshotAhead(path, valuesOf));
+				record = await repository.acquireByPath(path, valuesOf, this.#takeSnapshotAhead(path, valuesOf));
 			}
 			if (generation !== this.#generation) {
-				if (record !== this.#record) this.env.repository.release(record);
+				if (record !== this.#record) repository.release(record);
 				return;
 			}
 			this.#swap(record);
@@ -466,9 +489,9 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.currentWorkspace = { path, schema: current?.schema ?? defaultWorkspaceSchema(), files: sameRoot ? current!.files : [], loading: false };
 		try {
 			const bound = this.#record;
-			const record = bound && samePath(bound.rootPath, path) ? bound : await this.env.repository.acquireByPath(path);
+			const record = bound && samePath(bound.rootPath, path) ? bound : await (await this.#repository()).acquireByPath(path);
 			if (generation !== this.#generation) {
-				if (record !== this.#record) this.env.repository.release(record);
+				if (record !== this.#record) this.env.repository?.release(record);
 				return;
 			}
 			this.#swap(record);
@@ -527,7 +550,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#unsubscribeProperties = null;
 		this.#record = null;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
-		this.env.repository.release(previous);
+		this.env.repository?.release(previous);
 	}
 
 	/**
@@ -666,7 +689,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			else schema[key] = value as never;
 		}
 		if (!(await this.saveSchema(path, schema))) return false;
-		this.env.repository.updateOpenSchema(path, schema);
+		this.env.repository?.updateOpenSchema(path, schema);
 		await this.#register(path, schema);
 		return true;
 	}
@@ -712,6 +735,13 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	fileIdForPath(path: string): string | undefined {
 		return this.#record?.fileIdForPath(path);
+	}
+
+	pathForFileId(fileId: string): string | undefined {
+		const record = this.#record;
+		if (!record) return undefined;
+		void record.workspaceFiles;
+		return record.filePathForId(fileId);
 	}
 
 	getFileId(path: string): string | undefined {
@@ -954,7 +984,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		const deltas = [payload.cell, ...(payload.dependentDeltas ?? [])].filter((d): d is WorkspaceCellDelta => !!d && this.#belongs(d));
 		if (deltas.length === 0) return;
 		record.applyCanonicalDeltas(deltas);
-		this.env.repository.invalidateDerivedForDeltas(deltas);
+		this.env.repository?.invalidateDerivedForDeltas(deltas);
 	}
 
 	async #onProperties(payload: { workspaceIds?: string[]; sourcePaneId?: string }): Promise<void> {
@@ -963,7 +993,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!record || !(payload.workspaceIds ?? []).includes(record.workspaceId)) return;
 		try {
 			const before = this.#propertyList;
-			await this.env.repository.refresh(record);
+			await this.env.repository?.refresh(record);
 			if (record !== this.#record) return;
 			this.setPropertyList(record.snapshot.properties);
 			this.#showAddedColumns(before);

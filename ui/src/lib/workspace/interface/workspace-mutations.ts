@@ -1,13 +1,12 @@
 // The write side of a pane's Workspace: value writes through the shared record, each announced
 // to the other panes, and the rating and tags helpers that renames and moves carry along.
-import type { PropertyConfig, PropertyDef, PropertyOption, PropertyValue, RelationTarget } from '../model/workspace-fields';
+import { normalizeProperty, type PropertyConfig, type PropertyDef, type PropertyOption, type PropertyValue, type RelationTarget } from '../model/workspace-fields';
 import type { SavedViewRecord, WorkspaceBatchMutationResult, WorkspaceFile, WorkspaceMutationResult } from '../model/workspace-types';
 import { formulaPersistenceErrorMessage } from '../model/formula-services';
 import { localDateMsToUtcCivilMs } from '../formatting/calendar-days';
 import { comparisonPath, leafName } from './cell-keys';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import type { WorkspaceManager } from './workspace-manager.svelte';
-import { normalizeProperty } from './workspace-repository.svelte';
 
 export interface WorkspacePropertyValueMutation {
 	propertyId: string;
@@ -265,7 +264,7 @@ async function rereadOwnPair(manager: WorkspaceManager, counterpartWorkspaceId: 
 	const record = manager.record;
 	if (!record || !counterpartWorkspaceId || counterpartWorkspaceId !== record.workspaceId) return;
 	try {
-		await manager.env.repository.refresh(record);
+		await manager.env.repository?.refresh(record);
 		if (record !== manager.record) return;
 		manager.setPropertyList(record.snapshot.properties);
 		if (shownCounterpartId && manager.getProperty(shownCounterpartId)) manager.showPropertyColumn(shownCounterpartId, true);
@@ -749,11 +748,11 @@ async function invalidateDerivedForProperty(manager: WorkspaceManager, propertyI
 		});
 		if (Array.isArray(deltas) && deltas.length > 0) {
 			manager.record?.applyCanonicalDeltas(deltas);
-			manager.env.repository.invalidateDerivedForDeltas(deltas);
+			manager.env.repository?.invalidateDerivedForDeltas(deltas);
 			emitDeltas(manager, [deltas[0]], deltas.slice(1));
 		}
 	} catch {
 		// The schema change has committed; derived values are rebuilt on their next read.
 	}
-	if (manager.workspaceId) manager.env.repository.invalidateDerivedForPropertyChange(manager.workspaceId, propertyId);
+	if (manager.workspaceId) manager.env.repository?.invalidateDerivedForPropertyChange(manager.workspaceId, propertyId);
 }

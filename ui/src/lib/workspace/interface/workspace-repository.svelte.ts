@@ -2,10 +2,11 @@
 // pane, holding the open snapshot and the cells that views demand. Three guards keep replies in
 // order: a per-key request generation, a per-key mutation version, and a per-key write queue.
 import { collectFormulaDependents } from '../model/formula-services';
-import type { PropertyDef, PropertyValue } from '../model/workspace-fields';
+import { normalizeProperty, type PropertyDef, type PropertyValue } from '../model/workspace-fields';
 import {
 	DEMAND_STRENGTH,
 	messageOf,
+	readOpenSnapshot,
 	type WorkspaceBatchMutationResult,
 	type WorkspaceCellDelta,
 	type WorkspaceCellDemand,
@@ -44,15 +45,6 @@ export interface DerivedInvalidation {
 	filePropertyIds: Map<string, Set<string>>;
 }
 
-/** The core's property as the interface reads it: its display name, its options at the top. */
-export function normalizeProperty(p: PropertyDef): PropertyDef {
-	const config = p.config ?? undefined;
-	const options = p.options ?? (Array.isArray(config?.options) ? (config!.options as PropertyDef['options']) : undefined);
-	const outputKind = p.outputKind ?? config?.formula?.outputType?.kind ?? undefined;
-	const rollupOutputType = p.rollupOutputType ?? (typeof config?.rollupOutputType === 'string' ? config.rollupOutputType : undefined);
-	const name = typeof p.displayName === 'string' && p.displayName.trim() ? p.displayName : p.name;
-	return { ...p, name, ...(options ? { options } : {}), ...(outputKind ? { outputKind } : {}), ...(rollupOutputType ? { rollupOutputType } : {}) };
-}
 
 const toFile = (f: WorkspaceOpenSnapshot['files'][number]): WorkspaceFile => ({
 	id: f.id,
@@ -813,11 +805,7 @@ export class WorkspaceRepository {
 
 	/** The open snapshot of the Workspace Folder at `path`, with every member's values of `valuesOf`. */
 	readSnapshot(path: string, valuesOf: readonly string[] = []): Promise<WorkspaceOpenSnapshot> {
-		const wanted = [...new Set(valuesOf)];
-		return this.#channel.invoke<WorkspaceOpenSnapshot>(
-			'get_workspace_open_snapshot_cmd',
-			wanted.length > 0 ? { selector: { path }, valuesOf: wanted } : { selector: { path } }
-		);
+		return readOpenSnapshot(this.#channel, path, valuesOf);
 	}
 
 	/**

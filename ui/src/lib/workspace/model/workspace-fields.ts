@@ -76,6 +76,8 @@ export interface WorkspaceFields {
 	readonly properties: readonly PropertyDef[];
 	getProperty(id: string): PropertyDef | undefined;
 	fileIdForPath(path: string): string | undefined;
+	/** The path a member is at now; tracked, so an effect reading it hears a member renamed or moved. */
+	pathForFileId?(fileId: string): string | undefined;
 	getPropertyValueByFileId(fileId: string, propertyId: string): PropertyValue | undefined;
 	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined;
 	getPropertyValueStateByFileId?(fileId: string, propertyId: string): CellState | undefined;
@@ -139,3 +141,16 @@ export function selectedOptionId(value: PropertyValue | null | undefined): strin
 }
 
 export const isMetadataColumn = (id: string) => id.startsWith('meta:');
+
+/** The core's property as the interface reads it: its display name, its options at the top. */
+export function normalizeProperty(p: PropertyDef): PropertyDef {
+	const config = p.config ?? undefined;
+	const options = p.options ?? (Array.isArray(config?.options) ? (config!.options as PropertyDef['options']) : undefined);
+	const outputKind = p.outputKind ?? config?.formula?.outputType?.kind ?? undefined;
+	const rollupOutputType = p.rollupOutputType ?? (typeof config?.rollupOutputType === 'string' ? config.rollupOutputType : undefined);
+	const name = typeof p.displayName === 'string' && p.displayName.trim() ? p.displayName : p.name;
+	return { ...p, name, ...(options ? { options } : {}), ...(outputKind ? { outputKind } : {}), ...(rollupOutputType ? { rollupOutputType } : {}) };
+}
+
+/** A property's name as messages give it. */
+export const propertyLabel = (property: Pick<PropertyDef, 'displayName' | 'name'>) => property.displayName || property.name;

@@ -104,3 +104,9 @@ export interface WorkspaceChannel {
 
 export const messageOf = (e: unknown, fallback = 'Unknown error'): string =>
 	typeof e === 'string' && e.trim() ? e.trim() : e instanceof Error && e.message.trim() ? e.message.trim() : fallback;
+
+/** The open snapshot of the Workspace Folder at `path`, with every member's values of `valuesOf`. */
+export function readOpenSnapshot(channel: WorkspaceChannel, path: string, valuesOf: readonly string[] = []): Promise<WorkspaceOpenSnapshot> {
+	const wanted = [...new Set(valuesOf)];
+	return channel.invoke<WorkspaceOpenSnapshot>('get_workspace_open_snapshot_cmd', wanted.length > 0 ? { selector: { path }, valuesOf: wanted } : { selector: { path } });
+}

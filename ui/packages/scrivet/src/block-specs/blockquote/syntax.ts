@@ -308,7 +308,9 @@ export function blockquotePrefix(lines: string): string {
 
 // A same-depth quote after a blank quote line came from the body reader; it keeps the blank line.
 function followsBlankQuoteLine(source: string, block: EditorBlock): boolean {
-	const start = block.sourceRange.start;
+	let start = block.sourceRange.start;
+	// A block in a column lane starts after the lane's indentation.
+	while (start > 0 && (source[start - 1] === '\t' || source[start - 1] === ' ')) start--;
 	if (start <= 0) return false;
 	let e = start;
 	if (source[e - 1] === '\n') e--;

@@ -237,6 +237,11 @@ function setBlockquoteNodes(row: EditorBlock, nodes: InlineNode[]): void {
 	if (row.data?.lines) delete row.data.lines;
 }
 
+/** Whether a row's text is a closing line of the toggle it is the last row of. */
+function closesToggle(parent: EditorBlock | null | undefined, index: number, count: number, text: string): boolean {
+	return parent?.type === 'toggle' && index === count - 1 && /^\+{3,}$/.test(text.trim());
+}
+
 /** Enter in a body row of a callout or toggle (a copy); `exit` leaves the container. */
 export function containerChildEnterAtPlain(container: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean; quoteFocus?: FocusOutcome }) | null {
 	const loc = findBlockLocation(container.children ?? [], rowId);
@@ -244,10 +249,16 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 	const row = loc.block;
 	if (row.type === 'paragraph') {
 		const list = loc.siblings;
-		// A toggle's closing line typed as its last row closes it: the row goes and the caret leaves.
-		if (container.type === 'toggle' && list === container.children && loc.index === list.length - 1 && /^\+{3,}$/.test(text.trim())) {
+		// A toggle's closing line typed as its last row closes it: the row goes and the caret leaves, to
+		// a new line after it when the toggle lies inside the container.
+		const owner = loc.parent ?? container;
+		if (closesToggle(owner, loc.index, list.length, text)) {
 			list.splice(loc.index, 1);
-			return { rowId, newId: null, sameParent: false, exit: true };
+			if (owner === container) return { rowId, newId: null, sameParent: false, exit: true };
+			const at = findBlockLocation(container.children ?? [], owner.id)!;
+			const n = newRow('paragraph', owner, '');
+			at.siblings.splice(at.index + 1, 0, n);
+			return { rowId, newId: n.id, sameParent: false, exit: false, quoteFocus: { mode: 'siblingOffset', anchorBlockId: owner.id, offset: 1, plain: { start: 0, end: 0 } } };
 		}
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
@@ -382,13 +393,13 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 	const fence = fenceInContainer(source, doc, loc, snap, tx);
 	if (fence) return fence;
 
-	if (top.type === 'columns' && loc.parent) return nestedEnter(source, doc, loc.topLevelIndex, blockId, snap.text, snap.offset);
+	// A toggle's closing line is read from the live text: it is never committed as a row.
+	const closer = block.type === 'paragraph' && closesToggle(loc.parent, loc.index, loc.siblings.length, plainText);
+	if (top.type === 'columns' && loc.parent) return nestedEnter(source, doc, loc.topLevelIndex, blockId, closer ? plainText : snap.text, snap.offset);
 
 	if ((top.type === 'callout' || top.type === 'toggle') && loc.parent) {
 		if (!['paragraph', 'listItem', 'blockquote'].includes(block.type)) return fail(`Enter not supported for this ${block.type} child type.`);
 		const copy = deepCloneBlock(top);
-		// A toggle's closing line is read from the live text: it is never committed as a row.
-		const closer = top.type === 'toggle' && /^\+{3,}$/.test(plainText.trim());
 		const r = containerChildEnterAtPlain(copy, blockId, closer ? plainText : snap.text, snap.offset, source);
 		if (!r) return fail('Enter not supported for this block type.');
 		if (r.exit) {
@@ -418,6 +429,8 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		if (snap.offset >= snap.text.length) return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, i, 'after'), next, i);
 		return editToEnter(tx, source, splitBlockAtPlainOffset(source, doc, i, snap.offset, snap.text), next, i);
 	}
+	// A line of a callout or toggle inside a quote goes as one in a column lane goes.
+	if (block.type === 'paragraph' && (loc.parent?.type === 'callout' || loc.parent?.type === 'toggle')) return nestedEnter(source, doc, loc.topLevelIndex, blockId, closer ? plainText : snap.text, snap.offset);
 	if (block.type === 'paragraph') return fail('Nested paragraph enter not supported.');
 
 	if (block.type === 'listItem') {
@@ -477,7 +490,7 @@ function nestedEnter(source: string, doc: EditorDocument, topIndex: number, bloc
 				after = { mode: 'siblingOffset', anchorBlockId: parent.id, offset: 1, plain: { start: 0, end: 0 } };
 				return after;
 			}
-			after = focusFor(r, parent.children ?? []);
+			after = r.quoteFocus ?? focusFor(r, parent.children ?? []);
 			return after;
 		}
 		if (b.type === 'listItem') {

@@ -3,6 +3,7 @@ import { SystemIcons } from 'brenmoor-ui';
 import { getCore } from '$lib/app/core.svelte';
 import type { TutorialManager } from '$lib/onboarding/tutorial-manager.svelte';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { tutorialsOf } from '$lib/onboarding/tutorials-ready';
 import type { ModuleProvider, PluginAPI, QuorexPlugin } from '$lib/plugins/types';
 import { openCompletionStore, type CompletionStorage } from './completion-store';
 import { lazyDemoHandlers } from './demo-handler-names';
@@ -31,9 +32,10 @@ export const learningModuleProvider: ModuleProvider = {
 
 type Api = PluginAPI & { storage?: CompletionStorage; events?: { once(event: string, handler: (payload: unknown) => void): { unsubscribe(): void } } };
 
-const tutorialsOf = (): TutorialManager | null => {
+// The engine made by the window's onboarding set-up; its code loads after the first rows.
+const tutorialsReady = (): Promise<TutorialManager> | null => {
 	try {
-		return (getCore().features.tutorials as TutorialManager | undefined) ?? null;
+		return tutorialsOf(getCore().features);
 	} catch {
 		return null;
 	}
@@ -46,8 +48,8 @@ export function tutorialsPlugin(): QuorexPlugin {
 		version: '1.0.0',
 		providers: [learningModuleProvider],
 		async onActivate(api: PluginAPI) {
-			const manager = tutorialsOf();
-			if (!manager) return;
+			const ready = tutorialsReady();
+			if (!ready) return;
 			const core = getCore();
 			// Tutorials run in the main window only.
 			if (!core.isMainShell) return;
@@ -56,9 +58,13 @@ export function tutorialsPlugin(): QuorexPlugin {
 				docks: () => core.modules as never,
 				openFolder: (path) => core.center?.openExternalLocation(path) ?? Promise.resolve(null)
 			};
-			manager.setHost(createTutorialHost(window));
 			const current = ++activation;
-			const catalog = import('./load-tutorials').then(({ loadTutorialCatalog }) => {
+			// The activation, and with it the window's restore, waits neither for the engine's code
+			// nor for the catalogue.
+			const catalog = ready.then(async (manager) => {
+				if (current !== activation) return;
+				manager.setHost(createTutorialHost(window));
+				const { loadTutorialCatalog } = await import('./load-tutorials');
 				if (current === activation) manager.setCatalog(loadTutorialCatalog(lazyDemoHandlers()));
 			});
 			catalogLoad = catalog;
@@ -68,19 +74,21 @@ export function tutorialsPlugin(): QuorexPlugin {
 				? Promise.resolve()
 				: import('$lib/app/plugin-api-host').then((m) => m.fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID }));
 			// The launch gate waits for the record and the catalogue both.
-			manager.readCompletionStore(
-				Promise.all([
-					catalog,
-					filled.then(() => {
-						manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
-						return openCompletionStore(trusted.storage!);
-					})
-				]).then(([, store]) => store)
+			void ready.then((manager) =>
+				manager.readCompletionStore(
+					Promise.all([
+						catalog,
+						filled.then(() => {
+							manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
+							return openCompletionStore(trusted.storage!);
+						})
+					]).then(([, store]) => store)
+				)
 			);
 		},
 		onDeactivate() {
 			activation++;
-			tutorialsOf()?.setCatalog([]);
+			(getCore().features.tutorials as TutorialManager | undefined)?.setCatalog([]);
 		}
 	};
 }

@@ -1,6 +1,6 @@
 // One cell's write from an editor: optimistic through the pane's manager; a failure has already
 // put the old value back, and the core's text is shown.
-import type { PropertyDef, PropertyValue } from '../../model/workspace-fields';
+import { propertyLabel, type PropertyDef, type PropertyValue } from '../../model/workspace-fields';
 import { setPropertyValue } from '../workspace-mutations';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
 
@@ -8,8 +8,6 @@ export interface CellWriteHost {
 	readonly workspaceManager: WorkspaceManager;
 	toastError(message: string): void;
 }
-
-export const propertyLabel = (property: Pick<PropertyDef, 'displayName' | 'name'>) => property.displayName || property.name;
 
 export function writeCell(host: CellWriteHost, file: { path: string; name: string }, property: PropertyDef, value: PropertyValue | null): Promise<boolean> {
 	return setPropertyValue(host.workspaceManager, file.path, file.name, property.id, value, (message) =>

@@ -2,11 +2,12 @@
 // the workspace's properties; the value popover starts from the value all targets share and
 // writes each edit to every target, reporting failures once.
 import { holdKeysForField, type MenuItem } from 'brenmoor-ui';
-import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
+import { propertyLabel, type PropertyDef, type PropertyValue, type RelationTarget } from '../../model/workspace-fields';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
-import { setFileRelations, setPropertyValue } from '../workspace-mutations';
-import { propertyLabel } from './cell-write';
+import { editPropertyOpen } from './edit-property-open.svelte';
 import { bulkFailureMessage, editorOpensOnSearch, eligibleEditPropertyTargets, seedPropertyValue, type EditTargetEntry } from './value-rules';
+
+type WorkspaceMutations = typeof import('../workspace-mutations');
 
 export const EDIT_PROPERTY_MENU_ID = 'core.workspace.editProperty';
 
@@ -40,7 +41,14 @@ const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets:
 	targets.map((t) => manager.getPropertyValue(t.path, property.id));
 
 export class EditPropertyFlow {
-	session = $state<EditPropertySession | null>(null);
+	get session(): EditPropertySession | null {
+		return editPropertyOpen.session;
+	}
+
+	set session(session: EditPropertySession | null) {
+		editPropertyOpen.session = session;
+	}
+
 	derived: DerivedPropertyEditors = {};
 
 	openValueEditor(pane: EditPropertyPane, property: PropertyDef, targets: EditTargetEntry[], anchor: EditPropertyAnchor): void {
@@ -66,14 +74,14 @@ export class EditPropertyFlow {
 
 	/** Writes the value to every target one after another; failures are reported once. */
 	applyValueReplace(value: PropertyValue): Promise<void> {
-		return this.#replace(value, (manager, session, target) =>
-			setPropertyValue(manager, target.path, target.name, session.property.id, value)
+		return this.#replace(value, (mutations, manager, session, target) =>
+			mutations.setPropertyValue(manager, target.path, target.name, session.property.id, value)
 		);
 	}
 
 	applyRelationsReplace(targets: RelationTarget[]): Promise<void> {
-		return this.#replace({ relations: targets }, (manager, session, target) =>
-			setFileRelations(manager, target.path, target.name, session.property.id, targets)
+		return this.#replace({ relations: targets }, (mutations, manager, session, target) =>
+			mutations.setFileRelations(manager, target.path, target.name, session.property.id, targets)
 		);
 	}
 
@@ -83,7 +91,7 @@ export class EditPropertyFlow {
 
 	async #replace(
 		value: PropertyValue,
-		write: (manager: WorkspaceManager, session: EditPropertySession, target: EditTargetEntry) => Promise<boolean>
+		write: (mutations: WorkspaceMutations, manager: WorkspaceManager, session: EditPropertySession, target: EditTargetEntry) => Promise<boolean>
 	): Promise<void> {
 		const session = this.session;
 		if (!session || session.writing) return;
@@ -91,8 +99,13 @@ export class EditPropertyFlow {
 		session.writing = true;
 		const manager = session.pane.workspaceManager;
 		const failed: string[] = [];
+		// The writes' code loads with the first one.
+		const mutations = await import('../workspace-mutations').catch((err: unknown) => {
+			console.error('Code the window needs could not load', err);
+			return null;
+		});
 		for (const target of session.targets) {
-			if (!(await write(manager, session, target))) failed.push(target.path);
+			if (!mutations || !(await write(mutations, manager, session, target))) failed.push(target.path);
 		}
 		session.writing = false;
 		if (failed.length > 0) session.pane.toastError(bulkFailureMessage(propertyLabel(session.property), failed));

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/directory_runtime_commands.h"
+#include "commands/workspace_data_fixture.h"
+#include "folder_store/workspace_access/listing_ranks.h"
+#include "formula/engine/workspace_support.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace m = folder_store::structured::mutation;
+using Json = nlohmann::json;
+using workspace::PropertyType;
+
+// A Workspace Folder's listing opened in the columns form, asked in one property's order.
+class ListingRanks : public testing::WorkspaceDataApp {
+ protected:
+  void SetUp() override {
+    WorkspaceDataApp::SetUp();
+    app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(directory_runtime_host(app.app())));
+    ws = workspace("Ranked");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) ids[name] = member(ws, name);
+    // Listed, no member: it reads as a missing value.
+    std::ofstream(ws.root / "e.txt") << "e";
+  }
+
+  Json open(const Json& body) {
+    shell::Headers accept;
+    accept.add("Accept", "application/vnd.quorex.listing-columns+json");
+    return Json::parse(testing::shown(app.call("open_directory_cmd", body, nullptr, accept)));
+  }
+
+  // Each listed name's place in the reply, or an empty map when the reply has none.
+  std::map<std::string, std::uint32_t> ranks_by(const Uuid& property) {
+    Json reply = open({{"path", ws.root.native()}, {"activeWorkspaceRoot", ws.root.native()},
+                       {"sortByProperty", property.to_string()}});
+    std::map<std::string, std::uint32_t> out;
+    if (!reply.contains("sortRanks")) return out;
+    EXPECT_EQ(reply["sortRanks"]["property"], property.to_string());
+    // The names joined with '/', one per entry.
+    std::vector<std::string> names;
+    std::stringstream joined(reply["entryColumns"]["names"].get<std::string>());
+    for (std::string name; std::getline(joined, name, '/');) names.push_back(name);
+    const auto& ranks = reply["sortRanks"]["ranks"];
+    EXPECT_EQ(ranks.size(), names.size());
+    for (std::size_t i = 0; i < names.size() && i < ranks.size(); ++i) out[names[i]] = ranks[i].get<std::uint32_t>();
+    return out;
+  }
+
+  void set(const char* name, const Uuid& property, std::optional<folder_store::structured::StructuredScalarValue> value,
+           std::vector<Uuid> options = {}) {
+    commit(ws.db, m::SetCell{.member_id = ids[name], .property_id = property, .value = std::move(value),
+                             .option_ids = std::move(options)});
+  }
+
+  Made ws;
+  std::map<std::string, Uuid> ids;
+};
+
+// The places follow the interface's comparison of each kind (the same table is checked against
+// the interface's sort in first-rows.test.ts): a missing number, date or count is 0, a missing
+// option comes after every option, and equal values share a place.
+TEST_F(ListingRanks, EachOrderedKindPlacesTheListingAsTheInterfaceSortsIt) {
+  using Places = std::map<std::string, std::uint32_t>;
+  namespace st = folder_store::structured;
+  Uuid number = property(ws, "Cost", PropertyType::Number);
+  Uuid date = property(ws, "Due", PropertyType::Date);
+  Uuid done = property(ws, "Done", PropertyType::Boolean);
+  const Uuid red = Uuid::random_v4(), green = Uuid::random_v4(), blue = Uuid::random_v4();
+  Uuid stage = Uuid::random_v4();
+  commit(ws.db, m::CreateProperty{stage, "Stage", "Stage", PropertyType::Select, std::nullopt, std::nullopt,
+                                  {{red, "Red", std::nullopt}, {green, "Green", std::nullopt}, {blue, "Blue", std::nullopt}}});
+  const Uuid one = Uuid::random_v4(), two = Uuid::random_v4();
+  Uuid labels = Uuid::random_v4();
+  commit(ws.db, m::CreateProperty{labels, "Labels", "Labels", PropertyType::MultiSelect, std::nullopt, std::nullopt,
+                                  {{one, "One", std::nullopt}, {two, "Two", std::nullopt}}});
+  set("a.txt", number, 5.0);
+  set("b.txt", number, -2.0);
+  set("c.txt", number, 5.0);
+  set("a.txt", date, st::StructuredDate{.start_unix_ms = 2000});
+  set("b.txt", date, st::StructuredDate{.start_unix_ms = 1000});
+  set("c.txt", done, true);
+  set("d.txt", done, false);
+  set("a.txt", stage, std::nullopt, {blue});
+  set("b.txt", stage, std::nullopt, {red});
+  set("c.txt", stage, std::nullopt, {blue});
+  set("a.txt", labels, std::nullopt, {one, two});
+  set("b.txt", labels, std::nullopt, {two});
+  EXPECT_EQ(ranks_by(number), (Places{{"a.txt", 2}, {"b.txt", 0}, {"c.txt", 2}, {"d.txt", 1}, {"e.txt", 1}}));
+  EXPECT_EQ(ranks_by(date), (Places{{"a.txt", 2}, {"b.txt", 1}, {"c.txt", 0}, {"d.txt", 0}, {"e.txt", 0}}));
+  EXPECT_EQ(ranks_by(done), (Places{{"a.txt", 0}, {"b.txt", 0}, {"c.txt", 1}, {"d.txt", 0}, {"e.txt", 0}}));
+  EXPECT_EQ(ranks_by(stage), (Places{{"a.txt", 1}, {"b.txt", 0}, {"c.txt", 1}, {"d.txt", 2}, {"e.txt", 2}}));
+  EXPECT_EQ(ranks_by(labels), (Places{{"a.txt", 2}, {"b.txt", 1}, {"c.txt", 0}, {"d.txt", 0}, {"e.txt", 0}}));
+  // A value changed since is read at the next open.
+  set("d.txt", number, 9.0);
+  EXPECT_EQ(ranks_by(number), (Places{{"a.txt", 2}, {"b.txt", 0}, {"c.txt", 2}, {"d.txt", 3}, {"e.txt", 1}}));
+}
+
+// Text (the interface's collation), formulas and unknown properties are not ordered here: the
+// reply has no places and the interface orders the listing itself; nor has an old caller's.
+TEST_F(ListingRanks, KindsTheCoreDoesNotOrderAndOldCallersGetTheListingAlone) {
+  Uuid title = property(ws, "Title", PropertyType::Text);
+  set("a.txt", title, std::string("x"));
+  workspace::PropertyConfig formula;
+  formula.formula = formula::testing::definition("1");
+  Uuid computed = property(ws, "One", PropertyType::Formula, formula);
+  Uuid cost = property(ws, "Cost", PropertyType::Number);
+  EXPECT_TRUE(ranks_by(title).empty());
+  EXPECT_TRUE(ranks_by(computed).empty());
+  EXPECT_TRUE(ranks_by(Uuid::random_v4()).empty());
+  // Without the Workspace's root, or without the argument, the reply is the plain listing.
+  EXPECT_FALSE(open({{"path", ws.root.native()}, {"sortByProperty", cost.to_string()}}).contains("sortRanks"));
+  Json plain = open({{"path", ws.root.native()}, {"activeWorkspaceRoot", ws.root.native()}});
+  EXPECT_FALSE(plain.contains("sortRanks"));
+  EXPECT_EQ(plain["entryColumns"]["count"], 5);
+}
+
+// A Select value naming an option the property does not have compares by its text there: unordered.
+TEST(ListingSortKey, ASelectValueNamingNoOptionIsNotOrdered) {
+  workspace::PropertyDef stage{.id = Uuid::random_v4().to_string(), .type = PropertyType::Select};
+  stage.config.emplace().options.push_back({.id = "known", .value = "Known", .sortOrder = 3});
+  workspace::PropertyValue known, unknown;
+  known.valueText = "known";
+  unknown.selectedOptions = {"gone"};
+  EXPECT_EQ(folder_store::listing_sort_key(stage, known), 3.0);
+  EXPECT_EQ(folder_store::listing_sort_key(stage, unknown), std::nullopt);
+  EXPECT_EQ(folder_store::listing_sort_key(stage, std::nullopt), std::numeric_limits<double>::infinity());
+}
+
+}  // namespace
+}  // namespace quorex::commands
