@@ -31,8 +31,8 @@ export interface PluginApiHost {
 	appSettings?: () => ReadonlyAppSettings;
 	explorer?: ExplorerHost;
 	modules?: ModulesHost;
-	workspaceFolders?: Omit<WorkspaceFoldersHost, 'invoke'>;
-	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot' | 'relayFor' | 'guard'>;
+	workspaceFolders?: Omit<WorkspaceFoldersHost, 'invoke' | 'check'>;
+	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot' | 'relayFor' | 'guard' | 'check'>;
 }
 
 /** An object of async operations whose module loads with the first call. */
