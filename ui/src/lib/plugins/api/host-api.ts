@@ -106,7 +106,7 @@ export function createPluginAPI(pluginId: string, host: PluginApiHost, options: 
 		appSettings: readonlyAppSettings(host.appSettings),
 		invoke: createHostTrustedInvoke(host.invoke, options.allowedCommands),
 		modal: createModalAPI(),
-		notify: createNotifyAPI(),
+		notify: createNotifyAPI(pluginId),
 		files: createFilesAPI({ read: true, write: true }, { ...host.files, invoke: host.invoke, pluginId }),
 		explorer: host.explorer ? createExplorerAPI(host.explorer) : { getActivePane: noExplorer, getPane: noExplorer },
 		git: lazyOperations(GIT_MEMBERS, () => import('./git-api').then((m) => m.createGitAPI(true, host.invoke))),
