@@ -240,7 +240,9 @@ describe("the window's own calls on a path a plug-in names", () => {
 		}
 	];
 	const unrelayed = (w: ReturnType<typeof windowWith>, name: string) =>
-		w.invoke.mock.calls.filter(([command, , options]) => command === name && !(options as { plugin?: string } | undefined)?.plugin).map(([, args]) => String((args as { path: string }).path));
+		(w.invoke.mock.calls as unknown as [string, { path: string }, { plugin?: string }?][])
+			.filter(([command, , options]) => command === name && !options?.plugin)
+			.map(([, args]) => String(args.path));
 
 	it.each(members)('$member acts on the path the core resolved, never on the link it was named by', async ({ call, acted, member }) => {
 		const w = windowWith(['workspace-folders.write']);
