@@ -349,6 +349,13 @@ Result<platform::UniqueFd> open_plugin_asset(const std::string& path, const std:
   return plugins::open_confined(confined, root);
 }
 
+std::function<void(shell::CommandRequest&&)> shell_plugin_route(std::function<void(shell::CommandRequest&&)> dispatch) {
+  return [dispatch = std::move(dispatch)](shell::CommandRequest&& request) {
+    if (request.headers.get(kPluginHeader)) return request.reply.error(denied(request.name));
+    dispatch(std::move(request));
+  };
+}
+
 void guard_plugin_call(shell::CommandRequest&& request, Binding binding) {
   auto& app = *request.sender.app;
   const bool changing = changes_files(request.name);

@@ -212,9 +212,9 @@ int run(std::vector<std::string> args) {
 
   shell::Server server(io, app, access, *context->assets, events,
                        shell::Server::Routes{commands::invoke_handler,
-                                             [&plugins](shell::CommandRequest&& request) {
+                                             commands::shell_plugin_route([&plugins](shell::CommandRequest&& request) {
                                                plugins.dispatch(std::move(request));
-                                             },
+                                             }),
                                              commands::raw_body_spool_path, refuse_plugin_files,
                                              commands::open_plugin_asset});
   auto port = server.listen(line.port);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -426,6 +427,43 @@ TEST_F(PluginCallGuard, AChangingCallStartsOnlyOnceTheChangeBeforeItIsAnswered) 
   for (auto& r : held) {
     if (!r->reply.answered()) r->reply.json("null");
   }
+}
+
+TEST_F(PluginCallGuard, NoShellPluginCommandRunsForAPlugin) {
+  std::vector<std::string> dispatched;
+  auto route = shell_plugin_route([&](shell::CommandRequest&& r) {
+    dispatched.push_back(r.name);
+    r.reply.json("null");
+  });
+  auto send = [&](const std::string& name, std::optional<std::string> plugin) {
+    shell::CommandRequest r;
+    r.name = name;
+    r.body = json::Value{{"path", out_ + "/notes/a.txt"}, {"url", "https://example.org"}};
+    if (plugin) r.headers.add(std::string(kPluginHeader), *plugin);
+    r.sender = shell::Sender{&app_.app(), "main"};
+    std::string answer;
+    r.reply = shell::ReplyChannel([&](shell::Reply reply) { answer = shown(reply); });
+    route(std::move(r));
+    return answer;
+  };
+  // What each shell plug-in reaches: other programs, the clipboard, stored state, windows, the
+  // process and its events.
+  const std::string names[] = {"plugin:opener|open_path",        "plugin:opener|open_url",
+                               "plugin:opener|reveal_item_in_dir", "plugin:clipboard|write_text",
+                               "plugin:store|set",                "plugin:window|close",
+                               "plugin:process|exit",             "plugin:event|emit",
+                               "plugin:updater|install",          "plugin:dialog|open"};
+  for (const auto& name : names) {
+    for (const char* plugin : {"acme.writer", "acme.plain", "acme.other"}) {
+      EXPECT_EQ(send(name, plugin),
+                "error: Permission denied: command \"" + name +
+                    "\" is not allowed. This plugin may need additional permissions.")
+          << name << " for " << plugin;
+    }
+  }
+  EXPECT_TRUE(dispatched.empty());
+  EXPECT_EQ(send("plugin:opener|reveal_item_in_dir", std::nullopt), "null");
+  EXPECT_EQ(dispatched, std::vector<std::string>{"plugin:opener|reveal_item_in_dir"});
 }
 
 }  // namespace

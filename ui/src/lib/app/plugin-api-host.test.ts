@@ -40,6 +40,7 @@ function windowWith(permissions: string[], options: { confirm?: boolean; openedI
 		return null;
 	});
 	const openPageTab = vi.fn(async () => {});
+	const reveal = vi.fn(async (_path: string) => {});
 	const openPageForFile = vi.fn(async () => true);
 	const confirm = vi.fn(async () => options.confirm ?? true);
 	const openModuleTab = vi.fn(async (..._args: unknown[]) => ({ status: 'replaced' as const, moduleInstanceId: options.openedInstance === undefined ? 'm-7' : options.openedInstance }));
@@ -60,7 +61,7 @@ function windowWith(permissions: string[], options: { confirm?: boolean; openedI
 		openPageForFile: openPageForFile as never,
 		confirm,
 		modules: { provider: (id) => providers[id], openCenter: (id, state, o) => openModuleTab(id, state, o) as never },
-		files: { assetUrl: assetAddress }
+		files: { assetUrl: assetAddress, reveal, confirmReveal: async () => true }
 	});
 	const api = createExternalPluginAPI('acme.tool', permissions, {
 		...host,
@@ -69,7 +70,7 @@ function windowWith(permissions: string[], options: { confirm?: boolean; openedI
 		origin: 'http://h',
 		quorexHome: () => '/home/u/.quorex'
 	}) as unknown as Members;
-	return { api, invoke, openPageTab, openPageForFile, confirm, openModuleTab, panes: { first, second } };
+	return { api, invoke, openPageTab, openPageForFile, confirm, openModuleTab, reveal, panes: { first, second } };
 }
 
 describe('a plug-in opening pages', () => {
@@ -201,5 +202,71 @@ describe('asset addresses', () => {
 		} finally {
 			vi.unstubAllGlobals();
 		}
+	});
+});
+
+describe("the window's own calls on a path a plug-in names", () => {
+	// "/home/u/Loose/ln" is a link to "/home/u/Real"; "/home/u/Loose/home" one to Quorex Home.
+	const resolved = (path: string) => path.replace('/home/u/Loose/ln', '/home/u/Real').replace('/home/u/Loose/home', '/home/u/.quorex');
+	const core = async (command: string, args: Record<string, unknown> = {}) => {
+		const path = String(args.path);
+		if (command === 'check_plugin_path_cmd') {
+			if (resolved(path).startsWith('/home/u/.quorex')) throw new Error(`Plugins cannot reach inside Quorex Home: ${path}`);
+			return { path: resolved(path), isDir: !path.endsWith('.txt') };
+		}
+		if (command === 'get_path_entry_cmd') return { path, name: path.slice(path.lastIndexOf('/') + 1), is_dir: false, is_file: true };
+		if (command === 'is_workspace_cmd') return true;
+		return null;
+	};
+	// Each member, and what the window did with the path: the paths it acted on.
+	const members = [
+		{
+			member: 'files.revealPath',
+			call: (w: ReturnType<typeof windowWith>, path: string) => w.api.files.revealPath(path),
+			acted: (w: ReturnType<typeof windowWith>) => w.reveal.mock.calls.map(([p]) => p)
+		},
+		{
+			member: 'workspaceFolders.isWorkspaceFolder',
+			call: (w: ReturnType<typeof windowWith>, path: string) => w.api.workspaceFolders.isWorkspaceFolder(path),
+			acted: (w: ReturnType<typeof windowWith>) => unrelayed(w, 'is_workspace_cmd')
+		},
+		{
+			member: 'workspaceFolders.openPage',
+			call: (w: ReturnType<typeof windowWith>, path: string) => w.api.workspaceFolders.openPage({ path: `${path}/b.txt` }, { sourcePaneId: 'pane-2' }),
+			acted: (w: ReturnType<typeof windowWith>) => [
+				...unrelayed(w, 'get_path_entry_cmd'),
+				...w.openPageForFile.mock.calls.map((c) => (c as unknown as [unknown, { path: string }])[1].path)
+			]
+		}
+	];
+	const unrelayed = (w: ReturnType<typeof windowWith>, name: string) =>
+		(w.invoke.mock.calls as unknown as [string, { path: string }, { plugin?: string }?][])
+			.filter(([command, , options]) => command === name && !options?.plugin)
+			.map(([, args]) => String(args.path));
+
+	it.each(members)('$member acts on the path the core resolved, never on the link it was named by', async ({ call, acted, member }) => {
+		const w = windowWith(['workspace-folders.write']);
+		w.invoke.mockImplementation(core as never);
+		await call(w, '/home/u/Loose/ln');
+		const target = member === 'workspaceFolders.openPage' ? '/home/u/Real/b.txt' : '/home/u/Real';
+		expect(acted(w)).toEqual(member === 'workspaceFolders.openPage' ? [target, target] : [target]);
+		expect(w.invoke).toHaveBeenCalledWith('check_plugin_path_cmd', { path: member === 'workspaceFolders.openPage' ? '/home/u/Loose/ln/b.txt' : '/home/u/Loose/ln' }, { plugin: 'acme.tool' });
+	});
+
+	it.each(members)('$member does nothing with a path the core refuses', async ({ call, acted }) => {
+		const w = windowWith(['workspace-folders.write']);
+		w.invoke.mockImplementation(core as never);
+		await expect(call(w, '/home/u/Loose/home')).rejects.toThrow('Plugins cannot reach inside Quorex Home');
+		expect(acted(w)).toEqual([]);
+	});
+
+	it('answers that nothing at a path is no Workspace Folder', async () => {
+		const w = windowWith(['workspace-folders.read']);
+		w.invoke.mockImplementation((async (command: string, args: Record<string, unknown> = {}) => {
+			if (command === 'check_plugin_path_cmd') throw new Error(`No such file or directory: ${String(args.path)}`);
+			return true;
+		}) as never);
+		await expect(w.api.workspaceFolders.isWorkspaceFolder('/home/u/gone')).resolves.toBe(false);
+		expect(unrelayed(w, 'is_workspace_cmd')).toEqual([]);
 	});
 });

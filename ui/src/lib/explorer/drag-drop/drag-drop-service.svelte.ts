@@ -107,14 +107,34 @@ export class DragDropService {
 	#dragIcon: Promise<string> | null = null;
 	/** Each drag's number, so a late end of an earlier hand-off leaves a later drag alone. */
 	#generation = 0;
+	/**
+	 * Whether a drag the window's own document started is under way. A drag begun in a frame (a
+	 * plug-in's) or in another program starts none here, so the paths it carries are never taken.
+	 */
+	#ownDocumentDrag = false;
 
 	/** Installs the window's services; answers how to take them back. */
 	configure(host: DragDropHost): () => void {
 		this.#host = host;
+		const stopWatching = this.#watchOwnDrags();
 		return () => {
+			stopWatching();
 			if (this.#host !== host) return;
 			this.cancelDrag();
 			this.#host = null;
+		};
+	}
+
+	#watchOwnDrags(): () => void {
+		if (typeof document === 'undefined') return () => {};
+		const started = () => void (this.#ownDocumentDrag = true);
+		const ended = () => void (this.#ownDocumentDrag = false);
+		document.addEventListener('dragstart', started, true);
+		document.addEventListener('dragend', ended, true);
+		return () => {
+			document.removeEventListener('dragstart', started, true);
+			document.removeEventListener('dragend', ended, true);
+			ended();
 		};
 	}
 
@@ -418,9 +438,11 @@ export class DragDropService {
 		return true;
 	}
 
-	// Document drags (another part of the page dragging paths with the document's own events)
+	// Document drags (another part of the page dragging paths with the document's own events; only
+	// a drag this document started counts)
 
-	isFileDrag = (event: DragEvent): boolean => !!event.dataTransfer && [...event.dataTransfer.types].includes(QUOREX_DRAG_TYPE);
+	isFileDrag = (event: DragEvent): boolean =>
+		this.#ownDocumentDrag && !!event.dataTransfer && [...event.dataTransfer.types].includes(QUOREX_DRAG_TYPE);
 
 	/** A document drag over a navigator row or a tab: the drop effect by validity. */
 	handleDocumentDragOver(event: DragEvent, target: DropTarget): void {

@@ -285,3 +285,52 @@ describe('the hand-off to the operating system', () => {
 		service.cancelDrag();
 	});
 });
+
+describe('document drags of paths', () => {
+	// A drag event as the page gets it: the paths under the internal type.
+	const dragEvent = (paths: string[]) => {
+		const dataTransfer = { types: ['application/x-quorex-files'], getData: () => JSON.stringify(paths), dropEffect: 'none' };
+		return { dataTransfer, preventDefault: vi.fn(), altKey: false, ctrlKey: false, shiftKey: false, metaKey: false } as unknown as DragEvent & {
+			dataTransfer: { dropEffect: string };
+			preventDefault: ReturnType<typeof vi.fn>;
+		};
+	};
+	const tab = { type: 'tab' as const, tabId: 't2' };
+	const startHere = () => document.getElementById('item')!.dispatchEvent(new Event('dragstart', { bubbles: true }));
+	const endHere = () => document.getElementById('item')!.dispatchEvent(new Event('dragend', { bubbles: true }));
+
+	it('runs the drop of a drag the window itself started', async () => {
+		const service = new DragDropService();
+		const { host, calls } = fakeHost();
+		const stop = service.configure(host);
+		startHere();
+		const over = dragEvent(['/a/one.txt']);
+		service.handleDocumentDragOver(over, tab);
+		expect(over.dataTransfer.dropEffect).toBe('move');
+		await expect(service.handleDocumentDrop(dragEvent(['/a/one.txt']), tab)).resolves.not.toBeNull();
+		expect(calls.length).toBeGreaterThan(0);
+		stop();
+	});
+
+	// Drags this document never started: from a plug-in's frame, from another program, or after
+	// the window's own drag ended.
+	it.each([
+		['begun in a frame or another program', () => {}],
+		['arriving after the window’s own drag ended', () => (startHere(), endHere())]
+	])('takes no paths from a drag %s', async (_name, before) => {
+		const service = new DragDropService();
+		const { host, calls } = fakeHost();
+		const stop = service.configure(host);
+		before();
+		const over = dragEvent(['/home/u/.quorex/state']);
+		service.handleDocumentDragOver(over, tab);
+		expect(over.preventDefault).not.toHaveBeenCalled();
+		expect(over.dataTransfer.dropEffect).toBe('none');
+		const drop = dragEvent(['/home/u/.quorex/state']);
+		await expect(service.handleDocumentDrop(drop, tab)).resolves.toBeNull();
+		expect(drop.preventDefault).not.toHaveBeenCalled();
+		expect(service.isFileDrag(drop)).toBe(false);
+		expect(calls).toEqual([]);
+		stop();
+	});
+});

@@ -4,7 +4,7 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PluginBinaryFileSnapshot } from '$lib/shared/binary-ipc';
 import { addPluginWatch, dropPluginWatch } from './plugin-watches';
 import { getBasename, getDirname, getExtension, joinPath } from './path-names';
-import type { PathGuard } from './path-guard';
+import type { PathCheck, PathGuard } from './path-guard';
 
 export { endPluginFileWatches, pluginWatchCount } from './plugin-watches';
 
@@ -158,6 +158,8 @@ export interface FilesHost {
 	protectedRoot?: () => Promise<string | undefined> | string | undefined;
 	/** The core's guard of a community plug-in: asset addresses name the item a path leads to. */
 	guard?: PathGuard;
+	/** The core's check of a community plug-in's path, for the calls that act on it without reading it. */
+	check?: PathCheck;
 	/** Asks the person before another program (the system file manager) starts for a plug-in's call. */
 	confirmReveal?: (path: string) => Promise<boolean>;
 	/** The community plug-in these binary calls are relayed for (the text calls' `invoke` names it itself). */
@@ -318,12 +320,14 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost): FileUtilsA
 		async revealPath(path: string) {
 			const p = await checkPath(path);
 			if (!host.reveal) throw new PluginFileError('unsupported', 'Showing files is not available in this window', p);
+			// A community plug-in's path is shown, and asked about, as the core's check resolved it.
+			const shown = host.check ? (await wrap(p, () => host.check!(p))).path : p;
 			if (host.relayFor) {
 				// The file manager is another program: it starts for a plug-in only when the person agrees.
-				if (!host.confirmReveal || !(await host.confirmReveal(p)))
+				if (!host.confirmReveal || !(await host.confirmReveal(shown)))
 					throw new PluginFileError('permission-denied', `Showing ${p} in the file manager was not allowed`, p);
 			}
-			await wrap(p, () => host.reveal!(p));
+			await wrap(p, () => host.reveal!(shown));
 		},
 		async toAssetUrl(path: string) {
 			needRead();

@@ -31,8 +31,8 @@ export interface PluginApiHost {
 	appSettings?: () => ReadonlyAppSettings;
 	explorer?: ExplorerHost;
 	modules?: ModulesHost;
-	workspaceFolders?: Omit<WorkspaceFoldersHost, 'invoke'>;
-	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot' | 'relayFor' | 'guard'>;
+	workspaceFolders?: Omit<WorkspaceFoldersHost, 'invoke' | 'check'>;
+	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot' | 'relayFor' | 'guard' | 'check'>;
 }
 
 /** An object of async operations whose module loads with the first call. */
@@ -106,7 +106,7 @@ export function createPluginAPI(pluginId: string, host: PluginApiHost, options: 
 		appSettings: readonlyAppSettings(host.appSettings),
 		invoke: createHostTrustedInvoke(host.invoke, options.allowedCommands),
 		modal: createModalAPI(),
-		notify: createNotifyAPI(),
+		notify: createNotifyAPI(pluginId),
 		files: createFilesAPI({ read: true, write: true }, { ...host.files, invoke: host.invoke, pluginId }),
 		explorer: host.explorer ? createExplorerAPI(host.explorer) : { getActivePane: noExplorer, getPane: noExplorer },
 		git: lazyOperations(GIT_MEMBERS, () => import('./git-api').then((m) => m.createGitAPI(true, host.invoke))),

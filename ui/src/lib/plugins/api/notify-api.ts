@@ -25,24 +25,35 @@ export interface NotifyAPI {
 	dismiss(id: string): void;
 }
 
-export function createNotifyAPI(): NotifyAPI {
+/** `pluginId`: whose toasts these are; a plug-in replaces and dismisses only its own, never the window's or another plug-in's. */
+export function createNotifyAPI(pluginId: string): NotifyAPI {
 	const toasts = getToastManager();
-	const show = (variant: Variant) => (message: unknown, options: NotifyOptions = {}) => {
-		const id = toasts.add({
+	const prefix = `plugin:${pluginId}:`;
+	let made = 0;
+	const fresh = () => {
+		let id: string;
+		do id = `notice-${++made}`;
+		while (toasts.toasts.some((t) => t.id === prefix + id));
+		return id;
+	};
+	const show = (variant: Variant) => (message: unknown, given?: NotifyOptions | null) => {
+		const options: NotifyOptions = given && typeof given === 'object' ? given : {};
+		const id = typeof options.id === 'string' ? options.id : fresh();
+		toasts.add({
 			message: String(message),
 			variant,
-			id: typeof options.id === 'string' ? options.id : undefined,
+			id: prefix + id,
 			description: typeof options.description === 'string' ? options.description : undefined,
 			duration: typeof options.duration === 'number' ? options.duration : undefined,
 			dismissible: typeof options.dismissible === 'boolean' ? options.dismissible : undefined
 		});
-		return { id, dismiss: () => toasts.dismiss(id) };
+		return { id, dismiss: () => toasts.dismiss(prefix + id) };
 	};
 	return {
 		info: show('info'),
 		success: show('success'),
 		warning: show('warning'),
 		error: show('error'),
-		dismiss: (id: string) => toasts.dismiss(String(id))
+		dismiss: (id: string) => toasts.dismiss(prefix + String(id))
 	};
 }

@@ -24,12 +24,26 @@ const CHECK = 'check_plugin_path_cmd';
 
 const messageOf = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
+/** The canonical path of a path a plug-in named, and whether it is a folder; throws the core's refusal. */
+export type PathCheck = (path: string) => Promise<{ path: string; isDir: boolean }>;
+
+/**
+ * The core's check alone, which needs no file permission: it resolves links, ".." and
+ * /proc/self/root and refuses what reaches Quorex Home. For the window's calls that act on a path
+ * without reading the file for the plug-in (showing it, asking whether it is a Workspace Folder).
+ */
+export function createPathCheck(relayed: CoreInvoke): PathCheck {
+	return async (path: string) => {
+		const answer = await relayed<{ path?: unknown; isDir?: unknown }>(CHECK, { path });
+		if (typeof answer?.path !== 'string') throw new Error(`The core's path check gave no path for ${path}`);
+		return { path: answer.path, isDir: answer.isDir === true };
+	};
+}
+
 /** The canonical path the core's own check answers; null from a core that has no such check. */
 async function checked(relayed: CoreInvoke, path: string): Promise<string | null> {
 	try {
-		const answer = await relayed<{ path?: unknown }>(CHECK, { path });
-		if (typeof answer?.path !== 'string') throw new Error(`The core's path check gave no path for ${path}`);
-		return answer.path;
+		return (await createPathCheck(relayed)(path)).path;
 	} catch (err) {
 		const message = messageOf(err);
 		if (message === `Command ${CHECK} not found` || message.startsWith(`Permission denied: command "${CHECK}"`)) return null;

@@ -3,7 +3,7 @@ import { checkAbsolutePath, createFilesAPI } from './files-api';
 import { createGitAPI } from './git-api';
 import { createModulesAPI } from './modules-api';
 import { createExplorerAPI } from './explorer-api';
-import { createPathGuard } from './path-guard';
+import { createPathCheck, createPathGuard } from './path-guard';
 import { createWorkspaceFoldersAPI } from './workspace-folders-api';
 import { createGatedClipboard, createGatedFetch, createGatedInvoke, type CoreInvoke, type HostClipboard } from './gated-invoke';
 import { createPluginAPI, workspaceFoldersHost, type PluginApiHost } from './host-api';
@@ -59,6 +59,8 @@ export function createExternalPluginAPI(
 	const relayed: CoreInvoke = (command, args) => host.invoke(command, args, { plugin: pluginId });
 	// Every path the plug-in hands the window (panes, centre tabs, previews, asset addresses) is resolved by the core first.
 	const guard = createPathGuard(relayed);
+	// The paths it names for calls that act on them without reading them (showing them, Workspace Folder questions).
+	const check = createPathCheck(relayed);
 	const target = {
 		pluginId,
 		settings: trusted.settings,
@@ -72,11 +74,11 @@ export function createExternalPluginAPI(
 		notify: trusted.notify,
 		files: createFilesAPI(
 			{ read: fileRead, write: granted.has('filesystem.write') },
-			{ ...host.files, invoke: relayed, pluginId, relayFor: pluginId, protectedRoot: host.quorexHome, guard }
+			{ ...host.files, invoke: relayed, pluginId, relayFor: pluginId, protectedRoot: host.quorexHome, guard, check }
 		),
 		explorer: host.explorer ? createExplorerAPI(host.explorer, { guard, canRead: fileRead }) : trusted.explorer,
 		git: createGitAPI(fileRead, relayed),
-		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, workspaceFoldersHost(host)),
+		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, { ...workspaceFoldersHost(host), check }),
 		modules: createModulesAPI(host.modules, { pluginId, permissions: granted, guard }),
 		clipboard: createGatedClipboard(permissions, host.clipboard),
 		fetch: createGatedFetch(permissions, host.fetch, host.origin),

@@ -1,5 +1,6 @@
 // Workspace Folder operations of a plug-in: known folders, schemas and member property values.
 import type { CoreInvoke } from './gated-invoke';
+import type { PathCheck } from './path-guard';
 import { PluginFileError, toPluginFileError, checkAbsolutePath } from './files-api';
 
 /** Any JSON value. */
@@ -117,6 +118,8 @@ export interface WorkspaceFoldersHost {
 	openPageFromPane?: (paneId: string, entry: { path: string; name: string; is_dir: boolean; is_file: boolean }) => Promise<boolean>;
 	/** Case folding of the file system's comparison form. */
 	compareForm?: (path: string) => string;
+	/** The core's check of a community plug-in's path: a path it names reaches the window only as resolved there. */
+	check?: PathCheck;
 }
 
 export interface ResolvedMember {
@@ -383,7 +386,18 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 	return {
 		async isWorkspaceFolder(path: string): Promise<boolean> {
 			needRead();
-			const p = checkAbsolutePath(path);
+			const given = checkAbsolutePath(path);
+			let p = given;
+			if (host.check) {
+				try {
+					p = (await host.check(given)).path;
+				} catch (err) {
+					const failure = toPluginFileError(err, given);
+					// Nothing there is no Workspace Folder.
+					if (failure.code === 'not-found') return false;
+					throw failure;
+				}
+			}
 			if (host.isWorkspaceFolder) return host.isWorkspaceFolder(p);
 			return (await host.invoke('is_workspace_cmd', { path: p })) === true;
 		},
@@ -471,7 +485,9 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 				const path = checkAbsolutePath(ref.path);
 				let entry: { path: string; name: string; is_dir: boolean; is_file: boolean };
 				try {
-					entry = await host.invoke('get_path_entry_cmd', { path });
+					// The folder that may become a Workspace Folder is the one the core's check resolved.
+					const at = host.check ? (await host.check(path)).path : path;
+					entry = await host.invoke('get_path_entry_cmd', { path: at });
 				} catch (cause) {
 					throw toPluginFileError(cause, path);
 				}
