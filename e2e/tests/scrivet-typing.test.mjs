@@ -509,7 +509,7 @@ for (const place of PLACES) {
 		assert.deepEqual(await editor.locator('[data-block-kind="codeFence"] .cm-line').allTextContents(), ['one', 'two'], why());
 	});
 
-	test(`lines typed after a list item, a toggle's line and a lane's line that change kind at Enter, and after a toggle in a callout closed by its typed closing line, are kept in the ${place}`, async () => {
+	test(`lines typed after a list item's rule, a toggle's line and a lane's line that change kind at Enter, and after a toggle in a callout closed by its typed closing line, are kept in the ${place}`, async () => {
 		const lane = '<columns>\n\t<column width="0.5">\n\tleft\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>';
 		const { editor, file } = await openNote(place, 'kind-in-rows', `Notes\n\n- item\n\n+++ More\nbody\n+++\n\n> [!note] Tip\n> tip body\n\n${lane}\n`);
 		const row = (label, text) => editor.getByRole('textbox', { name: label, exact: true }).filter({ hasText: new RegExp(`^${text}$`) });
@@ -526,7 +526,25 @@ for (const place of PLACES) {
 		await endOf('Paragraph', 'left');
 		for (const k of ['Enter', '::toc', 'Enter', 'after the toc']) k === 'Enter' ? await press(k) : await type40(k);
 		const laneAfter = lane.replace('\tleft\n', '\tleft\n\n\t::toc\n\n\tafter the toc\n');
-		await waitForFile(file, `Notes\n\n- item\n- ---\n\nafter the rule\n\n+++ More\nbody\n\n> quoted\n>\n> after the quote\n+++\n\n> [!note] Tip\n> tip body\n>\n> +++ Inner\n> inside\n> +++\n>\n> after the toggle\n\n${laneAfter}\n`);
+		await waitForFile(file, `Notes\n\n- item\n- \\---\n- after the rule\n\n+++ More\nbody\n\n> quoted\n>\n> after the quote\n+++\n\n> [!note] Tip\n> tip body\n>\n> +++ Inner\n> inside\n> +++\n>\n> after the toggle\n\n${laneAfter}\n`);
+	});
+
+	test(`a fence, a heading and a quote opener typed into a nested item, a quote's line and a callout's item in the ${place} stay their text, saved so that other readers read text there`, async () => {
+		const { editor, file } = await openNote(place, 'openers-in-rows', 'Notes\n\n- one\n    - two\n\n> quoted\n\n> [!note] Tip\n> - tip item\n');
+		const rowOf = (label, text) => editor.getByRole('textbox', { name: label, exact: true }).filter({ hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) });
+		const endOf = async (label, text) => {
+			await rowOf(label, text).click();
+			await press('End');
+		};
+		await endOf('List item', 'two');
+		for (const k of ['Enter', '```', 'Enter', 'after code']) k === 'Enter' ? await press(k) : await type40(k);
+		await endOf('Blockquote', 'quoted');
+		for (const k of ['Enter', '# Title', 'Enter', 'after title']) k === 'Enter' ? await press(k) : await type40(k);
+		await endOf('List item', 'tip item');
+		for (const k of ['Enter', '> inner', 'Enter', 'after inner']) k === 'Enter' ? await press(k) : await type40(k);
+		await waitForFile(file, 'Notes\n\n- one\n    - two\n    - \\```\n    - after code\n\n> quoted\n>\n> \\# Title\n>\n> after title\n\n> [!note] Tip\n> - tip item\n> - \\> inner\n> - after inner\n');
+		// The rows show what was typed, without the backslashes.
+		for (const [label, text] of [['List item', '```'], ['Blockquote', '# Title'], ['List item', '> inner']]) await rowOf(label, text).waitFor(TIMEOUT);
 	});
 
 	test(`ArrowDown from the end of a long line above a table in the ${place} lands at the end of the first header cell's text`, async () => {

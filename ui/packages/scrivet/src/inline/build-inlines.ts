@@ -111,6 +111,13 @@ function doubleDelimiterSpans(t: string, a: number, b: number, d: string, kind: 
 	return out;
 }
 
+/** Whether the character at i follows an odd run of backslashes (from a on): it is text, as "\\<" is. */
+function isBackslashEscaped(t: string, a: number, i: number): boolean {
+	let n = 0;
+	while (i - 1 - n >= a && t[i - 1 - n] === '\\') n++;
+	return n % 2 === 1;
+}
+
 /** Binary search over the definition lines (in source order). */
 function inExcluded(ex: { start: number; end: number }[], i: number): boolean {
 	let lo = 0;
@@ -174,6 +181,7 @@ export function buildRichInlinesForRange(
 		if (slice.includes('<')) {
 			for (const m of slice.matchAll(/<((https?:\/\/[^>\s]+)|(mailto:[^>\s]+))>/gi)) {
 				const s = absStart + m.index!;
+				if (isBackslashEscaped(t, absStart, s)) continue;
 				cands.push({ k: 'autolink', start: s, end: s + m[0].length, pri: 600, href: m[1] });
 			}
 		}
@@ -195,7 +203,7 @@ export function buildRichInlinesForRange(
 		for (const m of slice.matchAll(re)) {
 			const s = absStart + m.index!;
 			const c = { start: s, end: s + m[0].length };
-			if (!overlapsAny(c, code)) cands.push({ k: 'html', ...c, pri: 620 });
+			if (!overlapsAny(c, code) && !isBackslashEscaped(t, absStart, s)) cands.push({ k: 'html', ...c, pri: 620 });
 		}
 	}
 	for (const ic of collectInlineIconSpans(slice)) {

@@ -98,3 +98,42 @@ function serializeInlineNode(n: InlineNode): string {
 	}
 	return s;
 }
+
+/** Where a row's text is written: an item's body after its marker, or a line of a quote, callout or toggle (or under an item). */
+export type RowPlace = 'listItem' | 'containerRow';
+
+const HTML_BLOCK_TAG = 'address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem|nav|noframes|ol|optgroup|option|p|param|search|section|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul';
+/** The starts of CommonMark's HTML blocks but the whole line of one tag (that reads as the same tag inline). */
+const HTML_BLOCK_START = new RegExp(`^(?:<(?:script|pre|style|textarea)(?:[\\s>]|$)|<!--|<\\?|<![A-Za-z]|<!\\[CDATA\\[|</?(?:${HTML_BLOCK_TAG})(?:[\\s>]|/>|$))`, 'i');
+const THEMATIC_BREAK = /^(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,})$/;
+const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
+const FENCE = /^(?:`{3,}[^`]*|~{3,}.*)$/;
+const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
+
+/**
+ * Where another Markdown reader would read a block of its own at the start of a row's first line
+ * while the editor reads it as the row's text: the place for a backslash, or -1. An item's body is
+ * text whatever it starts with; a container's line may open a fence, list or quote of the container
+ * (the editor reads those there too), but no rule, heading or HTML block.
+ */
+export function blockStartEscapeAt(line: string, place: RowPlace): number {
+	const at = /^[ \t]*/.exec(line)![0].length;
+	const rest = line.slice(at);
+	if (THEMATIC_BREAK.test(rest.trimEnd()) || ATX_HEADING.test(rest) || HTML_BLOCK_START.test(rest)) return at;
+	if (place === 'containerRow') return -1;
+	if (FENCE.test(rest) || rest.startsWith('>')) return at;
+	if (LIST_MARKER.test(rest)) return /^\d/.test(rest) ? at + /^\d+/.exec(rest)![0].length : at;
+	return -1;
+}
+
+/** A row's text written from its nodes, with a backslash where its first line would open another block. */
+export function serializeRowInlineNodes(nodes: InlineNode[], place: RowPlace): string {
+	const written = serializeInlineNodes(nodes);
+	const first = nodes[0];
+	// Only a character of the leading text is escaped: a tag or mark there stays what it is.
+	if (first?.type !== 'text') return written;
+	const end = written.indexOf('\n');
+	const at = blockStartEscapeAt(end < 0 ? written : written.slice(0, end), place);
+	if (at < 0 || at >= first.text.length) return written;
+	return `${written.slice(0, at)}\\${written.slice(at)}`;
+}

@@ -21,6 +21,11 @@ import { serializeBookmarkBlock } from '../block-specs/bookmark/syntax';
 
 export { serializeInlineNodes } from './inline-writer';
 
+/** A block of a quote's, callout's or toggle's body: a line there reads as no rule, heading or HTML block. */
+function writeContainerRow(block: EditorBlock, source: string | undefined): string {
+	return block.type === 'paragraph' ? serializeParagraphBlock(block, (b) => writeBlock(b, source), 'containerRow') : writeBlock(block, source);
+}
+
 /** Children of a titled container, by group; a run of list items is one group. */
 function writeContainerGroup(group: EditorBlock[], source: string | undefined, fence?: number): string {
 	if (group[0].type === 'listItem') return serializeListRegion(group, source, (b) => writeBlock(b, source));
@@ -28,9 +33,9 @@ function writeContainerGroup(group: EditorBlock[], source: string | undefined, f
 	if (b.type === 'toggle' && fence !== undefined) return serializeToggleBlock(b, (g, f) => writeContainerGroup(g, source, f), fence);
 	if (b.type === 'blockquote' && fence === undefined) {
 		// Inside a callout every same-depth child quote gets its blank marker line.
-		return serializeBlockquoteBlock(b, (c) => writeBlock(c, source), source, true);
+		return serializeBlockquoteBlock(b, (c) => writeContainerRow(c, source), source, true);
 	}
-	return writeBlock(b, source);
+	return writeContainerRow(b, source);
 }
 
 export function serializeEditorBlock(block: EditorBlock, source?: string): string {
@@ -85,7 +90,7 @@ function writeBlock(block: EditorBlock, source?: string): string {
 		case 'paragraph': return serializeParagraphBlock(block, child);
 		case 'heading': return serializeHeadingBlock(block);
 		case 'listItem': return serializeListItem(block, source, child);
-		case 'blockquote': return serializeBlockquoteBlock(block, child, source);
+		case 'blockquote': return serializeBlockquoteBlock(block, (b) => writeContainerRow(b, source), source);
 		case 'table': return serializeTableBlock(block);
 		case 'codeFence': return serializeCodeFenceBlock(block);
 		case 'horizontalRule': return serializeHorizontalRuleBlock();

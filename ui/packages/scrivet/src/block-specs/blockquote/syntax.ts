@@ -3,7 +3,7 @@ import { lineAt } from '../../model/lines';
 import type { EditorBlock, ParagraphLine } from '../../model/types';
 import { isSourceAnchored } from '../../model/types';
 import { EMPTY_PARAGRAPH_MARKER, isBlankSeparatorLine } from '../../model/empty';
-import { serializeInlineNodes } from '../../writer/inline-writer';
+import { serializeRowInlineNodes } from '../../writer/inline-writer';
 import { FENCE_CLOSE, FENCE_OPEN, fenceLanguage, lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { paragraphBlocksFromLines } from '../paragraph/syntax';
 import { buildListItemForest, parseListLine, type RunLine } from '../list-item/syntax';
@@ -292,7 +292,7 @@ export function isNestedQuoteChild(source: string, parent: EditorBlock, child: E
 
 /** The quote's own text: its inline nodes written, else its first line after the markers. */
 export function blockquoteOwnBody(block: EditorBlock, source?: string): string {
-	if (block.inlines) return serializeInlineNodes(block.inlines);
+	if (block.inlines) return serializeRowInlineNodes(block.inlines, 'containerRow');
 	const lines: ParagraphLine[] | undefined = block.data?.lines;
 	if (lines) return lines.map((l, i) => l.text + (i < lines.length - 1 ? (l.softBreakAfter ? '  \n' : '\n') : '')).join('');
 	if (source !== undefined && block.sourceRange.start >= 0) {

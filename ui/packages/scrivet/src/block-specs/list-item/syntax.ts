@@ -1,9 +1,9 @@
 import { lineAt } from '../../model/lines';
 import type { EditorBlock, SourceRange } from '../../model/types';
 import { stableBlockId } from '../../model/ids';
-import { serializeInlineNodes } from '../../writer/inline-writer';
+import { serializeInlineNodes, serializeRowInlineNodes } from '../../writer/inline-writer';
 import { inlineNodesToPlainText } from '../../inline/plain';
-import { indentLines } from '../paragraph/syntax';
+import { indentLines, serializeParagraphBlock } from '../paragraph/syntax';
 import { isHorizontalRuleLine } from '../horizontal-rule/syntax';
 
 export type TaskState = 'todo' | 'done' | 'in_progress' | 'deferred' | 'other';
@@ -200,7 +200,8 @@ function taskBox(d: ListItemBlockData): string {
 export function serializeListItem(item: EditorBlock, source: string | undefined, writeChild: (b: EditorBlock) => string): string {
 	const d = item.data as ListItemBlockData;
 	let body = '';
-	if (item.inlines) body = serializeInlineNodes(item.inlines);
+	// A task's body follows its box: no reader reads a block there.
+	if (item.inlines) body = d.task ? serializeInlineNodes(item.inlines) : serializeRowInlineNodes(item.inlines, 'listItem');
 	else if (source !== undefined && item.sourceRange.start >= 0) {
 		const line = lineAt(source, item.sourceRange.start);
 		body = listItemBodySourceSlice(source, item, item.sourceRange.start, line).text;
@@ -208,7 +209,7 @@ export function serializeListItem(item: EditorBlock, source: string | undefined,
 	const leader = (d.ordered ? `${d.ordinalValue ?? 1}${d.delimiter ?? '.'}` : '-') + taskBox(d);
 	const head = `${leader} ${body}`;
 	const kids = (item.children ?? []).map((c) =>
-		indentLines(c.type === 'listItem' ? serializeListItem(c, source, writeChild) : writeChild(c), '    ')
+		indentLines(c.type === 'listItem' ? serializeListItem(c, source, writeChild) : c.type === 'paragraph' ? serializeParagraphBlock(c, writeChild, 'containerRow') : writeChild(c), '    ')
 	);
 	return [head, ...kids].join('\n');
 }

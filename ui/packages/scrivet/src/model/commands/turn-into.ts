@@ -238,6 +238,19 @@ export function turnTextBlockInto(b: EditorBlock, target: string): EditorBlock |
 	return null;
 }
 
+/**
+ * Where the caret goes after a row of a column lane changed kind, as at the top level: in the text it
+ * kept, at the end of a container's title; none for a block without text (the editor then puts it in a
+ * new code block's code, or on a new line after the block).
+ */
+function nestedTurnIntoFocus(rep: EditorBlock, start: number, kept: FocusOutcome | undefined): FocusOutcome | undefined {
+	if (rep.type === 'callout' || rep.type === 'toggle') {
+		const { caretAt, plain } = endOfTitle(rep.type, String(rep.data.title ?? ''));
+		return { mode: 'sourceOffset', offset: start + caretAt, plain: { start: plain, end: plain } };
+	}
+	return ['codeFence', 'htmlBlock', 'horizontalRule', 'toc'].includes(rep.type) ? undefined : kept;
+}
+
 /** Builds the conversion; `ok: false` with a null error is a combination that does not apply. */
 export function buildTurnInto(source: string, doc: EditorDocument, blockId: string, target: TurnIntoTarget | string): TurnIntoResult {
 	const loc = findBlockLocation(doc.blocks, blockId);
@@ -283,7 +296,8 @@ export function buildTurnInto(source: string, doc: EditorDocument, blockId: stri
 		const keepsText = ['paragraph', 'heading', 'listItem', 'blockquote'].includes(rep.type);
 		const plain = keepsText ? len : 0;
 		const built = replaceContainerRow(source, doc, loc, rep, { start: plain, end: plain });
-		return built.ok ? { ok: true, transaction: built.transaction, focus: built.focus, dirtyTopLevelIndex: index, nested: false } : refuse(built.error);
+		if (!built.ok) return refuse(built.error);
+		return { ok: true, transaction: built.transaction, focus: nestedTurnIntoFocus(rep, b.sourceRange.start, built.focus), dirtyTopLevelIndex: index, nested: false };
 	}
 	if (target === 'table') {
 		const r = convertBlockToTable(source, doc, blockId);

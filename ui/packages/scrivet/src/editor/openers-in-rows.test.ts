@@ -1,0 +1,138 @@
+// A block's opening line typed into a list item, a quote row or a line of a callout or toggle, key by
+// key with frames between: the caret goes on, nothing typed is lost, and the saved note reads in
+// another CommonMark reader as the editor draws it (the dialect's own blocks given their meaning).
+import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
+import { afterEach, beforeAll, expect, it } from 'vitest';
+import EditorWithMenus from '../test-support/EditorWithMenus.svelte';
+import { runSteps, type Step } from './typed-keys';
+import { plainTextOf, setCaretPlainOffset } from './plain-offsets';
+import { drawn, html, reader } from '../test-support/commonmark-reading';
+
+afterEach(cleanup);
+
+beforeAll(() => {
+	// The test page lays nothing out: every range gets one rectangle, so the slash menu has its place.
+	const one = () => Object.assign([new DOMRect(10, 10, 1, 16)], { item: () => null }) as unknown as DOMRectList;
+	Range.prototype.getClientRects = one;
+	Range.prototype.getBoundingClientRect = () => new DOMRect(10, 10, 1, 16);
+});
+
+const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
+
+/**
+ * The saved note in plain CommonMark, for the other reader: a callout's opener is its title as a small
+ * heading, a toggle's opener its title and its closing line nothing, a column lane its rows.
+ */
+function dialectAsCommonMark(note: string): string {
+	let callout = false;
+	return note
+		.split('\n')
+		.map((line) => {
+			const opener = /^> ?\[!\w+\][ \t]*(.*)$/.exec(line);
+			if (opener) {
+				callout = true;
+				return `${opener[1] ? `###### ${opener[1]}` : ''}\n`;
+			}
+			if (callout && line.startsWith('>')) line = line.replace(/^> ?/, '');
+			else callout = false;
+			const toggle = /^((?:> ?)*)\+{3,}(?:-[ \t]*|[ \t]+)(.*)$/.exec(line);
+			if (toggle) return `${toggle[1]}<div>${toggle[2]}</div>\n${toggle[1]}`;
+			if (/^((?:> ?)*)\+{3,}[ \t]*$/.test(line)) return /^(?:> ?)*/.exec(line)![0];
+			if (/^\t?<\/?columns?\b[^>]*>$/.test(line.trim())) return '';
+			return line.replace(/^\t/, '');
+		})
+		.join('\n');
+}
+
+/** A row to type in: its note, the row's aria label and which of them. */
+type Place = [name: string, note: string, label: string, index: number];
+/** The note saved when the place's row is followed by rows of these texts (its own marks around them). */
+type Saved = (rows: string[]) => string;
+
+const LISTS: [Place, Saved][] = [
+	[['a list item', '- one', 'List item', 0], (r) => ['- one', ...r.map((t) => `- ${t}`)].join('\n')],
+	[['a nested list item', '- one\n    - two', 'List item', 1], (r) => ['- one\n    - two', ...r.map((t) => `    - ${t}`)].join('\n')],
+	[['a list item in a quote', '> q\n>\n> - one', 'List item', 0], (r) => ['> q\n>\n> - one', ...r.map((t) => `> - ${t}`)].join('\n')],
+	[['a list item in a callout', '> [!note] T\n> - one', 'List item', 0], (r) => ['> [!note] T\n> - one', ...r.map((t) => `> - ${t}`)].join('\n')],
+	[['a list item in a toggle', '+++ More\n- one\n+++', 'List item', 0], (r) => ['+++ More\n- one', ...r.map((t) => `- ${t}`), '+++'].join('\n')],
+	[['a list item in a column lane', LANE('- one'), 'List item', 0], (r) => LANE(['- one', ...r.map((t) => `- ${t}`)].join('\n\t'))]
+];
+const TASK: [Place, Saved] = [['a task item', '- [ ] one', 'List item', 0], (r) => ['- [ ] one', ...r.map((t) => `- [ ] ${t}`)].join('\n')];
+const ROWS: [Place, Saved][] = [
+	[['a quote row', '> quoted', 'Blockquote', 0], (r) => ['> quoted', ...r.map((t) => `> ${t}`)].join('\n>\n')],
+	[['a callout line', '> [!note] Tip\n> body', 'Paragraph', 0], (r) => ['> [!note] Tip\n> body', ...r.map((t) => `> ${t}`)].join('\n>\n')],
+	[['a toggle line', '+++ More\nbody\n+++', 'Paragraph', 0], (r) => `+++ More\n${['body', ...r].join('\n\n')}\n+++`],
+	[['a toggle line in a callout', '> [!note] Tip\n> +++ More\n> body\n> +++', 'Paragraph', 0], (r) => `> [!note] Tip\n> +++ More\n${['body', ...r].map((t) => `> ${t}`).join('\n>\n')}\n> +++`]
+];
+
+// [typed, as an item's body is written]: what another reader reads as a block of its own is escaped.
+const IN_ITEM: [string, string][] = [
+	['---', '\\---'],
+	['```', '\\```'],
+	['~~~ js', '\\~~~ js'],
+	['::toc', '::toc'],
+	['+++ More', '+++ More'],
+	['+++', '+++'],
+	['> q', '\\> q'],
+	['> [!note] T', '\\> [!note] T'],
+	['|a|b|', '|a|b|'],
+	['<!--', '\\<!--'],
+	['# H', '\\# H'],
+	['1) x', '1\\) x']
+];
+// [typed, as a line of a quote, callout or toggle is written]: a rule, heading or HTML block is
+// escaped (the line reads none); its fences, lists and quotes are its own.
+const IN_ROW: [string, string][] = [
+	['---', '\\---'],
+	['___', '\\___'],
+	['# H', '\\# H'],
+	['<!--', '\\<!--']
+];
+// No slash menu opens there: the command stays text, and Enter goes on as on any text.
+const SLASH = ['/divider', '/code', '/html', '/toc', '/bookmark', '/table', '/callout', '/toggle'];
+
+type Cell = [place: string, action: string, note: string, at: [string, number, number | 'end'], steps: Step[], saved: string];
+const cells: Cell[] = [];
+const add = ([name, note, label, index]: Place, action: string, steps: Step[], saved: string, caret: number | 'end' = 'end') =>
+	cells.push([name, action, note, [label, index, caret], steps, saved]);
+for (const [place, saved] of LISTS) {
+	for (const [typed, written] of IN_ITEM) add(place, `${typed}, then Enter and more words`, ['Enter', typed, 'Enter', 'after'], saved([written, 'after']));
+	for (const [typed, written] of IN_ITEM.filter(([t]) => !/^[-+]+$/.test(t))) add(place, `${typed} typed before its text`, [`${typed} `], saved([]).replace(/(one|two)(?![\s\S]*(one|two))/, `${written} $1`), 0);
+	if (place[0] === 'a list item' || place[0] === 'a list item in a callout') for (const s of SLASH) add(place, `${s}, then Enter and more words`, ['Enter', s, 'Enter', 'after'], saved([s, 'after']));
+}
+for (const [typed] of IN_ITEM) add(TASK[0], `${typed}, then Enter and more words`, ['Enter', typed, 'Enter', 'after'], TASK[1]([typed, 'after']));
+for (const s of SLASH) add(TASK[0], `${s}, then Enter and more words`, ['Enter', s, 'Enter', 'after'], TASK[1]([s, 'after']));
+for (const [place, saved] of ROWS) {
+	for (const [typed, written] of IN_ROW) add(place, `${typed}, then Enter and more words`, ['Enter', typed, 'Enter', 'after'], saved([written, 'after']));
+	for (const [typed, written] of IN_ROW) add(place, `${typed} typed in a new line`, ['Enter', typed], saved([written]));
+	if (place[0] !== 'a toggle line in a callout') for (const s of SLASH) add(place, `${s}, then Enter and more words`, ['Enter', s, 'Enter', 'after'], saved([s, 'after']));
+}
+// In a column lane's line the menu opens: the command makes its block, the next words go after it.
+const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
+const FROM_MENU: [string, string][] = [
+	['/divider', LANE('left', '---', 'after')],
+	['/code', LANE('left', '```\n\tafter\n\t```')],
+	['/blockquote', LANE('left', '> after')]
+];
+for (const [q, saved] of FROM_MENU) add(LANE_LINE, `${q} from the menu, then more words`, ['Enter', q, 'Enter', 'after'], saved);
+
+it.each(cells)('%s: %s', async (_place, _action, note, [label, index, caret], steps, saved) => {
+	const changes: string[] = [];
+	const { container } = render(EditorWithMenus, { value: `${note}\n`, onchange: (s: string) => changes.push(s) });
+	const rows = await waitFor(() => {
+		const found = container.querySelectorAll<HTMLElement>(`[role="textbox"][aria-label="${label}"]`);
+		expect(found.length).toBeGreaterThan(index);
+		return found;
+	});
+	const at = rows[index];
+	at.focus();
+	await fireEvent.focus(at);
+	setCaretPlainOffset(at, caret === 'end' ? plainTextOf(at).length : caret);
+	await runSteps(steps);
+	(document.activeElement as HTMLElement | null)?.blur();
+	await waitFor(() => expect(changes.at(-1) ?? `${note}\n`).toBe(`${saved}\n`));
+	cleanup();
+	// A task's box is its checkbox, drawn without text.
+	const theirs = html(reader.render(dialectAsCommonMark(`${saved}\n`))).replace(/<li>\[[ xX/>]\] ?/g, '<li>');
+	expect(theirs).toBe(drawn(`${saved}\n`));
+});
