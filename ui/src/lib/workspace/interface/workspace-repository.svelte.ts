@@ -98,6 +98,9 @@ export class WorkspaceRepositoryRecord {
 	#members: readonly WorkspaceFile[] = [];
 	#rowById = new Map<string, number>();
 	#rowByPath = new Map<string, number>();
+	// The paths members were at before they were renamed or moved, with their ids: an editor opened
+	// at the old path writes to the member still.
+	readonly #formerPaths = new Map<string, string>();
 	readonly #demanded = new Map<string, DemandedCell>();
 	readonly #ownerKeys = new Map<string, Set<string>>();
 	// What tells a demand placed again from the one in place: each owner's last change, and the last
@@ -190,6 +193,12 @@ export class WorkspaceRepositoryRecord {
 			byId.set(files[i].id, i);
 			byPath.set(comparisonPath(files[i].path), i);
 		}
+		for (const member of this.#members) {
+			const row = byId.get(member.id);
+			if (row !== undefined && comparisonPath(files[row].path) !== comparisonPath(member.path)) this.#formerPaths.set(comparisonPath(member.path), member.id);
+		}
+		// A path a member holds now, or whose member has left, names no moved member.
+		for (const [path, id] of [...this.#formerPaths]) if (byPath.has(path) || !byId.has(id)) this.#formerPaths.delete(path);
 		this.#members = files;
 		this.#rowById = byId;
 		this.#rowByPath = byPath;
@@ -207,6 +216,11 @@ export class WorkspaceRepositoryRecord {
 	fileIdForPath(path: string): string | undefined {
 		const row = this.#rowByPath.get(comparisonPath(path));
 		return row === undefined ? undefined : this.#members[row].id;
+	}
+
+	/** The member at `path`, else the one that was at `path` before it was renamed or moved. */
+	memberIdAt(path: string): string | undefined {
+		return this.fileIdForPath(path) ?? this.#formerPaths.get(comparisonPath(path));
 	}
 
 	filePathForId(fileId: string): string | undefined {

@@ -37,8 +37,12 @@ export interface DerivedPropertyEditors {
 	openRollupEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
 }
 
+// A target renamed or moved while the popover is open is read at its new path.
 const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets: readonly EditTargetEntry[]) =>
-	targets.map((t) => manager.getPropertyValue(t.path, property.id));
+	targets.map((t) => {
+		const member = manager.memberIdAt(t.path);
+		return member === undefined ? undefined : manager.getPropertyValueByFileId(member, property.id);
+	});
 
 export class EditPropertyFlow {
 	get session(): EditPropertySession | null {
