@@ -21,7 +21,8 @@ import {
 	type WorkspaceValueDemandResult
 } from '../model/workspace-types';
 import { CellMap } from './cell-map.svelte';
-import { CELL_KEY_PARTS, cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
+import { CELL_KEY_PARTS, cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, pathWithin, samePath, validCellKey } from './cell-keys';
+import type { WorkspaceEventBus } from './workspace-events';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
@@ -78,6 +79,9 @@ const REAL_TIMERS: RepositoryTimers = {
 	setTimeout: (fn, ms) => setTimeout(fn, ms),
 	clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>)
 };
+
+// The window's own renames, announced on its bus with the old and the new path.
+const MEMBER_MOVE_EVENTS = ['core.file.renamed', 'core.directory.renamed'];
 
 export class WorkspaceRepositoryRecord {
 	// Both are replaced whole, never changed in place, so they need no deep proxy.
@@ -793,6 +797,7 @@ export class WorkspaceRepository {
 	readonly #catalogDirty = new Set<string>();
 	readonly #lastSeen = new Map<string, number>();
 	#listening = false;
+	readonly #movesHeard = new WeakSet<WorkspaceEventBus>();
 
 	constructor(channel: WorkspaceChannel, timers: RepositoryTimers = REAL_TIMERS) {
 		this.#channel = channel;
@@ -899,7 +904,13 @@ export class WorkspaceRepository {
 		this.#invalidateDerived({ workspaceId, propertyId: 'name' });
 		this.invalidateRelationsTo(workspaceId);
 		const record = this.#records.get(workspaceId);
-		if (!record || record.references <= 0) return;
+		if (record) this.#refreshMembers(record);
+	}
+
+	/** Reads a record's members again soon; a change heard while a read runs asks for one more. */
+	#refreshMembers(record: WorkspaceRepositoryRecord): void {
+		const workspaceId = record.workspaceId;
+		if (record.references <= 0) return;
 		if (this.#catalogRefreshes.has(workspaceId)) {
 			this.#catalogDirty.add(workspaceId);
 			return;
@@ -912,6 +923,20 @@ export class WorkspaceRepository {
 		})();
 		this.#catalogRefreshes.set(workspaceId, run);
 		void run.finally(() => this.#catalogRefreshes.delete(workspaceId));
+	}
+
+	/**
+	 * Renames made in this window reach the records holding the renamed items at once, not only
+	 * after the core's next reconcile: an editor open on a renamed member follows it. Once per bus.
+	 */
+	hearMemberMoves(events: WorkspaceEventBus): void {
+		if (this.#movesHeard.has(events)) return;
+		this.#movesHeard.add(events);
+		for (const id of MEMBER_MOVE_EVENTS)
+			events.on<{ oldPath?: unknown }>(id, (moved) => {
+				if (typeof moved?.oldPath !== 'string' || !moved.oldPath) return;
+				for (const record of this.#records.values()) if (pathWithin(moved.oldPath, record.rootPath)) this.#refreshMembers(record);
+			});
 	}
 
 	// Derived cells across workspaces

@@ -4,6 +4,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
 import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../../model/workspace-types';
+import { repositoryLoader } from '../repository-loader';
+import type { WorkspaceEventBus } from '../workspace-events';
 import { WorkspaceManager } from '../workspace-manager.svelte';
 import { WorkspaceRepository } from '../workspace-repository.svelte';
 import { clearPropertyValue, getFileRelations, setFileRelations, setPropertyValue, setPropertyValuesAtomic } from '../workspace-mutations';
@@ -18,12 +20,13 @@ const link: RelationTarget = { fileId: 'c', filename: 'c', path: '/ws/c', worksp
  * A core holding members by id: a write names its member by path, as the real one does, and a path
  * no member holds is refused the way a file gone from there is. `hold` keeps the next write waiting.
  */
-function fakeCore() {
-	const members = new Map([
+function fakeCore(
+	members = new Map([
 		['a', '/ws/a'],
 		['b', '/ws/b'],
 		['c', '/ws/c']
-	]);
+	])
+) {
 	const values = new Map<string, PropertyValue | null>();
 	let version = 0;
 	let hold: { release(): void; reached: Promise<void>; reach(): void; gate: Promise<void> } | null = null;
@@ -212,5 +215,41 @@ describe('a value edited around a rename or move', () => {
 		await changePath(o, pathChanges[0]);
 		// The picker reads the member's links by the path it was opened at.
 		expect(await getFileRelations(o.manager, '/ws/a', 'ln')).toEqual([link]);
+	});
+});
+
+describe('a repository made on demand', () => {
+	const bus = (): WorkspaceEventBus => {
+		const handlers = new Map<string, Set<(payload: unknown) => void>>();
+		return {
+			emit: (id, payload) => handlers.get(id)?.forEach((h) => h(payload)),
+			on: <T>(id: string, handler: (payload: T) => void) => {
+				const set = handlers.get(id) ?? new Set();
+				handlers.set(id, set);
+				set.add(handler as (payload: unknown) => void);
+				return { unsubscribe: () => set.delete(handler as (payload: unknown) => void) };
+			}
+		};
+	};
+
+	it.each([
+		{ event: 'core.file.renamed', oldPath: '/ws/a', newPath: '/ws/a2', moves: { a: '/ws/a2' } },
+		{ event: 'core.directory.renamed', oldPath: '/ws/sub', newPath: '/ws/dir', moves: { sub: '/ws/dir', s: '/ws/dir/s' } }
+	])('hears $event from the window and reads the moved members at once', async ({ event, oldPath, newPath, moves }) => {
+		const core = fakeCore(
+			new Map([
+				['a', '/ws/a'],
+				['sub', '/ws/sub'],
+				['s', '/ws/sub/s']
+			])
+		);
+		const events = bus();
+		const env: ConstructorParameters<typeof WorkspaceManager>[1] = { channel: core.channel, events };
+		env.loadRepository = repositoryLoader(env, (module) => new module.WorkspaceRepository(core.channel));
+		const manager = new WorkspaceManager({ id: 'pane', currentPath: () => '/ws', viewMode: () => 'details' }, env);
+		await manager.loadWorkspace('/ws');
+		for (const [id, path] of Object.entries(moves)) core.members.set(id, path);
+		events.emit(event, { oldPath, newPath });
+		await vi.waitFor(() => expect(Object.keys(moves).map((id) => manager.pathForFileId(id))).toEqual(Object.values(moves)));
 	});
 });
