@@ -39,8 +39,7 @@ interface MemberWrite {
 }
 
 /**
- * The write of the member an editor named by the path it saw (`seen`): the one there now, or the
- * one renamed or moved from there since (`memberIdAt`). The write goes to the path the member is at when it is sent (after the
+ * The write of `fileId`, the member an editor named by the path it saw (`seen`). The write goes to the path the member is at when it is sent (after the
  * cell's earlier writes); one the core refuses because the member moved before the record heard of
  * it is sent once more to the member's new path.
  */
@@ -68,6 +67,14 @@ function memberWrite(manager: WorkspaceManager, fileId: string | undefined, seen
 	};
 }
 
+/**
+ * The member a write names by path: the one there now; else the one the core finds or registers
+ * there (a new file at a renamed member's old name is a member of its own); else the one renamed
+ * or moved from there since the editor saw it.
+ */
+const writtenMember = async (manager: WorkspaceManager, filePath: string) =>
+	manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath)) ?? manager.memberIdAt(filePath);
+
 /** The path a member named by an editor's path is at now. */
 const memberPathNow = (manager: WorkspaceManager, filePath: string) => {
 	const fileId = manager.memberIdAt(filePath);
@@ -84,7 +91,7 @@ export async function setPropertyValue(
 ): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	if (!manager.isInWorkspace || !workspacePath) return false;
-	const member = memberWrite(manager, manager.memberIdAt(filePath) ?? (await manager.resolveFileId(filePath)), { filePath, filename });
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await writtenMember(manager, filePath)), { filePath, filename });
 	if (!member) return false;
 	try {
 		const result = await member.record.mutateCell(
@@ -111,7 +118,7 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 		values.set(m.propertyId, m.value);
 	}
 	const deduped = order.map((propertyId) => ({ propertyId, value: values.get(propertyId) ?? null }));
-	const member = memberWrite(manager, manager.memberIdAt(filePath) ?? (await manager.resolveFileId(filePath)), { filePath, filename });
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await writtenMember(manager, filePath)), { filePath, filename });
 	if (!member) return false;
 	try {
 		const result = await member.record.mutateCells(
@@ -703,7 +710,7 @@ export async function setFileRelations(
 		seen.add(id);
 		return true;
 	});
-	const member = memberWrite(manager, manager.memberIdAt(filePath) ?? (await manager.resolveFileId(filePath)), { filePath, filename });
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await writtenMember(manager, filePath)), { filePath, filename });
 	if (!member) return false;
 	const current = member.record.value(member.fileId, propertyId) ?? {};
 	try {

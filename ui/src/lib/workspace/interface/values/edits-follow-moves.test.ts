@@ -28,6 +28,8 @@ function fakeCore(
 	])
 ) {
 	const values = new Map<string, PropertyValue | null>();
+	// Files there that are no members yet.
+	const disk = new Set<string>();
 	let version = 0;
 	let hold: { release(): void; reached: Promise<void>; reach(): void; gate: Promise<void> } | null = null;
 	const memberAt = (path: unknown) => {
@@ -65,7 +67,13 @@ function fakeCore(
 			files: files()
 		}),
 		get_workspace_files_cmd: () => files(),
-		add_file_to_workspace_cmd: (args) => memberAt(args.filePath),
+		add_file_to_workspace_cmd: (args) => {
+			const path = String(args.filePath);
+			if (!disk.has(path)) return memberAt(path);
+			members.set(`new${members.size}`, path);
+			disk.delete(path);
+			return `new${members.size - 1}`;
+		},
 		set_file_property_value_cmd: async (args) => {
 			const id = memberAt(args.filePath);
 			await wait();
@@ -97,6 +105,7 @@ function fakeCore(
 	return {
 		channel,
 		members,
+		disk,
 		stored: (id: string, propertyId: string) => values.get(`${id}/${propertyId}`),
 		holdNextWrite
 	};
@@ -203,10 +212,24 @@ describe('a value edited around a rename or move', () => {
 			{ path: '/ws/b', name: 'b' }
 		], { x: 0, y: 0 });
 		await changePath(o, c);
+		// Another file now has a's old name: the popover still edits the file it was opened on.
+		o.core.disk.add('/ws/a');
 		await flow.applyValueReplace({ valueText: 'both' });
 		expect(o.pane.toastError).not.toHaveBeenCalled();
 		expect([o.core.stored('a', 'ti'), o.core.stored('b', 'ti')]).toEqual([{ valueText: 'both' }, { valueText: 'both' }]);
 		expect(flow.session?.value).toEqual({ valueText: 'both' });
+		expect([...o.core.members.values()]).not.toContain('/ws/a');
+	});
+
+	it('a new file given a renamed member\'s old name is a member of its own: its value does not reach the renamed one', async () => {
+		const o = await opened();
+		await changePath(o, pathChanges[0]);
+		o.core.disk.add('/ws/a');
+		expect(await writeCell(o.pane, { path: '/ws/a', name: 'a' }, title, { valueText: 'new file' })).toBe(true);
+		const made = [...o.core.members].find(([, path]) => path === '/ws/a')?.[0];
+		expect(made).toBeDefined();
+		expect(o.core.stored(made!, 'ti')).toEqual({ valueText: 'new file' });
+		expect(o.core.stored('a', 'ti')).toBeUndefined();
 	});
 
 	it('the Edit Property popover\'s Relation picker keeps the links there before a rename', async () => {
