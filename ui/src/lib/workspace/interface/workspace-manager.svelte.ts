@@ -779,7 +779,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		// The pane went on to another Workspace Folder meanwhile.
 		if (!Array.isArray(files) || record !== this.#record || !samePath(workspacePath, this.workspacePath)) return;
 		record?.updateFiles(files);
-		if (this.currentWorkspace) this.currentWorkspace = { ...this.currentWorkspace, files: this.#record?.workspaceFiles ?? files };
+		if (this.currentWorkspace) this.currentWorkspace = { ...this.currentWorkspace, files: record?.workspaceFiles ?? files };
 	}
 
 	// Values and demand

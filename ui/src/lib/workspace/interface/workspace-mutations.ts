@@ -39,9 +39,9 @@ interface MemberWrite {
 }
 
 /**
- * The write of `fileId`, the member an editor named by the path it saw (`seen`). The write goes to the path the member is at when it is sent (after the
- * cell's earlier writes); one the core refuses because the member moved before the record heard of
- * it is sent once more to the member's new path.
+ * The write of `fileId`, the member an editor named by the path it saw (`seen`). The write goes to
+ * the path the member is at when it is sent (after the cell's earlier writes); one the core refuses
+ * because the member moved before the record heard of it is sent once more to its new path.
  */
 function memberWrite(manager: WorkspaceManager, fileId: string | undefined, seen: { filePath: string; filename: string }): MemberWrite | null {
 	const record = manager.record;
@@ -68,12 +68,11 @@ function memberWrite(manager: WorkspaceManager, fileId: string | undefined, seen
 }
 
 /**
- * The member a write names by path: the one there now; else the one the core finds or registers
- * there (a new file at a renamed member's old name is a member of its own); else the one renamed
- * or moved from there since the editor saw it.
+ * The member a write names by a path no member of the record holds: the one the core finds or
+ * registers there (a new file at a renamed member's old name is a member of its own), else the one
+ * renamed or moved from there since the editor saw it.
  */
-const writtenMember = async (manager: WorkspaceManager, filePath: string) =>
-	manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath)) ?? manager.memberIdAt(filePath);
+const unlistedMember = async (manager: WorkspaceManager, filePath: string) => (await manager.resolveFileId(filePath)) ?? manager.memberIdAt(filePath);
 
 /** The path a member named by an editor's path is at now. */
 const memberPathNow = (manager: WorkspaceManager, filePath: string) => {
@@ -91,7 +90,7 @@ export async function setPropertyValue(
 ): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	if (!manager.isInWorkspace || !workspacePath) return false;
-	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await writtenMember(manager, filePath)), { filePath, filename });
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
 	if (!member) return false;
 	try {
 		const result = await member.record.mutateCell(
@@ -118,7 +117,7 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 		values.set(m.propertyId, m.value);
 	}
 	const deduped = order.map((propertyId) => ({ propertyId, value: values.get(propertyId) ?? null }));
-	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await writtenMember(manager, filePath)), { filePath, filename });
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
 	if (!member) return false;
 	try {
 		const result = await member.record.mutateCells(
@@ -710,7 +709,7 @@ export async function setFileRelations(
 		seen.add(id);
 		return true;
 	});
-	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await writtenMember(manager, filePath)), { filePath, filename });
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
 	if (!member) return false;
 	const current = member.record.value(member.fileId, propertyId) ?? {};
 	try {
