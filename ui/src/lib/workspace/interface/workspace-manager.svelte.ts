@@ -737,11 +737,6 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.#record?.fileIdForPath(path);
 	}
 
-	/** The member at `path`, else the one that was there before it was renamed or moved. */
-	memberIdAt(path: string): string | undefined {
-		return this.#record?.memberIdAt(path);
-	}
-
 	pathForFileId(fileId: string): string | undefined {
 		const record = this.#record;
 		if (!record) return undefined;
@@ -763,23 +758,15 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!workspacePath) return undefined;
 		try {
 			const id = await this.env.channel.invoke<string>('add_file_to_workspace_cmd', { workspacePath, filePath: path, filename });
-			await this.readMembers();
+			const files = await this.env.channel.invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: workspacePath });
+			if (Array.isArray(files)) {
+				this.#record?.updateFiles(files);
+				if (this.currentWorkspace) this.currentWorkspace = { ...this.currentWorkspace, files: this.#record?.workspaceFiles ?? files };
+			}
 			return typeof id === 'string' ? id : ((id as { id?: string } | null)?.id ?? undefined);
 		} catch {
 			return undefined;
 		}
-	}
-
-	/** Reads the members and their paths from the core into the record (a rename it made may not have reached the record yet). */
-	async readMembers(): Promise<void> {
-		const workspacePath = this.workspacePath;
-		const record = this.#record;
-		if (!workspacePath) return;
-		const files = await this.env.channel.invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: workspacePath });
-		// The pane went on to another Workspace Folder meanwhile.
-		if (!Array.isArray(files) || record !== this.#record || !samePath(workspacePath, this.workspacePath)) return;
-		record?.updateFiles(files);
-		if (this.currentWorkspace) this.currentWorkspace = { ...this.currentWorkspace, files: record?.workspaceFiles ?? files };
 	}
 
 	// Values and demand

@@ -58,7 +58,7 @@ function memberWrite(manager: WorkspaceManager, fileId: string | undefined, seen
 			try {
 				return await write(first);
 			} catch (e) {
-				await manager.readMembers().catch(() => {});
+				await readMembers(manager).catch(() => {});
 				const next = at();
 				if (samePath(next.filePath, first.filePath)) throw e;
 				return write(next);
@@ -67,16 +67,28 @@ function memberWrite(manager: WorkspaceManager, fileId: string | undefined, seen
 	};
 }
 
+/** Reads the members and their paths from the core into the record (a rename it made may not have reached the record yet). */
+async function readMembers(manager: WorkspaceManager): Promise<void> {
+	const workspacePath = manager.workspacePath;
+	const record = manager.record;
+	if (!workspacePath || !record) return;
+	const files = await manager.env.channel.invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: workspacePath });
+	// The pane went on to another Workspace Folder meanwhile.
+	if (!Array.isArray(files) || record !== manager.record) return;
+	record.updateFiles(files);
+	if (manager.currentWorkspace) manager.currentWorkspace = { ...manager.currentWorkspace, files: record.workspaceFiles };
+}
+
 /**
  * The member a write names by a path no member of the record holds: the one the core finds or
  * registers there (a new file at a renamed member's old name is a member of its own), else the one
  * renamed or moved from there since the editor saw it.
  */
-const unlistedMember = async (manager: WorkspaceManager, filePath: string) => (await manager.resolveFileId(filePath)) ?? manager.memberIdAt(filePath);
+const unlistedMember = async (manager: WorkspaceManager, filePath: string) => (await manager.resolveFileId(filePath)) ?? manager.record?.memberIdAt(filePath);
 
 /** The path a member named by an editor's path is at now. */
 const memberPathNow = (manager: WorkspaceManager, filePath: string) => {
-	const fileId = manager.memberIdAt(filePath);
+	const fileId = manager.record?.memberIdAt(filePath);
 	return (fileId && manager.pathForFileId(fileId)) || filePath;
 };
 
@@ -134,7 +146,7 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 export async function clearPropertyValue(manager: WorkspaceManager, filePath: string, propertyId: string): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	// Clearing a path that is no member has nothing to clear, and must not register it.
-	const member = workspacePath ? memberWrite(manager, manager.memberIdAt(filePath), { filePath, filename: leafName(filePath) }) : null;
+	const member = workspacePath ? memberWrite(manager, manager.record?.memberIdAt(filePath), { filePath, filename: leafName(filePath) }) : null;
 	if (!member) return false;
 	try {
 		const result = await member.record.mutateCell(

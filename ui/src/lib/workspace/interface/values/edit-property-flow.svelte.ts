@@ -41,7 +41,7 @@ export interface DerivedPropertyEditors {
 /** A target and the member it was when the popover opened, which it stays when renamed or moved. */
 export type EditPropertyTarget = EditTargetEntry & { member?: string };
 
-const memberOf = (manager: WorkspaceManager, target: EditPropertyTarget) => target.member ?? manager.memberIdAt(target.path);
+const memberOf = (manager: WorkspaceManager, target: EditPropertyTarget) => target.member ?? manager.record?.memberIdAt(target.path);
 
 const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets: readonly EditPropertyTarget[]) =>
 	targets.map((t) => {
