@@ -146,6 +146,62 @@ test('a cell being typed into follows its file renamed outside the program: the 
 	await waitForCell(page, 'moved-b.txt', `prop_${ids.price}`, '42', why);
 });
 
+test('a value saved in a cell while its file is renamed in the program, and one typed into Edit Property while its file is renamed by another program, are kept at the new names', async (t) => {
+	const { page, root, db, why } = await openFolder();
+	const toasts = page.locator('.qrx-toast').filter({ hasText: 'Could not' });
+	// The cell's save reaches the core only once a.txt has been renamed with F2.
+	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
+	let release;
+	const held = new Promise((resolve) => (release = resolve));
+	let writes = 0;
+	await page.route(isValueWrite, async (route) => {
+		if (writes++ === 0) await held;
+		await route.continue().catch(() => {});
+	});
+	t.after(() => release());
+	await cell(page, 'a.txt', ids.title).click();
+	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
+	await page.keyboard.type('kept', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await page.getByRole('textbox', { name: 'Title' }).waitFor({ state: 'detached', ...TIMEOUT });
+	await page.locator('[role="row"][data-path$="/a.txt"] .details__name-text').click();
+	await waitForSelected(page, ['a.txt'], why);
+	await page.keyboard.press('F2');
+	const name = page.getByRole('textbox', { name: 'New name' });
+	await name.waitFor(TIMEOUT).catch(() => assert.fail(`F2 opened no name editor; ${why()}`));
+	await page.keyboard.type('renamed', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await waitForNames(page, ['b.txt', 'c.txt', 'renamed.txt'], why);
+	release();
+	await waitForCell(page, 'renamed.txt', `prop_${ids.title}`, 'kept', why);
+	await waitForStored(db, 'renamed.txt', ids.title, 'text_value', 'kept');
+
+	// Edit Property from b.txt's menu; b.txt is moved by another program while its text is typed.
+	await page.locator('[role="row"][data-path$="/b.txt"] .details__name-text').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Edit Property' }).click();
+	await page.getByRole('menuitem', { name: 'Title', exact: true }).click();
+	const popover = page.getByRole('dialog', { name: 'Title', exact: true });
+	const field = popover.getByRole('textbox', { name: 'Title' });
+	await field.waitFor(TIMEOUT).catch(() => assert.fail(`Edit Property shows no Title field; ${why()}`));
+	await field.click();
+	await page.keyboard.type('in ', { delay: 60 });
+	await rename(path.join(root, 'b.txt'), path.join(root, 'moved-b.txt'));
+	await waitForNames(page, ['c.txt', 'moved-b.txt', 'renamed.txt'], why);
+	await page.keyboard.type('popover', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'moved-b.txt', `prop_${ids.title}`, 'in popover', why);
+	await waitForStored(db, 'moved-b.txt', ids.title, 'text_value', 'in popover');
+	assert.equal(await toasts.count(), 0, `a save was reported as failed: ${await toasts.allInnerTexts()}`);
+	await page.keyboard.press('Escape');
+
+	await page.reload();
+	await waitForNames(page, ['c.txt', 'moved-b.txt', 'renamed.txt'], why);
+	await waitForCell(page, 'renamed.txt', `prop_${ids.title}`, 'kept', why);
+	await waitForCell(page, 'moved-b.txt', `prop_${ids.title}`, 'in popover', why);
+	// Nothing was written under the old names.
+	assert.equal(sqlite(db, "SELECT count(*) FROM members WHERE basename IN ('a.txt', 'b.txt') AND lifecycle = 'active';").trim(), '0');
+});
+
 test('while the core is slow to save one cell, the next cell entered shows and saves its value at once', async (t) => {
 	const { page, db, why } = await openFolder();
 	// The first value's save is held until the second has been entered and shown.

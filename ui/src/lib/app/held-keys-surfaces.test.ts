@@ -28,7 +28,7 @@ function searchService(): PaneSearchService {
 
 // "Edit Property" on one file for a property of the given type.
 function editProperty(type: string): void {
-	const pane = { workspaceManager: { getPropertyValue: () => undefined }, toastError: () => {} } as unknown as EditPropertyPane;
+	const pane = { workspaceManager: { fileIdForPath: () => 'a', getPropertyValueByFileId: () => undefined }, toastError: () => {} } as unknown as EditPropertyPane;
 	const property = { id: 'p1', name: 'P', type } as PropertyDef;
 	new EditPropertyFlow().openValueEditor(pane, property, [{ path: '/f/a.txt', name: 'a.txt' }], { x: 0, y: 0 });
 }

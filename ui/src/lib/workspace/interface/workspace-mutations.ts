@@ -4,7 +4,7 @@ import { normalizeProperty, type PropertyConfig, type PropertyDef, type Property
 import type { SavedViewRecord, WorkspaceBatchMutationResult, WorkspaceFile, WorkspaceMutationResult } from '../model/workspace-types';
 import { formulaPersistenceErrorMessage } from '../model/formula-services';
 import { localDateMsToUtcCivilMs } from '../formatting/calendar-days';
-import { comparisonPath, leafName } from './cell-keys';
+import { comparisonPath, leafName, samePath } from './cell-keys';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import type { WorkspaceManager } from './workspace-manager.svelte';
 
@@ -31,6 +31,67 @@ const tagsInvalidated = (manager: WorkspaceManager) => manager.env.tagIndex?.()?
 /** The core's text of a failed write, for the callers that show it. */
 export const writeErrorText = (e: unknown) => (typeof e === 'string' && e.trim() ? e.trim() : e instanceof Error && e.message.trim() ? e.message.trim() : 'Unknown error');
 
+/** A write's member and how its write is sent. */
+interface MemberWrite {
+	fileId: string;
+	record: NonNullable<WorkspaceManager['record']>;
+	send<T>(write: (at: { filePath: string; filename: string }) => Promise<T>): () => Promise<T>;
+}
+
+/**
+ * The write of `fileId`, the member an editor named by the path it saw (`seen`). The write goes to
+ * the path the member is at when it is sent (after the cell's earlier writes); one the core refuses
+ * because the member moved before the record heard of it is sent once more to its new path.
+ */
+function memberWrite(manager: WorkspaceManager, fileId: string | undefined, seen: { filePath: string; filename: string }): MemberWrite | null {
+	const record = manager.record;
+	if (!fileId || !record) return null;
+	const at = () => {
+		const now = record.filePathForId(fileId);
+		return !now || samePath(now, seen.filePath) ? seen : { filePath: now, filename: leafName(now) };
+	};
+	return {
+		fileId,
+		record,
+		send: (write) => async () => {
+			const first = at();
+			try {
+				return await write(first);
+			} catch (e) {
+				await readMembers(manager).catch(() => {});
+				const next = at();
+				if (samePath(next.filePath, first.filePath)) throw e;
+				return write(next);
+			}
+		}
+	};
+}
+
+/** Reads the members and their paths from the core into the record (a rename it made may not have reached the record yet). */
+async function readMembers(manager: WorkspaceManager): Promise<void> {
+	const workspacePath = manager.workspacePath;
+	const record = manager.record;
+	if (!workspacePath || !record) return;
+	const files = await manager.env.channel.invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: workspacePath });
+	// The pane went on to another Workspace Folder meanwhile.
+	if (!Array.isArray(files) || record !== manager.record) return;
+	record.updateFiles(files);
+	if (manager.currentWorkspace) manager.currentWorkspace = { ...manager.currentWorkspace, files: record.workspaceFiles };
+}
+
+/**
+ * The member a write names by a path no member of the record holds: the one the core finds or
+ * registers there (a new file at a renamed member's old name is a member of its own), else the one
+ * renamed or moved from there since the editor saw it.
+ */
+const unlistedMember = async (manager: WorkspaceManager, filePath: string) => (await manager.resolveFileId(filePath)) ?? manager.record?.memberIdAt(filePath);
+
+/** The path a member named by an editor's path is at now. */
+const memberPathNow = (manager: WorkspaceManager, filePath: string) => {
+	const fileId = manager.record?.memberIdAt(filePath);
+	return (fileId && manager.pathForFileId(fileId)) || filePath;
+};
+
 export async function setPropertyValue(
 	manager: WorkspaceManager,
 	filePath: string,
@@ -41,12 +102,13 @@ export async function setPropertyValue(
 ): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	if (!manager.isInWorkspace || !workspacePath) return false;
-	const fileId = manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath));
-	const record = manager.record;
-	if (!fileId || !record) return false;
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
+	if (!member) return false;
 	try {
-		const result = await record.mutateCell({ fileId, propertyId }, value, () =>
-			manager.env.channel.invoke<WorkspaceMutationResult>('set_file_property_value_cmd', { workspacePath, filePath, filename, propertyId, value })
+		const result = await member.record.mutateCell(
+			{ fileId: member.fileId, propertyId },
+			value,
+			member.send((at) => manager.env.channel.invoke<WorkspaceMutationResult>('set_file_property_value_cmd', { workspacePath, ...at, propertyId, value }))
 		);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
@@ -67,13 +129,12 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 		values.set(m.propertyId, m.value);
 	}
 	const deduped = order.map((propertyId) => ({ propertyId, value: values.get(propertyId) ?? null }));
-	const fileId = manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath));
-	const record = manager.record;
-	if (!fileId || !record) return false;
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
+	if (!member) return false;
 	try {
-		const result = await record.mutateCells(
-			deduped.map((m) => ({ key: { fileId, propertyId: m.propertyId }, value: m.value })),
-			() => manager.env.channel.invoke<WorkspaceBatchMutationResult>('set_file_property_values_atomic_cmd', { workspacePath, filePath, filename, mutations: deduped })
+		const result = await member.record.mutateCells(
+			deduped.map((m) => ({ key: { fileId: member.fileId, propertyId: m.propertyId }, value: m.value })),
+			member.send((at) => manager.env.channel.invoke<WorkspaceBatchMutationResult>('set_file_property_values_atomic_cmd', { workspacePath, ...at, mutations: deduped }))
 		);
 		emitDeltas(manager, result.cells ?? [], result.dependentDeltas ?? []);
 		return true;
@@ -84,12 +145,14 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 
 export async function clearPropertyValue(manager: WorkspaceManager, filePath: string, propertyId: string): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
-	const fileId = manager.fileIdForPath(filePath);
-	const record = manager.record;
-	if (!workspacePath || !fileId || !record) return false;
+	// Clearing a path that is no member has nothing to clear, and must not register it.
+	const member = workspacePath ? memberWrite(manager, manager.record?.memberIdAt(filePath), { filePath, filename: leafName(filePath) }) : null;
+	if (!member) return false;
 	try {
-		const result = await record.mutateCell({ fileId, propertyId }, null, () =>
-			manager.env.channel.invoke<WorkspaceMutationResult>('clear_file_property_value_cmd', { workspacePath, filePath, propertyId })
+		const result = await member.record.mutateCell(
+			{ fileId: member.fileId, propertyId },
+			null,
+			member.send((at) => manager.env.channel.invoke<WorkspaceMutationResult>('clear_file_property_value_cmd', { workspacePath, filePath: at.filePath, propertyId }))
 		);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
@@ -658,13 +721,14 @@ export async function setFileRelations(
 		seen.add(id);
 		return true;
 	});
-	const fileId = manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath));
-	const record = manager.record;
-	if (!fileId || !record) return false;
-	const current = record.value(fileId, propertyId) ?? {};
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
+	if (!member) return false;
+	const current = member.record.value(member.fileId, propertyId) ?? {};
 	try {
-		const result = await record.mutateCell({ fileId, propertyId }, { ...current, relations: unique }, () =>
-			manager.env.channel.invoke<WorkspaceMutationResult>('set_file_relations_cmd', { workspacePath, filePath, filename, propertyId, targets: unique })
+		const result = await member.record.mutateCell(
+			{ fileId: member.fileId, propertyId },
+			{ ...current, relations: unique },
+			member.send((at) => manager.env.channel.invoke<WorkspaceMutationResult>('set_file_relations_cmd', { workspacePath, ...at, propertyId, targets: unique }))
 		);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
@@ -678,7 +742,7 @@ export async function getFileRelations(manager: WorkspaceManager, filePath: stri
 	const workspacePath = manager.workspacePath;
 	if (!workspacePath) return [];
 	try {
-		const targets = await manager.env.channel.invoke<RelationTarget[]>('get_file_relations_cmd', { workspacePath, filePath, propertyId });
+		const targets = await manager.env.channel.invoke<RelationTarget[]>('get_file_relations_cmd', { workspacePath, filePath: memberPathNow(manager, filePath), propertyId });
 		return Array.isArray(targets) ? targets : [];
 	} catch {
 		return [];

@@ -21,7 +21,8 @@ import {
 	type WorkspaceValueDemandResult
 } from '../model/workspace-types';
 import { CellMap } from './cell-map.svelte';
-import { CELL_KEY_PARTS, cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
+import { CELL_KEY_PARTS, cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, pathWithin, samePath, validCellKey } from './cell-keys';
+import type { WorkspaceEventBus } from './workspace-events';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
@@ -79,6 +80,9 @@ const REAL_TIMERS: RepositoryTimers = {
 	clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>)
 };
 
+// The window's own renames, announced on its bus with the old and the new path.
+const MEMBER_MOVE_EVENTS = ['core.file.renamed', 'core.directory.renamed'];
+
 export class WorkspaceRepositoryRecord {
 	// Both are replaced whole, never changed in place, so they need no deep proxy.
 	snapshot = $state.raw<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
@@ -98,6 +102,9 @@ export class WorkspaceRepositoryRecord {
 	#members: readonly WorkspaceFile[] = [];
 	#rowById = new Map<string, number>();
 	#rowByPath = new Map<string, number>();
+	// The paths members were at before they were renamed or moved, with their ids: an editor opened
+	// at the old path writes to the member still.
+	readonly #formerPaths = new Map<string, string>();
 	readonly #demanded = new Map<string, DemandedCell>();
 	readonly #ownerKeys = new Map<string, Set<string>>();
 	// What tells a demand placed again from the one in place: each owner's last change, and the last
@@ -190,6 +197,12 @@ export class WorkspaceRepositoryRecord {
 			byId.set(files[i].id, i);
 			byPath.set(comparisonPath(files[i].path), i);
 		}
+		for (const member of this.#members) {
+			const row = byId.get(member.id);
+			if (row !== undefined && comparisonPath(files[row].path) !== comparisonPath(member.path)) this.#formerPaths.set(comparisonPath(member.path), member.id);
+		}
+		// A path a member holds now, or whose member has left, names no moved member.
+		for (const [path, id] of [...this.#formerPaths]) if (byPath.has(path) || !byId.has(id)) this.#formerPaths.delete(path);
 		this.#members = files;
 		this.#rowById = byId;
 		this.#rowByPath = byPath;
@@ -207,6 +220,11 @@ export class WorkspaceRepositoryRecord {
 	fileIdForPath(path: string): string | undefined {
 		const row = this.#rowByPath.get(comparisonPath(path));
 		return row === undefined ? undefined : this.#members[row].id;
+	}
+
+	/** The member at `path`, else the one that was at `path` before it was renamed or moved. */
+	memberIdAt(path: string): string | undefined {
+		return this.fileIdForPath(path) ?? this.#formerPaths.get(comparisonPath(path));
 	}
 
 	filePathForId(fileId: string): string | undefined {
@@ -779,6 +797,7 @@ export class WorkspaceRepository {
 	readonly #catalogDirty = new Set<string>();
 	readonly #lastSeen = new Map<string, number>();
 	#listening = false;
+	readonly #movesHeard = new WeakSet<WorkspaceEventBus>();
 
 	constructor(channel: WorkspaceChannel, timers: RepositoryTimers = REAL_TIMERS) {
 		this.#channel = channel;
@@ -885,7 +904,13 @@ export class WorkspaceRepository {
 		this.#invalidateDerived({ workspaceId, propertyId: 'name' });
 		this.invalidateRelationsTo(workspaceId);
 		const record = this.#records.get(workspaceId);
-		if (!record || record.references <= 0) return;
+		if (record) this.#refreshMembers(record);
+	}
+
+	/** Reads a record's members again soon; a change heard while a read runs asks for one more. */
+	#refreshMembers(record: WorkspaceRepositoryRecord): void {
+		const workspaceId = record.workspaceId;
+		if (record.references <= 0) return;
 		if (this.#catalogRefreshes.has(workspaceId)) {
 			this.#catalogDirty.add(workspaceId);
 			return;
@@ -898,6 +923,20 @@ export class WorkspaceRepository {
 		})();
 		this.#catalogRefreshes.set(workspaceId, run);
 		void run.finally(() => this.#catalogRefreshes.delete(workspaceId));
+	}
+
+	/**
+	 * Renames made in this window reach the records holding the renamed items at once, not only
+	 * after the core's next reconcile: an editor open on a renamed member follows it. Once per bus.
+	 */
+	hearMemberMoves(events: WorkspaceEventBus): void {
+		if (this.#movesHeard.has(events)) return;
+		this.#movesHeard.add(events);
+		for (const id of MEMBER_MOVE_EVENTS)
+			events.on<{ oldPath?: unknown }>(id, (moved) => {
+				if (typeof moved?.oldPath !== 'string' || !moved.oldPath) return;
+				for (const record of this.#records.values()) if (pathWithin(moved.oldPath, record.rootPath)) this.#refreshMembers(record);
+			});
 	}
 
 	// Derived cells across workspaces

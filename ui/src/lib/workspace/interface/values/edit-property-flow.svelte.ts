@@ -3,6 +3,7 @@
 // writes each edit to every target, reporting failures once.
 import { holdKeysForField, type MenuItem } from 'brenmoor-ui';
 import { propertyLabel, type PropertyDef, type PropertyValue, type RelationTarget } from '../../model/workspace-fields';
+import { leafName } from '../cell-keys';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { editPropertyOpen } from './edit-property-open.svelte';
 import { bulkFailureMessage, editorOpensOnSearch, eligibleEditPropertyTargets, seedPropertyValue, type EditTargetEntry } from './value-rules';
@@ -26,7 +27,7 @@ export interface EditPropertyAnchor {
 export interface EditPropertySession {
 	pane: EditPropertyPane;
 	property: PropertyDef;
-	targets: EditTargetEntry[];
+	targets: EditPropertyTarget[];
 	anchor: EditPropertyAnchor;
 	value: PropertyValue;
 	writing: boolean;
@@ -37,8 +38,23 @@ export interface DerivedPropertyEditors {
 	openRollupEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
 }
 
-const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets: readonly EditTargetEntry[]) =>
-	targets.map((t) => manager.getPropertyValue(t.path, property.id));
+/** A target and the member it was when the popover opened, which it stays when renamed or moved. */
+export type EditPropertyTarget = EditTargetEntry & { member?: string };
+
+const memberOf = (manager: WorkspaceManager, target: EditPropertyTarget) => target.member ?? manager.record?.memberIdAt(target.path);
+
+const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets: readonly EditPropertyTarget[]) =>
+	targets.map((t) => {
+		const member = memberOf(manager, t);
+		return member === undefined ? undefined : manager.getPropertyValueByFileId(member, property.id);
+	});
+
+/** The target where its member is now. */
+function targetNow(manager: WorkspaceManager, target: EditPropertyTarget): EditTargetEntry {
+	const member = memberOf(manager, target);
+	const path = member === undefined ? undefined : manager.pathForFileId(member);
+	return path ? { ...target, path, name: leafName(path) } : target;
+}
 
 export class EditPropertyFlow {
 	get session(): EditPropertySession | null {
@@ -51,8 +67,10 @@ export class EditPropertyFlow {
 
 	derived: DerivedPropertyEditors = {};
 
-	openValueEditor(pane: EditPropertyPane, property: PropertyDef, targets: EditTargetEntry[], anchor: EditPropertyAnchor): void {
-		const value = seedPropertyValue(property, storedValues(pane.workspaceManager, property, targets));
+	openValueEditor(pane: EditPropertyPane, property: PropertyDef, entries: EditTargetEntry[], anchor: EditPropertyAnchor): void {
+		const manager = pane.workspaceManager;
+		const targets = entries.map((t) => ({ ...t, member: manager.fileIdForPath(t.path) }));
+		const value = seedPropertyValue(property, storedValues(manager, property, targets));
 		// The popover's editor loads on first use: its search field takes the keys typed meanwhile.
 		if (editorOpensOnSearch(property.type)) holdKeysForField();
 		this.session = { pane, property, targets, anchor, value, writing: false };
@@ -105,7 +123,8 @@ export class EditPropertyFlow {
 			return null;
 		});
 		for (const target of session.targets) {
-			if (!mutations || !(await write(mutations, manager, session, target))) failed.push(target.path);
+			const now = targetNow(manager, target);
+			if (!mutations || !(await write(mutations, manager, session, now))) failed.push(now.path);
 		}
 		session.writing = false;
 		if (failed.length > 0) session.pane.toastError(bulkFailureMessage(propertyLabel(session.property), failed));
