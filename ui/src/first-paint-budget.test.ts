@@ -43,6 +43,10 @@ const NETWORK_DRIVE_ICON = 'mdi:folder-network-outline';
 const OPEN_WITH_ROW_TEXT = '<div class="open-with-row"></div>';
 const CONNECT_FLOW_TEXT = 'Could not connect to server';
 const TUTORIAL_TEXT = "An Explorer tab shows one folder's files.";
+const WEB_BROWSER_HOST_TEXT = 'destroy_web_browser_webview_cmd';
+const NUMBER_UNITS_TEXT = 'South Korean Won';
+const STOPWATCH_TEXT = 'sourcePaneId:"time-stopwatch"';
+const ICON_FIELDS_TEXT = '{"fields":{"prefix":"brenmoor-mono"';
 const chunkHolds = (chunk: ManifestChunk, text: string) => existsSync(path.join(BUILD, chunk.file)) && readFileSync(path.join(BUILD, chunk.file), 'utf8').includes(text);
 
 // Each library loaded when its preview first opens: how its chunks are known, and, as a library bundled into a
@@ -116,7 +120,16 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The file menus' "Open in…" rows come with those menus; start-up and opening use the handlers' own module.
 	['the "Open in…" rows', (c) => chunkHolds(c, OPEN_WITH_ROW_TEXT), OPEN_WITH_ROW_TEXT],
 	// The toasts' host loads after the first rows, or with the first toast.
-	["the toasts' host", (c) => !!c.src?.endsWith('overlay/ToastOverlay.svelte')]
+	["the toasts' host", (c) => !!c.src?.endsWith('overlay/ToastOverlay.svelte')],
+	// The Web Browser's host and opener load with the browser's first use, or when a closed one's view ends.
+	["the Web Browser's host", (c) => chunkHolds(c, WEB_BROWSER_HOST_TEXT), WEB_BROWSER_HOST_TEXT],
+	// The texts of number, Relation and Rollup cells come with the Workspace repository that gives their values.
+	['the number, Relation and Rollup cell texts', (c) => chunkHolds(c, NUMBER_UNITS_TEXT), NUMBER_UNITS_TEXT],
+	// The stopwatches load with the first Time value drawn; their list after the first rows.
+	['the stopwatches', (c) => !!c.src?.endsWith('workspace/time/StopwatchList.svelte') || chunkHolds(c, STOPWATCH_TEXT), STOPWATCH_TEXT],
+	// The first screen's icon sets, their fields and extras with their glyphs, are the text file the page
+	// fetches as it starts: the file stands for them, known by its name and the start of the fields.
+	["the first-paint icon sets' fields", (c) => c.file.includes('/first-paint-glyphs.') && chunkHolds(c, ICON_FIELDS_TEXT), ICON_FIELDS_TEXT]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
