@@ -7,8 +7,8 @@
 // `virtual:glyph-index/subset/<prefix>` holds only the glyphs that the interface's sources name
 // (`prefix:name` literals), so the first screen draws without the whole set in its script.
 // `virtual:glyph-index/first-paint` holds every set the first screen draws from (the own sets, then
-// those subsets) in that order; in a production build their names and bodies are one text file the
-// page fetches as it starts, so the first-paint script carries none of them.
+// those subsets) in that order; in a production build the sets, their fields with their glyphs, are one
+// text file the page fetches as it starts, so the first-paint script carries none of them.
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -95,20 +95,32 @@ export function fetchedGlyphIndexModule(set: IconSetJson, url: string): string {
 	return fieldsText(lightForm(set)) + `export const glyphsUrl = ${url};\n`;
 }
 
+const firstPaintForms = (sets: IconSetJson[]) => {
+	const forms = sets.map(lightForm);
+	for (const form of forms) if (form.names.includes(SET_END) || form.bodies.includes(SET_END)) throw new Error(`icon set ${form.fields.prefix} cannot be joined`);
+	return forms;
+};
+
+const headsOf = (forms: LightForm[]) => forms.map((form) => ({ fields: form.fields, extras: form.extras }));
+
 /**
- * The module text of the first-paint sets: each set's fields and extras, and either the glyph
- * texts (`glyphs`, one a set) or `url`, an expression for the file holding them joined by SET_END.
+ * The module text of the first-paint sets: each set's fields and extras with its glyph texts (`sets`,
+ * `glyphs`, one a set), or only `url`, an expression for the file that holds them (`firstPaintText`).
  */
 export function firstPaintModule(sets: IconSetJson[], url?: string): string {
-	const forms = sets.map(lightForm);
-	const heads = forms.map((form) => ({ fields: form.fields, extras: form.extras }));
-	for (const form of forms) if (form.names.includes(SET_END) || form.bodies.includes(SET_END)) throw new Error(`icon set ${form.fields.prefix} cannot be joined`);
-	const glyphs = url === undefined ? `export const glyphs = JSON.parse(${literal(JSON.stringify(forms.map((f) => f.names + NAMES_END + f.bodies)))});\n` : `export const glyphsUrl = ${url};\n`;
-	return `export const sets = JSON.parse(${literal(JSON.stringify(heads))});\n` + glyphs;
+	const forms = firstPaintForms(sets);
+	if (url !== undefined) return `export const sets = undefined;\nexport const glyphs = undefined;\nexport const glyphsUrl = ${url};\n`;
+	return (
+		`export const sets = JSON.parse(${literal(JSON.stringify(headsOf(forms)))});\n` +
+		`export const glyphs = JSON.parse(${literal(JSON.stringify(forms.map((f) => f.names + NAMES_END + f.bodies)))});\n`
+	);
 }
 
-/** The text file of the first-paint sets: their glyph texts joined by SET_END. */
-export const firstPaintText = (sets: IconSetJson[]) => sets.map(glyphText).join(SET_END);
+/** The text file of the first-paint sets: their fields and extras as JSON, then their glyph texts, each after SET_END. */
+export function firstPaintText(sets: IconSetJson[]): string {
+	const forms = firstPaintForms(sets);
+	return [JSON.stringify(headsOf(forms)), ...forms.map((f) => f.names + NAMES_END + f.bodies)].join(SET_END);
+}
 
 /** The glyph names of each set that `sources` name as `prefix:name`. */
 export function namedGlyphs(sources: string[], prefixes: readonly string[]): Map<string, Set<string>> {

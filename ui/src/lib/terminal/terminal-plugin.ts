@@ -1,7 +1,10 @@
 // The Terminal panel module and its built-in plug-in.
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import TerminalModuleLoader from './TerminalModuleLoader.svelte';
-import TerminalPluginSettings from './TerminalPluginSettings.svelte';
+
+// The plug-in's settings page loads when the settings window first shows it.
+const TerminalPluginSettings = lazyComponent(() => import('./TerminalPluginSettings.svelte'));
 
 export const TERMINAL_MODULE_PLUGIN_ID = 'quorex.module.terminal';
 export const TERMINAL_SETTINGS_KEYS = { fontFamily: 'fontFamily' } as const;

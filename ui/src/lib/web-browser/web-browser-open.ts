@@ -1,6 +1,5 @@
 // How the rest of the window opens web pages: an empty browser, a typed or clicked address, and
 // where a page's reported address and title are stored.
-import type { DockPosition, ModuleInstance } from '$lib/layout/deps';
 import { isWebBrowserModuleType, WEB_BROWSER_MODULE_ID } from './web-browser.constants';
 import {
 	classifyUrl,
@@ -13,39 +12,9 @@ import {
 	type WebBrowserState
 } from './web-browser.logic';
 import { webBrowserHost, type WebBrowserHost } from './web-browser-host';
+import { webBrowserEnvironment, type WebBrowserEnvironment } from './web-browser-environment';
 
-export interface WebBrowserDockLocation {
-	instance: ModuleInstance;
-	position: DockPosition;
-	groupId: string;
-}
-
-/** The parts of the dock manager and the center the Web Browser uses. */
-export interface WebBrowserEnvironment {
-	docks: {
-		readonly layout: { panels: Record<DockPosition, { collapsed?: boolean }> };
-		findModule(id: string): WebBrowserDockLocation | undefined;
-		/** In dock order. */
-		findModulesByType(type: string): WebBrowserDockLocation[];
-		updateModuleState(id: string, state: unknown): void;
-		setPanelCollapsed(position: DockPosition, collapsed: boolean): void;
-		setActiveModule(position: DockPosition, id: string, groupId?: string): void;
-	};
-	center: {
-		readonly tabsArray: readonly {
-			readonly id: string;
-			readonly moduleInstance?: ModuleInstance;
-			updateModuleState(state: unknown): void;
-		}[];
-		switchToTab(tabId: string): void;
-		scheduleLayoutSave(): void;
-		readonly centerTabs: {
-			open(moduleType: string, state: unknown, options?: { forceNew?: boolean }): Promise<unknown>;
-		};
-	};
-	/** Hands an address to the operating system's handler. */
-	openExternal(url: string): Promise<unknown>;
-}
+export type { WebBrowserDockLocation, WebBrowserEnvironment } from './web-browser-environment';
 
 export class WebBrowserOpener {
 	readonly #env: WebBrowserEnvironment;
@@ -55,6 +24,10 @@ export class WebBrowserOpener {
 	constructor(env: WebBrowserEnvironment, host: WebBrowserHost) {
 		this.#env = env;
 		this.#host = host;
+	}
+
+	get environment(): WebBrowserEnvironment {
+		return this.#env;
 	}
 
 	bind(): void {
@@ -122,21 +95,23 @@ export class WebBrowserOpener {
 
 let opener: WebBrowserOpener | null = null;
 
-/** Set by the window once its docks and center exist. */
-export function provideWebBrowserEnvironment(env: WebBrowserEnvironment, host: WebBrowserHost = webBrowserHost): WebBrowserOpener {
-	opener = new WebBrowserOpener(env, host);
+/** The opener of the window's environment, made when the Web Browser's code is first used. */
+function currentOpener(): WebBrowserOpener | null {
+	const env = webBrowserEnvironment();
+	if (env === null) return null;
+	if (opener?.environment !== env) opener = new WebBrowserOpener(env, webBrowserHost);
 	return opener;
 }
 
 /** Binds the module to this window: stored state follows the pages, and the core's events are heard. */
 export function bindWebBrowserToCore(): void {
-	opener?.bind();
+	currentOpener()?.bind();
 }
 
 export function openEmptyWebBrowser(): Promise<void> {
-	return opener?.openEmpty() ?? Promise.resolve();
+	return currentOpener()?.openEmpty() ?? Promise.resolve();
 }
 
 export function openUserAuthoredUrl(text: string): Promise<void> {
-	return opener?.openUserAuthoredUrl(text) ?? Promise.resolve();
+	return currentOpener()?.openUserAuthoredUrl(text) ?? Promise.resolve();
 }

@@ -4,11 +4,14 @@ import type { CommandProvider } from '$lib/app/commands/types';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
 import { WEB_BROWSER_COMMAND_ID, WEB_BROWSER_COMMANDS_PROVIDER_ID, WEB_BROWSER_MODULE_ID } from './web-browser.constants';
 import { defaultWebBrowserState, webBrowserCenterTabIdentity, webBrowserTabTitle } from './web-browser.logic';
-import { bindWebBrowserToCore, openEmptyWebBrowser } from './web-browser-open';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { whenFirstRowsIdle } from '$lib/core/first-rows';
 
-// The browser view loads when a Web Browser tab or panel is first drawn.
+// The browser view loads when a Web Browser tab or panel is first drawn; the opener, which the view
+// binds before it makes its page, with its first use or after the first rows.
 const WebBrowserModule = lazyComponent(() => import('./WebBrowserModule.svelte'));
+const webBrowserOpen = () => import('./web-browser-open');
+const openEmptyWebBrowser = () => webBrowserOpen().then((m) => m.openEmptyWebBrowser());
 
 const POSITIONS: ModulePosition[] = ['left', 'right', 'bottom', 'center'];
 
@@ -35,7 +38,11 @@ export const webBrowserModulePlugin = (): QuorexPlugin => ({
 	version: '1.0.0',
 	icons: [SystemIcons.webBrowser],
 	providers: [webBrowserModuleProvider],
-	onActivate: () => bindWebBrowserToCore()
+	onActivate: () =>
+		void whenFirstRowsIdle()
+			.then(webBrowserOpen)
+			.then((m) => m.bindWebBrowserToCore())
+			.catch(() => {})
 });
 
 export function webBrowserCommandsProvider(open: () => Promise<void> = openEmptyWebBrowser): CommandProvider {

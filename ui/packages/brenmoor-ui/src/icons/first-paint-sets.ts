@@ -1,6 +1,6 @@
 // The sets of the first paint: the own sets and the glyphs of the published ones that the interface
 // names in its sources (built into small subsets at build time), registered in that order. In a
-// production build their glyphs are a text file fetched as the page starts, not script: what is
+// production build they are a text file fetched as the page starts, not script: what is
 // drawn before it arrives keeps its size and shows its glyph once it has. The whole sets, fetched
 // as data, replace them in the same order.
 /// <reference path="./glyph-index-modules.d.ts" />
@@ -15,21 +15,23 @@ export type FirstPaintIconSet = (typeof FIRST_PAINT_ICON_SETS)[number];
 
 const SET_END = '\u0003';
 
-type FirstPaintModule = { sets: Pick<GlyphIndexModule, 'fields' | 'extras'>[]; glyphs?: string[]; glyphsUrl?: string };
+type SetHead = Pick<GlyphIndexModule, 'fields' | 'extras'>;
+type FirstPaintModule = { sets?: SetHead[]; glyphs?: string[]; glyphsUrl?: string };
 
-const setsOf = (module: FirstPaintModule, texts: string[]): IconSetData[] => {
-	if (texts.length !== module.sets.length) throw new Error(`the first-paint icons have ${module.sets.length} sets and ${texts.length} glyph texts`);
-	return module.sets.map(({ fields, extras }, i) => {
+const setsOf = (heads: SetHead[], texts: string[]): IconSetData[] => {
+	if (texts.length !== heads.length) throw new Error(`the first-paint icons have ${heads.length} sets and ${texts.length} glyph texts`);
+	return heads.map(({ fields, extras }, i) => {
 		const set = lazyIconSet({ fields, extras, ...splitGlyphText(texts[i]) }) as IconSetData;
 		return set.prefix === 'carbon' ? { ...set, info: carbonInfo as IconSetData['info'] } : set;
 	});
 };
 
-/** The first-paint sets of `module`, their glyph texts read from it or fetched from its file. */
+/** The first-paint sets of `module`, read from it or fetched from its file: the sets' fields as JSON, then their glyph texts. */
 export async function firstPaintSets(module: FirstPaintModule, fetchText: (url: string) => Promise<string> = fetchGlyphText): Promise<IconSetData[]> {
-	if (module.glyphs) return setsOf(module, module.glyphs);
+	if (module.sets && module.glyphs) return setsOf(module.sets, module.glyphs);
 	if (typeof module.glyphsUrl !== 'string') throw new Error('the first-paint icons name neither their glyphs nor their file');
-	return setsOf(module, (await fetchText(module.glyphsUrl)).split(SET_END));
+	const [heads, ...texts] = (await fetchText(module.glyphsUrl)).split(SET_END);
+	return setsOf(JSON.parse(heads) as SetHead[], texts);
 }
 
 let registered: Promise<void> | null = null;
@@ -41,7 +43,7 @@ export function registerFirstPaintIconSets(): Promise<void> {
 		for (const set of sets) iconRegistry.add(set);
 	};
 	// Held in the module, they are registered in this task: what is drawn next finds its glyphs.
-	if (firstPaint.glyphs) registered = Promise.resolve(add(setsOf(firstPaint, firstPaint.glyphs)));
+	if (firstPaint.sets && firstPaint.glyphs) registered = Promise.resolve(add(setsOf(firstPaint.sets, firstPaint.glyphs)));
 	else registered = firstPaintSets(firstPaint).then(add);
 	return registered;
 }

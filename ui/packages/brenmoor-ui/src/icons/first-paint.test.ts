@@ -4,7 +4,7 @@ import path from 'node:path';
 import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it } from 'vitest';
-import { firstPaintText, namedGlyphs, subsetOf, SUBSET_PREFIXES } from '../../scripts/glyph-index-plugin';
+import { firstPaintText, namedGlyphs, SET_END, subsetOf, SUBSET_PREFIXES } from '../../scripts/glyph-index-plugin';
 import { firstPaintSets } from './first-paint-sets';
 import * as firstPaintModule from 'virtual:glyph-index/first-paint';
 import './first-paint';
@@ -71,9 +71,12 @@ describe('the first-paint subsets', () => {
 		const sources = [own('brenmoor-mono'), own('brenmoor-colored'), subsetOf(readJson('mdi') as never, ['close', '123-off'])];
 		const extrasOf = (icons: Record<string, { body: string }>) =>
 			Object.fromEntries(Object.entries(icons).map(([name, { body: _, ...rest }]) => [name, rest]).filter(([, rest]) => Object.keys(rest).length > 0));
-		const module = { sets: sources.map(({ icons, ...fields }) => ({ fields, extras: extrasOf(icons) })), glyphsUrl: '/first-paint-glyphs.txt' };
+		// The built module names only the file, which holds the sets' fields and extras too.
+		const module = { sets: undefined, glyphs: undefined, glyphsUrl: '/first-paint-glyphs.txt' };
+		const text = firstPaintText(sources as never);
+		expect(JSON.parse(text.split(SET_END)[0])).toEqual(sources.map(({ icons, ...fields }) => ({ fields, extras: extrasOf(icons) })));
 		const asked: string[] = [];
-		const fetched = await firstPaintSets(module as never, async (url) => (asked.push(url), firstPaintText(sources as never)));
+		const fetched = await firstPaintSets(module, async (url) => (asked.push(url), text));
 		expect(asked).toEqual(['/first-paint-glyphs.txt']);
 		expect(fetched.map((set) => set.prefix)).toEqual(['brenmoor-mono', 'brenmoor-colored', 'mdi']);
 		for (const [i, set] of fetched.entries()) {
@@ -81,10 +84,12 @@ describe('the first-paint subsets', () => {
 			for (const name of Object.keys(sources[i].icons)) expect(drawn(set, name)).toBe(drawn(sources[i], name));
 		}
 		expect(drawn(fetched[2], '123-off')).toBe(drawn(readJson('mdi'), '123-off'));
-		await expect(firstPaintSets({ ...module, sets: module.sets.slice(1) } as never, async () => firstPaintText(sources as never))).rejects.toThrow(/2 sets and 3/);
+		const [heads, ...texts] = text.split(SET_END);
+		const fewerSets = [JSON.stringify(JSON.parse(heads).slice(1)), ...texts].join(SET_END);
+		await expect(firstPaintSets(module, async () => fewerSets)).rejects.toThrow(/2 sets and 3/);
 		// The tests' module holds its glyphs: the same sets, in the order they are registered.
 		expect(firstPaintModule.glyphs?.length).toBe(FIRST_PAINT.length);
-		expect(firstPaintModule.sets.map((set) => set.fields.prefix)).toEqual(FIRST_PAINT);
+		expect(firstPaintModule.sets?.map((set) => set.fields.prefix)).toEqual(FIRST_PAINT);
 	});
 
 	it('give way to the whole sets after the gate, in the same order, and a glyph no source names then draws', async () => {

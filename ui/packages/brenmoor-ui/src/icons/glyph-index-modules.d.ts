@@ -7,10 +7,10 @@ declare module 'virtual:glyph-index/fetched/*' {
 	export const bodies: string | undefined;
 	export const glyphsUrl: string | undefined;
 }
-// The sets the first screen draws from, in their order: the glyph texts themselves (development
-// server, tests) or where to fetch them, joined.
+// The sets the first screen draws from, in their order: their fields and glyph texts themselves
+// (development server, tests) or where to fetch them, joined.
 declare module 'virtual:glyph-index/first-paint' {
-	export const sets: Pick<import('./glyph-index').GlyphIndexModule, 'fields' | 'extras'>[];
+	export const sets: Pick<import('./glyph-index').GlyphIndexModule, 'fields' | 'extras'>[] | undefined;
 	export const glyphs: string[] | undefined;
 	export const glyphsUrl: string | undefined;
 }

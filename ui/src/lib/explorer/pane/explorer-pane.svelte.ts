@@ -12,7 +12,7 @@ import {
 import { followActiveViewDemand } from './active-view-demand.svelte';
 import { FileSystemManager, type FileSystemPane } from '../directory-runtime/file-system-manager.svelte';
 import type { FirstRows, ListingColumns, ListingRanks } from '../directory-runtime/listing-encoding';
-import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
+import type { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
 import { ColumnService } from '../view-model/column-service.svelte';
 import { metadataCellView } from '../view-model/cells';
 import { MetadataValueCache, type MetadataExtractor } from '../view-model/metadata-value-cache.svelte';
@@ -162,7 +162,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	readonly viewManager: ViewManager;
 	/** The pane's saved view state reads and restores the view manager. */
 	readonly viewState: PaneViewSource;
-	readonly calculations: DetailsCalculationEngine;
+	// Made by the Details calculation row, whose code brings the engine's.
+	#calculations: DetailsCalculationEngine | null = null;
 	/** The Workspace Folder the pane shows, if any. */
 	readonly workspaceManager: WorkspaceManager;
 	/** The pane's search; while it is active its hits replace the folder listing. */
@@ -186,7 +187,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				viewMode: () => this.viewManager.viewMode,
 				activeView: () => this.#activeView(),
 				propertiesChanged: () => this.columns.syncPropertyColumns(),
-				cellChanged: (path) => this.calculations.invalidatePath(path, 'population'),
+				cellChanged: (path) => this.#calculations?.invalidatePath(path, 'population'),
 				leftWorkspace: () => this.viewManager.ensureAvailableViewMode(),
 				navigationTrace: () => owner.navigation.trace ?? null,
 				showPropertyColumn: (propertyId, persist) => this.#showPropertyColumn(propertyId, persist),
@@ -239,17 +240,6 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			refreshWorkspaceDemand: () => owner.requestActiveViewSemanticDemand()
 		});
 		this.columns.init();
-		this.calculations = new DetailsCalculationEngine(
-			() => ({
-				workspace: this.workspaceManager,
-				metadataCell: (entry, column) =>
-					metadataCellView(entry, column, {
-						data: (f) => this.metadataCache.peek(f),
-						status: (f) => this.metadataCache.getStatus(f)
-					})
-			}),
-			this.metadataCache
-		);
 		this.viewManager.applyExplorerDefaults();
 		this.#stopViewDemand = followActiveViewDemand({
 			inWorkspace: () => this.workspaceManager.isInWorkspace,
@@ -460,7 +450,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.#runtime.forgetPane(this.#owner);
 		this.fileSystem.destroy();
 		this.workspaceManager.destroy();
-		this.calculations.destroy();
+		this.#calculations?.destroy();
 		this.columns.destroy();
 		this.viewManager.destroy();
 		this.metadataCache.destroy();
@@ -654,6 +644,22 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	}
 	pruneEphemeralGroups = () => this.viewManager.filter.pruneEphemeralGroups();
 	workspace = () => this.workspaceManager;
+
+	/** The Details calculation row's engine, made once by the row with the engine's class it loads. */
+	calculationEngine(Engine: typeof DetailsCalculationEngine): DetailsCalculationEngine {
+		this.#calculations ??= new Engine(
+			() => ({
+				workspace: this.workspaceManager,
+				metadataCell: (entry, column) =>
+					metadataCellView(entry, column, {
+						data: (f) => this.metadataCache.peek(f),
+						status: (f) => this.metadataCache.getStatus(f)
+					})
+			}),
+			this.metadataCache
+		);
+		return this.#calculations;
+	}
 	metadata = () => NO_METADATA;
 	metadataColumns = () => [];
 	allMetadataFields = () => [];

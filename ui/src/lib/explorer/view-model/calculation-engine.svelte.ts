@@ -1,14 +1,7 @@
 // Keeps each visible column's calculation current while rows, values and metadata change.
 import type { FileEntry } from '../file-entry';
-import {
-	aggregateCalculationSamples,
-	countPopulation,
-	extractCalculationSample,
-	normalizeColumnCalculationKind,
-	type CalculationSample,
-	type ColumnCalculationKind,
-	type SampleSources
-} from './calculations';
+import { normalizeColumnCalculationKind, type CalculationSample, type ColumnCalculationKind } from './calculations';
+import { aggregateCalculationSamples, countPopulation, extractCalculationSample, type SampleSources } from './calculation-samples';
 import type { ColumnDefinition } from './columns';
 
 export type CalculationResult = { status: 'idle' } | { status: 'loading' } | { status: 'ready'; text: string };

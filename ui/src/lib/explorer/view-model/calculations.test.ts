@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { DetailsCalculationEngine } from './calculation-engine.svelte';
-import { aggregateCalculationSamples, allowedColumnCalculations, formatFileSize, type CalculationSample } from './calculations';
+import { allowedColumnCalculations, formatFileSize, type CalculationSample } from './calculations';
+import { aggregateCalculationSamples } from './calculation-samples';
 import { FILE_COLUMNS, propertyColumnDefinition, type ColumnDefinition } from './columns';
 import { entry } from './test-entries';
 import { NO_WORKSPACE } from './workspace-fields';

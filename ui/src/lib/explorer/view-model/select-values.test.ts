@@ -1,7 +1,8 @@
 // Every view operation reads a Select or Status value as the editor stores it (the option id as
 // the value's text) and as older values hold it (an option list).
 import { describe, expect, it } from 'vitest';
-import { aggregateCalculationSamples, extractCalculationSample, type CalculationSample } from './calculations';
+import type { CalculationSample } from './calculations';
+import { aggregateCalculationSamples, extractCalculationSample } from './calculation-samples';
 import { propertyColumnId } from './columns';
 import { conditionMatches } from './filter-tree';
 import { groupFiles } from './grouping';

@@ -26,6 +26,11 @@ import type { WorkspaceEventBus } from './workspace-events';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
+import * as propertyCellText from '../formatting/property-cell-text';
+import { providePropertyCellText } from '../formatting/property-cell-text-slot';
+
+// The views' number, Relation and Rollup cell texts come with the repository that gives their values.
+providePropertyCellText(propertyCellText);
 
 export const RETRY_DELAYS_MS = [100, 250, 500] as const;
 export const NOT_RETURNED = 'Workspace Folder property value was not returned';

@@ -3,6 +3,7 @@
 import type { WorkspaceMutationResult } from '../model/workspace-types';
 import { normalizeTimeSeconds, stopwatchElapsedSeconds } from '../formatting/durations';
 import { WORKSPACE_EVENTS } from '../interface/workspace-events';
+import { stopwatchEnvironment } from './stopwatch-environment';
 
 export interface StopwatchTarget {
 	workspaceId: string;
@@ -151,8 +152,8 @@ export class TimeStopwatches {
 
 let shared: TimeStopwatches | null = null;
 
-/** The window's one stopwatch manager, made on first use. */
-export function timeStopwatches(env?: StopwatchEnvironment): TimeStopwatches | null {
+/** The window's one stopwatch manager, made on first use with `env` or the window's environment. */
+export function timeStopwatches(env: StopwatchEnvironment | null = stopwatchEnvironment()): TimeStopwatches | null {
 	if (!shared && env) shared = new TimeStopwatches(env);
 	return shared;
 }
