@@ -289,7 +289,10 @@ export class DirectoryRuntimeHost {
 				if (bucket.prefetch !== early) return;
 				bucket.prefetch = null;
 				if (this.#buckets.get(path) !== bucket || superseded) return;
-				if (!result.entries && result.columns.count >= FIRST_ROWS_MIN && bucket.boundPaneIds.size === 0) bucket.held = { result, superseded };
+				// A pane's load under way takes the reply once its saved views and Workspace are known
+				// (a Workspace Folder's load opens the folder again): it is not shown before.
+				if (bucket.loadsInFlight > 0 || (!result.entries && result.columns.count >= FIRST_ROWS_MIN && bucket.boundPaneIds.size === 0))
+					bucket.held = { result, superseded };
 				else void this.#applyOpened(bucket, result);
 			},
 			() => {
@@ -664,6 +667,8 @@ export class DirectoryRuntimeHost {
 			const orderBy = root !== null && !options.background ? (lead.listingOrderProperty?.() ?? null) : null;
 			trace?.mark('read-directory-start');
 			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false, orderBy);
+			// A reply read ahead and held while this open ran is older than it.
+			bucket.held = null;
 			trace?.measure('read-directory', 'read-directory-start', ahead);
 			// The first rows are picked in the view's order, so they wait for its values, unless the
 			// core placed the entries by the property the view is led by.

@@ -627,6 +627,38 @@ describe('DirectoryRuntimeHost', () => {
 			expect(core.count('release_directory_cmd')).toBe(1);
 		});
 
+		// Its saved views and Workspace decide the order the pane shows: a Workspace Folder's load
+		// opens it again, with its Workspace, and no row of the early reply is shown before.
+		it.each([
+			['a plain folder', null, 1],
+			['a Workspace Folder', '/t', 2]
+		])('waits for the load its reply comes during: %s', async (_case, root, opens) => {
+			const held = heldReplies();
+			const core = fakeCore(held.answer);
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			await settle();
+			let checked = () => {};
+			let bound: string | null = null;
+			const p = {
+				...pane('p1'),
+				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = root), done()))),
+				workspaceRoot: () => bound
+			};
+			const load = host.loadForPane(p, '/t', 'tab1');
+			await settle();
+			held.waiting.shift()!.reply(listing('/t', ['early']));
+			await settle();
+			expect(p.seen.filter((s) => s.files.length > 0)).toEqual([]);
+			checked();
+			await settle();
+			if (opens === 2) held.waiting.shift()!.reply(listing('/t', ['own']));
+			await load;
+			expect(core.count('open_directory_cmd')).toBe(opens);
+			const shown = new Set(p.seen.filter((s) => s.files.length > 0).map((s) => names(s.files).join()));
+			expect([...shown]).toEqual([opens === 2 ? 'own' : 'early']);
+		});
+
 		it('has the pane that comes to it check its Workspace, once', async () => {
 			const core = fakeCore(({ path }) => listing(path, ['a']));
 			const host = new DirectoryRuntimeHost(core.bridge);
