@@ -659,6 +659,41 @@ describe('DirectoryRuntimeHost', () => {
 			expect([...shown]).toEqual([opens === 2 ? 'own' : 'early']);
 		});
 
+		// Start-up knows a Workspace Folder's saved views before its pane has bound the Workspace.
+		it.each([
+			['led by the property it was opened ahead by', 'cost', 'cost', 2, 'cost'],
+			['led by no property, opened ahead by none', null, null, 2, 'rooted'],
+			['led by another property than it was opened ahead by', 'cost', 'other', 3, 'other']
+		])('has its load take the open asked ahead with its Workspace, when it asks the same: %s', async (_case, ahead, lead, opens, shown) => {
+			const core = fakeCore((args) => {
+				const { sortByProperty, activeWorkspaceRoot } = args as { sortByProperty?: string; activeWorkspaceRoot?: string | null };
+				return listing('/t', [sortByProperty ?? (activeWorkspaceRoot ? 'rooted' : 'early')]);
+			});
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			let checked = () => {};
+			let bound: string | null = null;
+			const p = Object.assign(pane('p1'), {
+				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = '/t'), done()))),
+				workspaceRoot: () => bound,
+				listingOrderProperty: () => lead,
+				ordersByRanks: () => true
+			});
+			const load = host.loadForPane(p, '/t', 'tab1');
+			await settle();
+			host.openAhead('/t', '/t', ahead);
+			await settle();
+			checked();
+			await load;
+			expect(core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => c.args.sortByProperty ?? c.args.activeWorkspaceRoot ?? 'early')).toEqual(
+				['early', ahead ?? '/t', lead ?? '/t'].slice(0, opens)
+			);
+			expect(names(host.getBucket('/t')!.files)).toEqual([shown]);
+			// Each open is given back once, when the pane leaves.
+			host.unbindPane(p);
+			expect(core.count('release_directory_cmd')).toBe(opens);
+		});
+
 		it('has the pane that comes to it check its Workspace, once', async () => {
 			const core = fakeCore(({ path }) => listing(path, ['a']));
 			const host = new DirectoryRuntimeHost(core.bridge);
