@@ -4,8 +4,16 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/sqlite/transaction.h"
+#include "core/uuid.h"
+#include "folder_store/property_definition_loader.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/cell_reads.h"
-#include "folder_store/workspace_access/open_snapshot.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/member_files.h"
+#include "folder_store/workspace_data/stored_cells.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::folder_store {
 
@@ -50,26 +58,49 @@ Result<std::optional<std::vector<std::uint32_t>>> rank_paths_by_property(Workspa
                                                                          const std::string& property_id,
                                                                          const std::vector<std::string>& paths) {
   using Ranks = std::optional<std::vector<std::uint32_t>>;
-  auto snapshot = QX_TRY(read_workspace_open_snapshot(access, workspace::WorkspaceOpenSelector{workspace_path, {}}));
-  const auto def = std::ranges::find_if(snapshot.properties, [&](const auto& p) { return p.id == property_id; });
-  if (def == snapshot.properties.end() || !listing_sort_key(*def, std::nullopt)) return Ranks{};
-  std::vector<std::string> members;
-  members.reserve(snapshot.files.size());
-  for (const auto& file : snapshot.files) members.push_back(file.id);
-  auto columns = QX_TRY(read_stored_columns(access, snapshot.descriptor.workspaceId, {property_id}, members));
-  const double missing = *listing_sort_key(*def, std::nullopt);
-  std::unordered_map<std::string_view, double> by_path;
-  by_path.reserve(members.size());
-  for (std::size_t i = 0; i < snapshot.files.size(); ++i) {
-    auto key = listing_sort_key(*def, columns.front().cells[i]);
-    if (!key) return Ranks{};
-    by_path.emplace(snapshot.files[i].path, *key);
-  }
+  const auto property = parse_uuid(property_id);
+  if (!property) return Ranks{};
+  // The property, its active members and its values, read in one transaction of the workspace's
+  // connection: no open snapshot is built or waited for.
+  struct Stored {
+    std::unordered_map<std::string, double> by_path;
+    double missing = 0;
+  };
+  auto read = QX_TRY(with_workspace_reader(
+      access, workspace_path,
+      [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<std::optional<Stored>> {
+        std::optional<sqlite::Transaction> reading;
+        if (!db.in_transaction()) {
+          auto begun = sqlite::Transaction::begin(db);
+          if (!begun) return fail("failed to read Workspace cells: " + begun.error().message);
+          reading.emplace(std::move(*begun));
+        }
+        // Built-in global properties are not ordered here: their definitions are not read.
+        const auto properties = QX_TRY(load_property_configs(db, {}));
+        const auto def = std::ranges::find_if(properties, [&](const auto& p) { return p.id == property_id; });
+        if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return std::optional<Stored>{};
+        auto members = structured::list_active_member_paths(db);
+        if (!members) return fail(structured::structured_error_text(members.error()));
+        auto values = QX_TRY(workspace::StoredCellReader(db).read_property(*property));
+        const auto root = workspace::workspace_root(descriptor);
+        Stored stored{{}, *listing_sort_key(*def, std::nullopt)};
+        stored.by_path.reserve(members->size());
+        for (const auto& member : *members) {
+          std::optional<workspace::PropertyValue> value;
+          auto found = values.find(member.member_id);
+          if (found != values.end() && !workspace::is_empty(found->second)) value = std::move(found->second);
+          auto key = listing_sort_key(*def, value);
+          if (!key) return std::optional<Stored>{};
+          stored.by_path.emplace(workspace::member_path_text(root, member.relative_path), *key);
+        }
+        return std::optional<Stored>{std::move(stored)};
+      }));
+  if (!read) return Ranks{};
   std::vector<double> keys;
   keys.reserve(paths.size());
   for (const auto& path : paths) {
-    const auto found = by_path.find(path);
-    keys.push_back(found == by_path.end() ? missing : found->second);
+    const auto found = read->by_path.find(path);
+    keys.push_back(found == read->by_path.end() ? read->missing : found->second);
   }
   std::vector<double> distinct = keys;
   std::ranges::sort(distinct);

@@ -138,6 +138,10 @@ export class PathBucket {
 	awaitingPane = false;
 	/** A large listing opened ahead, kept unmade until a pane comes to pick its first rows. */
 	held: { result: OpenedListing; superseded: boolean } | null = null;
+	/** A Workspace Folder opened ahead with its Workspace and the property its view is led by, until a load asks the same. */
+	ahead: { root: string; sortByProperty: string | null; reply: Promise<{ result: OpenedListing; superseded: boolean }> } | null = null;
+	/** Opened with its Workspace: an open ahead would come after it. */
+	rooted = false;
 
 	constructor(readonly path: string) {}
 }
@@ -289,7 +293,10 @@ export class DirectoryRuntimeHost {
 				if (bucket.prefetch !== early) return;
 				bucket.prefetch = null;
 				if (this.#buckets.get(path) !== bucket || superseded) return;
-				if (!result.entries && result.columns.count >= FIRST_ROWS_MIN && bucket.boundPaneIds.size === 0) bucket.held = { result, superseded };
+				// A pane's load under way takes the reply once its saved views and Workspace are known
+				// (a Workspace Folder's load opens the folder again): it is not shown before.
+				if (bucket.loadsInFlight > 0 || (!result.entries && result.columns.count >= FIRST_ROWS_MIN && bucket.boundPaneIds.size === 0))
+					bucket.held = { result, superseded };
 				else void this.#applyOpened(bucket, result);
 			},
 			() => {
@@ -308,6 +315,20 @@ export class DirectoryRuntimeHost {
 		};
 		setTimeout(letGo, PREFETCH_CLAIM_MS);
 		return letGo;
+	}
+
+	/**
+	 * Opens a folder read ahead (`prefetch`) again with its Workspace `root`, placed by
+	 * `sortByProperty`, once start-up knows them from its saved views: the load that asks the same
+	 * takes the reply rather than asking after its Workspace is bound.
+	 */
+	openAhead(path: string, root: string, sortByProperty: string | null): void {
+		const bucket = this.#buckets.get(path);
+		if (!bucket || bucket.loaded || bucket.rooted || bucket.ahead) return;
+		const reply = this.#open(bucket, root, false, sortByProperty);
+		// A failure reaches the load that takes it, which reports it.
+		reply.catch(() => {});
+		bucket.ahead = { root, sortByProperty, reply };
 	}
 
 	unbindPane(pane: HostPane): void {
@@ -577,6 +598,7 @@ export class DirectoryRuntimeHost {
 		sortByProperty: string | null = null
 	): Promise<{ result: OpenedListing; superseded: boolean }> {
 		const appliedBefore = bucket.applied;
+		if (activeWorkspaceRoot !== null) bucket.rooted = true;
 		bucket.opensInFlight++;
 		let reply: DirectoryOpenReply;
 		try {
@@ -614,6 +636,9 @@ export class DirectoryRuntimeHost {
 	#takeOpen(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean, sortByProperty: string | null = null) {
 		const held = bucket.held;
 		bucket.held = null;
+		const ahead = bucket.ahead;
+		bucket.ahead = null;
+		if (ahead && !force && ahead.root === activeWorkspaceRoot && ahead.sortByProperty === sortByProperty) return ahead.reply;
 		if (held && !force && activeWorkspaceRoot === null) return Promise.resolve(held);
 		const early = bucket.prefetch;
 		if (early && !force && activeWorkspaceRoot === null) {
@@ -664,6 +689,8 @@ export class DirectoryRuntimeHost {
 			const orderBy = root !== null && !options.background ? (lead.listingOrderProperty?.() ?? null) : null;
 			trace?.mark('read-directory-start');
 			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false, orderBy);
+			// A reply read ahead and held while this open ran is older than it.
+			bucket.held = null;
 			trace?.measure('read-directory', 'read-directory-start', ahead);
 			// The first rows are picked in the view's order, so they wait for its values, unless the
 			// core placed the entries by the property the view is led by.

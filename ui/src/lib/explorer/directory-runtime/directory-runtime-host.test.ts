@@ -627,6 +627,73 @@ describe('DirectoryRuntimeHost', () => {
 			expect(core.count('release_directory_cmd')).toBe(1);
 		});
 
+		// Its saved views and Workspace decide the order the pane shows: a Workspace Folder's load
+		// opens it again, with its Workspace, and no row of the early reply is shown before.
+		it.each([
+			['a plain folder', null, 1],
+			['a Workspace Folder', '/t', 2]
+		])('waits for the load its reply comes during: %s', async (_case, root, opens) => {
+			const held = heldReplies();
+			const core = fakeCore(held.answer);
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			await settle();
+			let checked = () => {};
+			let bound: string | null = null;
+			const p = {
+				...pane('p1'),
+				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = root), done()))),
+				workspaceRoot: () => bound
+			};
+			const load = host.loadForPane(p, '/t', 'tab1');
+			await settle();
+			held.waiting.shift()!.reply(listing('/t', ['early']));
+			await settle();
+			expect(p.seen.filter((s) => s.files.length > 0)).toEqual([]);
+			checked();
+			await settle();
+			if (opens === 2) held.waiting.shift()!.reply(listing('/t', ['own']));
+			await load;
+			expect(core.count('open_directory_cmd')).toBe(opens);
+			const shown = new Set(p.seen.filter((s) => s.files.length > 0).map((s) => names(s.files).join()));
+			expect([...shown]).toEqual([opens === 2 ? 'own' : 'early']);
+		});
+
+		// Start-up knows a Workspace Folder's saved views before its pane has bound the Workspace.
+		it.each([
+			['led by the property it was opened ahead by', 'cost', 'cost', 2, 'cost'],
+			['led by no property, opened ahead by none', null, null, 2, 'rooted'],
+			['led by another property than it was opened ahead by', 'cost', 'other', 3, 'other']
+		])('has its load take the open asked ahead with its Workspace, when it asks the same: %s', async (_case, ahead, lead, opens, shown) => {
+			const core = fakeCore((args) => {
+				const { sortByProperty, activeWorkspaceRoot } = args as { sortByProperty?: string; activeWorkspaceRoot?: string | null };
+				return listing('/t', [sortByProperty ?? (activeWorkspaceRoot ? 'rooted' : 'early')]);
+			});
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			let checked = () => {};
+			let bound: string | null = null;
+			const p = Object.assign(pane('p1'), {
+				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = '/t'), done()))),
+				workspaceRoot: () => bound,
+				listingOrderProperty: () => lead,
+				ordersByRanks: () => true
+			});
+			const load = host.loadForPane(p, '/t', 'tab1');
+			await settle();
+			host.openAhead('/t', '/t', ahead);
+			await settle();
+			checked();
+			await load;
+			expect(core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => c.args.sortByProperty ?? c.args.activeWorkspaceRoot ?? 'early')).toEqual(
+				['early', ahead ?? '/t', lead ?? '/t'].slice(0, opens)
+			);
+			expect(names(host.getBucket('/t')!.files)).toEqual([shown]);
+			// Each open is given back once, when the pane leaves.
+			host.unbindPane(p);
+			expect(core.count('release_directory_cmd')).toBe(opens);
+		});
+
 		it('has the pane that comes to it check its Workspace, once', async () => {
 			const core = fakeCore(({ path }) => listing(path, ['a']));
 			const host = new DirectoryRuntimeHost(core.bridge);

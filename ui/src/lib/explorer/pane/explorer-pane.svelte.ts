@@ -20,7 +20,7 @@ import { getProviderRegistries } from '$lib/plugins/registries';
 import { mergedMetadata, type MetadataRegistry } from '$lib/plugins/metadata-registry';
 import type { FileFacts } from '$lib/plugins/types';
 import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile';
-import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
+import { ViewManager, sortableByCore, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA } from '../view-model/workspace-fields';
 import { semanticMembers } from '../views/details/details-workspace-demand';
 import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
@@ -36,6 +36,7 @@ import {
 	commandColumnLayoutStore,
 	commandSavedViewsService,
 	restoredViewArrangeKeys,
+	restoredViewSortLead,
 	type ColumnLayoutBundle,
 	type SavedViewsEnvironment
 } from '$lib/layout/views/pane-saved-views.svelte';
@@ -742,14 +743,16 @@ export class ExplorerRuntime {
 		const letGo = this.host.prefetch(path);
 		const service = this.#savedViews.service;
 		// The pane's own rule: the view it will restore for the folder, and the values that view arranges by.
-		const drop = this.#readAhead.start(path, (views) =>
-			arrangedPropertyIds(
-				restoredViewArrangeKeys(
-					views as readonly SavedView[],
-					pane?.activeSavedViewsByScope?.[path],
-					pane?.id ? service.getLastActive(pane.id, path) : null
-				)
-			)
+		const choice = () => [pane?.activeSavedViewsByScope?.[path], pane?.id ? service.getLastActive(pane.id, path) : null] as const;
+		const drop = this.#readAhead.start(
+			path,
+			(views) => arrangedPropertyIds(restoredViewArrangeKeys(views as readonly SavedView[], ...choice())),
+			// A Workspace Folder's listing is asked with its Workspace and the places by the property
+			// its restored view is led by, as its load will ask, while the Workspace is being bound.
+			(views) => {
+				const lead = restoredViewSortLead(views as readonly SavedView[], ...choice());
+				this.host.openAhead(path, path, lead && sortableByCore(lead) ? lead : null);
+			}
 		);
 		return () => {
 			letGo();

@@ -120,6 +120,18 @@ describe('FolderReadAhead: the open snapshot of the view a Workspace Folder rest
 		return { invoke, snapshots: () => calls.filter((c) => c.startsWith('get_workspace_open_snapshot_cmd')) };
 	}
 
+	it('tells the views read before their snapshot is asked, and nothing for a folder let go first', async () => {
+		const { invoke, snapshots } = workspaceCore();
+		const ahead = new FolderReadAhead(invoke);
+		const told: unknown[] = [];
+		ahead.start('/ws', () => ['p1'], (views) => told.push([views, snapshots().length]));
+		await tick();
+		expect(told).toEqual([[[{ id: 'v1' }], 0]]);
+		ahead.start('/gone', undefined, (views) => told.push(views))();
+		await tick();
+		expect(told).toHaveLength(1);
+	});
+
 	it.each([
 		['a view arranged by properties', ['p1', 'p2'], ['p1', 'p2'], true],
 		['a view arranged by a file field', [], [], false]

@@ -36,9 +36,10 @@ export class FolderReadAhead {
 
 	/**
 	 * Asks for the folder's reads now; answers what drops those not taken yet. `restoredValues`:
-	 * the rule the pane restores a view by, which names the values its snapshot is asked with.
+	 * the rule the pane restores a view by, which names the values its snapshot is asked with;
+	 * `viewsRead`: told a Workspace Folder's saved views once they are in, before that snapshot is asked.
 	 */
-	start(folder: string, restoredValues?: RestoredValues): () => void {
+	start(folder: string, restoredValues?: RestoredValues, viewsRead?: (views: readonly unknown[]) => void): () => void {
 		const keys: string[] = [];
 		let dropped = false;
 		this.#started.add(folder);
@@ -65,10 +66,13 @@ export class FolderReadAhead {
 					if (yes !== true || inspected?.hasPortableBundle) return;
 					const views = hold<unknown[]>('get_saved_views_cmd', { path: folder }, true);
 					hold('get_workspace_id_cmd', { path: folder }, true);
-					if (views && restoredValues)
+					if (views && (restoredValues || viewsRead))
 						views.then(
 							(list) => {
-								if (!dropped) this.#readSnapshot(folder, Array.isArray(list) ? restoredValues(list) : []);
+								if (dropped) return;
+								const read = Array.isArray(list) ? list : [];
+								viewsRead?.(read);
+								if (restoredValues) this.#readSnapshot(folder, restoredValues(read));
 							},
 							() => {}
 						);

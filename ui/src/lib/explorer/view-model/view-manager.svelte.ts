@@ -216,6 +216,9 @@ export function stepSource(
 // Criteria the comparator and the worker read from the listing alone.
 const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
 
+/** Whether a sort led by `property` can be asked of the core: a Workspace property, not a listing field or metadata. */
+export const sortableByCore = (property: string): boolean => !LISTING_FIELDS.has(property) && !isMetadataColumn(property);
+
 /**
  * The context for a sort by `criteria` that follows each sorted Workspace property's one values
  * revision and reads the values themselves untracked. Unchanged when the workspace has no revisions.
@@ -663,7 +666,7 @@ export class ViewManager {
 
 	/** Whether the sort led by `property` can be asked of the core: a Workspace property, not a listing field or metadata. */
 	sortsByProperty(property: string): boolean {
-		return !LISTING_FIELDS.has(property) && !isMetadataColumn(property);
+		return sortableByCore(property);
 	}
 
 	/**
