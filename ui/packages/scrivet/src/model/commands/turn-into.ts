@@ -245,8 +245,8 @@ export function turnTextBlockInto(b: EditorBlock, target: string): EditorBlock |
 
 /**
  * Where the caret goes after a row of a column lane changed kind, as at the top level: in the text it
- * kept, at the end of a container's title; none for a block without text (the editor then puts it in a
- * new code block's code, or on a new line after the block).
+ * kept, at the end of a container's title, in a table's first header cell; none for a block without
+ * text (the editor then puts it in a new code block's code, or on a new line after the block).
  */
 function nestedTurnIntoFocus(rep: EditorBlock, start: number, kept: FocusOutcome | undefined): FocusOutcome | undefined {
 	if (rep.type === 'callout' || rep.type === 'toggle') {
