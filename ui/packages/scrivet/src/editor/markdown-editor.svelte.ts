@@ -767,7 +767,7 @@ export class MarkdownEditor {
 	commitTableCellInlineDraftAtBlock(blockId: string, row: number, col: number, inlines: InlineNode[], plainCaret: number): boolean {
 		if (this.readonly) return false;
 		const index = this.topLevelIndexForBlockId(blockId);
-		const r = commitTableCellInlineDraft(this.source, this.document, index, { row, col }, inlines);
+		const r = commitTableCellInlineDraft(this.source, this.document, blockId, { row, col }, inlines);
 		if (!r.ok) return this.#fail(r.error);
 		if (r.source === this.source && !this.#reportingDraft) return true;
 		this.focus.setDocumentSelection({ blockId, tableCell: { row, col }, plain: { start: plainCaret, end: plainCaret } });
@@ -778,7 +778,7 @@ export class MarkdownEditor {
 	navigateTableCellById(blockId: string, from: TableCellAddress, to: TableCellAddress, inlines: InlineNode[], plainCaret: number): boolean {
 		if (this.readonly) return false;
 		const index = this.topLevelIndexForBlockId(blockId);
-		const r = navigateTableCellInDocument(this.source, this.document, index, from, to, inlines, plainCaret);
+		const r = navigateTableCellInDocument(this.source, this.document, blockId, from, to, inlines, plainCaret);
 		if (!r.ok) return this.#fail(r.error);
 		const target = r.focusAfter?.mode === 'blockId' ? r.focusAfter.plain : undefined;
 		const at = target ?? { start: 0, end: 0 };
@@ -793,12 +793,12 @@ export class MarkdownEditor {
 
 	appendTableRowById(blockId: string): boolean {
 		this.#flushDraft();
-		return this.commitSourceEdit(appendTableRowInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
+		return this.commitSourceEdit(appendTableRowInDocument(this.source, this.document, blockId), [this.topLevelIndexForBlockId(blockId)]);
 	}
 
 	appendTableColumnById(blockId: string): boolean {
 		this.#flushDraft();
-		return this.commitSourceEdit(appendTableColumnInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
+		return this.commitSourceEdit(appendTableColumnInDocument(this.source, this.document, blockId), [this.topLevelIndexForBlockId(blockId)]);
 	}
 
 	replaceBlockById(blockId: string, replacement: EditorBlock, focus?: FocusOutcome): boolean {
@@ -1267,7 +1267,7 @@ export class MarkdownEditor {
 	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch: LinkEditPatch, cell?: TableCellAddress): boolean {
 		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
-			cell: (i, c) => applyTableCellLinkUpdate(this.source, this.document, i, c, start, end, patch),
+			cell: (c) => applyTableCellLinkUpdate(this.source, this.document, blockId, c, start, end, patch),
 			root: (i) => applyInlineLinkUpdate(this.source, this.document, i, start, end, patch),
 			list: () => applyListItemInlineLinkUpdateTransaction(this.source, this.document, blockId, start, end, patch),
 			quote: (i) => applyQuoteBlockInlineLinkUpdateTransaction(this.source, this.document, i, blockId, start, end, patch)
@@ -1277,7 +1277,7 @@ export class MarkdownEditor {
 	applyInlineLinkUnlinkAtBlock(blockId: string, start: number, end: number, cell?: TableCellAddress): boolean {
 		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, start, {
-			cell: (i, c) => applyTableCellLinkUnlink(this.source, this.document, i, c, start, end),
+			cell: (c) => applyTableCellLinkUnlink(this.source, this.document, blockId, c, start, end),
 			root: (i) => applyInlineLinkUnlink(this.source, this.document, i, start, end),
 			list: () => applyListItemInlineLinkUnlinkTransaction(this.source, this.document, blockId, start, end),
 			quote: (i) => applyQuoteBlockInlineLinkUnlinkTransaction(this.source, this.document, i, blockId, start, end)
@@ -1287,7 +1287,7 @@ export class MarkdownEditor {
 	applyInlineImageEditAtBlock(blockId: string, start: number, end: number, patch: ImageEditPatch, cell?: TableCellAddress): boolean {
 		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
-			cell: (i, c) => applyTableCellImageUpdate(this.source, this.document, i, c, start, end, patch),
+			cell: (c) => applyTableCellImageUpdate(this.source, this.document, blockId, c, start, end, patch),
 			root: (i) => applyInlineImageUpdate(this.source, this.document, i, start, end, patch),
 			list: () => applyListItemInlineImageUpdateTransaction(this.source, this.document, blockId, start, end, patch),
 			quote: (i) => applyQuoteBlockInlineImageUpdateTransaction(this.source, this.document, i, blockId, start, end, patch)
@@ -1299,7 +1299,7 @@ export class MarkdownEditor {
 		cell: TableCellAddress | undefined,
 		nestedCaret: number,
 		routes: {
-			cell: (index: number, cell: TableCellAddress) => SourceEditResult;
+			cell: (cell: TableCellAddress) => SourceEditResult;
 			root: (index: number) => SourceEditResult;
 			list: () => BuiltTransaction;
 			quote: (index: number) => BuiltTransaction;
@@ -1310,10 +1310,10 @@ export class MarkdownEditor {
 		if (!loc) return false;
 		const i = loc.topLevelIndex;
 		const owner = this.document.blocks[i];
-		if (owner.type === 'table') {
-			if (!cell || loc.parent) return false;
+		if (loc.block.type === 'table') {
+			if (!cell) return false;
 			this.separatePlainEditSessionForDiscreteEdit();
-			return this.commitSourceEdit(routes.cell(i, cell), [i]);
+			return this.commitSourceEdit(routes.cell(cell), [i]);
 		}
 		if (cell) return false;
 		if (owner.type === 'listItem' || owner.type === 'blockquote') {

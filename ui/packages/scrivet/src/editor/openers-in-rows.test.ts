@@ -6,7 +6,11 @@ import { afterEach, beforeAll, expect, it } from 'vitest';
 import EditorWithMenus from '../test-support/EditorWithMenus.svelte';
 import { runSteps, type Step } from './typed-keys';
 import { plainTextOf, setCaretPlainOffset } from './plain-offsets';
-import { drawn, html, reader } from '../test-support/commonmark-reading';
+import MarkdownIt from 'markdown-it';
+import { drawn, html } from '../test-support/commonmark-reading';
+
+// Pipe tables are the dialect's own: the other reader reads them as the common extension does.
+const reader = new MarkdownIt('commonmark').enable('table');
 
 afterEach(cleanup);
 
@@ -112,7 +116,9 @@ const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
 const FROM_MENU: [string, string][] = [
 	['/divider', LANE('left', '---', 'after')],
 	['/code', LANE('left', '```\n\tafter\n\t```')],
-	['/blockquote', LANE('left', '> after')]
+	['/blockquote', LANE('left', '> after')],
+	['/table', LANE('left', '| after |  |\n\t| :--- | :--- |')],
+	['/html', LANE('left', '<div>after\n\t</div>')]
 ];
 for (const [q, saved] of FROM_MENU) add(LANE_LINE, `${q} from the menu, then more words`, ['Enter', q, 'Enter', 'after'], saved);
 

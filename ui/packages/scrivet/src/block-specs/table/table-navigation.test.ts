@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { MarkdownEditor } from '../../editor/markdown-editor.svelte';
 import { parseMarkdownDocument } from '../../reader/parse-document';
 import { applyInlineSecondPass } from '../../inline/second-pass';
-import { syntheticInlineRange, type InlineNode, type TableCellAddress } from '../../model/types';
+import { syntheticInlineRange, type EditorDocument, type InlineNode, type TableCellAddress } from '../../model/types';
 import { navigateTableCell, navigateTableCellInDocument, type TableMove } from './table-edits';
 import type { TableBlockData } from './syntax';
 
@@ -45,22 +45,23 @@ describe('navigateTableCellInDocument', () => {
 	it('commits the left cell and puts the caret in the target at the same offset, clamped to its text', () => {
 		const doc = read(NOTE);
 		const i = tableIndex(NOTE);
-		const r = navigateTableCellInDocument(NOTE, doc, i, at(0, 0), at(-1, 0), text('longer words'), 8);
+		const r = navigateTableCellInDocument(NOTE, doc, doc.blocks[i].id, at(0, 0), at(-1, 0), text('longer words'), 8);
 		expect(r.ok).toBe(true);
 		if (!r.ok) return;
 		expect(r.source).toBe('Top\n\n| a | bb |\n| --- | --- |\n| longer words | x |\n\nEnd\n');
 		expect(r.selection).toEqual({ anchor: 5, focus: 5 });
 		expect(r.focusAfter).toEqual({ mode: 'blockId', blockId: doc.blocks[i].id, tableCell: at(-1, 0), plain: { start: 1, end: 1 } });
-		const kept = navigateTableCellInDocument(NOTE, doc, i, at(-1, 1), at(0, 0), text('bb'), 2);
+		const kept = navigateTableCellInDocument(NOTE, doc, doc.blocks[i].id, at(-1, 1), at(0, 0), text('bb'), 2);
 		expect(kept.ok && kept.source).toBe(NOTE);
 		expect(kept.ok && kept.focusAfter).toMatchObject({ plain: { start: 2, end: 2 } });
 	});
 
 	it.each([
-		['a block that is not a table', 0, 'Invalid table block.'],
-		['no block', 9, 'Invalid table block.']
-	])('refuses %s', (_name, index, message) => {
-		expect(navigateTableCellInDocument(NOTE, read(NOTE), index, at(0, 0), at(0, 1), text('x'), 0)).toEqual({ ok: false, error: message });
+		['a block that is not a table', (d: EditorDocument) => d.blocks[0].id, 'Invalid table block.'],
+		['no block', () => 'missing', 'Invalid table block.']
+	])('refuses %s', (_name, id, message) => {
+		const doc = read(NOTE);
+		expect(navigateTableCellInDocument(NOTE, doc, id(doc), at(0, 0), at(0, 1), text('x'), 0)).toEqual({ ok: false, error: message });
 	});
 
 	it('moves the editor caret to the target cell and keeps the move and the typing one undo step', () => {

@@ -61,6 +61,11 @@ function calloutOpenerLine(type: string, title: string): string {
 	return serializeCalloutOpener({ type, title, lineIndex: 0 });
 }
 
+// A blank line would end the HTML block at its opening tag.
+function htmlBlockMarkdown(text: string): string {
+	return text ? `<div>\n${text}\n</div>` : '<div>\n</div>';
+}
+
 function codeFenceMarkdown(text: string): string {
 	const f = fenceFor(text);
 	return `${f}\n${text}\n${f}`;
@@ -113,8 +118,7 @@ function topLevelMarkdown(b: EditorBlock, target: string, source: string): Writt
 			}
 			case 'horizontalRule': return { md: '---' };
 			case 'toc': return { md: '::toc' };
-			// A blank line would end the HTML block at its opening tag.
-			case 'htmlBlock': return { md: text ? `<div>\n${text}\n</div>` : '<div>\n</div>' };
+			case 'htmlBlock': return { md: htmlBlockMarkdown(text) };
 		}
 		return null;
 	}
@@ -234,20 +238,22 @@ export function turnTextBlockInto(b: EditorBlock, target: string): EditorBlock |
 		case 'horizontalRule': return { ...base, type: 'horizontalRule', data: {} };
 		case 'table': return { ...base, type: 'table', data: { headers: [text, ''], aligns: ['left', 'left'], rows: [], startLineIndex: line } };
 		case 'toc': return { ...base, type: 'toc', data: { entries: [] } };
+		case 'htmlBlock': return { ...base, type: 'htmlBlock', data: { kind: 'html', html: htmlBlockMarkdown(text), startLine: line } };
 	}
 	return null;
 }
 
 /**
  * Where the caret goes after a row of a column lane changed kind, as at the top level: in the text it
- * kept, at the end of a container's title; none for a block without text (the editor then puts it in a
- * new code block's code, or on a new line after the block).
+ * kept, at the end of a container's title, in a table's first header cell; none for a block without
+ * text (the editor then puts it in a new code block's code, or on a new line after the block).
  */
 function nestedTurnIntoFocus(rep: EditorBlock, start: number, kept: FocusOutcome | undefined): FocusOutcome | undefined {
 	if (rep.type === 'callout' || rep.type === 'toggle') {
 		const { caretAt, plain } = endOfTitle(rep.type, String(rep.data.title ?? ''));
 		return { mode: 'sourceOffset', offset: start + caretAt, plain: { start: plain, end: plain } };
 	}
+	if (rep.type === 'table') return { mode: 'sourceOffset', offset: start, tableCell: { row: -1, col: 0 }, plain: { start: 0, end: 0 } };
 	return ['codeFence', 'htmlBlock', 'horizontalRule', 'toc'].includes(rep.type) ? undefined : kept;
 }
 
