@@ -55,11 +55,12 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
  * `contextOptions` (a time zone, a locale) are the browser context's, for every test of the file.
  * With `inPlace`, a test's folder opens without loading the page again (`inPlaceOpener`): the window
  * switches to a Layout of that folder as a person does in the Navigator, which replaces every tab.
+ * `prepare` seeds the program's folders before it starts, for every test of the file (see `startQuorex`).
  */
-export function sharedMainPage(browser, { inPlace = false, ...contextOptions } = {}) {
+export function sharedMainPage(browser, { inPlace = false, prepare, ...contextOptions } = {}) {
 	let shared;
 	before(async () => {
-		const quorex = await startQuorex([]);
+		const quorex = await startQuorex([], { prepare });
 		shared = { quorex };
 		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
 		shared.context = context;
