@@ -236,7 +236,20 @@ export async function channelCaller(quorex) {
 			body: JSON.stringify(args)
 		});
 		const text = await res.text();
-		return { ok: res.ok, value: JSON.parse(text) };
+		return { ok: res.ok, value: text === '' ? null : JSON.parse(text) };
+	};
+}
+
+/**
+ * A caller of the program's commands for tests that look at no window: as `callCore` from a page, it
+ * answers the reply (null for none) and throws the error's text.
+ */
+export async function coreCaller(quorex) {
+	const call = await channelCaller(quorex);
+	return async (name, args = {}) => {
+		const { ok, value } = await call(name, args);
+		if (!ok) throw new Error(JSON.stringify(value));
+		return value;
 	};
 }
 
