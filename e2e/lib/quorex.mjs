@@ -228,6 +228,15 @@ export async function authCookie(authUrl) {
  * answers {ok, value}, value being the parsed reply or error message.
  */
 export async function channelCaller(quorex) {
+	const call = await rawCaller(quorex);
+	return async (name, args) => {
+		const { ok, text } = await call(name, args);
+		return { ok, value: text === '' ? null : JSON.parse(text) };
+	};
+}
+
+/** As `channelCaller`, answering each call's status and the reply's text as it came. */
+export async function rawCaller(quorex) {
 	const { cookie } = await authCookie(quorex.url);
 	return async (name, args) => {
 		const res = await fetch(`${quorex.origin}/ipc/${name}`, {
@@ -235,8 +244,7 @@ export async function channelCaller(quorex) {
 			headers: { 'Content-Type': 'application/json', Cookie: cookie },
 			body: JSON.stringify(args)
 		});
-		const text = await res.text();
-		return { ok: res.ok, value: text === '' ? null : JSON.parse(text) };
+		return { ok: res.ok, status: res.status, text: await res.text() };
 	};
 }
 
