@@ -31,11 +31,16 @@ export function sharedBrowser() {
  * `welcome` leaves the first-run tour to show (see `startQuorex`). `why()` explains a failure.
  */
 export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, ready = true, prepare, welcome = false, ...contextOptions } = {}) {
-	const quorex = await startQuorex([], { prepare, welcome });
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport, ...contextOptions });
-	t.after(() => context.close());
-	const page = await context.newPage();
+	// The program starts while the browser opens the page's context.
+	const [started, opened] = await Promise.allSettled([
+		startQuorex([], { prepare, welcome }),
+		browser.newContext({ viewport, ...contextOptions }).then(async (context) => ({ context, page: await context.newPage() }))
+	]);
+	if (started.status === 'fulfilled') t.after(started.value.stop);
+	if (opened.status === 'fulfilled') t.after(() => opened.value.context.close());
+	for (const settled of [started, opened]) if (settled.status === 'rejected') throw settled.reason;
+	const quorex = started.value;
+	const { page } = opened.value;
 	const errors = pageErrors(page);
 	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 	await page.goto(quorex.url);
