@@ -1,6 +1,6 @@
 // Driving an Explorer tab of the main window.
 import assert from 'node:assert/strict';
-import { callCore, inPlaceOpener } from './page.mjs';
+import { callCore, explorerSnapshot, inPlaceOpener, layoutRecord } from './page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -14,21 +14,10 @@ let layouts = 0;
  */
 export async function openInExplorerTab(page, folder, pane = {}) {
 	const id = `explorer-${process.pid}-${++layouts}`;
-	const snapshot = {
-		version: 1,
-		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
-		activeGroupId: `${id}-g`,
-		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...pane } }]
-	};
+	const snapshot = explorerSnapshot(id, folder, pane);
 	const inPlace = inPlaceOpener(page);
 	if (inPlace) return void (await inPlace(snapshot));
-	const now = Date.now();
-	await callCore(page, 'commit_layout_cmd', {
-		commit: {
-			upsert: { id, name: 'Explorer', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
-			activeLayoutId: id
-		}
-	});
+	await callCore(page, 'commit_layout_cmd', { commit: { upsert: layoutRecord(id, snapshot), activeLayoutId: id } });
 	await page.reload();
 	return id;
 }

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, realpath } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before } from 'node:test';
-import { launchBrowser, startQuorex } from './quorex.mjs';
+import { authCookie, launchBrowser, startQuorex } from './quorex.mjs';
 
 const DEFAULT_VIEWPORT = { width: 1400, height: 900 };
 
@@ -26,11 +26,56 @@ export function sharedBrowser() {
 }
 
 /**
+ * The center snapshot of one Explorer tab on `folder` (with any further `pane` fields), its ids
+ * made from `id`.
+ */
+export function explorerSnapshot(id, folder, pane = {}) {
+	return {
+		version: 1,
+		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
+		activeGroupId: `${id}-g`,
+		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...pane } }]
+	};
+}
+
+/** A stored Layout record named `name` holding `snapshot`, as commit_layout_cmd takes it. */
+export function layoutRecord(id, snapshot, name = 'Explorer') {
+	const now = Date.now();
+	return { id, name, icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) };
+}
+
+/**
+ * Logs `context` in to the program as its login link does, and makes the active Layout one Explorer
+ * tab on `folder` first, so that the page's first load shows it; answers the address the link leads to.
+ */
+async function loginOnFolder(quorex, context, folder) {
+	const { cookie, location, setCookie } = await authCookie(quorex.url);
+	const id = `explorer-${process.pid}-first`;
+	const res = await fetch(`${quorex.origin}/ipc/commit_layout_cmd`, {
+		method: 'POST',
+		headers: { 'Content-Type': 'application/json', Cookie: cookie },
+		body: JSON.stringify({ commit: { upsert: layoutRecord(id, explorerSnapshot(id, folder)), activeLayoutId: id } })
+	});
+	if (!res.ok) throw new Error(`the Layout on ${folder} was refused: ${await res.text()}`);
+	await context.addCookies(
+		setCookie.map((line) => {
+			const [pair, ...attributes] = line.split(';').map((part) => part.trim());
+			const [name, value] = pair.split('=');
+			const flag = (key) => attributes.find((a) => a.toLowerCase().startsWith(key.toLowerCase()));
+			return { name, value, url: quorex.origin, httpOnly: Boolean(flag('HttpOnly')), sameSite: flag('SameSite')?.split('=')[1] ?? 'Lax' };
+		})
+	);
+	return new URL(location, quorex.origin).href;
+}
+
+/**
  * Starts the program and loads its main page in a fresh browser context, both closed with
  * the test; `ready` waits for the first center tab, `prepare` seeds the program's folders and
- * `welcome` leaves the first-run tour to show (see `startQuorex`). `why()` explains a failure.
+ * `welcome` leaves the first-run tour to show (see `startQuorex`). With `explorer` (a folder, or a
+ * call that answers one from the program's folders) the first load shows one Explorer tab on it, as
+ * `openInExplorerTab` does after a reload. `why()` explains a failure.
  */
-export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, ready = true, prepare, welcome = false, ...contextOptions } = {}) {
+export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, ready = true, prepare, welcome = false, explorer, ...contextOptions } = {}) {
 	// The program starts while the browser opens the page's context.
 	const [started, opened] = await Promise.allSettled([
 		startQuorex([], { prepare, welcome }),
@@ -43,7 +88,8 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
 	const { page } = opened.value;
 	const errors = pageErrors(page);
 	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-	await page.goto(quorex.url);
+	const folder = typeof explorer === 'function' ? explorer(quorex.dirs) : explorer;
+	await page.goto(folder ? await loginOnFolder(quorex, opened.value.context, folder) : quorex.url);
 	// A new program's first page loads all its code: on a busy machine that takes longer.
 	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 	return { quorex, page, errors, why };
@@ -173,11 +219,8 @@ function layoutSwitcher(page, errors) {
 	const ids = [`in-place-${process.pid}-a`, `in-place-${process.pid}-b`];
 	let shown;
 	const row = (id) => page.locator(`[data-navigator-row="layout:${id}"]`);
-	const upsert = (id, snapshot, { name = 'Explorer', activate = false } = {}) => {
-		const now = Date.now();
-		const record = { id, name, icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) };
-		return callCore(page, 'commit_layout_cmd', { commit: { upsert: record, ...(activate ? { activeLayoutId: id } : {}) } });
-	};
+	const upsert = (id, snapshot, { name = 'Explorer', activate = false } = {}) =>
+		callCore(page, 'commit_layout_cmd', { commit: { upsert: layoutRecord(id, snapshot, name), ...(activate ? { activeLayoutId: id } : {}) } });
 	const reloadOnto = async (id, snapshot) => {
 		await upsert(id, snapshot, { activate: true });
 		await page.reload();
