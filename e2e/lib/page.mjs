@@ -45,18 +45,20 @@ export function layoutRecord(id, snapshot, name = 'Explorer') {
 }
 
 /**
- * Logs `context` in to the program as its login link does, and makes the active Layout one Explorer
- * tab on `folder` first, so that the page's first load shows it; answers the address the link leads to.
+ * Logs `context` in to the program as its login link does, after storing the Layout `commits` (as
+ * commit_layout_cmd takes them), so that the page's first load shows them; answers the address the
+ * link leads to.
  */
-async function loginOnFolder(quorex, context, folder) {
+async function logInWithLayouts(quorex, context, commits) {
 	const { cookie, location, setCookie } = await authCookie(quorex.url);
-	const id = `explorer-${process.pid}-first`;
-	const res = await fetch(`${quorex.origin}/ipc/commit_layout_cmd`, {
-		method: 'POST',
-		headers: { 'Content-Type': 'application/json', Cookie: cookie },
-		body: JSON.stringify({ commit: { upsert: layoutRecord(id, explorerSnapshot(id, folder)), activeLayoutId: id } })
-	});
-	if (!res.ok) throw new Error(`the Layout on ${folder} was refused: ${await res.text()}`);
+	for (const commit of commits) {
+		const res = await fetch(`${quorex.origin}/ipc/commit_layout_cmd`, {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json', Cookie: cookie },
+			body: JSON.stringify({ commit })
+		});
+		if (!res.ok) throw new Error(`the Layout ${commit.upsert.id} was refused: ${await res.text()}`);
+	}
 	await context.addCookies(
 		setCookie.map((line) => {
 			const [pair, ...attributes] = line.split(';').map((part) => part.trim());
@@ -89,7 +91,9 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
 	const errors = pageErrors(page);
 	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 	const folder = typeof explorer === 'function' ? explorer(quorex.dirs) : explorer;
-	await page.goto(folder ? await loginOnFolder(quorex, opened.value.context, folder) : quorex.url);
+	const id = `explorer-${process.pid}-first`;
+	const commits = [{ upsert: layoutRecord(id, explorerSnapshot(id, folder)), activeLayoutId: id }];
+	await page.goto(folder ? await logInWithLayouts(quorex, opened.value.context, commits) : quorex.url);
 	// A new program's first page loads all its code: on a busy machine that takes longer.
 	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 	return { quorex, page, errors, why };
@@ -119,10 +123,14 @@ export function sharedMainPage(browser, { inPlace = false, prepare, ...contextOp
 		const errors = pageErrors(page);
 		const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 		Object.assign(shared, { page, errors, why });
-		await page.goto(quorex.url);
+		if (inPlace) {
+			// Both Layouts the tests' folders open in are stored before the first load, so the window lists them.
+			const switcher = layoutSwitcher(page, errors);
+			await page.goto(await logInWithLayouts(quorex, context, switcher.first(quorex.dirs.HOME)));
+			inPlaceOpeners.set(page, switcher.open);
+		} else await page.goto(quorex.url);
 		await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 		await whenIdle(page);
-		if (inPlace) inPlaceOpeners.set(page, layoutSwitcher(page, errors));
 	});
 	// The browser may have closed first (its hook is the file's earlier one).
 	after(async () => {
@@ -212,12 +220,20 @@ async function deselected(page) {
 /**
  * Opens a center snapshot on `page` by switching between two Layouts of its own: the snapshot is stored
  * in the one not shown, whose Navigator row is then clicked; the window asks the Layout for its tabs
- * as it switches. The first call stores both and loads the page once, so that the window lists them.
+ * as it switches. `first(folder)` answers the commits that store both on `folder` before the page's
+ * first load, the first one shown; `open(snapshot)` switches.
  * The page's errors until the new tabs are shown are the last test's, and are dropped.
  */
 function layoutSwitcher(page, errors) {
 	const ids = [`in-place-${process.pid}-a`, `in-place-${process.pid}-b`];
 	let shown;
+	const first = (folder) => {
+		shown = ids[0];
+		return [
+			{ upsert: layoutRecord(ids[1], explorerSnapshot(`${ids[1]}-home`, folder), 'Explorer 2') },
+			{ upsert: layoutRecord(ids[0], explorerSnapshot(`${ids[0]}-home`, folder)), activeLayoutId: ids[0] }
+		];
+	};
 	const row = (id) => page.locator(`[data-navigator-row="layout:${id}"]`);
 	const upsert = (id, snapshot, { name = 'Explorer', activate = false } = {}) =>
 		callCore(page, 'commit_layout_cmd', { commit: { upsert: layoutRecord(id, snapshot, name), ...(activate ? { activeLayoutId: id } : {}) } });
@@ -226,11 +242,7 @@ function layoutSwitcher(page, errors) {
 		await page.reload();
 		shown = id;
 	};
-	return async (snapshot) => {
-		if (!shown) {
-			await upsert(ids[1], snapshot, { name: 'Explorer 2' });
-			return reloadOnto(ids[0], snapshot);
-		}
+	const open = async (snapshot) => {
 		const next = ids[shown === ids[0] ? 1 : 0];
 		await upsert(next, snapshot);
 		// A test that hid the Navigator or its Layouts leaves no row to click, and one whose File panel
@@ -245,6 +257,7 @@ function layoutSwitcher(page, errors) {
 		shown = next;
 		errors.length = 0;
 	};
+	return { first, open };
 }
 
 /** A new folder in the shared program's home, for the folders of one test. */

@@ -94,6 +94,33 @@ test('the Raw Metadata panel lists a file’s raw keys in case-insensitive order
 	assert.ok(await rawModule(page).getByText('Raw Metadata is available for files').isVisible());
 });
 
+test('a video shows Duration once, and "Show Less" stays in sight after "Show All"', async () => {
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 700 } });
+	await showPanels(page);
+	const section = page.locator('[data-metadata-panel="panel"]');
+	const durations = section.locator('[data-page-property-id="durationFormatted"]');
+
+	await select(page, 'clip.mp4');
+	await waitForText(fieldValue(page, 'durationFormatted'), '0:02', why);
+	assert.equal(await durations.count(), 1, 'Duration is listed more than once');
+	await section.getByRole('button', { name: 'Show All' }).click();
+	await section.getByRole('button', { name: 'Show Less' }).waitFor(TIMEOUT);
+	assert.equal(await durations.count(), 1, 'Duration is listed more than once with every field shown');
+	await section.getByRole('button', { name: 'Show Less' }).click();
+
+	// The photo's every field overflows the section; the button stays wholly inside what it shows.
+	await select(page, 'photo.jpg');
+	await waitForText(fieldValue(page, 'aperture'), 'f/5.6', why);
+	await section.getByRole('button', { name: 'Show All' }).click();
+	const less = section.getByRole('button', { name: 'Show Less' });
+	await less.waitFor(TIMEOUT);
+	const [button, box] = [await less.boundingBox(), await page.locator('.metadata-panel').first().boundingBox()];
+	assert.ok(button.y >= box.y && button.y + button.height <= box.y + box.height, `"Show Less" at ${JSON.stringify(button)} outside ${JSON.stringify(box)}`);
+	await less.click();
+	await section.getByRole('button', { name: 'Show All' }).waitFor(TIMEOUT);
+});
+
+// Last: the date format it chooses stays in the shared program's config.toml.
 test('the File panel shows a file’s metadata rows and a date format chosen in a field menu lands in config.toml', async () => {
 	const { page, quorex, why } = await mainPage();
 	await showPanels(page);
@@ -135,30 +162,4 @@ test('the File panel shows a file’s metadata rows and a date format chosen in 
 	await select(page, 'sub');
 	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);
 	assert.equal(await page.locator('[data-metadata-panel="panel"]').count(), 0, 'a folder shows no metadata block');
-});
-
-test('a video shows Duration once, and "Show Less" stays in sight after "Show All"', async () => {
-	const { page, why } = await mainPage({ viewport: { width: 1400, height: 700 } });
-	await showPanels(page);
-	const section = page.locator('[data-metadata-panel="panel"]');
-	const durations = section.locator('[data-page-property-id="durationFormatted"]');
-
-	await select(page, 'clip.mp4');
-	await waitForText(fieldValue(page, 'durationFormatted'), '0:02', why);
-	assert.equal(await durations.count(), 1, 'Duration is listed more than once');
-	await section.getByRole('button', { name: 'Show All' }).click();
-	await section.getByRole('button', { name: 'Show Less' }).waitFor(TIMEOUT);
-	assert.equal(await durations.count(), 1, 'Duration is listed more than once with every field shown');
-	await section.getByRole('button', { name: 'Show Less' }).click();
-
-	// The photo's every field overflows the section; the button stays wholly inside what it shows.
-	await select(page, 'photo.jpg');
-	await waitForText(fieldValue(page, 'aperture'), 'f/5.6', why);
-	await section.getByRole('button', { name: 'Show All' }).click();
-	const less = section.getByRole('button', { name: 'Show Less' });
-	await less.waitFor(TIMEOUT);
-	const [button, box] = [await less.boundingBox(), await page.locator('.metadata-panel').first().boundingBox()];
-	assert.ok(button.y >= box.y && button.y + button.height <= box.y + box.height, `"Show Less" at ${JSON.stringify(button)} outside ${JSON.stringify(box)}`);
-	await less.click();
-	await section.getByRole('button', { name: 'Show All' }).waitFor(TIMEOUT);
 });
