@@ -92,8 +92,8 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
 	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 	const folder = typeof explorer === 'function' ? explorer(quorex.dirs) : explorer;
 	const id = `explorer-${process.pid}-first`;
-	const commits = [{ upsert: layoutRecord(id, explorerSnapshot(id, folder)), activeLayoutId: id }];
-	await page.goto(folder ? await logInWithLayouts(quorex, opened.value.context, commits) : quorex.url);
+	const onFolder = () => logInWithLayouts(quorex, opened.value.context, [{ upsert: layoutRecord(id, explorerSnapshot(id, folder)), activeLayoutId: id }]);
+	await page.goto(folder ? await onFolder() : quorex.url);
 	// A new program's first page loads all its code: on a busy machine that takes longer.
 	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 	return { quorex, page, errors, why };
