@@ -1,6 +1,6 @@
 // Driving an Explorer tab of the main window.
 import assert from 'node:assert/strict';
-import { callCore, inPlaceOpener } from './page.mjs';
+import { callCore, explorerSnapshot, inPlaceOpener, layoutRecord } from './page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -14,21 +14,10 @@ let layouts = 0;
  */
 export async function openInExplorerTab(page, folder, pane = {}) {
 	const id = `explorer-${process.pid}-${++layouts}`;
-	const snapshot = {
-		version: 1,
-		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
-		activeGroupId: `${id}-g`,
-		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...pane } }]
-	};
+	const snapshot = explorerSnapshot(id, folder, pane);
 	const inPlace = inPlaceOpener(page);
 	if (inPlace) return void (await inPlace(snapshot));
-	const now = Date.now();
-	await callCore(page, 'commit_layout_cmd', {
-		commit: {
-			upsert: { id, name: 'Explorer', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
-			activeLayoutId: id
-		}
-	});
+	await callCore(page, 'commit_layout_cmd', { commit: { upsert: layoutRecord(id, snapshot), activeLayoutId: id } });
 	await page.reload();
 	return id;
 }
@@ -82,7 +71,8 @@ export async function waitForNames(page, expected, why) {
 
 /**
  * Makes the active Layout two Explorer panes side by side, on `left` and `right`, the left one
- * active, and reloads the page onto it; `panes.l` and `panes.r` add fields to either pane.
+ * active, and reloads the page onto it; `panes.l` and `panes.r` add fields to either pane. A shared
+ * page that opens folders in place (`sharedMainPage`) switches to the panes without loading again.
  */
 export async function openTwoPanes(page, left, right, panes = {}) {
 	const id = `panes-${Date.now()}`;
@@ -99,14 +89,18 @@ export async function openTwoPanes(page, left, right, panes = {}) {
 		activeGroupId: `${id}-l-g`,
 		tabs: [tab('l', left), tab('r', right)]
 	};
-	const now = Date.now();
-	await callCore(page, 'commit_layout_cmd', {
-		commit: {
-			upsert: { id, name: 'Panes', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
-			activeLayoutId: id
-		}
-	});
-	await page.reload();
+	const inPlace = inPlaceOpener(page);
+	if (inPlace) await inPlace(snapshot);
+	else {
+		const now = Date.now();
+		await callCore(page, 'commit_layout_cmd', {
+			commit: {
+				upsert: { id, name: 'Panes', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
+				activeLayoutId: id
+			}
+		});
+		await page.reload();
+	}
 	await page.getByRole('region', { name: 'Files' }).nth(1).waitFor(TIMEOUT);
 	// The tab bars come in a task after the first rows: both groups' tabs shown.
 	await page.locator('[data-center-tab]').nth(1).waitFor(TIMEOUT);

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, realpath } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before } from 'node:test';
-import { launchBrowser, startQuorex } from './quorex.mjs';
+import { authCookie, launchBrowser, startQuorex } from './quorex.mjs';
 
 const DEFAULT_VIEWPORT = { width: 1400, height: 900 };
 
@@ -26,19 +26,74 @@ export function sharedBrowser() {
 }
 
 /**
+ * The center snapshot of one Explorer tab on `folder` (with any further `pane` fields), its ids
+ * made from `id`.
+ */
+export function explorerSnapshot(id, folder, pane = {}) {
+	return {
+		version: 1,
+		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
+		activeGroupId: `${id}-g`,
+		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...pane } }]
+	};
+}
+
+/** A stored Layout record named `name` holding `snapshot`, as commit_layout_cmd takes it. */
+export function layoutRecord(id, snapshot, name = 'Explorer') {
+	const now = Date.now();
+	return { id, name, icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) };
+}
+
+/**
+ * Logs `context` in to the program as its login link does, after storing the Layout `commits` (as
+ * commit_layout_cmd takes them), so that the page's first load shows them; answers the address the
+ * link leads to.
+ */
+async function logInWithLayouts(quorex, context, commits) {
+	const { cookie, location, setCookie } = await authCookie(quorex.url);
+	for (const commit of commits) {
+		const res = await fetch(`${quorex.origin}/ipc/commit_layout_cmd`, {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json', Cookie: cookie },
+			body: JSON.stringify({ commit })
+		});
+		if (!res.ok) throw new Error(`the Layout ${commit.upsert.id} was refused: ${await res.text()}`);
+	}
+	await context.addCookies(
+		setCookie.map((line) => {
+			const [pair, ...attributes] = line.split(';').map((part) => part.trim());
+			const [name, value] = pair.split('=');
+			const flag = (key) => attributes.find((a) => a.toLowerCase().startsWith(key.toLowerCase()));
+			return { name, value, url: quorex.origin, httpOnly: Boolean(flag('HttpOnly')), sameSite: flag('SameSite')?.split('=')[1] ?? 'Lax' };
+		})
+	);
+	return new URL(location, quorex.origin).href;
+}
+
+/**
  * Starts the program and loads its main page in a fresh browser context, both closed with
  * the test; `ready` waits for the first center tab, `prepare` seeds the program's folders and
- * `welcome` leaves the first-run tour to show (see `startQuorex`). `why()` explains a failure.
+ * `welcome` leaves the first-run tour to show (see `startQuorex`). With `explorer` (a folder, or a
+ * call that answers one from the program's folders) the first load shows one Explorer tab on it, as
+ * `openInExplorerTab` does after a reload. `why()` explains a failure.
  */
-export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, ready = true, prepare, welcome = false, ...contextOptions } = {}) {
-	const quorex = await startQuorex([], { prepare, welcome });
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport, ...contextOptions });
-	t.after(() => context.close());
-	const page = await context.newPage();
+export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, ready = true, prepare, welcome = false, explorer, ...contextOptions } = {}) {
+	// The program starts while the browser opens the page's context.
+	const [started, opened] = await Promise.allSettled([
+		startQuorex([], { prepare, welcome }),
+		browser.newContext({ viewport, ...contextOptions }).then(async (context) => ({ context, page: await context.newPage() }))
+	]);
+	if (started.status === 'fulfilled') t.after(started.value.stop);
+	if (opened.status === 'fulfilled') t.after(() => opened.value.context.close());
+	for (const settled of [started, opened]) if (settled.status === 'rejected') throw settled.reason;
+	const quorex = started.value;
+	const { page } = opened.value;
 	const errors = pageErrors(page);
 	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-	await page.goto(quorex.url);
+	const folder = typeof explorer === 'function' ? explorer(quorex.dirs) : explorer;
+	const id = `explorer-${process.pid}-first`;
+	const onFolder = () => logInWithLayouts(quorex, opened.value.context, [{ upsert: layoutRecord(id, explorerSnapshot(id, folder)), activeLayoutId: id }]);
+	await page.goto(folder ? await onFolder() : quorex.url);
 	// A new program's first page loads all its code: on a busy machine that takes longer.
 	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 	return { quorex, page, errors, why };
@@ -55,11 +110,12 @@ export async function openMainPage(t, browser, { viewport = DEFAULT_VIEWPORT, re
  * `contextOptions` (a time zone, a locale) are the browser context's, for every test of the file.
  * With `inPlace`, a test's folder opens without loading the page again (`inPlaceOpener`): the window
  * switches to a Layout of that folder as a person does in the Navigator, which replaces every tab.
+ * `prepare` seeds the program's folders before it starts, for every test of the file (see `startQuorex`).
  */
-export function sharedMainPage(browser, { inPlace = false, ...contextOptions } = {}) {
+export function sharedMainPage(browser, { inPlace = false, prepare, ...contextOptions } = {}) {
 	let shared;
 	before(async () => {
-		const quorex = await startQuorex([]);
+		const quorex = await startQuorex([], { prepare });
 		shared = { quorex };
 		const context = await (await browser.launched()).newContext({ viewport: DEFAULT_VIEWPORT, ...contextOptions });
 		shared.context = context;
@@ -67,10 +123,14 @@ export function sharedMainPage(browser, { inPlace = false, ...contextOptions } =
 		const errors = pageErrors(page);
 		const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 		Object.assign(shared, { page, errors, why });
-		await page.goto(quorex.url);
+		if (inPlace) {
+			// Both Layouts the tests' folders open in are stored before the first load, so the window lists them.
+			const switcher = layoutSwitcher(page, errors);
+			await page.goto(await logInWithLayouts(quorex, context, switcher.first(quorex.dirs.HOME)));
+			inPlaceOpeners.set(page, switcher.open);
+		} else await page.goto(quorex.url);
 		await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 		await whenIdle(page);
-		if (inPlace) inPlaceOpeners.set(page, layoutSwitcher(page, errors));
 	});
 	// The browser may have closed first (its hook is the file's earlier one).
 	after(async () => {
@@ -160,28 +220,29 @@ async function deselected(page) {
 /**
  * Opens a center snapshot on `page` by switching between two Layouts of its own: the snapshot is stored
  * in the one not shown, whose Navigator row is then clicked; the window asks the Layout for its tabs
- * as it switches. The first call stores both and loads the page once, so that the window lists them.
+ * as it switches. `first(folder)` answers the commits that store both on `folder` before the page's
+ * first load, the first one shown; `open(snapshot)` switches.
  * The page's errors until the new tabs are shown are the last test's, and are dropped.
  */
 function layoutSwitcher(page, errors) {
 	const ids = [`in-place-${process.pid}-a`, `in-place-${process.pid}-b`];
 	let shown;
-	const row = (id) => page.locator(`[data-navigator-row="layout:${id}"]`);
-	const upsert = (id, snapshot, { name = 'Explorer', activate = false } = {}) => {
-		const now = Date.now();
-		const record = { id, name, icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) };
-		return callCore(page, 'commit_layout_cmd', { commit: { upsert: record, ...(activate ? { activeLayoutId: id } : {}) } });
+	const first = (folder) => {
+		shown = ids[0];
+		return [
+			{ upsert: layoutRecord(ids[1], explorerSnapshot(`${ids[1]}-home`, folder), 'Explorer 2') },
+			{ upsert: layoutRecord(ids[0], explorerSnapshot(`${ids[0]}-home`, folder)), activeLayoutId: ids[0] }
+		];
 	};
+	const row = (id) => page.locator(`[data-navigator-row="layout:${id}"]`);
+	const upsert = (id, snapshot, { name = 'Explorer', activate = false } = {}) =>
+		callCore(page, 'commit_layout_cmd', { commit: { upsert: layoutRecord(id, snapshot, name), ...(activate ? { activeLayoutId: id } : {}) } });
 	const reloadOnto = async (id, snapshot) => {
 		await upsert(id, snapshot, { activate: true });
 		await page.reload();
 		shown = id;
 	};
-	return async (snapshot) => {
-		if (!shown) {
-			await upsert(ids[1], snapshot, { name: 'Explorer 2' });
-			return reloadOnto(ids[0], snapshot);
-		}
+	const open = async (snapshot) => {
 		const next = ids[shown === ids[0] ? 1 : 0];
 		await upsert(next, snapshot);
 		// A test that hid the Navigator or its Layouts leaves no row to click, and one whose File panel
@@ -196,6 +257,7 @@ function layoutSwitcher(page, errors) {
 		shown = next;
 		errors.length = 0;
 	};
+	return { first, open };
 }
 
 /** A new folder in the shared program's home, for the folders of one test. */

@@ -228,6 +228,15 @@ export async function authCookie(authUrl) {
  * answers {ok, value}, value being the parsed reply or error message.
  */
 export async function channelCaller(quorex) {
+	const call = await rawCaller(quorex);
+	return async (name, args) => {
+		const { ok, text } = await call(name, args);
+		return { ok, value: text === '' ? null : JSON.parse(text) };
+	};
+}
+
+/** As `channelCaller`, answering each call's status and the reply's text as it came. */
+export async function rawCaller(quorex) {
 	const { cookie } = await authCookie(quorex.url);
 	return async (name, args) => {
 		const res = await fetch(`${quorex.origin}/ipc/${name}`, {
@@ -235,8 +244,20 @@ export async function channelCaller(quorex) {
 			headers: { 'Content-Type': 'application/json', Cookie: cookie },
 			body: JSON.stringify(args)
 		});
-		const text = await res.text();
-		return { ok: res.ok, value: JSON.parse(text) };
+		return { ok: res.ok, status: res.status, text: await res.text() };
+	};
+}
+
+/**
+ * A caller of the program's commands for tests that look at no window: as `callCore` from a page, it
+ * answers the reply (null for none) and throws the error's text.
+ */
+export async function coreCaller(quorex) {
+	const call = await channelCaller(quorex);
+	return async (name, args = {}) => {
+		const { ok, value } = await call(name, args);
+		if (!ok) throw new Error(JSON.stringify(value));
+		return value;
 	};
 }
 

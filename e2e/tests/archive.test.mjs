@@ -5,14 +5,16 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test opens a folder of its own, in place.
+const mainPage = sharedMainPage(browser, { inPlace: true });
 const TIMEOUT = { timeout: 15_000 };
 
-async function explorerOn(t, folder) {
-	const { page, errors, why } = await openMainPage(t, browser());
+async function explorerOn(folder) {
+	const { page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
@@ -45,7 +47,7 @@ test('a password ZIP expands from the context menu after a wrong password is ask
 	await writeFile(path.join(folder, 'src', 'docs', 'b.txt'), 'beta');
 	execFileSync('zip', ['-qr', '-P', 'right one', path.join(folder, 'secret.zip'), 'docs'], { cwd: path.join(folder, 'src') });
 
-	const { page, errors, why, row } = await explorerOn(t, folder);
+	const { page, errors, why, row } = await explorerOn(folder);
 	await waitForNames(page, ['src', 'secret.zip'], why);
 	await row('secret.zip').click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Expand Archive' }).click();
@@ -64,7 +66,7 @@ test('two files compressed with a password expand again', async (t) => {
 	await writeFile(path.join(folder, 'one.txt'), 'first');
 	await writeFile(path.join(folder, 'two.txt'), 'second');
 
-	const { page, errors, why, row } = await explorerOn(t, folder);
+	const { page, errors, why, row } = await explorerOn(folder);
 	await waitForNames(page, ['one.txt', 'two.txt'], why);
 	await row('one.txt').click();
 	await row('two.txt').click({ modifiers: ['Control'] });
@@ -100,7 +102,7 @@ test('the channel previews a 7z archive', async (t) => {
 	execFileSync('7zz', ['a', path.join(folder, 'set.7z'), 'docs'], { cwd: folder, stdio: 'ignore' });
 	assert.ok(existsSync(path.join(folder, 'set.7z')));
 
-	const { page } = await explorerOn(t, folder);
+	const { page } = await explorerOn(folder);
 	const preview = await callCore(page, 'get_archive_preview_cmd', { archivePath: path.join(folder, 'set.7z') });
 	assert.equal(preview.format, '7-Zip');
 	assert.equal(preview.fileCount, 1);
@@ -130,7 +132,7 @@ test('compressing onto an existing name proposes the next free one, and expandin
 	await mkdir(path.join(folder, 'photos'));
 	await writeFile(path.join(folder, 'photos', 'a.txt'), 'edited by hand');
 
-	const { page, errors, why, row } = await explorerOn(t, folder);
+	const { page, errors, why, row } = await explorerOn(folder);
 	await waitForNames(page, ['photos', 'one.txt', 'one.txt.zip', 'photos.zip'], why);
 	await row('one.txt').click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Compress' }).click();

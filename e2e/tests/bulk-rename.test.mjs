@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 
@@ -16,8 +16,7 @@ test('Bulk Rename… renames three files with a pattern and a template, and Undo
 	t.after(() => rm(folder, { recursive: true, force: true }));
 	for (const name of ['a.jpg', 'b.jpg', 'c.jpg']) await writeFile(path.join(folder, name), name);
 
-	const { page, errors, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, folder);
+	const { page, errors, why } = await openMainPage(t, browser(), { explorer: folder });
 	await waitForNames(page, ['a.jpg', 'b.jpg', 'c.jpg'], why);
 	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
 

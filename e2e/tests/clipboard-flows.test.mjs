@@ -3,29 +3,19 @@ import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { callCore, pageErrors } from '../lib/page.mjs';
+import { beforeEach, test } from 'node:test';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { centerTabCount, openTwoPanes } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
-let quorex, browser, page, errors;
+// Each test pastes between folders of its own, opened in place of the panes the last one left.
+const mainPage = sharedMainPage(sharedBrowser(), { inPlace: true });
+let quorex, page, errors;
 const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 
-before(async () => {
-	quorex = await startQuorex();
-	browser = await launchBrowser();
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-	page = await context.newPage();
-	errors = pageErrors(page);
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+beforeEach(async () => {
+	({ quorex, page, errors } = await mainPage());
 });
-after(async () => {
-	await browser?.close();
-	await quorex?.stop();
-});
-
 
 async function folders(t, left = [], right = []) {
 	const root = await mkdtemp(path.join(tmpdir(), 'quorex-clipboard-'));

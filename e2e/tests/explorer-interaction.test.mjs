@@ -6,7 +6,7 @@ import { mkdir, mkdtemp, rm, utimes, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openMainPage, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { contrast } from '../lib/colors.mjs';
 import { centerTabCount, openInExplorerTab, selectedNames, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
@@ -33,13 +33,16 @@ before(async () => {
 });
 after(() => rm(folder, { recursive: true, force: true }));
 
-async function explorerOn(t) {
-	const opened = await openMainPage(t, browser(), {
-		prepare: async (dirs) => {
-			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
-			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), '[appearance]\ncolor_scheme = "system"\n');
-		}
-	});
+// The tests on the folder share a program whose theme follows the system's scheme.
+const mainPage = sharedMainPage(browser, {
+	prepare: async (dirs) => {
+		await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+		await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), '[appearance]\ncolor_scheme = "system"\n');
+	}
+});
+
+async function explorerOn() {
+	const opened = await mainPage();
 	await openInExplorerTab(opened.page, folder);
 	await opened.page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(opened.page, ['alpha', 'bravo', 'charlie', 'four.txt', 'one.txt', 'three.txt', 'two.txt'], opened.why);
@@ -61,8 +64,10 @@ const drawnRows = (page) =>
 	);
 
 test('clicks follow the selection rules, Escape clears, and the selection and cursor row can be seen in light and dark', async (t) => {
-	const { page, row, why, errors } = await explorerOn(t);
+	const { page, row, why, errors } = await explorerOn();
 	const size = (name) => row(name).locator('[data-column-id="size"]');
+	// The scheme emulated below is the shared page's: the next test finds the system's again.
+	t.after(() => page.emulateMedia({ colorScheme: null }));
 
 	// Ctrl-clicks off the name add and toggle; a plain click there narrows the selection.
 	await size('one.txt').click();
@@ -129,7 +134,7 @@ test('clicks follow the selection rules, Escape clears, and the selection and cu
 });
 
 test('F2 and the slow second click rename in place with the extension kept; folders sort by the values they show; a middle click opens a folder in a new tab', async (t) => {
-	const { page, row, why, errors } = await explorerOn(t);
+	const { page, row, why, errors } = await explorerOn();
 	const renamed = path.join(folder, 'first.txt');
 	t.after(() => rm(renamed, { force: true }).then(() => writeFile(path.join(folder, 'one.txt'), 'x'.repeat(10))));
 

@@ -3,11 +3,12 @@ import { mkdtemp, open, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { startQuorex } from '../lib/quorex.mjs';
-import { sharedBrowser, pageErrors } from '../lib/page.mjs';
+import { sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, rowNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// Each test lists a folder of its own.
+const mainPage = sharedMainPage(browser, { locale: 'en-US' });
 
 const TIMEOUT = { timeout: 20_000 };
 
@@ -20,18 +21,13 @@ test('a folder too large to sort on the page sorts on the worker, both ways', as
 	}
 	const sorted = [...names].sort(new Intl.Collator('en', { numeric: false }).compare);
 
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser().newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-US' });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
+	const { quorex, page, errors } = await mainPage();
 	const warnings = [];
-	page.on('console', (msg) => msg.type() === 'warning' && warnings.push(msg.text()));
+	const onWarning = (msg) => msg.type() === 'warning' && warnings.push(msg.text());
+	page.on('console', onWarning);
+	t.after(() => page.off('console', onWarning));
 	const why = () => `page errors:\n${errors.join('\n')}\nwarnings:\n${warnings.join('\n')}\nstderr:\n${quorex.stderr()}`;
 
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
 	await openInExplorerTab(page, folder);
 	const firstRow = (name) =>
 		page
@@ -59,15 +55,7 @@ test('an outside change while scrolled mid-list keeps every drawn frame in sorte
 		await Promise.all(names.slice(i, i + 200).map(async (name) => (await open(path.join(folder, name), 'w')).close()));
 	}
 
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser().newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-US' });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	const { quorex, page, errors, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	const rowCount = (n) =>
 		page.waitForFunction((n) => document.querySelector('[role="grid"]')?.getAttribute('aria-rowcount') === String(n), n, TIMEOUT);

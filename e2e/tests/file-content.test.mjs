@@ -3,11 +3,12 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { startQuorex } from '../lib/quorex.mjs';
-import { ownFileAddress, sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
+import { ownFileAddress, readShellState, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
+// Each test writes in a folder of its own.
+const mainPage = sharedMainPage(browser);
 // The page's own encoders: the raw channel's path header and the local-file address.
 const { encodeHeaderPath } = await interfaceModule('src/lib/core/bridge.ts');
 const { localFileUrl } = await interfaceModule('src/lib/app/local-files.ts');
@@ -34,15 +35,9 @@ function callFromPage(page, name, { bytes, headers = {}, args } = {}) {
 }
 
 test('bytes written through the raw channel read back whole, and a stale revision conflicts', async (t) => {
-	const quorex = await startQuorex();
-	t.after(quorex.stop);
+	const { page, errors } = await mainPage();
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-content-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const context = await browser().newContext();
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	await page.goto(quorex.url);
 	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
 
 	const target = path.join(folder, 'data ü%.bin');
@@ -94,15 +89,9 @@ test('bytes written through the raw channel read back whole, and a stale revisio
 });
 
 test('a local file whose name holds "#", "?" or "%" is served whole at the page\'s local-file address', async (t) => {
-	const quorex = await startQuorex();
-	t.after(quorex.stop);
+	const { page, errors } = await mainPage();
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-local #?%-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const context = await browser().newContext();
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	await page.goto(quorex.url);
 	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
 
 	for (const name of ['data ü%.bin', 'cat #1?.png', '100%25 a&b=c.txt']) {

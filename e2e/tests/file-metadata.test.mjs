@@ -4,10 +4,12 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// One program for the file: the first test reads the lane's counts before any other test asks it.
+const mainPage = sharedMainPage(browser);
 
 async function folder(t) {
 	const dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-meta-'));
@@ -25,7 +27,7 @@ const tool = (name) => {
 };
 
 test('after start-up the page reads a source file’s line count, then the same answer from the disk cache', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	const dir = await folder(t);
 	const file = path.join(dir, 'main.rs');
 	await writeFile(file, 'fn main() {\n    println!("hi");\n}\n');
@@ -51,7 +53,7 @@ test('the page reads a JPEG’s EXIF camera model from the core', async (t) => {
 	const dir = await folder(t);
 	const file = path.join(dir, 'photo.jpg');
 	photo(file);
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	const fields = await callCore(page, 'get_file_metadata_cmd', { path: file });
 	assert.equal(fields?.Model, 'Canon EOS 5D', `${JSON.stringify(fields)}\n${why()}`);
 });
@@ -63,7 +65,7 @@ test('a Details metadata column shows a JPEG’s EXIF camera model', async (t) =
 	photo(first);
 	for (let i = 2; i <= 6; i++) execFileSync('cp', [first, path.join(dir, `photo-${i}.jpg`)]);
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', { timeout: 15_000 });
 	// A folder of photos makes the image provider dominant, so its camera column shows by itself.

@@ -5,10 +5,12 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// The tests read the same files; each sets the docks and loads the page again onto the folder.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 
 let dir;
@@ -63,8 +65,8 @@ async function waitForText(locator, expected, why) {
 	if (!ok) assert.fail(`expected "${expected}", saw "${await locator.first().textContent().catch(() => null)}"; ${why()}`);
 }
 
-test('the Raw Metadata panel lists a file’s raw keys in case-insensitive order and names what it cannot show', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+test('the Raw Metadata panel lists a file’s raw keys in case-insensitive order and names what it cannot show', async () => {
+	const { page, why } = await mainPage();
 	await showPanels(page);
 	await rawModule(page).getByText('No file selected').waitFor(TIMEOUT);
 	assert.ok(await rawModule(page).getByText('Select a file to view Raw Metadata').isVisible());
@@ -92,8 +94,35 @@ test('the Raw Metadata panel lists a file’s raw keys in case-insensitive order
 	assert.ok(await rawModule(page).getByText('Raw Metadata is available for files').isVisible());
 });
 
-test('the File panel shows a file’s metadata rows and a date format chosen in a field menu lands in config.toml', async (t) => {
-	const { page, quorex, why } = await openMainPage(t, browser());
+test('a video shows Duration once, and "Show Less" stays in sight after "Show All"', async () => {
+	const { page, why } = await mainPage({ viewport: { width: 1400, height: 700 } });
+	await showPanels(page);
+	const section = page.locator('[data-metadata-panel="panel"]');
+	const durations = section.locator('[data-page-property-id="durationFormatted"]');
+
+	await select(page, 'clip.mp4');
+	await waitForText(fieldValue(page, 'durationFormatted'), '0:02', why);
+	assert.equal(await durations.count(), 1, 'Duration is listed more than once');
+	await section.getByRole('button', { name: 'Show All' }).click();
+	await section.getByRole('button', { name: 'Show Less' }).waitFor(TIMEOUT);
+	assert.equal(await durations.count(), 1, 'Duration is listed more than once with every field shown');
+	await section.getByRole('button', { name: 'Show Less' }).click();
+
+	// The photo's every field overflows the section; the button stays wholly inside what it shows.
+	await select(page, 'photo.jpg');
+	await waitForText(fieldValue(page, 'aperture'), 'f/5.6', why);
+	await section.getByRole('button', { name: 'Show All' }).click();
+	const less = section.getByRole('button', { name: 'Show Less' });
+	await less.waitFor(TIMEOUT);
+	const [button, box] = [await less.boundingBox(), await page.locator('.metadata-panel').first().boundingBox()];
+	assert.ok(button.y >= box.y && button.y + button.height <= box.y + box.height, `"Show Less" at ${JSON.stringify(button)} outside ${JSON.stringify(box)}`);
+	await less.click();
+	await section.getByRole('button', { name: 'Show All' }).waitFor(TIMEOUT);
+});
+
+// Last: the date format it chooses stays in the shared program's config.toml.
+test('the File panel shows a file’s metadata rows and a date format chosen in a field menu lands in config.toml', async () => {
+	const { page, quorex, why } = await mainPage();
 	await showPanels(page);
 
 	await select(page, 'photo.jpg');
@@ -133,30 +162,4 @@ test('the File panel shows a file’s metadata rows and a date format chosen in 
 	await select(page, 'sub');
 	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);
 	assert.equal(await page.locator('[data-metadata-panel="panel"]').count(), 0, 'a folder shows no metadata block');
-});
-
-test('a video shows Duration once, and "Show Less" stays in sight after "Show All"', async (t) => {
-	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 700 } });
-	await showPanels(page);
-	const section = page.locator('[data-metadata-panel="panel"]');
-	const durations = section.locator('[data-page-property-id="durationFormatted"]');
-
-	await select(page, 'clip.mp4');
-	await waitForText(fieldValue(page, 'durationFormatted'), '0:02', why);
-	assert.equal(await durations.count(), 1, 'Duration is listed more than once');
-	await section.getByRole('button', { name: 'Show All' }).click();
-	await section.getByRole('button', { name: 'Show Less' }).waitFor(TIMEOUT);
-	assert.equal(await durations.count(), 1, 'Duration is listed more than once with every field shown');
-	await section.getByRole('button', { name: 'Show Less' }).click();
-
-	// The photo's every field overflows the section; the button stays wholly inside what it shows.
-	await select(page, 'photo.jpg');
-	await waitForText(fieldValue(page, 'aperture'), 'f/5.6', why);
-	await section.getByRole('button', { name: 'Show All' }).click();
-	const less = section.getByRole('button', { name: 'Show Less' });
-	await less.waitFor(TIMEOUT);
-	const [button, box] = [await less.boundingBox(), await page.locator('.metadata-panel').first().boundingBox()];
-	assert.ok(button.y >= box.y && button.y + button.height <= box.y + box.height, `"Show Less" at ${JSON.stringify(button)} outside ${JSON.stringify(box)}`);
-	await less.click();
-	await section.getByRole('button', { name: 'Show All' }).waitFor(TIMEOUT);
 });

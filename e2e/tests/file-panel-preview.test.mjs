@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
+import { selectedNames, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -21,9 +21,9 @@ after(() => rm(folder, { recursive: true, force: true }));
 
 test('the File panel shows the selected file, the default preview where no other provider draws the entry, and a folder preview', async (t) => {
 	const { page, why } = await openMainPage(t, browser(), {
-		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }))
+		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 })),
+		explorer: folder
 	});
-	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['archive', 'notes.qrxdata'], why);
 	const panel = page.locator('[data-module="preview"]');
 	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] [data-column-id="size"]`);

@@ -4,7 +4,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, sharedBrowser } from '../lib/page.mjs';
 import { quorexBin, startQuorex } from '../lib/quorex.mjs';
 
 const browser = sharedBrowser();
@@ -16,9 +16,10 @@ function sqlite(file, sql) {
 
 test('a home left with a conversion stopped after its switch starts with the row completed and the bundle in place', async (t) => {
 	// A first start sets the home up; then the transitions run on it with the program ended.
-	const first = await openMainPage(t, browser());
-	await first.quorex.halt();
-	const dirs = first.quorex.dirs;
+	const first = await startQuorex([]);
+	t.after(first.stop);
+	await first.halt();
+	const dirs = first.dirs;
 	const home = dirs.QUOREX_HOME;
 	const folder = path.join(dirs.HOME, 'projects', 'alpha');
 	mkdirSync(folder, { recursive: true });

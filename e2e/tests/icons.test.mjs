@@ -3,10 +3,12 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openMainPage, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+// The tests that need no seeded home share one program.
+const mainPage = sharedMainPage(browser);
 const TIMEOUT = { timeout: 15_000 };
 
 const drawnIcons = (locator) => locator.evaluateAll((els) => els.map((el) => `${el.tagName.toLowerCase()} ${el.getAttribute('data-icon')}`));
@@ -20,7 +22,7 @@ test('the main window on a folder draws its file, tab and window-button icons, l
 	// Its glyph comes from a set that loads after the first paint.
 	await writeFile(path.join(folder, 'config.toml'), 'x');
 
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why } = await mainPage();
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['docs', 'config.toml', 'notes.txt'], why);
 
@@ -63,8 +65,8 @@ test('a chosen glyph of each published first-paint set, named nowhere in the int
 	assert.deepEqual(await missingIcons(page), [], why());
 });
 
-test('the settings window draws its window buttons without a placeholder', async (t) => {
-	const { page, quorex, why } = await openMainPage(t, browser());
+test('the settings window draws its window buttons without a placeholder', async () => {
+	const { page, quorex, why } = await mainPage();
 	await page.goto(new URL('/settings', quorex.url).href);
 	const buttons = page.locator('[data-window-controls] .qrx-icon');
 	await buttons.first().waitFor(TIMEOUT);

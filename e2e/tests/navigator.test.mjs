@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -60,8 +60,7 @@ test('Pin to Favorites on a folder shows it under Favorites, still there after a
 	await writeFile(path.join(folder, 'projects', 'plan.md'), '# plan');
 	await writeFile(path.join(folder, 'readme.txt'), 'hi');
 
-	const { page, errors, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, folder);
+	const { page, errors, why } = await openMainPage(t, browser(), { explorer: folder });
 	await waitForNames(page, ['projects', 'readme.txt'], why);
 	await navigator(page).waitFor(TIMEOUT);
 
@@ -91,8 +90,7 @@ test("the folder picker opened from a favourite's Browse goes up with Up", async
 	await mkdir(child);
 	await writeFile(path.join(child, 'inside.txt'), 'x');
 
-	const { page, errors, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, folder);
+	const { page, errors, why } = await openMainPage(t, browser(), { explorer: folder });
 	await waitForNames(page, ['child'], why);
 	await navigator(page).waitFor(TIMEOUT);
 	await page.locator(`[role="row"][data-path="${child}"]`).click({ button: 'right' });
@@ -120,8 +118,7 @@ test('a pin the Navigator shows survives a reload made at once, while the core i
 	t.after(() => rm(folder, { recursive: true, force: true }));
 	await mkdir(path.join(folder, 'quick'));
 
-	const { page, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, folder);
+	const { page, why } = await openMainPage(t, browser(), { explorer: folder });
 	await waitForNames(page, ['quick'], why);
 	await navigator(page).waitFor(TIMEOUT);
 	// The session's reads answer late, so the pin's write is still under way at the reload.
@@ -169,8 +166,7 @@ test('the Recents panel lists the folders visited, newest first, follows a renam
 	await mkdir(path.join(folder, 'projects'));
 	await writeFile(path.join(folder, 'projects', 'plan.md'), '# plan');
 
-	const { page, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, folder);
+	const { page, why } = await openMainPage(t, browser(), { explorer: folder });
 	await waitForNames(page, ['projects'], why);
 	const bar = page.locator('[data-module-tab-bar][data-position="left"]').first();
 	await bar.getByRole('button', { name: 'Module options' }).click();

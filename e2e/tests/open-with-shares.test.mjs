@@ -68,8 +68,7 @@ test('“Open in…” on a file lists the desktop’s applications and opens th
 	await writeFile(file, 'x');
 	const record = path.join(folder, 'record.txt');
 
-	const { page, why } = await openMainPage(t, browser(), { prepare: (dirs) => seedDesktop(dirs.XDG_DATA_HOME, record) });
-	await openInExplorerTab(page, folder);
+	const { page, why } = await openMainPage(t, browser(), { prepare: (dirs) => seedDesktop(dirs.XDG_DATA_HOME, record), explorer: folder });
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(page, ['my report.qxe2e'], why);
 
@@ -227,9 +226,9 @@ test('“Open in…” an application that cannot start says why in an error toa
 		prepare: async (dirs) => {
 			await seedDesktop(dirs.XDG_DATA_HOME, path.join(folder, 'record.txt'));
 			entry = path.join(dirs.XDG_DATA_HOME, 'applications', 'beta-editor.desktop');
-		}
+		},
+		explorer: folder
 	});
-	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['notes.qxe2e'], why);
 
 	await page.locator(`[role="row"][data-path="${file}"]`).click({ button: 'right' });

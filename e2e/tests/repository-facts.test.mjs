@@ -4,9 +4,8 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { coreCaller, startQuorex } from '../lib/quorex.mjs';
 
-const browser = sharedBrowser();
 
 async function put(file, content) {
 	await mkdir(path.dirname(file), { recursive: true });
@@ -55,7 +54,7 @@ test('git, package, language and Steam facts of folders come over the channel', 
 	await put(path.join(game, 'steam_appid.txt'), '440\n');
 	await put(path.join(folder, 'Library', 'steamapps', 'appmanifest_440.acf'), '"AppState"\n{\n\t"appid"\t"440"\n\t"name"\t"Manifest"\n\t"installdir"\t"Demo Game"\n\t"SizeOnDisk"\t"2048"\n}\n');
 
-	const { page } = await openMainPage(t, browser(), {
+	const quorex = await startQuorex([], {
 		prepare: async (dirs) => {
 			const steam = path.join(dirs.HOME, '.local', 'share', 'Steam');
 			await put(path.join(steam, 'appcache', 'appinfo.vdf'), appinfo(440, { name: 'Demo Game', type: 'Game', oslist: 'linux' }));
@@ -66,15 +65,17 @@ test('git, package, language and Steam facts of folders come over the channel', 
 			);
 		}
 	});
+	t.after(quorex.stop);
+	const call = await coreCaller(quorex);
 
-	assert.deepEqual(await callCore(page, 'get_git_info_cmd', { path: repo }), {
+	assert.deepEqual(await call('get_git_info_cmd', { path: repo }), {
 		is_git_repo: true,
 		branch: 'main',
 		remote_url: 'https://example.com/demo.git',
 		status: { modified: 1, untracked: 1, staged: 0 }
 	});
-	assert.deepEqual(await callCore(page, 'get_git_info_cmd', { path: folder }), { is_git_repo: false, branch: null, remote_url: null, status: null });
-	assert.deepEqual(await callCore(page, 'get_package_info_cmd', { path: repo }), {
+	assert.deepEqual(await call('get_git_info_cmd', { path: folder }), { is_git_repo: false, branch: null, remote_url: null, status: null });
+	assert.deepEqual(await call('get_package_info_cmd', { path: repo }), {
 		name: 'demo',
 		version: '1.0.0',
 		description: null,
@@ -82,9 +83,9 @@ test('git, package, language and Steam facts of folders come over the channel', 
 		dependencies_count: 0,
 		dev_dependencies_count: 1
 	});
-	assert.equal(await callCore(page, 'get_package_info_cmd', { path: folder }), null);
+	assert.equal(await call('get_package_info_cmd', { path: folder }), null);
 
-	const languages = await callCore(page, 'get_repo_languages_cmd', { path: repo });
+	const languages = await call('get_repo_languages_cmd', { path: repo });
 	assert.deepEqual(
 		languages.languages.map((l) => [l.name, l.bytes, l.color]),
 		[
@@ -96,9 +97,9 @@ test('git, package, language and Steam facts of folders come over the channel', 
 	);
 	assert.equal(languages.total_bytes, 570 + pkg.length);
 	assert.equal(languages.languages[0].percentage, (300 / (570 + pkg.length)) * 100);
-	await assert.rejects(callCore(page, 'get_repo_languages_cmd', { path: path.join(repo, 'package.json') }), /Path does not exist or is not a directory/);
+	await assert.rejects(call('get_repo_languages_cmd', { path: path.join(repo, 'package.json') }), /Path does not exist or is not a directory/);
 
-	const steam = await callCore(page, 'get_steam_game_preview_cmd', { installPath: game });
+	const steam = await call('get_steam_game_preview_cmd', { installPath: game });
 	assert.equal(steam.appId, 440);
 	assert.equal(steam.name, 'Demo Game');
 	assert.equal(steam.installdir, 'Demo Game');
@@ -109,5 +110,5 @@ test('git, package, language and Steam facts of folders come over the channel', 
 	assert.equal(steam.playtimeSeconds, 5400);
 	assert.match(steam.coverPath, /librarycache\/440_library_600x900\.jpg$/);
 	assert.equal(steam.errorHint, null);
-	await assert.rejects(callCore(page, 'get_steam_game_preview_cmd', { installPath: repo }), /Not a direct steamapps\/common game folder/);
+	await assert.rejects(call('get_steam_game_preview_cmd', { installPath: repo }), /Not a direct steamapps\/common game folder/);
 });

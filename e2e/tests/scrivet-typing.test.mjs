@@ -438,9 +438,10 @@ const shownBlock = (editor, [kind, text]) => editor.getByRole('textbox', { name:
 
 for (const place of PLACES) {
 	test(`keys typed fast while a line changes kind in the ${place} land in the new block, in order`, async () => {
-		await slowed(6, async () => {
-			for (const { typed, saved, shows } of KIND_CHANGES) {
-				const { editor, file } = await openNote(place, 'kind', 'Notes\n');
+		for (const { typed, saved, shows } of KIND_CHANGES) {
+			// The note opens at full speed; from the caret's first step on, the page is slowed.
+			const { editor, file } = await openNote(place, 'kind', 'Notes\n');
+			await slowed(6, async () => {
 				await clickEndOf(editor, 'Notes');
 				await press('Enter');
 				for (const part of typed) {
@@ -455,8 +456,8 @@ for (const place of PLACES) {
 				await typeSlowly('!');
 				await press('Control+s');
 				await waitForFile(file, `Notes\n\n${saved}!\n`);
-			}
-		});
+			});
+		}
 	});
 }
 

@@ -5,7 +5,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { closedPort } from '../lib/quorex.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { waitForNames } from '../lib/explorer.mjs';
 import { openSettingsWindow, show, waitForFile } from '../lib/settings.mjs';
 
 const browser = sharedBrowser();
@@ -34,9 +34,9 @@ async function mainWindowOnFolder(t) {
 			await mkdir(folder);
 			await writeFile(path.join(folder, '.secret'), 'dot-file');
 			await writeFile(path.join(folder, 'visible.txt'), 'text');
-		}
+		},
+		explorer: () => folder
 	});
-	await openInExplorerTab(opened.page, folder);
 	await opened.page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(opened.page, ['visible.txt'], opened.why);
 	return { ...opened, folder };

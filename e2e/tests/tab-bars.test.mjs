@@ -4,7 +4,7 @@ import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 
@@ -63,8 +63,7 @@ test('tab bars name the folder, reorder by drag, and carry the dock toggle and w
 test('the title bar opens the window menu with the mouse and with F10, and its items act and follow the window', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-window-menu-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
-	await openInExplorerTab(page, folder);
+	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 }, explorer: folder });
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	const menus = page.getByRole('menu');
 	const rootMenu = page.getByRole('menu', { name: 'Window menu' });

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openMainPage, sharedBrowser, callCore } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 
@@ -24,8 +24,7 @@ test('files dropped from another program are copied into the active Explorer fol
 	await writeFile(path.join(targetDir, 'report.txt'), 'old');
 	await writeFile(path.join(outsideDir, 'report.txt'), 'new');
 
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, targetDir);
+	const { quorex, page, errors, why } = await openMainPage(t, browser(), { explorer: targetDir });
 	await waitForNames(page, ['report.txt'], why);
 
 	const source = path.join(outsideDir, 'report.txt');

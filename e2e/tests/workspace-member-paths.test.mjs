@@ -22,9 +22,11 @@ function sqlite(file, sql) {
  * arrive on the page's channel.
  */
 async function workspaceHome(t, files) {
-	const first = await openMainPage(t, browser());
-	await first.quorex.halt();
-	const dirs = first.quorex.dirs;
+	// A first start makes the home; the folder is promoted while no program runs.
+	const first = await startQuorex([]);
+	t.after(first.stop);
+	await first.halt();
+	const dirs = first.dirs;
 	const folder = path.join(dirs.HOME, 'alpha');
 	for (const [name, text] of Object.entries(files)) {
 		mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });

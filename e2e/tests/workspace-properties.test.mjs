@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -28,8 +28,7 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder and a column 
 	await writeFile(path.join(folder, 'b.pdf'), '%PDF-1.4\n');
 	await writeFile(path.join(folder, 'c.md'), '# c\n');
 
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
-	await openInExplorerTab(page, folder);
+	const { quorex, page, errors, why } = await openMainPage(t, browser(), { explorer: folder });
 	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
 
 	const files = page.getByRole('region', { name: 'Files' });
