@@ -10,7 +10,8 @@ import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
-import { EditSession, type EditingCell } from './edit-session.svelte';
+import { EditSession, type EditIdentity, type EditingCell } from './edit-session.svelte';
+import { CardPanel } from './card-panel.svelte';
 import { SelectionController } from './selection-controller';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
@@ -338,10 +339,13 @@ export class ViewManager {
 	// Each view mode's own state (a calendar's dates, a board's columns), made by its provider.
 	readonly #modeStates = new Map<string, unknown>();
 	/** The pane's one cell in edit mode: a name being renamed or a property being edited. */
-	readonly edit = new EditSession({
+	readonly #identity: EditIdentity = {
 		memberOf: (path) => this.#pane.workspace().fileIdForPath(path),
 		pathOf: (member) => this.#pane.workspace().pathForFileId?.(member)
-	});
+	};
+	readonly edit = new EditSession(this.#identity);
+	/** The open "Edit properties" panel of a card view, on its member's card. */
+	readonly cardPanel = new CardPanel(this.#identity);
 	/** Every view's clicks and keys go through this one controller. */
 	readonly controller: SelectionController = new SelectionController(this);
 

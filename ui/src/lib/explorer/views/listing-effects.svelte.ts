@@ -8,13 +8,15 @@ export function endEditOnNewFolder(explorer: () => ExplorerPane, scrollToStart: 
 		void pane.currentPath();
 		untrack(() => {
 			pane.viewManager.edit.cancel();
+			pane.viewManager.cardPanel.close();
 			scrollToStart();
 		});
 	});
 }
 
-// An edit whose item left the listing (removed, or renamed from outside) ends unsaved; one on a
-// Workspace member follows it to its new path once the listing and the Workspace both show it there.
+// An edit whose item left the listing (removed, or renamed from outside) ends unsaved, and a card's
+// "Edit properties" panel closes; on a Workspace member either follows it to its new path once the
+// listing and the Workspace both show it there. A card view's panel closes with the view.
 export function endEditOfLeftItem(explorer: () => ExplorerPane): void {
 	$effect(() => {
 		const vm = explorer().viewManager;
@@ -22,5 +24,16 @@ export function endEditOfLeftItem(explorer: () => ExplorerPane): void {
 		void vm.sortedFiles;
 		const memberPath = vm.edit.memberPath();
 		untrack(() => vm.edit.reconcile((path) => vm.listsPath(path), memberPath));
+	});
+	$effect(() => {
+		const vm = explorer().viewManager;
+		if (!vm.cardPanel.place) return;
+		void vm.sortedFiles;
+		const memberPath = vm.cardPanel.memberPath();
+		untrack(() => vm.cardPanel.reconcile((path) => vm.listsPath(path), memberPath));
+	});
+	$effect(() => {
+		const vm = explorer().viewManager;
+		return () => vm.cardPanel.close();
 	});
 }

@@ -1,0 +1,74 @@
+// A card's "Edit properties" panel, held by the pane rather than the card: when the card's file is
+// renamed or moved within the listing, the card is drawn again at the new path and the panel, with
+// the edit open in it, stays on the member's card.
+
+import { FOLLOW_WAIT_MS, type EditIdentity } from './edit-session.svelte';
+
+export interface CardPanelPlace {
+	filePath: string;
+	x: number;
+	y: number;
+	/** The Workspace member whose properties are edited. */
+	member?: string;
+}
+
+export class CardPanel {
+	#place = $state<CardPanelPlace | null>(null);
+	#waiting: ReturnType<typeof setTimeout> | null = null;
+	readonly #identity: EditIdentity | undefined;
+
+	constructor(identity?: EditIdentity) {
+		this.#identity = identity;
+	}
+
+	get place(): CardPanelPlace | null {
+		return this.#place;
+	}
+
+	/** Where the panel of the card at the path is drawn, when it is open. */
+	openAt(filePath: string): { x: number; y: number } | null {
+		const place = this.#place;
+		return place?.filePath === filePath ? place : null;
+	}
+
+	open(filePath: string, x: number, y: number): void {
+		this.#stopWaiting();
+		this.#place = { filePath, x, y, member: this.#identity?.memberOf(filePath) };
+	}
+
+	close(): void {
+		this.#stopWaiting();
+		this.#place = null;
+	}
+
+	/** Where the panel's member is now, as the Workspace knows it (tracked by a caller's effect). */
+	memberPath(): string | undefined {
+		const member = this.#place?.member;
+		return member ? this.#identity?.pathOf(member) : undefined;
+	}
+
+	/**
+	 * After the listing or the Workspace's members changed: a panel whose card is no longer listed
+	 * moves to the member's card at its listed path; while the listing and the Workspace still
+	 * disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it closes.
+	 */
+	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
+		const place = this.#place;
+		if (!place || isListed(place.filePath)) return;
+		if (memberPath && isListed(memberPath)) {
+			this.#stopWaiting();
+			this.#place = { ...place, filePath: memberPath };
+			return;
+		}
+		if (!memberPath) return this.close();
+		this.#waiting ??= setTimeout(() => {
+			this.#waiting = null;
+			if (this.#place?.member === place.member) this.close();
+		}, FOLLOW_WAIT_MS);
+	}
+
+	#stopWaiting(): void {
+		if (this.#waiting) clearTimeout(this.#waiting);
+		this.#waiting = null;
+	}
+}

@@ -1,0 +1,155 @@
+// A card's "Edit properties" panel with text typed into one of its cells stays open, with that
+// text, on the card of a member renamed in the program or moved by another program.
+import { cleanup, fireEvent, render } from '@testing-library/svelte';
+import { flushSync, tick, type Component } from 'svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CellMap } from '$lib/workspace/interface/cell-map.svelte';
+import { makeFileEntry, type FileEntry } from '../../file-entry';
+import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
+import type { ColumnState } from '../../view-model/column-service.svelte';
+import type { PropertyDef } from '../../view-model/workspace-fields';
+import { paneWith, stubResizeObserver } from '../details/details-test-support';
+import BoardsView from '../boards/BoardsView.svelte';
+import GridView from '../grid/GridView.svelte';
+import MasonryView from '../masonry/MasonryView.svelte';
+
+stubResizeObserver();
+afterEach(() => cleanup());
+
+const TITLE = { id: 'title', name: 'title', displayName: 'Title', type: 'text' } as PropertyDef;
+const STAGE = { id: 'stage', name: 'stage', displayName: 'Stage', type: 'select', config: { options: [] } } as unknown as PropertyDef;
+
+/** The real pane on /big, its Workspace one whose members the test moves. */
+async function cardPane(mode: string) {
+	const entries: FileEntry[] = [makeFileEntry('a.txt', '/big/a.txt'), makeFileEntry('b.txt', '/big/b.txt')];
+	let generation = 1;
+	const explorer = await paneWith(entries, {
+		bridge: {
+			invoke: async <T,>(name: string, args: Record<string, unknown> = {}) =>
+				(name === 'open_directory_cmd' ? { path: args.path, entries: [...entries], revision: { filesystemGeneration: generation }, folderUnavailable: false } : null) as T,
+			listen: async () => () => {},
+			toastError: () => {}
+		}
+	});
+	const members = $state<Record<string, string>>({ m_a: '/big/a.txt', m_b: '/big/b.txt' });
+	const values = new CellMap<{ valueText: string }>();
+	values.set('m_a', { valueText: 'kept' });
+	const known = {
+		isInWorkspace: true,
+		workspacePath: '/big',
+		workspaceId: 'w1',
+		currentWorkspace: undefined,
+		properties: [TITLE, STAGE],
+		record: { workspaceFiles: [] },
+		files: [{ id: 'm_a' }, { id: 'm_b' }],
+		getProperty: (id: string) => [TITLE, STAGE].find((p) => p.id === id),
+		contains: (path: string) => path === '/big' || path.startsWith('/big/'),
+		isWorkspace: async () => true,
+		checkAndLoadWorkspace: async () => {},
+		fileIdForPath: (path: string) => Object.keys(members).find((id) => members[id] === path),
+		getFileId: (path: string) => Object.keys(members).find((id) => members[id] === path),
+		pathForFileId: (id: string) => members[id],
+		getPropertyValueByFileId: (id: string, propertyId: string) => (propertyId === 'title' ? values.get(id) : undefined),
+		getPropertyValueStateByFileId: () => ({ status: 'unknown' }),
+		getPropertyValue: (path: string, propertyId: string) => (propertyId === 'title' ? values.get(workspace.fileIdForPath(path) ?? '') : undefined),
+		requestPresentationOwnerCells: () => {},
+		requestActiveViewSemanticCells: () => {}
+	};
+	// Whatever else the pane asks of its Workspace (loading, catalogs) does nothing here.
+	const workspace: typeof known = new Proxy(known, { get: (target, key) => (key in target ? Reflect.get(target, key) : typeof key === 'string' ? () => undefined : undefined) });
+	explorer.workspace = (() => workspace) as unknown as ExplorerPane['workspace'];
+	Object.defineProperty(explorer, 'workspaceManager', { value: workspace });
+	const column = { id: 'prop_title', visible: true, width: 120, definition: { id: 'prop_title', label: 'Title', property: TITLE } } as unknown as ColumnState;
+	Object.defineProperty(explorer.columns, 'visibleColumns', { get: () => [column] });
+	explorer.viewManager.viewMode = mode;
+
+	const listAt = async (from: string, to: string) => {
+		const at = entries.findIndex((f) => f.path === from);
+		entries[at] = makeFileEntry(to.slice(to.lastIndexOf('/') + 1), to);
+		generation++;
+		await explorer.refresh();
+		flushSync();
+	};
+	const moveMember = (id: string, to: string) => {
+		members[id] = to;
+		flushSync();
+	};
+	const remove = async (path: string, id: string) => {
+		entries.splice(entries.findIndex((f) => f.path === path), 1);
+		delete members[id];
+		generation++;
+		await explorer.refresh();
+		flushSync();
+	};
+	return { explorer, listAt, moveMember, remove };
+}
+
+const settle = async () => {
+	flushSync();
+	await tick();
+	await Promise.resolve();
+	await tick();
+};
+
+const panel = () => document.querySelector<HTMLElement>('[role="dialog"][aria-label="Edit properties"]');
+const field = () => panel()?.querySelector<HTMLInputElement>('input[aria-label="Title"]') ?? null;
+
+const views: [string, string, Component<{ explorer: ExplorerPane }>][] = [
+	['Board', 'boards', BoardsView as Component<{ explorer: ExplorerPane }>],
+	['Grid', 'grid', GridView as Component<{ explorer: ExplorerPane }>],
+	['Masonry', 'masonry', MasonryView as Component<{ explorer: ExplorerPane }>]
+];
+// The program's rename tells the Workspace first; another program's move reaches the listing first.
+const moves: [string, boolean][] = [
+	['a rename in the program', true],
+	['a move by another program', false]
+];
+
+async function openPanelAndType(View: Component<{ explorer: ExplorerPane }>, explorer: ExplorerPane) {
+	render(View, { props: { explorer } });
+	await settle();
+	const button = await vi.waitFor(() => {
+		const found = document.querySelector<HTMLButtonElement>('button[aria-label="Edit properties for a.txt"]');
+		if (!found) throw new Error('the card of a.txt is not drawn');
+		return found;
+	});
+	await fireEvent.click(button);
+	await vi.waitFor(() => expect(panel()).not.toBeNull());
+	const cell = await vi.waitFor(() => {
+		const found = panel()!.querySelector<HTMLElement>('[aria-label="Title"]');
+		if (!found) throw new Error('the Title cell is not drawn');
+		return found;
+	});
+	await fireEvent.click(cell);
+	await settle();
+	expect(field()?.value).toBe('kept');
+	field()!.value = 'kept and more';
+	await fireEvent.input(field()!);
+}
+
+describe.each(views)('the %s view', (_name, mode, View) => {
+	it.each(moves)('keeps the Edit properties panel open, with the text typed, through %s', async (_move, workspaceFirst) => {
+		const { explorer, listAt, moveMember } = await cardPane(mode);
+		await openPanelAndType(View, explorer);
+
+		if (workspaceFirst) moveMember('m_a', '/big/renamed.txt');
+		await listAt('/big/a.txt', '/big/renamed.txt');
+		if (!workspaceFirst) moveMember('m_a', '/big/renamed.txt');
+		await settle();
+
+		await vi.waitFor(() => expect(document.querySelector('button[aria-label="Edit properties for renamed.txt"]')).not.toBeNull());
+		expect(panel(), 'the panel stays open').not.toBeNull();
+		await vi.waitFor(() => expect(field()?.value).toBe('kept and more'));
+		expect(explorer.viewManager.edit.cell?.filePath).toBe('/big/renamed.txt');
+	});
+
+	it('closes the panel, unsaved, when its file is deleted by another program', async () => {
+		const { explorer, remove } = await cardPane(mode);
+		await openPanelAndType(View, explorer);
+		await remove('/big/a.txt', 'm_a');
+		await settle();
+		expect(panel()).toBeNull();
+		expect(explorer.viewManager.cardPanel.place).toBeNull();
+		expect(explorer.viewManager.edit.cell).toBeNull();
+	});
+});
