@@ -228,7 +228,16 @@ MessagePort.prototype.postMessage = function (...args) { port = this; return sen
 			});
 			await place(plugins, 'acme.skins', {
 				'manifest.json': manifest('acme.skins', 'Skins', []),
-				'main.js': plugin('acme.skins', 'Skins', [['Skins: hello', `await api.notify.info('Skins: hello');`]]),
+				'main.js': plugin('acme.skins', 'Skins', [
+					['Skins: hello', `await api.notify.info('Skins: hello');`],
+					[
+						'Skins: offer undo',
+						`const shown = await api.notify.info('Skins: moved 2 files', { duration: 0, action: { label: 'Undo move', onAction: async () => { await api.notify.success('Skins: undone ' + shown.id); } } });
+						await api.notify.warning('Skins: failing action', { id: 'broken', duration: 0, action: { label: 'Try it', onAction: () => { throw new Error('no luck'); } } });
+						const passing = await api.notify.info('Skins: passing note', { duration: 0 });
+						await passing.dismiss();`
+					]
+				]),
 				'themes/night/theme.json': JSON.stringify({ id: 'acme.skins.night', name: 'Acme Night', mode: 'dark' }),
 				'themes/night/theme.css': themeCss
 			});
@@ -343,6 +352,23 @@ MessagePort.prototype.postMessage = function (...args) { port = this; return sen
 		const outcome = await Promise.race([blocked, reached]);
 		assert.match(String(outcome), new RegExp(`^http://127\\.0\\.0\\.1:${net.tcp}`));
 		assert.deepEqual(net.requests, []);
+	});
+
+	await t.test("a plug-in's toast runs its action from the toast's button, a failing one is logged, and its handle dismisses it", async () => {
+		const logged = [];
+		const onConsole = (message) => message.type() === 'error' && logged.push(message.text());
+		page.on('console', onConsole);
+		t.after(() => page.off('console', onConsole));
+		await runCommand(page, 'Skins: offer undo');
+		await toast('Skins: failing action');
+		await page.getByRole('button', { name: 'Undo move' }).click(TIMEOUT);
+		assert.match(await toast(/^Skins: undone /), /^Skins: undone notice-\d+$/);
+		await page.getByText('Skins: moved 2 files').waitFor({ state: 'detached', ...TIMEOUT });
+		await page.getByRole('button', { name: 'Try it' }).click(TIMEOUT);
+		await page.getByText('Skins: failing action').waitFor({ state: 'detached', ...TIMEOUT });
+		for (let i = 0; i < 100 && !logged.some((line) => line.includes('Notification action failed for "broken"')); i++) await page.waitForTimeout(50);
+		assert.ok(logged.some((line) => line.includes('Notification action failed for "broken"')), `no failure logged: ${logged.join(' / ')}`);
+		assert.equal(await page.getByText('Skins: passing note').count(), 0);
 	});
 
 	await t.test("a copied-in plug-in's themes show, and a rebuilt one asks for approval again", async () => {

@@ -177,6 +177,27 @@ function prompt(given: unknown): Promise<unknown> {
 	return call('modal.prompt', [options, { validateId }]).finally(() => validators.delete(validateId));
 }
 
+// Toast actions by id; the host asks the frame to run one when its button is pressed.
+const notifyActions = new Map<number, () => unknown>();
+const NOTIFY_VARIANTS = new Set(['notify.info', 'notify.success', 'notify.warning', 'notify.error']);
+
+/** A toast: its action stays here, and the handle dismisses it by the id the host answers. */
+function notify(member: string, [message, given]: unknown[]): Promise<unknown> {
+	const options = given && typeof given === 'object' ? { ...(given as Record<string, unknown>) } : undefined;
+	const action = options?.action as { label?: unknown; onAction?: unknown } | undefined;
+	if (options && action && typeof action === 'object') {
+		if (typeof action.onAction === 'function') {
+			const actionId = nextCallback++;
+			notifyActions.set(actionId, action.onAction.bind(action) as () => unknown);
+			options.action = { label: action.label, actionId };
+		} else delete options.action;
+	}
+	return call(member, options ? [message, options] : [message]).then((shown) => {
+		const id = String((shown as { id?: unknown } | null)?.id);
+		return { id, dismiss: () => call('notify.dismiss', [id]) };
+	});
+}
+
 /** The plug-in's interface object: every member path becomes one call to the host. */
 function apiProxy(path: string[]): any {
 	const target = function () {};
@@ -194,6 +215,7 @@ function apiProxy(path: string[]): any {
 			if (member === 'events.on' || member === 'events.once') return subscribe(member, args);
 			if (member === 'explorer.getActivePane' || member === 'explorer.getPane') return call(member, args).then(paneView);
 			if (member === 'modal.prompt') return prompt(args[0]);
+			if (NOTIFY_VARIANTS.has(member)) return notify(member, args);
 			if (member === 'files.watchDirectory') return watchDirectory(args);
 			if (member === 'files.getFolderSummary') return folderSummary(args);
 			if (member === 'database.transaction') {
@@ -558,6 +580,13 @@ async function handle(message: Message): Promise<unknown> {
 			const callback = transactionCallbacks.get(message.callbackId as number);
 			if (!callback) throw new Error('Plugin database transaction callback is gone');
 			return clean(await callback(transactionProxy(String(message.tx))));
+		}
+		case 'notifyAction': {
+			const run = notifyActions.get(message.actionId as number);
+			if (!run) throw new Error('Plugin notification action is gone');
+			notifyActions.delete(message.actionId as number);
+			await run();
+			return null;
 		}
 		case 'validate': {
 			const check = validators.get(message.validateId as number);

@@ -1,6 +1,7 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { getToastManager } from 'brenmoor-ui';
 import { createNotifyAPI } from './notify-api';
+import { createPluginCallHandler } from './plugin-api';
 
 const toasts = getToastManager();
 const shown = () => toasts.toasts.map((t) => [t.id, t.message]);
@@ -42,5 +43,45 @@ describe("a plug-in's toasts", () => {
 		notify.dismiss('job');
 		second.dismiss();
 		expect(toasts.toasts).toEqual([]);
+	});
+
+	// An action that resolves, one that throws and one that rejects: the button runs each; a failure is logged.
+	it.each([
+		['resolves', async () => 'ok', null],
+		['throws', () => { throw new Error('no luck'); }, 'no luck'],
+		['rejects', async () => Promise.reject(new Error('gone')), 'gone']
+	])('runs its action from the button when the action %s, and logs a failure', async (_name, body, failure) => {
+		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+		const onAction = vi.fn(body);
+		createNotifyAPI('acme.tool').info('Moved 2 files', { id: 'moved', duration: 0, action: { label: 'Undo', onAction } });
+		const [toast] = toasts.toasts;
+		expect(toast.action?.label).toBe('Undo');
+		toast.action!.onclick();
+		await new Promise((r) => setTimeout(r, 0));
+		expect(onAction).toHaveBeenCalledTimes(1);
+		if (failure) expect(error).toHaveBeenCalledWith('Notification action failed for "moved"', expect.objectContaining({ message: failure }));
+		else expect(error).not.toHaveBeenCalled();
+		error.mockRestore();
+	});
+
+	it('shows no button for an action without a label or a function', () => {
+		const notify = createNotifyAPI('acme.tool');
+		notify.info('A', { duration: 0, action: { label: 'Undo' } as never });
+		notify.info('B', { duration: 0, action: { onAction: () => {} } as never });
+		expect(toasts.toasts.map((t) => t.action)).toEqual([undefined, undefined]);
+	});
+
+	it("runs a frame's action in that frame when the toast's button is pressed", async () => {
+		const request = vi.fn(async () => null);
+		const calls = createPluginCallHandler(() => ({ notify: createNotifyAPI('acme.tool') }) as never, () => undefined);
+		const frame = { request } as never;
+		const handle = (await calls.call('notify.info', ['Moved 2 files', { duration: 0, action: { label: 'Undo', actionId: 7 } }], frame)) as { id: string };
+		expect(handle.id).toMatch(/^notice-\d+$/);
+		toasts.toasts[0].action!.onclick();
+		await new Promise((r) => setTimeout(r, 0));
+		expect(request).toHaveBeenCalledWith('notifyAction', { actionId: 7 });
+		// A frame's action given as anything else shows no button.
+		await calls.call('notify.warning', ['Plain', { duration: 0, action: { label: 'Undo' } }], frame);
+		expect(toasts.toasts[1].action).toBeUndefined();
 	});
 });

@@ -2,12 +2,19 @@
 import { getToastManager } from 'brenmoor-ui';
 
 type Variant = 'info' | 'success' | 'warning' | 'error';
-/** A toast's options: its id (to replace or dismiss it), a second line, how long it stays in milliseconds, whether it has a close button. */
+/** A button on a toast: pressing it runs `onAction` and dismisses the toast. */
+export interface NotifyAction {
+	label: string;
+	onAction(): unknown;
+}
+
+/** A toast's options: its id (to replace or dismiss it), a second line, how long it stays in milliseconds, whether it has a close button, its button. */
 export interface NotifyOptions {
 	id?: string;
 	description?: string;
 	duration?: number;
 	dismissible?: boolean;
+	action?: NotifyAction;
 }
 
 /** A shown toast. */
@@ -23,6 +30,19 @@ export interface NotifyAPI {
 	warning(message: string, options?: NotifyOptions): NotifyHandle;
 	error(message: string, options?: NotifyOptions): NotifyHandle;
 	dismiss(id: string): void;
+}
+
+/** The toast's button for a plug-in's action; a failing action is logged, never thrown into the window. */
+function toastAction(given: unknown, id: string) {
+	const action = given && typeof given === 'object' ? (given as Partial<NotifyAction>) : null;
+	if (!action || typeof action.label !== 'string' || typeof action.onAction !== 'function') return undefined;
+	const run = action.onAction.bind(action);
+	return {
+		label: action.label,
+		onclick: () => {
+			void (async () => run())().catch((err) => console.error(`Notification action failed for "${id}"`, err));
+		}
+	};
 }
 
 /** `pluginId`: whose toasts these are; a plug-in replaces and dismisses only its own, never the window's or another plug-in's. */
@@ -45,7 +65,8 @@ export function createNotifyAPI(pluginId: string): NotifyAPI {
 			id: prefix + id,
 			description: typeof options.description === 'string' ? options.description : undefined,
 			duration: typeof options.duration === 'number' ? options.duration : undefined,
-			dismissible: typeof options.dismissible === 'boolean' ? options.dismissible : undefined
+			dismissible: typeof options.dismissible === 'boolean' ? options.dismissible : undefined,
+			action: toastAction(options.action, id)
 		});
 		return { id, dismiss: () => toasts.dismiss(prefix + id) };
 	};

@@ -209,6 +209,8 @@ function callPaneAction(api: PluginAPI, action: string, args: unknown[]): unknow
 	return pane[section][name](...rest);
 }
 
+const NOTIFY_VARIANTS = new Set(['notify.info', 'notify.success', 'notify.warning', 'notify.error']);
+
 /** The frame side of a database transaction: the frame runs its callback with a handle naming the open transaction. */
 export interface FrameRequests {
 	request<T = unknown>(t: string, fields?: Record<string, unknown>): Promise<T>;
@@ -310,6 +312,17 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 				return to.request('validate', { validateId, value });
 			};
 			return callPluginApi(target, member, [{ ...(args[0] as object), validate }]);
+		}
+		if (NOTIFY_VARIANTS.has(member) && args[1] && typeof args[1] === 'object') {
+			// The action stays in the frame; a press of the toast's button asks the frame to run it.
+			const { action, ...options } = args[1] as { action?: { label?: unknown; actionId?: unknown } };
+			const to = from ?? frame();
+			if (action && typeof action === 'object' && action.actionId !== undefined && to) {
+				const { actionId, label } = action;
+				const onAction = () => to.request('notifyAction', { actionId });
+				return callPluginApi(target, member, [args[0], { ...options, action: { label, onAction } }]);
+			}
+			return callPluginApi(target, member, [args[0], options]);
 		}
 		if (member === 'database.transaction') {
 			const database = target.database as { transaction<T>(cb: (tx: PluginDatabaseTransaction) => Promise<T>): Promise<T> };
