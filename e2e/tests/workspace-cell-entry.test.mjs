@@ -57,6 +57,21 @@ async function waitForStored(db, file, propertyId, columns, expected) {
 	assert.fail(`${file} ${columns} in metadata.db: expected ${expected}, saw ${JSON.stringify(seen)}`);
 }
 
+
+/** Holds the page's first value write back from the core until the answer is called; answers it. */
+async function holdFirstValueWrite(page, t) {
+	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
+	let release;
+	const held = new Promise((resolve) => (release = resolve));
+	let writes = 0;
+	await page.route(isValueWrite, async (route) => {
+		if (writes++ === 0) await held;
+		await route.continue().catch(() => {});
+	});
+	t.after(() => release());
+	return release;
+}
+
 test('a date range picked with two clicks is kept as its start and end, in the cell and in the bundle', async () => {
 	const { page, db, why } = await openFolder();
 	const day = (n) => {
@@ -150,15 +165,7 @@ test('a value saved in a cell while its file is renamed in the program, and one 
 	const { page, root, db, why } = await openFolder();
 	const toasts = page.locator('.qrx-toast').filter({ hasText: 'Could not' });
 	// The cell's save reaches the core only once a.txt has been renamed with F2.
-	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
-	let release;
-	const held = new Promise((resolve) => (release = resolve));
-	let writes = 0;
-	await page.route(isValueWrite, async (route) => {
-		if (writes++ === 0) await held;
-		await route.continue().catch(() => {});
-	});
-	t.after(() => release());
+	const release = await holdFirstValueWrite(page, t);
 	await cell(page, 'a.txt', ids.title).click();
 	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
 	await page.keyboard.type('kept', { delay: 60 });
@@ -205,15 +212,7 @@ test('a value saved in a cell while its file is renamed in the program, and one 
 test('while the core is slow to save one cell, the next cell entered shows and saves its value at once', async (t) => {
 	const { page, db, why } = await openFolder();
 	// The first value's save is held until the second has been entered and shown.
-	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
-	let release;
-	const held = new Promise((resolve) => (release = resolve));
-	let writes = 0;
-	await page.route(isValueWrite, async (route) => {
-		if (writes++ === 0) await held;
-		await route.continue().catch(() => {});
-	});
-	t.after(() => release());
+	const release = await holdFirstValueWrite(page, t);
 	await cell(page, 'c.txt', ids.title).click();
 	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
 	await page.keyboard.type('slow', { delay: 40 });

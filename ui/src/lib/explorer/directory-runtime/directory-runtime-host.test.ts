@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
-import { entry } from '../view-model/test-entries';
+import { entry, fileColumns } from '../view-model/test-entries';
 import {
 	CHANGE_APPLY_INTERVAL_MS,
 	DirectoryRuntimeHost,
@@ -284,17 +284,7 @@ describe('DirectoryRuntimeHost', () => {
 
 	it('shows a large listing by the first rows its pane picks, then makes it whole with the same objects before the load ends', async () => {
 		const count = FIRST_ROWS_MIN + 10;
-		const columns: ListingColumns = {
-			count,
-			names: Array.from({ length: count }, (_, i) => `f${i}`).join('/'),
-			flags: new Array(count).fill(1),
-			size: new Array(count).fill(0),
-			created: new Array(count).fill(null),
-			modified: new Array(count).fill(null),
-			paths: [],
-			symlinkTargets: [],
-			exif: []
-		};
+		const columns = fileColumns(count);
 		const picked = [count - 1, 7, 3];
 		const pick = (folder: string, cols: ListingColumns): FirstRows => {
 			const all = expandListingColumns(folder, cols);
@@ -341,17 +331,7 @@ describe('DirectoryRuntimeHost', () => {
 
 	it('draws a Workspace Folder\'s first rows by the core\'s places of the property the view is led by, before its values arrive', async () => {
 		const count = FIRST_ROWS_MIN + 2;
-		const columns: ListingColumns = {
-			count,
-			names: Array.from({ length: count }, (_, i) => `f${i}`).join('/'),
-			flags: new Array(count).fill(1),
-			size: new Array(count).fill(0),
-			created: new Array(count).fill(null),
-			modified: new Array(count).fill(null),
-			paths: [],
-			symlinkTargets: [],
-			exif: []
-		};
+		const columns = fileColumns(count);
 		const ranks = Array.from({ length: count }, (_, i) => count - i);
 		type Case = { name: string; property: string | null; orders: boolean; reply: string | null; early: boolean };
 		const cases: Case[] = [

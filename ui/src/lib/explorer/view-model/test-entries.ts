@@ -1,5 +1,6 @@
 import { SortJobRunner, type SortJob } from './sort-job';
 import { makeFileEntry, type FileEntry } from '../file-entry';
+import type { ListingColumns } from '../directory-runtime/listing-encoding';
 import type { ViewManagerPane } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
 
@@ -65,4 +66,19 @@ export class HeldWorker {
 		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
 	}
 	terminate() {}
+}
+
+/** A listing's columns of `count` files named by `nameOf`, no sizes or dates. */
+export function fileColumns(count: number, nameOf: (i: number) => string = (i) => `f${i}`): ListingColumns {
+	return {
+		count,
+		names: Array.from({ length: count }, (_, i) => nameOf(i)).join('/'),
+		flags: new Array(count).fill(1),
+		size: new Array(count).fill(0),
+		created: new Array(count).fill(null),
+		modified: new Array(count).fill(null),
+		paths: [],
+		symlinkTargets: [],
+		exif: []
+	};
 }

@@ -1,10 +1,10 @@
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CellMap } from '$lib/workspace/interface/cell-map.svelte';
-import { expandListingColumns, type ListingColumns } from '../directory-runtime/listing-encoding';
+import { expandListingColumns } from '../directory-runtime/listing-encoding';
 import type { FileEntry } from '../file-entry';
 import { sortFiles, type SortOrder } from './sorting';
-import { afterFirstPaint, HeldWorker, quietPane } from './test-entries';
+import { afterFirstPaint, fileColumns, HeldWorker, quietPane } from './test-entries';
 import { ViewManager } from './view-manager.svelte';
 import { NO_METADATA, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
 
@@ -32,19 +32,7 @@ function laterValues() {
 	return { workspace, arrive };
 }
 
-function columnsOf(count: number): ListingColumns {
-	return {
-		count,
-		names: Array.from({ length: count }, (_, i) => `f${String(i).padStart(5, '0')}`).join('/'),
-		flags: new Array(count).fill(1),
-		size: new Array(count).fill(0),
-		created: new Array(count).fill(null),
-		modified: new Array(count).fill(null),
-		paths: [],
-		symlinkTargets: [],
-		exif: []
-	};
-}
+const columnsOf = (count: number) => fileColumns(count, (i) => `f${String(i).padStart(5, '0')}`);
 
 // The core's places: ascending, equal values sharing one.
 const placesOf = (values: number[]) => {
