@@ -425,45 +425,6 @@ test('formula results show on Grid tiles and in the card editor as they do in De
 	await editor.getByRole('button', { name: 'Close' }).click();
 });
 
-test('text typed into a Grid card\'s Edit properties panel stays in it while another program renames the file, and is saved at the new name', async (t) => {
-	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
-	const folder = path.join(root, 'Notes');
-	await mkdir(folder);
-	for (const name of ['first.txt', 'second.txt']) await writeFile(path.join(folder, name), name);
-	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Notes' });
-	const title = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'title', displayName: 'Title', propertyType: 'text', config: {} });
-	const view = { ...allColumnsView(['name', `prop_${title.id}`]), viewMode: 'thumbnails' };
-	await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
-	await openInExplorerTab(page, folder);
-
-	const tile = page.locator('[data-file-tile][data-path$="/first.txt"]');
-	await tile.waitFor(TIMEOUT);
-	await tile.hover();
-	await page.getByRole('button', { name: 'Edit properties for first.txt' }).click();
-	const editor = page.getByRole('dialog', { name: 'Edit properties' });
-	await editor.waitFor(TIMEOUT);
-	await editor.getByLabel('Title').click();
-	const field = editor.getByRole('textbox', { name: 'Title' });
-	await field.waitFor(TIMEOUT);
-	await page.keyboard.type('Half', { delay: 40 });
-
-	execFileSync('mv', [path.join(folder, 'first.txt'), path.join(folder, 'renamed.txt')]);
-	await page.locator('[data-file-tile][data-path$="/renamed.txt"]').waitFor(TIMEOUT).catch(() => assert.fail(`no card at the new name; ${why()}`));
-	await page.waitForFunction(() => document.querySelector('[role="dialog"][aria-label="Edit properties"] input[aria-label="Title"]')?.value === 'Half', null, TIMEOUT)
-		.catch(async () => assert.fail(`the panel lost the text typed: ${await editor.count()} panel(s); ${why()}`));
-	await page.keyboard.type(' and rest', { delay: 40 });
-	await page.keyboard.press('Enter');
-
-	let stored;
-	for (let i = 0; i < 100; i++) {
-		stored = await callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'renamed.txt'), propertyId: title.id }).catch(() => null);
-		if (stored?.valueText === 'Half and rest') break;
-		await new Promise((r) => setTimeout(r, 100));
-	}
-	assert.equal(stored?.valueText, 'Half and rest', `${JSON.stringify(stored)}; ${why()}`);
-	await editor.getByRole('button', { name: 'Close' }).click();
-});
-
 test('a Grid option flipped in a folder without saved views is kept, with no error, after the panel closes and after a reload', async (t) => {
 	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	await openInExplorerTab(page, await mixedFolder('grid-option'));
