@@ -2,7 +2,7 @@
 // renamed or moved within the listing, the card is drawn again at the new path and the panel, with
 // the edit open in it, stays on the member's card.
 
-import { FOLLOW_WAIT_MS, type EditIdentity } from './edit-session.svelte';
+import { MemberFollower, type EditIdentity } from './edit-session.svelte';
 
 export interface CardPanelPlace {
 	filePath: string;
@@ -14,7 +14,7 @@ export interface CardPanelPlace {
 
 export class CardPanel {
 	#place = $state<CardPanelPlace | null>(null);
-	#waiting: ReturnType<typeof setTimeout> | null = null;
+	readonly #follower = new MemberFollower();
 	readonly #identity: EditIdentity | undefined;
 
 	constructor(identity?: EditIdentity) {
@@ -32,12 +32,12 @@ export class CardPanel {
 	}
 
 	open(filePath: string, x: number, y: number): void {
-		this.#stopWaiting();
+		this.#follower.stop();
 		this.#place = { filePath, x, y, member: this.#identity?.memberOf(filePath) };
 	}
 
 	close(): void {
-		this.#stopWaiting();
+		this.#follower.stop();
 		this.#place = null;
 	}
 
@@ -54,21 +54,8 @@ export class CardPanel {
 	 */
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const place = this.#place;
-		if (!place || isListed(place.filePath)) return;
-		if (memberPath && isListed(memberPath)) {
-			this.#stopWaiting();
-			this.#place = { ...place, filePath: memberPath };
-			return;
-		}
-		if (!memberPath) return this.close();
-		this.#waiting ??= setTimeout(() => {
-			this.#waiting = null;
-			if (this.#place?.member === place.member) this.close();
-		}, FOLLOW_WAIT_MS);
-	}
-
-	#stopWaiting(): void {
-		if (this.#waiting) clearTimeout(this.#waiting);
-		this.#waiting = null;
+		if (!place) return;
+		const moved = this.#follower.follow(place.filePath, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member);
+		if (moved) this.#place = { ...place, filePath: moved };
 	}
 }

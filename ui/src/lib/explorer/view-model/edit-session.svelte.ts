@@ -35,7 +35,7 @@ export class EditSession {
 	readonly #identity: EditIdentity | undefined;
 	// The text of an editor removed while its edit went on (its row is drawn again at a new path).
 	#draft: string | null = null;
-	#waiting: ReturnType<typeof setTimeout> | null = null;
+	readonly #follower = new MemberFollower();
 
 	constructor(identity?: EditIdentity) {
 		this.#identity = identity;
@@ -91,8 +91,7 @@ export class EditSession {
 	#end(): void {
 		this.#save = null;
 		this.#draft = null;
-		if (this.#waiting) clearTimeout(this.#waiting);
-		this.#waiting = null;
+		this.#follower.stop();
 	}
 
 	/**
@@ -152,17 +151,40 @@ export class EditSession {
 	 */
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const cell = this.#cell;
-		if (!cell || isListed(cell.filePath)) return;
+		if (!cell) return;
+		const moved = this.#follower.follow(cell.filePath, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member);
+		// The old row's cell element is gone; the new one is found by the row's path.
+		if (moved) this.#cell = { ...cell, filePath: moved, element: null };
+	}
+}
+
+/**
+ * An open edit whose item left the listing: it goes to the listed path its member is at now; while
+ * the listing and the Workspace still disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it ends.
+ */
+export class MemberFollower {
+	#waiting: ReturnType<typeof setTimeout> | null = null;
+
+	/** The listed path to go to, if any; `end` ends the edit, now or once the wait runs out while `stillOpen`. */
+	follow(filePath: string, memberPath: string | undefined, isListed: (path: string) => boolean, end: () => void, stillOpen: () => boolean): string | undefined {
+		if (isListed(filePath)) return undefined;
 		if (memberPath && isListed(memberPath)) {
-			if (this.#waiting) clearTimeout(this.#waiting);
-			this.#waiting = null;
-			// The old row's cell element is gone; the new one is found by the row's path.
-			this.#cell = { ...cell, filePath: memberPath, element: null };
-			return;
+			this.stop();
+			return memberPath;
 		}
-		if (!memberPath) return this.cancel();
+		if (!memberPath) {
+			end();
+			return undefined;
+		}
 		this.#waiting ??= setTimeout(() => {
-			if (this.#cell?.member === cell.member) this.cancel();
+			this.#waiting = null;
+			if (stillOpen()) end();
 		}, FOLLOW_WAIT_MS);
+		return undefined;
+	}
+
+	stop(): void {
+		if (this.#waiting) clearTimeout(this.#waiting);
+		this.#waiting = null;
 	}
 }
