@@ -771,6 +771,13 @@ export class Core {
 		this.events.requestLayoutSettled('window-restore');
 	}
 
+	/** The updater, made once its code is in: started at once when the window's start has passed the point that starts it. */
+	provideUpdater(updater: CoreModule): void {
+		if (this.features.updater) return;
+		this.features.updater = updater;
+		if (this.isAppBootstrapped || this.#settingsStarted) updater.init();
+	}
+
 	async bootstrapSettingsApp(): Promise<void> {
 		if (this.#settingsStarted) return;
 		this.#settingsStarted = true;

@@ -1,6 +1,9 @@
 // The user's favourites: folders, files and groups, kept in the session record's `favoritesItems`.
-import { fileIcon, getLeafName, isWithinRoot, joinWithinRoot, normalizeForCompare, relativeWithinRoot, SystemIcons, type CustomColor } from 'brenmoor-ui';
+import { isWithinRoot, type CustomColor } from 'brenmoor-ui';
+import { onDemand } from '$lib/core/on-demand';
 import { defaultSessionRecord, type FavoriteItem } from '$lib/session/session-record';
+
+type FavoritesEdits = typeof import('./favorites-edits');
 
 export type { FavoriteItem };
 export type FavoriteKind = 'location' | 'file' | 'group';
@@ -46,7 +49,7 @@ export const defaultFavoritesItems = (): FavoriteItem[] => defaultSessionRecord(
 export const kindOf = (item: Pick<FavoriteItem, 'kind'>): FavoriteKind =>
 	item.kind === 'file' || item.kind === 'group' ? item.kind : 'location';
 
-const isTarget = (item: FavoriteItem) => kindOf(item) !== 'group';
+export const isTarget = (item: FavoriteItem) => kindOf(item) !== 'group';
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const errorText = (err: unknown) => (typeof err === 'string' ? err : err instanceof Error ? err.message : String(err));
 
@@ -73,51 +76,6 @@ export function normalizeFavoritesItems(list: readonly unknown[]): FavoriteItem[
 	});
 }
 
-/** `base`, or `base-2`, `base-3`… when the list already has that id. */
-export function uniqueFavoriteId(base: string, list: readonly FavoriteItem[]): string {
-	const taken = new Set(list.map((i) => i.id));
-	if (!taken.has(base)) return base;
-	let n = 2;
-	while (taken.has(`${base}-${n}`)) n++;
-	return `${base}-${n}`;
-}
-
-const siblings = (list: readonly FavoriteItem[], parentId: string | null) =>
-	list.filter((i) => i.parentId === parentId).sort((a, b) => a.order - b.order);
-
-/** Puts `ordered` (one parent's items in their new order) back into the list, renumbered. */
-function withOrder(list: readonly FavoriteItem[], ordered: readonly FavoriteItem[]): FavoriteItem[] {
-	const at = new Map(ordered.map((item, i) => [item.id, i]));
-	return list.map((item) => (at.has(item.id) ? { ...item, order: at.get(item.id)! } : item));
-}
-
-function reorderedByIndex(list: readonly FavoriteItem[], parentId: string | null, from: number, to: number): FavoriteItem[] | null {
-	const items = siblings(list, parentId);
-	if (from === to || from < 0 || from >= items.length || to < 0 || to > items.length) return null;
-	const next = [...items];
-	const [moved] = next.splice(from, 1);
-	next.splice(Math.min(to, next.length), 0, moved);
-	return withOrder(list, next);
-}
-
-function movedItem(list: readonly FavoriteItem[], id: string, parentId: string | null, toIndex: number): FavoriteItem[] | null {
-	const item = list.find((i) => i.id === id);
-	if (!item) return null;
-	const isGroup = (gid: string | null) => gid !== null && list.some((i) => i.id === gid && kindOf(i) === 'group');
-	const target = kindOf(item) === 'group' || !isGroup(parentId) ? null : parentId;
-	const rest = list.filter((i) => i.id !== id);
-	const oldSiblings = siblings(rest, item.parentId);
-	const targetSiblings = siblings(rest, target);
-	const index = Math.max(0, Math.min(Number.isFinite(toIndex) ? Math.trunc(toIndex) : targetSiblings.length, targetSiblings.length));
-	const moved = { ...item, parentId: target };
-	targetSiblings.splice(index, 0, moved);
-	return withOrder(withOrder([...rest, moved], oldSiblings), targetSiblings);
-}
-
-function removed(list: readonly FavoriteItem[], ids: ReadonlySet<string>): FavoriteItem[] {
-	return normalizeFavoritesItems(list.filter((i) => !ids.has(i.id)));
-}
-
 export class FavoritesManager {
 	#items = $state.raw<FavoriteItem[]>(normalizeFavoritesItems(defaultFavoritesItems()));
 	#availability = $state.raw<Record<string, boolean | undefined>>({});
@@ -126,6 +84,7 @@ export class FavoritesManager {
 	#loading: Promise<void> | null = null;
 	#preview: FavoriteItem[] | null = null;
 	#checks = new Map<string, Promise<boolean>>();
+	#edits = onDemand(() => import('./favorites-edits'));
 	// Each parent's items in order, and items by id: a render reads every group at once.
 	#byParent = $derived.by(() => {
 		const map = new Map<string | null, FavoriteItem[]>();
@@ -263,16 +222,7 @@ export class FavoritesManager {
 		const existing = this.findByPath(path);
 		if (existing) return existing;
 		const base = `custom-${this.#now()}`;
-		const leaf = getLeafName(path);
-		const name = label?.trim() || leaf || (kind === 'file' ? 'File' : 'Folder');
-		const icon = kind === 'file' ? fileIcon(leaf || name) : SystemIcons.folder;
-		const op = (list: FavoriteItem[]) => {
-			if (list.some((i) => isTarget(i) && i.path === path)) return list;
-			const parent = parentId && list.some((i) => i.id === parentId && kindOf(i) === 'group') ? parentId : null;
-			const item: FavoriteItem = { id: uniqueFavoriteId(base, list), kind, label: name, path, icon, parentId: parent, order: siblings(list, parent).length };
-			return [...list, item];
-		};
-		await this.#commit(op);
+		await this.#commit((e) => e.addedTarget(kind, path, label, parentId, base));
 		const added = this.#items.find((i) => isTarget(i) && i.path === path);
 		if (added && kind === 'file') this.#setAvailability(added.id, true);
 		return added!;
@@ -280,74 +230,45 @@ export class FavoritesManager {
 
 	async createGroup(label: string, collapsed?: boolean): Promise<FavoriteItem> {
 		const base = `group-${this.#now()}`;
-		const name = label.trim() || 'New Group';
 		let id = '';
-		await this.#commit((list) => {
-			id = uniqueFavoriteId(base, list);
-			const group: FavoriteItem = { id, kind: 'group', label: name, path: null, icon: SystemIcons.folder, parentId: null, order: siblings(list, null).length };
-			if (collapsed !== undefined) group.collapsed = collapsed;
-			return [...list, group];
-		});
+		await this.#commit((e) => e.addedGroup(label, collapsed, base, (made) => (id = made)));
 		return this.get(id) ?? this.#items[this.#items.length - 1];
 	}
 
 	// Changing
 
 	updateItem(id: string, patch: ItemPatch): Promise<void> {
-		return this.#commit(
-			(list) => list.map((item) => (item.id === id && kindOf(item) !== 'group' ? patched(item, patch) : item)),
-			true
-		);
+		return this.#commit((e) => e.patchedItem(id, patch), true);
 	}
 
 	updateGroup(id: string, patch: GroupPatch): Promise<void> {
 		if (!this.#items.some((i) => i.id === id && kindOf(i) === 'group')) return Promise.resolve();
-		return this.#commit(
-			(list) =>
-				list.map((item) => {
-					if (item.id !== id || kindOf(item) !== 'group') return item;
-					const next = patched(item, patch);
-					if (patch.collapsed !== undefined) next.collapsed = patch.collapsed;
-					return next;
-				}),
-			true
-		);
+		return this.#commit((e) => e.patchedGroup(id, patch), true);
 	}
 
 	setAlias(id: string, alias: string): Promise<void> {
 		const label = alias.trim();
 		if (!label) return Promise.resolve();
-		return this.#commit((list) => list.map((i) => (i.id === id ? { ...i, label } : i)));
+		return this.#commit(() => (list) => list.map((i) => (i.id === id ? { ...i, label } : i)));
 	}
 
 	removeItem(id: string): Promise<void> {
-		return this.#commit((list) => removed(list, new Set([id])));
+		return this.#commit((e) => (list) => e.removed(list, new Set([id])));
 	}
 
 	async removeByPath(path: string): Promise<boolean> {
 		const item = this.targetItems.find((i) => i.path === path);
 		if (!item) return false;
-		await this.#commit((list) => removed(list, new Set(list.filter((i) => isTarget(i) && i.path === path).map((i) => i.id))));
+		await this.#commit((e) => (list) => e.removed(list, new Set(list.filter((i) => isTarget(i) && i.path === path).map((i) => i.id))));
 		return true;
 	}
 
 	removeGroup(id: string, mode: 'delete-all' | 'promote-children' = 'delete-all'): Promise<void> {
-		return this.#commit((list) => {
-			const group = list.find((i) => i.id === id && kindOf(i) === 'group');
-			if (!group) return list;
-			const children = siblings(list, id);
-			if (mode === 'delete-all') return removed(list, new Set([id, ...children.map((c) => c.id)]));
-			const top = siblings(list, null);
-			const at = top.findIndex((i) => i.id === id);
-			const promoted = children.map((c) => ({ ...c, parentId: null }));
-			const ordered = [...top.slice(0, at), ...promoted, ...top.slice(at + 1)];
-			const rest = list.filter((i) => i.id !== id && i.parentId !== id && i.parentId !== null);
-			return withOrder([...rest, ...ordered], ordered);
-		});
+		return this.#commit((e) => e.removedGroup(id, mode));
 	}
 
 	moveItem(id: string, parentId: string | null, toIndex: number): Promise<void> {
-		return this.#commit((list) => movedItem(list, id, parentId, toIndex) ?? list);
+		return this.#commit((e) => (list) => e.movedItem(list, id, parentId, toIndex) ?? list);
 	}
 
 	reorderItem(id: string, newIndex: number): Promise<void> {
@@ -360,24 +281,33 @@ export class FavoritesManager {
 	}
 
 	reorderByIndex(parentId: string | null, fromIndex: number, toIndex: number): Promise<void> {
-		if (!reorderedByIndex(this.#items, parentId, fromIndex, toIndex)) return Promise.resolve();
-		return this.#commit((list) => reorderedByIndex(list, parentId, fromIndex, toIndex) ?? list);
+		const items = this.getItems(parentId);
+		if (fromIndex === toIndex || fromIndex < 0 || fromIndex >= items.length || toIndex < 0 || toIndex > items.length) return Promise.resolve();
+		return this.#commit((e) => (list) => e.reorderedByIndex(list, parentId, fromIndex, toIndex) ?? list);
 	}
 
-	// Drag previews: the live list changes, nothing is written until the commit.
+	// Drag previews: the live list changes, nothing is written until the commit. A drag reaches the
+	// favourites once their section is drawn, which loads the edits' code; until it is in, a preview
+	// waits for the next move.
 
 	previewReorderByIndex(parentId: string | null, fromIndex: number, toIndex: number): void {
-		const next = reorderedByIndex(this.#items, parentId, fromIndex, toIndex);
-		if (!next) return;
-		this.#preview ??= this.#items;
-		this.#items = next;
+		this.#previewWith((e) => e.reorderedByIndex(this.#items, parentId, fromIndex, toIndex));
 	}
 
 	previewMoveItem(id: string, parentId: string | null, toIndex: number): void {
-		const next = movedItem(this.#items, id, parentId, toIndex);
-		if (!next) return;
+		this.#previewWith((e) => e.movedItem(this.#items, id, parentId, toIndex));
+	}
+
+	#previewWith(next: (edits: FavoritesEdits) => FavoriteItem[] | null): void {
+		const edits = this.#edits.loaded();
+		if (!edits) {
+			void this.loadEdits();
+			return;
+		}
+		const list = next(edits);
+		if (!list) return;
 		this.#preview ??= this.#items;
-		this.#items = next;
+		this.#items = list;
 	}
 
 	async commitReorder(): Promise<void> {
@@ -386,7 +316,7 @@ export class FavoritesManager {
 		if (!before) return;
 		const after = this.#items;
 		// The stored list takes the previewed order of the items it still has.
-		await this.#commit((list) => {
+		await this.#commit(() => (list) => {
 			const byId = new Map(after.map((i) => [i.id, i]));
 			return list.map((i) => {
 				const moved = byId.get(i.id);
@@ -406,40 +336,20 @@ export class FavoritesManager {
 
 	/** Points favourites at or below a moved item to its new place; answers how many changed. */
 	async updateMovedPaths(changes: readonly MovedPath[], label?: string): Promise<number> {
-		// Deepest first; each source is measured once, a drop moving thousands of files sorts them all.
-		const moves = changes
-			.filter((c) => c.from && c.to)
-			.map((c) => ({ c, depth: normalizeForCompare(c.from).length }))
-			.sort((a, b) => b.depth - a.depth)
-			.map(({ c }) => c);
-		if (moves.length === 0) return 0;
+		const edits = this.#edits.loaded() ?? (await this.loadEdits());
 		const availableAgain = new Set<string>();
-		const apply = (list: FavoriteItem[]) => {
-			let count = 0;
-			const next = list.map((item) => {
-				if (!isTarget(item) || !item.path) return item;
-				const move = moves.find((m) => isWithinRoot(m.from, item.path!));
-				if (!move) return item;
-				count++;
-				const self = normalizeForCompare(item.path) === normalizeForCompare(move.from);
-				const path = self ? move.to : joinWithinRoot(move.to, relativeWithinRoot(move.from, item.path));
-				let newLabel = item.label;
-				if (self) {
-					const explicit = label?.trim();
-					const oldLeaf = getLeafName(move.from);
-					if (kindOf(item) === 'location' && explicit) newLabel = explicit;
-					else if (item.label === oldLeaf) newLabel = getLeafName(move.to);
-				}
-				if (kindOf(item) === 'file') availableAgain.add(item.id);
-				return { ...item, path, label: newLabel };
-			});
-			return { next, count };
-		};
+		const apply = edits.movedPaths(changes, label, availableAgain);
+		if (!apply) return 0;
 		const local = apply(this.#items);
 		if (local.count === 0) return 0;
-		await this.#commit((list) => apply(list).next);
+		await this.#commit(() => (list) => apply(list).next);
 		for (const id of availableAgain) this.#setAvailability(id, true);
 		return local.count;
+	}
+
+	/** The edits' code, loaded once (the section that shows the favourites asks for it as it draws). */
+	loadEdits(): Promise<FavoritesEdits> {
+		return this.#edits.load();
 	}
 
 	// Availability of file favourites, kept in memory only
@@ -483,7 +393,7 @@ export class FavoritesManager {
 	}
 
 	resetToDefaults(): Promise<void> {
-		return this.#commit(() => defaultFavoritesItems());
+		return this.#commit(() => () => defaultFavoritesItems());
 	}
 
 	// Writing
@@ -506,9 +416,10 @@ export class FavoritesManager {
 		});
 	}
 
-	// Shows the change at once, then stores it. A failed write is reported and the shown list
-	// kept; with `rollBack` it is undone instead (while nothing newer is shown) and rethrown.
-	async #commit(op: (list: FavoriteItem[]) => FavoriteItem[], rollBack = false): Promise<void> {
+	// Shows the change at once (once the edits' code is in), then stores it. A failed write is reported
+	// and the shown list kept; with `rollBack` it is undone instead (while nothing newer is shown) and rethrown.
+	async #commit(make: (edits: FavoritesEdits) => (list: FavoriteItem[]) => FavoriteItem[], rollBack = false): Promise<void> {
+		const op = make(this.#edits.loaded() ?? (await this.loadEdits()));
 		const before = this.#items;
 		const next = normalizeFavoritesItems(op(before));
 		this.#items = next;
@@ -524,15 +435,4 @@ export class FavoritesManager {
 			throw err;
 		}
 	}
-}
-
-function patched(item: FavoriteItem, patch: ItemPatch | GroupPatch): FavoriteItem {
-	const next: FavoriteItem = { ...item };
-	const label = patch.label?.trim();
-	if (label) next.label = label;
-	if (patch.icon !== undefined) next.icon = patch.icon;
-	if (patch.iconColor === null) delete next.iconColor;
-	else if (patch.iconColor !== undefined) next.iconColor = patch.iconColor;
-	if ('path' in patch && patch.path !== undefined) next.path = patch.path;
-	return next;
 }

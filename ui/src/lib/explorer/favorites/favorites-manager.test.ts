@@ -128,6 +128,8 @@ describe('favourites ordering', () => {
 
 	it('keeps the previewed order on commit and the old one on cancel, writing only on commit', async () => {
 		const { manager, store } = await managerOver([loc('a', '/a', 0), loc('b', '/b', 1), group('g', 2)]);
+		// The favourites' section loads the edits as it draws, before a drag can reach it.
+		await manager.loadEdits();
 		manager.previewReorderByIndex(null, 0, 1);
 		manager.previewMoveItem('b', 'g', 0);
 		expect(manager.getChildren('g').map((i) => i.id)).toEqual(['b']);

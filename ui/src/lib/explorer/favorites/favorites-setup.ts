@@ -1,6 +1,7 @@
 // The window's one favourites manager, registered with the core object.
 import type { ToastManager } from 'brenmoor-ui';
 import type { Core } from '$lib/app/core.svelte';
+import { whenFirstRowsIdle } from '$lib/core/first-rows';
 import { FavoritesManager } from './favorites-manager.svelte';
 
 export function createFavoritesManager(core: Core, toasts: Pick<ToastManager, 'error'>): FavoritesManager {
@@ -13,6 +14,7 @@ export function createFavoritesManager(core: Core, toasts: Pick<ToastManager, 'e
 		reportWriteError: (message) => void toasts.error('Could not save Favorites', { description: message })
 	});
 	core.features.favorites = manager;
+	void whenFirstRowsIdle().then(() => manager.loadEdits().catch(() => {}));
 	return manager;
 }
 
