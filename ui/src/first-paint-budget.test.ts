@@ -138,7 +138,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The updater is made after the first rows, or when the Updates page asks for it first.
 	['the updater', (c) => !!c.src?.endsWith('app/updater.svelte.ts'), 'download_and_install'],
 	// The favourites' edits load after the first rows, with their section drawn, or with the first edit.
-	["the favourites' edits", (c) => !!c.src?.endsWith('favorites/favorites-edits.ts')]
+	["the favourites' edits", (c) => !!c.src?.endsWith('favorites/favorites-edits.ts')],
+	// The built-in commands' table is data the page fetches as it starts, not script: its file stands for it.
+	["the built-in commands' table", (c) => c.file.endsWith('.json') && !!c.src?.endsWith('builtin/commands/command-table.json') && chunkHolds(c, 'Move to New Group'), 'Move to New Group']
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));

@@ -4,7 +4,8 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { flattenCommands } from '$lib/app/commands/command-registry';
-import { CODE_FIELDS, COMMAND_TABLE, TABLE_FIELDS, type CommandTableRow, type ProviderTableRow } from './index';
+import { CODE_FIELDS, TABLE_FIELDS, type CommandTableRow, type ProviderTableRow } from './index';
+import TABLE from './command-table.json';
 import { builtinCommandProviders } from './providers';
 import type { BuiltinCommandHost } from './host';
 import { fakeHost, fakePane, file } from './test-support';
@@ -99,6 +100,6 @@ describe("the built-in commands' table", () => {
 		}
 		if (process.env.QUOREX_WRITE_COMMAND_TABLE === '1')
 			writeFileSync(path.join(import.meta.dirname, 'command-table.json'), `${JSON.stringify(table, null, '\t')}\n`);
-		expect(COMMAND_TABLE, 'command-table.json differs from the commands: rewrite it with QUOREX_WRITE_COMMAND_TABLE=1').toEqual(table);
+		expect(TABLE, 'command-table.json differs from the commands: rewrite it with QUOREX_WRITE_COMMAND_TABLE=1').toEqual(table);
 	});
 });

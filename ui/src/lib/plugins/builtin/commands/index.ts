@@ -2,11 +2,14 @@
 // label, category, context keys, shortcut, placements), so menus, keys and the command bar know it from
 // the start; what it does and when it applies come from the commands' code once that is in, read through
 // the same command objects. Until then a run waits for the code and a key is held (see the command manager).
+// A page's production build fetches the table as data beside the window's start, and the commands
+// register once it is in; elsewhere it comes with this module.
 import type { QuorexPlugin } from '../../types';
 import { isDevelopmentBuild } from '$lib/app/build-flags';
 import { flattenCommands } from '$lib/app/commands/command-registry';
 import { commandBodies, loadCommandBodies } from './bodies.svelte';
 import TABLE from './command-table.json';
+import TABLE_URL from './command-table.json?url';
 import type { BuiltinCommandHost } from './host';
 import type { BuiltinCommand, BuiltinCommandProvider } from './types';
 import {
@@ -51,7 +54,35 @@ export interface ProviderTableRow {
 	commands?: CommandTableRow[];
 }
 
-export const COMMAND_TABLE = TABLE as unknown as ProviderTableRow[];
+// Node (the documentation's facts) reads the table from this module in any build.
+let table: ProviderTableRow[] | null = import.meta.env.PROD && !import.meta.env.SSR ? null : (TABLE as unknown as ProviderTableRow[]);
+let fetching: Promise<ProviderTableRow[]> | null = null;
+
+/** The commands' table, fetched once in a production build; a failed fetch is tried again at the next call. */
+export function loadCommandTable(): Promise<ProviderTableRow[]> {
+	if (table) return Promise.resolve(table);
+	fetching ??= fetch(TABLE_URL)
+		.then((response) => {
+			if (!response.ok) throw new Error(`Failed to read the commands' table ${TABLE_URL}: ${response.status} ${response.statusText}`);
+			return response.json() as Promise<ProviderTableRow[]>;
+		})
+		.then(
+			(rows) => (table = rows),
+			(err: unknown) => {
+				fetching = null;
+				throw err;
+			}
+		);
+	return fetching;
+}
+
+/** The commands' table once it is in, else null. */
+export function commandTable(): ProviderTableRow[] | null {
+	return table;
+}
+
+// Asked for as the window's script starts, beside its first calls to the core.
+if (!table) loadCommandTable().catch(() => {});
 
 /** The fields read from a command's code once it is in (undefined until then). */
 export const CODE_FIELDS = [
@@ -129,7 +160,8 @@ export function builtinCommandProviders(host: BuiltinCommandHost, development = 
 		);
 		return byId.get(id);
 	};
-	return COMMAND_TABLE.filter((row) => applies(row, host, development)).map((row) =>
+	if (!table) throw new Error("The built-in commands' table is not loaded");
+	return table.filter((row) => applies(row, host, development)).map((row) =>
 		row.commands ? { type: 'command', id: row.id, name: row.name, commands: tableCommands(row, host, real) } : BUILT_HERE[row.id](host)
 	);
 }
