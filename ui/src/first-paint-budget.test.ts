@@ -9,7 +9,7 @@ const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
 /** Decoded bytes of the script before the first rows (0.84 MB now): the pane's panels, the File and Raw Metadata panels, the Web Browser view, the settings window's page, the command bar, the folder picker and the new-item dialogs, the Edit Property popover, the saved-view flows, the Markdown parser and renderer, the preview documents, the Workspace value editors, the card views, the Details calculation row and the built-in previews load when first used or after the first rows; so do the held chrome (the tab bar, the path bar, the saved-views bar), the menus' host, the Navigator panel, the identity editors with their pickers, the archive, network, discovery and drop dialogs and the metadata values' sanitiser; the first screen's icon glyphs are a text file, not script; the hidden-file patterns' glob engine loads only for a pattern with glob syntax, and the dock tab bars' menu items with the first menu opened; the audio player is made on its first use, and the tutorial catalogue and the terminals' manager load after the start, the bulk rename flow with its first use; so do the file menus, the Details header's column menu, an empty group's actions and the drop and paste transfer; the dialogs', popovers' and tooltips' hosts load after the first rows or with the first one asked for; the rows draw a cloud folder's icon without the folder identities of tabs and crumbs, and the thumbnail queue loads with its first use; the built-in commands register from their table and their code loads after the first rows; of the built-in themes' manifests only the defaults' come before the first rows; the Workspace repository, its writes and the Relation and Rollup flows load with the first Workspace Folder a pane meets, or after the first rows, and the Edit Property flow with its popover or the file menus; the tutorial engine is made after the first rows, the connect flow and the application chooser load when first opened, the file menus' "Open in…" rows with those menus, and the toasts' host after the first rows or with the first toast; the Web Browser's host and opener load with the browser's first use or after the first rows, the number, Relation and Rollup cell texts with the Workspace repository, the stopwatches with the first Time value or their list after the first rows, the Details calculation row's engine, samples and aggregates with that row, and the Terminal's settings page when the settings window shows it; the first screen's icon sets come with their fields in the text file of their glyphs. */
-const FIRST_PAINT_SCRIPT_BUDGET = 840_000;
+const FIRST_PAINT_SCRIPT_BUDGET = 824_000;
 
 interface ManifestChunk {
 	file: string;
@@ -140,6 +140,10 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The favourites' edits load after the first rows, with their section drawn, or with the first edit.
 	["the favourites' edits", (c) => !!c.src?.endsWith('favorites/favorites-edits.ts')],
 	// The built-in commands' table is data the page fetches as it starts, not script: its file stands for it.
+	// A pane's Workspace writes (schema, identity, members, page configuration, notes) and its saved views'
+	// edits load with the first one.
+	["the Workspace manager's writes", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-edits.ts'), 'update_workspace_page_config_cmd'],
+	["the saved views' edits", (c) => !!c.src?.endsWith('layout/views/saved-view-edits.svelte.ts')],
 	["the built-in commands' table", (c) => c.file.endsWith('.json') && !!c.src?.endsWith('builtin/commands/command-table.json') && chunkHolds(c, 'Move to New Group'), 'Move to New Group']
 ];
 

@@ -3,7 +3,6 @@
 import {
 	fallbackFolderViewState,
 	isCommandNotFound,
-	randomId,
 	type DefaultFolderViewState,
 	type Invoke,
 	type LayoutEventBus
@@ -18,13 +17,14 @@ import {
 	explicitDefaultsFromDirectoryState,
 	explicitFromPane,
 	explicitStatesEqual,
-	patchSavedViewFromPane,
 	patchSavedViewStateFromPane,
-	savedViewFromExplorerDefaults,
-	withSavedViewIdentity,
 	type ExplicitViewState,
 	type SavedView
 } from './saved-view-state.svelte';
+import type { SavedViewEditHost } from './saved-view-edits.svelte';
+import { onDemand } from '$lib/core/on-demand';
+
+type SavedViewEdits = typeof import('./saved-view-edits.svelte');
 
 export interface ColumnLayoutBundle {
 	columns: unknown[];
@@ -317,6 +317,8 @@ export class PaneSavedViews {
 	#suppressed = 0;
 	#applying = false;
 	#overlay = false;
+	#edits = onDemand(() => import('./saved-view-edits.svelte'));
+	#editHost: SavedViewEditHost | null = null;
 
 	constructor(pane: PaneContext, env: SavedViewsEnvironment) {
 		this.#pane = pane;
@@ -604,23 +606,31 @@ export class PaneSavedViews {
 		this.#env.restoreColumns?.(this.#pane, stored && stored.columns.length > 0 ? stored : null);
 	}
 
+	/** Runs an edit once the edits' code is in. */
+	async #edit<T>(run: (edits: SavedViewEdits, host: SavedViewEditHost) => Promise<T>): Promise<T> {
+		const edits = this.#edits.loaded() ?? (await this.#edits.load());
+		this.#editHost ??= {
+			views: this,
+			pane: this.#pane,
+			env: this.#env,
+			defaults: () => this.#defaults,
+			workspaceRoot: () => this.#workspaceRoot,
+			insideWorkspace: () => this.#insideWorkspace,
+			refuseWhileUnreadable: () => this.#refuseWhileUnreadable(),
+			applyView: (view) => this.#applyView(view),
+			saveAndReload: (view) => this.#saveAndReload(view),
+			withStateFromPane: (saved) => this.#withStateFromPane(saved),
+			activateResolved: () => this.#activateResolved()
+		};
+		return run(edits, this.#editHost);
+	}
+
 	#refuseWhileUnreadable(): void {
 		if (this.loadError) throw new Error(this.loadError);
 	}
 
-	async createSavedView(name: string, viewMode?: string): Promise<SavedView | undefined> {
-		const scope = this.scope;
-		if (!scope) return undefined;
-		this.#refuseWhileUnreadable();
-		if (!name.trim()) throw new Error('View name is required');
-		const mode = viewMode ?? this.#defaults.viewMode;
-		const view = savedViewFromExplorerDefaults(name, this.#defaults, mode, this.#env.columnSeed?.(this.#pane, mode));
-		await this.#env.service.saveView(scope, view, this.#workspaceRoot);
-		await this.reloadSavedViewDefinitions();
-		await this.setActiveSavedViewId(view.id, false);
-		const saved = this.savedViews.find((v) => v.id === view.id) ?? view;
-		this.#applyView(saved);
-		return saved;
+	createSavedView(name: string, viewMode?: string): Promise<SavedView | undefined> {
+		return this.#edit((e, host) => e.createSavedView(host, name, viewMode));
 	}
 
 	async #saveAndReload(view: SavedView): Promise<void> {
@@ -629,13 +639,8 @@ export class PaneSavedViews {
 		await this.reloadSavedViewDefinitions();
 	}
 
-	async saveExplicitToActiveView(): Promise<void> {
-		const active = this.activeSavedView;
-		if (this.isDirectorySaveSuppressed || !this.scope || !active) return;
-		const next = this.#withStateFromPane(patchSavedViewFromPane(active, this.#pane.view));
-		await this.#saveAndReload(next);
-		this.explicitBaseline = explicitBaselineFromSavedView(next);
-		await this.persistColumnLayout();
+	saveExplicitToActiveView(): Promise<void> {
+		return this.#edit((e, host) => e.saveExplicitToActiveView(host));
 	}
 
 	async saveAutoToActiveView(): Promise<void> {
@@ -663,41 +668,20 @@ export class PaneSavedViews {
 		return next;
 	}
 
-	async #patchActive(patch: (view: SavedView) => SavedView): Promise<void> {
-		const active = this.activeSavedView;
-		if (!this.scope || !active) return;
-		await this.#saveAndReload(patch(structuredClone($state.snapshot(active)) as SavedView));
-	}
-
 	setViewOptionOverride(pluginId: string, key: string, value: unknown): Promise<void> {
-		return this.#patchActive((view) => {
-			const all = { ...(view.viewOptionOverrides ?? {}) };
-			all[pluginId] = { ...(all[pluginId] ?? {}), [key]: value };
-			return { ...view, viewOptionOverrides: all };
-		});
+		return this.#edit((e, host) => e.setViewOptionOverride(host, pluginId, key, value));
 	}
 
 	clearViewOptionOverrides(pluginId: string): Promise<void> {
-		return this.#patchActive((view) => {
-			const all = { ...(view.viewOptionOverrides ?? {}) };
-			delete all[pluginId];
-			return { ...view, viewOptionOverrides: all };
-		});
+		return this.#edit((e, host) => e.clearViewOptionOverrides(host, pluginId));
 	}
 
 	setDisplayAsOverride(columnId: string, formatId: string): Promise<void> {
-		return this.#patchActive((view) => ({
-			...view,
-			displayAsOverrides: { ...(view.displayAsOverrides ?? {}), [columnId]: formatId }
-		}));
+		return this.#edit((e, host) => e.setDisplayAsOverride(host, columnId, formatId));
 	}
 
 	clearDisplayAsOverride(columnId: string): Promise<void> {
-		return this.#patchActive((view) => {
-			const all = { ...(view.displayAsOverrides ?? {}) };
-			delete all[columnId];
-			return { ...view, displayAsOverrides: all };
-		});
+		return this.#edit((e, host) => e.clearDisplayAsOverride(host, columnId));
 	}
 
 	async persistColumnLayout(): Promise<void> {
@@ -731,50 +715,20 @@ export class PaneSavedViews {
 		return this.updateSavedViewIdentity(view.id, { name });
 	}
 
-	async updateSavedViewIdentity(viewId: string, patch: { name?: string; icon?: string }): Promise<SavedView | undefined> {
-		const view = this.savedViews.find((v) => v.id === viewId);
-		if (!view || !this.scope) return undefined;
-		const next = withSavedViewIdentity(structuredClone($state.snapshot(view)) as SavedView, patch);
-		if (!next) return undefined;
-		await this.#saveAndReload(next);
-		return this.savedViews.find((v) => v.id === viewId) ?? next;
+	updateSavedViewIdentity(viewId: string, patch: { name?: string; icon?: string }): Promise<SavedView | undefined> {
+		return this.#edit((e, host) => e.updateSavedViewIdentity(host, viewId, patch));
 	}
 
-	async deleteSavedView(viewId: string): Promise<void> {
-		const scope = this.scope;
-		if (!scope) return;
-		const view = this.savedViews.find((v) => v.id === viewId);
-		const wasActive = this.activeSavedViewId === viewId;
-		await this.#env.service.deleteView(scope, viewId, this.#workspaceRoot);
-		await this.reloadSavedViewDefinitions();
-		const folder = this.#pane.currentPath;
-		if (this.savedViews.length === 0 && wasActive && view?.columns && view.columns.length > 0 && !this.#insideWorkspace && folder)
-			await this.#env.columnLayouts.set(folder, {
-				columns: structuredClone($state.snapshot(view.columns)) as unknown[],
-				calculationRowVisible: view.calculationRowVisible
-			});
-		if (wasActive) await this.#activateResolved();
+	deleteSavedView(viewId: string): Promise<void> {
+		return this.#edit((e, host) => e.deleteSavedView(host, viewId));
 	}
 
-	async duplicateSavedView(source: SavedView, name: string): Promise<SavedView | undefined> {
-		if (!this.scope) return undefined;
-		const copy: SavedView = { ...(structuredClone($state.snapshot(source)) as SavedView), id: randomId(), name: name.trim() };
-		await this.#saveAndReload(copy);
-		return copy;
+	duplicateSavedView(source: SavedView, name: string): Promise<SavedView | undefined> {
+		return this.#edit((e, host) => e.duplicateSavedView(host, source, name));
 	}
 
-	async reorderSavedViews(ids: string[]): Promise<boolean> {
-		const scope = this.scope;
-		if (!scope || ids.length < 2) return false;
-		try {
-			await this.#env.service.reorderViews(scope, ids, this.#workspaceRoot);
-		} catch {
-			await this.reloadSavedViewDefinitions().catch(() => undefined);
-			return false;
-		}
-		if (this.#env.reloadPanesForScopes) this.#env.reloadPanesForScopes([scope]);
-		else await this.reloadSavedViewDefinitions();
-		return true;
+	reorderSavedViews(ids: string[]): Promise<boolean> {
+		return this.#edit((e, host) => e.reorderSavedViews(host, ids));
 	}
 
 	applyFormulaRetypedSavedViews(views: SavedView[]): void {

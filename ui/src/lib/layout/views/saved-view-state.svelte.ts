@@ -1,6 +1,6 @@
 // Saved views as a pane sees them: which part of the view state a view owns explicitly and
 // which part it follows automatically, and how the two are copied between view and pane.
-import { randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
+import type { DefaultFolderViewState, SortCriterion } from '../deps';
 import type { PaneView } from '../center/pane-context.svelte';
 
 export interface SavedView {
@@ -132,20 +132,6 @@ export function applySavedViewToPane(view: PaneView, saved: SavedView): void {
 	};
 }
 
-export function patchSavedViewFromPane(saved: SavedView, view: PaneView): SavedView {
-	const explicit = explicitFromPane(view);
-	return {
-		...structuredClone(saved),
-		viewMode: explicit.viewMode,
-		sortCriteria: explicit.sortCriteria,
-		filterGroup: explicit.filterGroup,
-		groupBy: explicit.groupBy,
-		groupDirection: explicit.groupDirection,
-		filterScope: explicit.filterScope,
-		showFiles: explicit.showFiles
-	};
-}
-
 export function patchSavedViewStateFromPane(saved: SavedView, view: PaneView): SavedView {
 	const next: SavedView = { ...structuredClone(saved), collapsedGroups: [...view.collapsedGroups] };
 	next.itemSize = view.viewMode === 'details' ? null : view.itemSize;
@@ -164,39 +150,3 @@ export function patchSavedViewStateFromPane(saved: SavedView, view: PaneView): S
 	return next;
 }
 
-export function savedViewFromExplorerDefaults(
-	name: string,
-	defaults: DefaultFolderViewState,
-	viewMode: string | undefined,
-	columnSeed: unknown[] | undefined
-): SavedView {
-	const view: SavedView = {
-		id: randomId(),
-		name: name.trim(),
-		viewMode: viewMode ?? defaults.viewMode,
-		sortCriteria: structuredClone(defaults.sortCriteria),
-		filterGroup: structuredClone(defaults.filterGroup),
-		groupBy: defaults.groupBy,
-		groupDirection: defaults.groupDirection,
-		filterScope: defaults.filterScope,
-		showFiles: defaults.showFiles,
-		collapsedGroups: []
-	};
-	if (columnSeed) view.columns = structuredClone(columnSeed);
-	return view;
-}
-
-/** The identity rule: a trimmed, non-empty name; an empty icon removes it. */
-export function withSavedViewIdentity(view: SavedView, patch: { name?: string; icon?: string }): SavedView | undefined {
-	const next = structuredClone(view);
-	if (patch.name !== undefined) {
-		const name = patch.name.trim();
-		if (!name) return undefined;
-		next.name = name;
-	}
-	if (patch.icon !== undefined) {
-		if (patch.icon === '') delete next.icon;
-		else next.icon = patch.icon;
-	}
-	return next;
-}

@@ -32,6 +32,10 @@ import { registerKnownWorkspace, type KnownWorkspaceStore } from './known-worksp
 import { bindPortableWorkspace, type PortableConsent } from './portable-binding';
 import type { WorkspaceRepository, WorkspaceRepositoryRecord } from './workspace-repository.svelte';
 import { WORKSPACE_EVENTS, belongsToWorkspace, type WorkspaceEventBus } from './workspace-events';
+import type { WorkspaceEditHost } from './workspace-manager-edits';
+import { onDemand } from '$lib/core/on-demand';
+
+type WorkspaceEdits = typeof import('./workspace-manager-edits');
 
 export interface WorkspaceContext {
 	path: string;
@@ -151,6 +155,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	#linkedReconciles = new Map<string, Promise<void>>();
 	readonly #pane: WorkspaceManagerPane;
 	readonly env: WorkspaceEnvironment;
+	#edits = onDemand(() => import('./workspace-manager-edits'));
+	#editHost: WorkspaceEditHost | null = null;
 
 	constructor(pane: WorkspaceManagerPane, env: WorkspaceEnvironment) {
 		this.#pane = pane;
@@ -655,6 +661,27 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	// Identity and registry
 
+	/** Runs a write once the writes' code is in; a load that fails answers `failed`, as a refused write does. */
+	async #edit<T>(failed: T, run: (edits: WorkspaceEdits, host: WorkspaceEditHost) => Promise<T>): Promise<T> {
+		let edits = this.#edits.loaded();
+		if (!edits) {
+			try {
+				edits = await this.#edits.load();
+			} catch (err) {
+				console.error('The Workspace writes could not load:', err);
+				return failed;
+			}
+		}
+		this.#editHost ??= {
+			manager: this,
+			pane: this.#pane,
+			record: () => this.#record,
+			register: (path, schema) => this.#register(path, schema),
+			applyPageConfig: (page) => this.#applyPageConfig(page)
+		};
+		return run(edits, this.#editHost);
+	}
+
 	async getSchema(path: string): Promise<WorkspaceSchema | undefined> {
 		try {
 			return await this.env.channel.invoke<WorkspaceSchema>('get_workspace_schema_cmd', { path });
@@ -663,54 +690,17 @@ export class WorkspaceManager implements WorkspaceFields {
 		}
 	}
 
-	async saveSchema(path: string, schema: WorkspaceSchema): Promise<boolean> {
-		try {
-			await this.env.channel.invoke('save_workspace_schema_cmd', { path, schema });
-		} catch {
-			return false;
-		}
-		if (this.currentWorkspace && samePath(this.currentWorkspace.path, path)) {
-			this.currentWorkspace = { ...this.currentWorkspace, schema };
-			this.#record?.updateSchema(schema);
-		}
-		this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
-		return true;
+	saveSchema(path: string, schema: WorkspaceSchema): Promise<boolean> {
+		return this.#edit(false, (e, host) => e.saveSchema(host, path, schema));
 	}
 
 	/** Name, icon or colour of a Workspace Folder: a patch field set to null removes it. */
-	async updateWorkspaceIdentity(path: string, patch: { name?: string | null; icon?: string | null; iconColor?: unknown }): Promise<boolean> {
-		const current = await this.getSchema(path);
-		if (!current) return false;
-		const schema: WorkspaceSchema = { ...current };
-		for (const key of ['name', 'icon', 'iconColor'] as const) {
-			if (!(key in patch)) continue;
-			const value = patch[key];
-			if (value === null || value === undefined) delete schema[key];
-			else schema[key] = value as never;
-		}
-		if (!(await this.saveSchema(path, schema))) return false;
-		this.env.repository?.updateOpenSchema(path, schema);
-		await this.#register(path, schema);
-		return true;
+	updateWorkspaceIdentity(path: string, patch: { name?: string | null; icon?: string | null; iconColor?: unknown }): Promise<boolean> {
+		return this.#edit(false, (e, host) => e.updateWorkspaceIdentity(host, path, patch));
 	}
 
-	async initWorkspace(path: string, name?: string, icon?: string): Promise<WorkspaceSchema | undefined> {
-		try {
-			let schema = await this.env.channel.invoke<WorkspaceSchema>('init_workspace_cmd', { path, name: name ?? leafName(path) });
-			const trimmed = icon?.trim();
-			if (trimmed) {
-				schema = { ...schema, icon: trimmed };
-				if (!(await this.saveSchema(path, schema))) return undefined;
-			}
-			await this.#register(path, schema);
-			if (samePath(this.#pane.currentPath(), path)) {
-				await this.loadWorkspace(path);
-				this.#pane.rebindSavedViews?.();
-			}
-			return schema;
-		} catch {
-			return undefined;
-		}
+	initWorkspace(path: string, name?: string, icon?: string): Promise<WorkspaceSchema | undefined> {
+		return this.#edit(undefined, (e, host) => e.initWorkspace(host, path, name, icon));
 	}
 
 	#listedKnown(workspaceId: string): boolean {
@@ -753,20 +743,9 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.getFileId(path) ?? this.fileIdForPath(path) ?? (await this.addMemberToWorkspace(path, leafName(path)));
 	}
 
-	async addMemberToWorkspace(path: string, filename: string): Promise<string | undefined> {
+	addMemberToWorkspace(path: string, filename: string): Promise<string | undefined> {
 		const workspacePath = this.workspacePath;
-		if (!workspacePath) return undefined;
-		try {
-			const id = await this.env.channel.invoke<string>('add_file_to_workspace_cmd', { workspacePath, filePath: path, filename });
-			const files = await this.env.channel.invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: workspacePath });
-			if (Array.isArray(files)) {
-				this.#record?.updateFiles(files);
-				if (this.currentWorkspace) this.currentWorkspace = { ...this.currentWorkspace, files: this.#record?.workspaceFiles ?? files };
-			}
-			return typeof id === 'string' ? id : ((id as { id?: string } | null)?.id ?? undefined);
-		} catch {
-			return undefined;
-		}
+		return this.#edit(undefined, (e, host) => e.addMemberToWorkspace(host, workspacePath, path, filename));
 	}
 
 	// Values and demand
@@ -891,18 +870,9 @@ export class WorkspaceManager implements WorkspaceFields {
 	// Page configuration
 
 	/** Writes the whole configuration, normalized; false when the core refused it. */
-	async updatePageConfig(config: WorkspacePageConfig): Promise<boolean> {
+	updatePageConfig(config: WorkspacePageConfig): Promise<boolean> {
 		const path = this.workspacePath;
-		if (!path) return false;
-		const page = normalizeWorkspacePageConfig(config, this.properties);
-		try {
-			await this.env.channel.invoke('update_workspace_page_config_cmd', { path, page });
-		} catch {
-			return false;
-		}
-		this.#applyPageConfig(page);
-		this.env.events?.emit(WORKSPACE_EVENTS.pageConfig, { workspacePath: path, page });
-		return true;
+		return this.#edit(false, (e, host) => e.updatePageConfig(host, path, config));
 	}
 
 	setPagePropertyVisibility(propertyId: string, visibility: PagePropertyVisibility): Promise<boolean> {
@@ -955,16 +925,9 @@ export class WorkspaceManager implements WorkspaceFields {
 		}
 	}
 
-	async setFileNote(path: string, content: string): Promise<boolean> {
+	setFileNote(path: string, content: string): Promise<boolean> {
 		const workspacePath = this.workspacePath;
-		if (!workspacePath) return false;
-		try {
-			await this.env.channel.invoke('set_file_note_cmd', { workspacePath, filePath: path, content });
-		} catch {
-			return false;
-		}
-		this.env.events?.emit(WORKSPACE_EVENTS.noteSaved, { path, workspacePath, hasNote: content.trim() !== '' });
-		return true;
+		return this.#edit(false, (e, host) => e.setFileNote(host, workspacePath, path, content));
 	}
 
 	hasFileNote(path: string): boolean {
