@@ -12,14 +12,10 @@ const LOOPBACK_ONLY = {
 	no_proxy: '127.0.0.1,localhost'
 };
 
-/**
- * A browser for timing the main window, which never checks for updates: it answers no request
- * itself (a route would hold each of the page's requests until the page's running task ends, and
- * send it through this process), and every program started from here on goes out by loopback only.
- */
+/** A browser for timing the main window; every program started from here on goes out by loopback only. */
 export function mainWindowBrowser() {
 	Object.assign(process.env, LOOPBACK_ONLY);
-	return launchBrowser({ answerUpdateChecks: false });
+	return launchBrowser();
 }
 
 const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];

@@ -60,7 +60,9 @@ export async function startQuorex(args = [], { prepare, dirs: reused, bin = quor
 	const root = reused ? null : await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
 	const dirs = reused ? { ...reused } : await makeHomes(root, { welcome });
 	if (prepare) await prepare(dirs);
-	const env = { ...process.env, ...dirs };
+	// The settings window asks for updates: a started program asks this process's loopback
+	// answer, unless the environment or `prepare` names another address.
+	const env = { QUOREX_UPDATE_ENDPOINT: await noUpdateEndpoint(), ...process.env, ...dirs };
 	delete env.DISPLAY;
 	delete env.WAYLAND_DISPLAY;
 
@@ -173,15 +175,27 @@ function readFirstLine(child, exited, stderr, onFurtherLine) {
 	});
 }
 
+let noUpdateServer = null;
+
 /**
- * Headless Chromium for the tests. Each context answers the settings window's update check itself,
- * unless `answerUpdateChecks` is false: a route pauses every request of the page until the page's
- * running task has ended, and adds a round trip through this process, so timings of a main window
- * (which never checks for updates) are taken without it.
- * @param {{ answerUpdateChecks?: boolean }} [options]
+ * The update address of every program started here: a loopback server that answers each check
+ * "nothing newer" (204), so no check leaves the machine and the browser intercepts no request.
  */
-export async function launchBrowser({ answerUpdateChecks = true } = {}) {
-	const browser = await chromium.launch({
+function noUpdateEndpoint() {
+	noUpdateServer ??= new Promise((resolve, reject) => {
+		const server = http.createServer((_request, response) => response.writeHead(204).end());
+		server.once('error', reject);
+		server.listen(0, '127.0.0.1', () => {
+			server.unref();
+			resolve(`http://127.0.0.1:${server.address().port}/{{target}}/{{arch}}?current_version={{current_version}}`);
+		});
+	});
+	return noUpdateServer;
+}
+
+/** Headless Chromium for the tests. */
+export async function launchBrowser() {
+	return chromium.launch({
 		executablePath: process.env.CHROMIUM_BIN ?? '/usr/bin/chromium',
 		args: [
 			'--headless',
@@ -194,20 +208,6 @@ export async function launchBrowser({ answerUpdateChecks = true } = {}) {
 			'--disable-sync'
 		]
 	});
-	if (!answerUpdateChecks) return browser;
-	// The page asks the core for updates, which would leave the machine: every context answers
-	// that check itself with "nothing newer".
-	const newContext = browser.newContext.bind(browser);
-	browser.newContext = async (options) => {
-		const context = await newContext(options);
-		await context.route(
-			(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:updater|check',
-			// A check whose page has gone on (a reload) needs no answer.
-			(route) => route.fulfill({ status: 200, contentType: 'application/json', body: 'null' }).catch(() => {})
-		);
-		return context;
-	};
-	return browser;
 }
 
 /** Follows the auth URL by hand and returns the cookies it sets, as a Cookie header value. */
