@@ -119,7 +119,7 @@ test('a saved view made in the bar keeps its sort and column width after a reloa
 	await size.click({ modifiers: ['Control'] });
 	await waitForNames(page, ['docs', 'bravo.txt', 'alpha.txt'], why);
 	await bar.getByRole('button', { name: 'Save view' }).click();
-	await bar.getByRole('button', { name: 'Saved' }).waitFor(TIMEOUT);
+	await bar.getByRole('button', { name: 'Saved', exact: true }).waitFor(TIMEOUT);
 
 	const stored = JSON.parse(await callCore(page, 'get_scope_saved_views_cmd', { scopePath: folder }));
 	assert.deepEqual(stored.map((v) => v.name), ['By size'], why());

@@ -120,7 +120,7 @@ test('a saved view keeps its sort, survives a reload with its new order and name
 	await page.keyboard.press('Escape');
 	await panel.waitFor({ state: 'detached', ...TIMEOUT });
 	await bar().getByRole('button', { name: 'Save view' }).click();
-	await bar().getByRole('button', { name: 'Saved' }).waitFor(TIMEOUT);
+	await bar().getByRole('button', { name: 'Saved', exact: true }).waitFor(TIMEOUT);
 
 	// Away and back: the view's sort holds.
 	await openFolder(path.join(folder, 'alpha'));
