@@ -64,8 +64,9 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 			}
 		}
 	if (out.children) {
-		// A toggle's body lines carry the prefixes of the quote or callout it sits in, if any.
-		const flag = b.type === 'blockquote' || b.type === 'callout' ? true : insideQuote;
+		// A toggle's body lines carry the prefixes of the quote or callout it sits in, if any; a lane's
+		// lines carry its indentation.
+		const flag = b.type === 'blockquote' || b.type === 'callout' || b.type === 'column' ? true : insideQuote;
 		out = { ...out, children: out.children.map((c) => annotate(pc, c, flag)) };
 	}
 	return out;
