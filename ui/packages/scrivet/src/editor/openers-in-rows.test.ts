@@ -117,6 +117,11 @@ for (const [place, saved] of ROWS) {
 	add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
 	add(place, '~~~ typed in a new line', ['Enter', '~~~'], saved(['\\~~~']));
 }
+for (const [place, saved] of [
+	[['a paragraph', 'one', 'Paragraph', 0], (r: string[]) => ['one', ...r].join('\n\n')],
+	[['a column lane line', LANE('left'), 'Paragraph', 0], (r: string[]) => LANE('left', ...r)]
+] as [Place, Saved][])
+	add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
 // An item's text opening with four spaces is no indented code: its first space is a character reference.
 for (const [place, saved] of LISTS) {
 	add(place, 'four spaces typed before its text', ['    '], saved([]).replace(/(one|two)(?![\s\S]*(one|two))/, '&#32;   $1'), 0);

@@ -128,7 +128,7 @@ function indentColumns(blanks: string): number {
 /**
  * Where another Markdown reader would read a block of its own at the start of a row's line while the
  * editor reads it as the row's text: the place for a backslash, or -1. A paragraph's first line is read
- * alike by both (a typed opener makes its block); an item's body is text whatever it starts with; a container's first line may open a list, quote or backtick fence of the container
+ * alike by both (a typed opener makes its block) but for a tilde fence, which the editor reads as text; an item's body is text whatever it starts with; a container's first line may open a list, quote or backtick fence of the container
  * (the editor reads those there too: a fence pairs with a closing line typed later), but no rule,
  * heading, tilde fence or HTML block; a later line, after a line break in the
  * row, opens nothing (CommonMark lets a rule, heading, fence, quote, list or HTML block break into a
@@ -137,7 +137,7 @@ function indentColumns(blanks: string): number {
 export function blockStartEscapeAt(line: string, place: LinePlace): number {
 	const at = /^[ \t]*/.exec(line)![0].length;
 	const rest = line.slice(at);
-	if (place === 'paragraph') return -1;
+	if (place === 'paragraph') return TILDE_FENCE.test(rest) ? at : -1;
 	if (THEMATIC_BREAK.test(rest.trimEnd()) || ATX_HEADING.test(rest) || HTML_BLOCK_START.test(rest) || TILDE_FENCE.test(rest)) return at;
 	if (place === 'containerRow') return -1;
 	if (FENCE.test(rest)) return at;
