@@ -31,7 +31,9 @@ function dialectAsCommonMark(note: string): string {
 	let callout = false;
 	return note
 		.split('\n')
-		.map((line) => {
+		.map((raw) => {
+			// A lane's rows are read without its indentation.
+			let line = raw.replace(/^\t/, '');
 			const opener = /^> ?\[!\w+\][ \t]*(.*)$/.exec(line);
 			if (opener) {
 				callout = true;
@@ -43,7 +45,7 @@ function dialectAsCommonMark(note: string): string {
 			if (toggle) return `${toggle[1]}<div>${toggle[2]}</div>\n${toggle[1]}`;
 			if (/^((?:> ?)*)\+{3,}[ \t]*$/.test(line)) return /^(?:> ?)*/.exec(line)![0];
 			if (/^\t?<\/?columns?\b[^>]*>$/.test(line.trim())) return '';
-			return line.replace(/^\t/, '');
+			return line;
 		})
 		.join('\n');
 }
@@ -162,6 +164,14 @@ const FROM_MENU: [string, string][] = [
 	['/html', LANE('left', '<div>after\n\t</div>')]
 ];
 for (const [q, saved] of FROM_MENU) add(LANE_LINE, `${q} from the menu, then more words`, ['Enter', q, 'Enter', 'after'], saved);
+// "/callout" and "/toggle" put the caret in the new title: the title is typed key by key, Enter opens the first line.
+const TITLED: [Place, string, string][] = [
+	[['a paragraph', 'one', 'Paragraph', 0], '/callout', 'one\n\n> [!note] My tip\n> body'],
+	[['a paragraph', 'one', 'Paragraph', 0], '/toggle', 'one\n\n+++ My tip\nbody\n+++'],
+	[LANE_LINE, '/callout', LANE('left', '> [!note] My tip\n\t> body')],
+	[LANE_LINE, '/toggle', LANE('left', '+++ My tip\n\tbody\n\t+++')]
+];
+for (const [place, q, saved] of TITLED) add(place, `${q} from the menu, a title typed, then Enter and words`, ['Enter', q, 'Enter', 'My tip', 'Enter', 'body'], saved);
 
 it.each(cells)('%s: %s', async (_place, _action, note, [label, index, caret], steps, saved) => {
 	const changes: string[] = [];
