@@ -136,7 +136,8 @@ const BROKEN: [name: string, note: string, label: string, saved: (line: string) 
 	['a quote row', '> one  \n> two', 'Blockquote', (l) => `> one  \n> ${l}`],
 	['a callout line', '> [!note] Tip\n> one  \n> two', 'Paragraph', (l) => `> [!note] Tip\n> one  \n> ${l}`],
 	['a toggle line', '+++ More\none  \ntwo\n+++', 'Paragraph', (l) => `+++ More\none  \n${l}\n+++`],
-	['a column lane line', LANE('one  \n\ttwo'), 'Paragraph', (l) => LANE(`one  \n\t${l}`)]
+	['a column lane line', LANE('one  \n\ttwo'), 'Paragraph', (l) => LANE(`one  \n\t${l}`)],
+	['a toggle line in a column lane', LANE('+++ More\n\tone  \n\ttwo\n\t+++'), 'Paragraph', (l) => LANE(`+++ More\n\tone  \n\t${l}\n\t+++`)]
 ];
 const LATER: [string, string][] = [
 	['---', '\\---'],

@@ -22,6 +22,7 @@ const PLACES: [string, (row: string) => string][] = [
 	['a quote row', (r) => `> ${r}\n>\n> other [o](o.md)`],
 	['a list item in a quote', (r) => `> q\n>\n> - ${r}\n> - other [o](o.md)`],
 	['a column lane line', (r) => LANE(r, 'other [o](o.md)')],
+	['a column lane line with a later line', (r) => LANE(`${r}  \n\tmore [m](m.md)`, 'other [o](o.md)')],
 	['a list item in a column lane', (r) => LANE(`- ${r}\n\t- other [o](o.md)`)],
 	['a quote row in a column lane', (r) => LANE(`> ${r}`, 'other [o](o.md)')],
 	['a heading in a column lane', (r) => LANE(`## ${r}`, 'other [o](o.md)')],
