@@ -610,6 +610,26 @@ for (const place of PLACES) {
 		await editor.locator('[data-block-kind="bookmark"]').waitFor(TIMEOUT);
 	});
 
+	test(`"/callout" and "/toggle" Enter in the ${place} put the caret in the new title: the title typed key by key, Enter opens the first line and its words are saved`, async () => {
+		for (const [command, option, label, saved] of [
+			['/callout', /Callout/, 'Callout title', 'Notes\n\n> [!note] My tip\n> body\n'],
+			['/toggle', /Toggle/, 'Toggle title', 'Notes\n\n+++ My tip\nbody\n+++\n']
+		]) {
+			const { editor, file } = await openNote(place, 'titled', 'Notes\n');
+			await clickEndOf(editor, 'Notes');
+			await press('Enter');
+			await type40(command);
+			await page.getByRole('option', { name: option }).first().waitFor(TIMEOUT);
+			await key('Enter');
+			await editor.getByRole('textbox', { name: label }).waitFor(TIMEOUT);
+			await page.waitForFunction((l) => document.activeElement?.getAttribute('aria-label') === l, label, TIMEOUT).catch(() => assert.fail(`the caret is not in the ${label}; ${why()}`));
+			await type40('My tip');
+			await press('Enter');
+			await type40('body');
+			await waitForFile(file, saved);
+		}
+	});
+
 	test(`tags typed in an HTML block in the ${place} are saved as typed`, async () => {
 		const { editor, file } = await openNote(place, 'html', 'Notes\n');
 		await clickEndOf(editor, 'Notes');
