@@ -610,6 +610,45 @@ for (const place of PLACES) {
 		await editor.locator('[data-block-kind="bookmark"]').waitFor(TIMEOUT);
 	});
 
+	test(`a link in a callout's line and in a column lane's line, changed from its "Edit link" button in the ${place}, is saved in its row and the other rows are kept`, async () => {
+		const lane = (row) => `<columns>\n\t<column width="0.5">\n\t${row}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>\n`;
+		const note = (a, b) => `Notes\n\n> [!note] Tip\n> see [${a}](https://x.test) now\n>\n> kept\n\n${lane(`go [${b}](https://l.test) there`)}`;
+		const { editor, file } = await openNote(place, 'links', note('site', 'lane'));
+		for (const [label, address, was] of [
+			['home', 'https://y.test', 'site'],
+			['next', 'https://m.test', 'lane']
+		]) {
+			await editor.locator(`[data-md-plain-text="${was}"]`).hover();
+			await editor.getByRole('button', { name: 'Edit link' }).click();
+			const dialog = page.getByRole('dialog', { name: 'Edit link' });
+			await dialog.getByPlaceholder('Visible label').fill(label);
+			await dialog.getByPlaceholder('https://… or path/to/page').fill(address);
+			await dialog.getByRole('button', { name: 'Save' }).click();
+			await editor.locator(`[data-md-plain-text="${label}"]`).waitFor(TIMEOUT).catch(() => assert.fail(`the link does not read "${label}"; ${why()}`));
+		}
+		await waitForFile(file, note('home', 'next').replace('(https://x.test)', '(https://y.test)').replace('(https://l.test)', '(https://m.test)'));
+	});
+
+	test(`"/callout" and "/toggle" Enter in the ${place} put the caret in the new title: the title typed key by key, Enter opens the first line and its words are saved`, async () => {
+		for (const [command, option, label, saved] of [
+			['/callout', /Callout/, 'Callout title', 'Notes\n\n> [!note] My tip\n> body\n'],
+			['/toggle', /Toggle/, 'Toggle title', 'Notes\n\n+++ My tip\nbody\n+++\n']
+		]) {
+			const { editor, file } = await openNote(place, 'titled', 'Notes\n');
+			await clickEndOf(editor, 'Notes');
+			await press('Enter');
+			await type40(command);
+			await page.getByRole('option', { name: option }).first().waitFor(TIMEOUT);
+			await key('Enter');
+			await editor.getByRole('textbox', { name: label }).waitFor(TIMEOUT);
+			await page.waitForFunction((l) => document.activeElement?.getAttribute('aria-label') === l, label, TIMEOUT).catch(() => assert.fail(`the caret is not in the ${label}; ${why()}`));
+			await type40('My tip');
+			await press('Enter');
+			await type40('body');
+			await waitForFile(file, saved);
+		}
+	});
+
 	test(`tags typed in an HTML block in the ${place} are saved as typed`, async () => {
 		const { editor, file } = await openNote(place, 'html', 'Notes\n');
 		await clickEndOf(editor, 'Notes');

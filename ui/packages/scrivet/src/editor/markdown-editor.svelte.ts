@@ -11,6 +11,7 @@ import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
 import { firstPlacedEndingAtOrAfter, insertLineBreaks, lastPlacedStartingAtOrBefore, lazyGapBreaks, offsetAfterBreaks } from '../model/lazy-gaps';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { inlineNodesToPlainText } from '../inline/plain';
+import { serializeInlineNodes } from '../writer/inline-writer';
 import { applyEditorTransaction, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from '../model/transactions/editor-transaction';
 import {
 	applyInlineWrap,
@@ -36,12 +37,12 @@ import {
 	applyInlineImageUpdate,
 	applyInlineLinkUnlink,
 	applyInlineLinkUpdate,
-	applyListItemInlineImageUpdateTransaction,
-	applyListItemInlineLinkUnlinkTransaction,
-	applyListItemInlineLinkUpdateTransaction,
-	applyQuoteBlockInlineImageUpdateTransaction,
-	applyQuoteBlockInlineLinkUnlinkTransaction,
-	applyQuoteBlockInlineLinkUpdateTransaction,
+	applyRowImageInsertTransaction,
+	applyRowInlineImageUpdateTransaction,
+	imageBeforeRowText,
+	rowInlineNodes,
+	applyRowInlineLinkUnlinkTransaction,
+	applyRowInlineLinkUpdateTransaction,
 	type ImageEditPatch,
 	type LinkEditPatch
 } from '../model/inline/link-image-edits';
@@ -819,9 +820,11 @@ export class MarkdownEditor {
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement), { focus: null });
 	}
 
+	/** A top-level block's slice replaced by new Markdown; a nested block is refused, as its owner would be replaced. */
 	replaceBlockMarkdownById(blockId: string, markdown: string, silent = false): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
+		if (findBlockLocation(this.document.blocks, blockId)?.parent) return this.#fail('Only a top-level block is replaced by its Markdown.');
 		const index = this.topLevelIndexForBlockId(blockId);
 		const r = replaceBlockMarkdownSlice(this.source, this.document, index, markdown);
 		if (!silent) return this.commitSourceEdit(r, [index]);
@@ -830,6 +833,24 @@ export class MarkdownEditor {
 		this.#coordinator.markDirtyByBlockIndices([index]);
 		this.#applySourceAndSelection(r.source, r.selection, { edit: true });
 		return true;
+	}
+
+	/** The image dialog's new picture at the start of a paragraph, before its text; the caret after the row's text. */
+	insertInlineImageAtBlock(blockId: string, image: InlineNode): boolean {
+		this.#flushDraft();
+		if (this.readonly) return false;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc || loc.block.type !== 'paragraph') return false;
+		if (!loc.parent) {
+			// A root paragraph keeps its text's bytes after the picture.
+			const b = loc.block;
+			const rest = this.source.slice(b.sourceRange.start, b.sourceRange.end).replace(/\r?\n$/, '');
+			const written = serializeInlineNodes([image]);
+			return this.replaceBlockMarkdownById(blockId, rest.trim() === '' ? written : `${written} ${rest}`);
+		}
+		this.separatePlainEditSessionForDiscreteEdit();
+		const end = inlineNodesToPlainText(imageBeforeRowText(rowInlineNodes(loc.block), image)).length;
+		return this.#commitNested(applyRowImageInsertTransaction(this.source, this.document, blockId, image), { blockId, plain: { start: end, end } });
 	}
 
 	insertContainerBodyParagraphById(blockId: string): boolean {
@@ -1260,17 +1281,16 @@ export class MarkdownEditor {
 	}
 
 	/**
-	 * Link and image edits: the top-level owner decides. A table with a cell: that cell; a list or a quote:
-	 * the row, the caret at the range's end (its start after an unlink); a root paragraph or heading: its
-	 * body written again. Anything else refuses.
+	 * Link and image edits. A table with a cell: that cell; a root paragraph or heading: its body written
+	 * again; any other text row, in whatever container: the row, found by id and written through its
+	 * containers, the caret at the range's end (its start after an unlink). Anything else refuses.
 	 */
 	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch: LinkEditPatch, cell?: TableCellAddress): boolean {
 		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
 			cell: (c) => applyTableCellLinkUpdate(this.source, this.document, blockId, c, start, end, patch),
 			root: (i) => applyInlineLinkUpdate(this.source, this.document, i, start, end, patch),
-			list: () => applyListItemInlineLinkUpdateTransaction(this.source, this.document, blockId, start, end, patch),
-			quote: (i) => applyQuoteBlockInlineLinkUpdateTransaction(this.source, this.document, i, blockId, start, end, patch)
+			row: () => applyRowInlineLinkUpdateTransaction(this.source, this.document, blockId, start, end, patch)
 		});
 	}
 
@@ -1279,8 +1299,7 @@ export class MarkdownEditor {
 		return this.#linkOrImageEdit(blockId, cell, start, {
 			cell: (c) => applyTableCellLinkUnlink(this.source, this.document, blockId, c, start, end),
 			root: (i) => applyInlineLinkUnlink(this.source, this.document, i, start, end),
-			list: () => applyListItemInlineLinkUnlinkTransaction(this.source, this.document, blockId, start, end),
-			quote: (i) => applyQuoteBlockInlineLinkUnlinkTransaction(this.source, this.document, i, blockId, start, end)
+			row: () => applyRowInlineLinkUnlinkTransaction(this.source, this.document, blockId, start, end)
 		});
 	}
 
@@ -1289,8 +1308,7 @@ export class MarkdownEditor {
 		return this.#linkOrImageEdit(blockId, cell, end, {
 			cell: (c) => applyTableCellImageUpdate(this.source, this.document, blockId, c, start, end, patch),
 			root: (i) => applyInlineImageUpdate(this.source, this.document, i, start, end, patch),
-			list: () => applyListItemInlineImageUpdateTransaction(this.source, this.document, blockId, start, end, patch),
-			quote: (i) => applyQuoteBlockInlineImageUpdateTransaction(this.source, this.document, i, blockId, start, end, patch)
+			row: () => applyRowInlineImageUpdateTransaction(this.source, this.document, blockId, start, end, patch)
 		});
 	}
 
@@ -1301,39 +1319,31 @@ export class MarkdownEditor {
 		routes: {
 			cell: (cell: TableCellAddress) => SourceEditResult;
 			root: (index: number) => SourceEditResult;
-			list: () => BuiltTransaction;
-			quote: (index: number) => BuiltTransaction;
+			row: () => BuiltTransaction;
 		}
 	): boolean {
 		if (this.readonly) return false;
 		const loc = findBlockLocation(this.document.blocks, blockId);
 		if (!loc) return false;
 		const i = loc.topLevelIndex;
-		const owner = this.document.blocks[i];
-		if (loc.block.type === 'table') {
+		const b = loc.block;
+		if (b.type === 'table') {
 			if (!cell) return false;
 			this.separatePlainEditSessionForDiscreteEdit();
 			return this.commitSourceEdit(routes.cell(cell), [i]);
 		}
-		if (cell) return false;
-		if (owner.type === 'listItem' || owner.type === 'blockquote') {
-			this.separatePlainEditSessionForDiscreteEdit();
-			const built = owner.type === 'listItem' ? routes.list() : routes.quote(i);
-			if (!this.#commitNested(built, { blockId, plain: { start: nestedCaret, end: nestedCaret } })) return false;
-			// The caret is clamped to the row's new text.
-			const sel = this.focus.documentSelection;
-			const row = sel ? findBlockLocation(this.document.blocks, sel.blockId)?.block : undefined;
-			if (sel && row) {
-				const at = Math.min(nestedCaret, blockDisplayPlain(row, this.source).length);
-				if (at !== nestedCaret) this.focus.armPostStructuralFocus(sel.blockId, { start: at, end: at });
-			}
-			return true;
+		if (cell || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		if ((b.type === 'paragraph' || b.type === 'heading') && !loc.parent) return this.commitSourceEdit(routes.root(i), [i]);
+		if (!this.#commitNested(routes.row(), { blockId, plain: { start: nestedCaret, end: nestedCaret } })) return false;
+		// The caret is clamped to the row's new text.
+		const sel = this.focus.documentSelection;
+		const row = sel ? findBlockLocation(this.document.blocks, sel.blockId)?.block : undefined;
+		if (sel && row) {
+			const at = Math.min(nestedCaret, blockDisplayPlain(row, this.source).length);
+			if (at !== nestedCaret) this.focus.armPostStructuralFocus(sel.blockId, { start: at, end: at });
 		}
-		if ((owner.type === 'paragraph' || owner.type === 'heading') && !loc.parent) {
-			this.separatePlainEditSessionForDiscreteEdit();
-			return this.commitSourceEdit(routes.root(i), [i]);
-		}
-		return false;
+		return true;
 	}
 
 	// ---- the bookmark address prompt ----

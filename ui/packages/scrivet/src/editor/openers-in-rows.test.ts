@@ -31,7 +31,9 @@ function dialectAsCommonMark(note: string): string {
 	let callout = false;
 	return note
 		.split('\n')
-		.map((line) => {
+		.map((raw) => {
+			// A lane's rows are read without its indentation.
+			let line = raw.replace(/^\t/, '');
 			const opener = /^> ?\[!\w+\][ \t]*(.*)$/.exec(line);
 			if (opener) {
 				callout = true;
@@ -43,7 +45,7 @@ function dialectAsCommonMark(note: string): string {
 			if (toggle) return `${toggle[1]}<div>${toggle[2]}</div>\n${toggle[1]}`;
 			if (/^((?:> ?)*)\+{3,}[ \t]*$/.test(line)) return /^(?:> ?)*/.exec(line)![0];
 			if (/^\t?<\/?columns?\b[^>]*>$/.test(line.trim())) return '';
-			return line.replace(/^\t/, '');
+			return line;
 		})
 		.join('\n');
 }
@@ -111,6 +113,48 @@ for (const [place, saved] of ROWS) {
 	for (const [typed, written] of IN_ROW) add(place, `${typed} typed in a new line`, ['Enter', typed], saved([written]));
 	if (place[0] !== 'a toggle line in a callout') for (const s of SLASH) add(place, `${s}, then Enter and more words`, ['Enter', s, 'Enter', 'after'], saved([s, 'after']));
 }
+// A tilde fence typed as a line of a quote, callout or toggle stays the line's text: the editor reads
+// none (a backtick fence there pairs with a closing line typed later, and makes a code block).
+for (const [place, saved] of ROWS) {
+	add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
+	add(place, '~~~ typed in a new line', ['Enter', '~~~'], saved(['\\~~~']));
+}
+for (const [place, saved] of [
+	[['a paragraph', 'one', 'Paragraph', 0], (r: string[]) => ['one', ...r].join('\n\n')],
+	[['a column lane line', LANE('left'), 'Paragraph', 0], (r: string[]) => LANE('left', ...r)]
+] as [Place, Saved][])
+	add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
+// An item's text opening with four spaces is no indented code: its first space is a character reference.
+for (const [place, saved] of LISTS) {
+	add(place, 'four spaces typed before its text', ['    '], saved([]).replace(/(one|two)(?![\s\S]*(one|two))/, '&#32;   $1'), 0);
+	add(place, 'four spaces and words, then Enter and more words', ['Enter', '    code', 'Enter', 'after'], saved(['&#32;   code', 'after']));
+}
+// A row's later line, after a line break of its own, that another reader reads as a block: the line's
+// text ("two") is taken back and the opener typed in its place.
+const BROKEN: [name: string, note: string, label: string, saved: (line: string) => string][] = [
+	['a paragraph', 'one  \ntwo', 'Paragraph', (l) => `one  \n${l}`],
+	['a quote row', '> one  \n> two', 'Blockquote', (l) => `> one  \n> ${l}`],
+	['a callout line', '> [!note] Tip\n> one  \n> two', 'Paragraph', (l) => `> [!note] Tip\n> one  \n> ${l}`],
+	['a toggle line', '+++ More\none  \ntwo\n+++', 'Paragraph', (l) => `+++ More\none  \n${l}\n+++`],
+	['a column lane line', LANE('one  \n\ttwo'), 'Paragraph', (l) => LANE(`one  \n\t${l}`)],
+	['a toggle line in a column lane', LANE('+++ More\n\tone  \n\ttwo\n\t+++'), 'Paragraph', (l) => LANE(`+++ More\n\tone  \n\t${l}\n\t+++`)]
+];
+const LATER: [string, string][] = [
+	['---', '\\---'],
+	['===', '\\==='],
+	['-', '\\-'],
+	['# H', '\\# H'],
+	['> q', '\\> q'],
+	['- l', '\\- l'],
+	['1. n', '1\\. n'],
+	['```', '\\```'],
+	['~~~', '\\~~~'],
+	['<!--', '\\<!--'],
+	['plain', 'plain']
+];
+for (const [name, note, label, saved] of BROKEN) {
+	for (const [typed, written] of LATER) add([name, note, label, 0], `${typed} typed as its later line`, ['Backspace', 'Backspace', 'Backspace', typed], saved(written));
+}
 // In a column lane's line the menu opens: the command makes its block, the next words go after it.
 const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
 const FROM_MENU: [string, string][] = [
@@ -121,6 +165,14 @@ const FROM_MENU: [string, string][] = [
 	['/html', LANE('left', '<div>after\n\t</div>')]
 ];
 for (const [q, saved] of FROM_MENU) add(LANE_LINE, `${q} from the menu, then more words`, ['Enter', q, 'Enter', 'after'], saved);
+// "/callout" and "/toggle" put the caret in the new title: the title is typed key by key, Enter opens the first line.
+const TITLED: [Place, string, string][] = [
+	[['a paragraph', 'one', 'Paragraph', 0], '/callout', 'one\n\n> [!note] My tip\n> body'],
+	[['a paragraph', 'one', 'Paragraph', 0], '/toggle', 'one\n\n+++ My tip\nbody\n+++'],
+	[LANE_LINE, '/callout', LANE('left', '> [!note] My tip\n\t> body')],
+	[LANE_LINE, '/toggle', LANE('left', '+++ My tip\n\tbody\n\t+++')]
+];
+for (const [place, q, saved] of TITLED) add(place, `${q} from the menu, a title typed, then Enter and words`, ['Enter', q, 'Enter', 'My tip', 'Enter', 'body'], saved);
 
 it.each(cells)('%s: %s', async (_place, _action, note, [label, index, caret], steps, saved) => {
 	const changes: string[] = [];

@@ -29,10 +29,40 @@ export async function key(k: string): Promise<void> {
 		if (k.length === 1) code.dispatch(code.state.replaceSelection(k), { userEvent: 'input.type' });
 		return frames();
 	}
-	if (k.length === 1) target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: k, bubbles: true, cancelable: true }));
-	if (k === 'Backspace') target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', bubbles: true, cancelable: true }));
-	if (k === 'Delete') target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentForward', bubbles: true, cancelable: true }));
+	const inputType = k.length === 1 ? 'insertText' : k === 'Backspace' ? 'deleteContentBackward' : k === 'Delete' ? 'deleteContentForward' : null;
+	if (inputType) {
+		const before = new InputEvent('beforeinput', { inputType, data: k.length === 1 ? k : null, bubbles: true, cancelable: true });
+		target.dispatchEvent(before);
+		if (!before.defaultPrevented && editable(target)) editAsTheBrowser(target, inputType, k);
+	}
 	await frames();
+}
+
+// The test page has no `isContentEditable`: the attribute says it.
+const editable = (el: HTMLElement) => ['', 'true', 'plaintext-only'].includes(el.getAttribute('contenteditable') ?? 'false');
+
+/** A key a plain editable field (a container's title) leaves to the page: its text changes at the caret, then "input". */
+function editAsTheBrowser(target: HTMLElement, inputType: string, k: string): void {
+	const sel = window.getSelection();
+	const range = sel && sel.rangeCount ? sel.getRangeAt(0) : null;
+	if (!range || !target.contains(range.startContainer)) return;
+	const text = target.textContent ?? '';
+	const before = new Range();
+	before.setStart(target, 0);
+	before.setEnd(range.startContainer, range.startOffset);
+	let start = before.toString().length;
+	let end = start + range.toString().length;
+	if (start === end && inputType === 'deleteContentBackward') start = Math.max(0, start - 1);
+	if (start === end && inputType === 'deleteContentForward') end = Math.min(text.length, end + 1);
+	const put = inputType === 'insertText' ? k : '';
+	target.textContent = text.slice(0, start) + put + text.slice(end);
+	const caret = start + put.length;
+	const node = target.firstChild ?? target;
+	const r = new Range();
+	r.setStart(node, node === target ? 0 : caret);
+	sel!.removeAllRanges();
+	sel!.addRange(r);
+	target.dispatchEvent(new InputEvent('input', { inputType, data: inputType === 'insertText' ? k : null, bubbles: true }));
 }
 
 const NAMED = new Set(['Enter', 'Backspace', 'Delete', 'Tab', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End']);

@@ -25,7 +25,7 @@ function firstLine(pc: PassContext, b: EditorBlock): { text: string; start: numb
 	return pc.lineText(b.sourceRange.startLine);
 }
 
-function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): EditorBlock {
+function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean, insideLane = false): EditorBlock {
 	let out: EditorBlock = b;
 	if (b.sourceRange.synthetic || b.sourceRange.start < 0) {
 		// A detached block has no place to read from.
@@ -60,13 +60,15 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 			default: {
 				const spec = getBlockSpec(b.type);
 				if (!spec) console.error(`applyInlineSecondPass: missing BlockSpec for type "${b.type}"`);
-				else if (spec.applyInlineSecondPass) out = spec.applyInlineSecondPass(b, pc.source, insideQuote, pc.rich);
+				// A lane paragraph's later lines carry the lane's indentation: they are read from its lines.
+				else if (spec.applyInlineSecondPass) out = spec.applyInlineSecondPass(b, pc.source, insideQuote || (insideLane && b.type === 'paragraph' && (b.data?.lines?.length ?? 0) > 1), pc.rich);
 			}
 		}
 	if (out.children) {
 		// A toggle's body lines carry the prefixes of the quote or callout it sits in, if any.
 		const flag = b.type === 'blockquote' || b.type === 'callout' ? true : insideQuote;
-		out = { ...out, children: out.children.map((c) => annotate(pc, c, flag)) };
+		const lane = insideLane || b.type === 'column';
+		out = { ...out, children: out.children.map((c) => annotate(pc, c, flag, lane)) };
 	}
 	return out;
 }

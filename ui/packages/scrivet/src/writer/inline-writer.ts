@@ -99,8 +99,13 @@ function serializeInlineNode(n: InlineNode): string {
 	return s;
 }
 
-/** Where a row's text is written: an item's body after its marker, or a line of a quote, callout or toggle (or under an item). */
-export type RowPlace = 'listItem' | 'containerRow';
+/**
+ * Where a row's text is written: an item's body after its marker, a line of a quote, callout or toggle
+ * (or under an item), or a paragraph of the note or of a column lane.
+ */
+export type RowPlace = 'listItem' | 'containerRow' | 'paragraph';
+/** A row's first line in its place, or one of its later lines, after a line break of its own. */
+type LinePlace = RowPlace | 'laterLine';
 
 const HTML_BLOCK_TAG = 'address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem|nav|noframes|ol|optgroup|option|p|param|search|section|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul';
 /** The starts of CommonMark's HTML blocks but the whole line of one tag (that reads as the same tag inline). */
@@ -108,32 +113,76 @@ const HTML_BLOCK_START = new RegExp(`^(?:<(?:script|pre|style|textarea)(?:[\\s>]
 const THEMATIC_BREAK = /^(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,})$/;
 const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
 const FENCE = /^(?:`{3,}[^`]*|~{3,}.*)$/;
+// The editor reads no tilde fence: other readers do.
+const TILDE_FENCE = /^~{3,}/;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
+const SETEXT_UNDERLINE = /^=+[ \t]*$/;
+
+/** Columns of a line's leading blanks, a tab to the next stop of four. */
+function indentColumns(blanks: string): number {
+	let col = 0;
+	for (const c of blanks) col = c === '\t' ? col + 4 - (col % 4) : col + 1;
+	return col;
+}
 
 /**
- * Where another Markdown reader would read a block of its own at the start of a row's first line
- * while the editor reads it as the row's text: the place for a backslash, or -1. An item's body is
- * text whatever it starts with; a container's line may open a fence, list or quote of the container
- * (the editor reads those there too), but no rule, heading or HTML block.
+ * Where another Markdown reader would read a block of its own at the start of a row's line while the
+ * editor reads it as the row's text: the place for a backslash, or -1. A paragraph's first line is read
+ * alike by both (a typed opener makes its block) but for a tilde fence, which the editor reads as text; an item's body is text whatever it starts with; a container's first line may open a list, quote or backtick fence of the container
+ * (the editor reads those there too: a fence pairs with a closing line typed later), but no rule,
+ * heading, tilde fence or HTML block; a later line, after a line break in the
+ * row, opens nothing (CommonMark lets a rule, heading, fence, quote, list or HTML block break into a
+ * paragraph there, and "===" or "---" would make it a heading).
  */
-export function blockStartEscapeAt(line: string, place: RowPlace): number {
+export function blockStartEscapeAt(line: string, place: LinePlace): number {
 	const at = /^[ \t]*/.exec(line)![0].length;
 	const rest = line.slice(at);
-	if (THEMATIC_BREAK.test(rest.trimEnd()) || ATX_HEADING.test(rest) || HTML_BLOCK_START.test(rest)) return at;
+	if (place === 'paragraph') return TILDE_FENCE.test(rest) ? at : -1;
+	if (THEMATIC_BREAK.test(rest.trimEnd()) || ATX_HEADING.test(rest) || HTML_BLOCK_START.test(rest) || TILDE_FENCE.test(rest)) return at;
 	if (place === 'containerRow') return -1;
-	if (FENCE.test(rest) || rest.startsWith('>')) return at;
+	if (FENCE.test(rest)) return at;
+	if (place === 'laterLine' && SETEXT_UNDERLINE.test(rest)) return at;
+	if (rest.startsWith('>')) return at;
 	if (LIST_MARKER.test(rest)) return /^\d/.test(rest) ? at + /^\d+/.exec(rest)![0].length : at;
 	return -1;
 }
 
-/** A row's text written from its nodes, with a backslash where its first line would open another block. */
+/**
+ * What keeps a row's line its text: a backslash before its opener, or (an item's body indented four
+ * columns, code for other readers) its first blank as a character reference; null when it needs none.
+ */
+function lineEscape(line: string, place: LinePlace): { at: number; put: string; drop: number } | null {
+	const blanks = /^[ \t]*/.exec(line)![0];
+	const indented = indentColumns(blanks) >= 4;
+	if (place === 'listItem' && indented) return { at: 0, put: line[0] === '\t' ? '&#9;' : '&#32;', drop: 1 };
+	// A later line indented four columns goes on the paragraph's text.
+	if (place === 'laterLine' && indented) return null;
+	const at = blockStartEscapeAt(line, place);
+	return at < 0 ? null : { at, put: '\\', drop: 0 };
+}
+
+/**
+ * A row's text written from its nodes, with a backslash wherever one of its lines would open another
+ * block: its first line as its place reads it, and every line after a line break in its text. Only
+ * characters of text are escaped: a tag or mark at a line's start stays what it is.
+ */
 export function serializeRowInlineNodes(nodes: InlineNode[], place: RowPlace): string {
-	const written = serializeInlineNodes(nodes);
-	const first = nodes[0];
-	// Only a character of the leading text is escaped: a tag or mark there stays what it is.
-	if (first?.type !== 'text') return written;
-	const end = written.indexOf('\n');
-	const at = blockStartEscapeAt(end < 0 ? written : written.slice(0, end), place);
-	if (at < 0 || at >= first.text.length) return written;
-	return `${written.slice(0, at)}\\${written.slice(at)}`;
+	let out = nodes;
+	nodes.forEach((n, i) => {
+		if (n.type !== 'text') return;
+		const lines = n.text.split('\n');
+		const rest = () => serializeInlineNodes(nodes.slice(i + 1)).split('\n')[0];
+		const text = lines
+			.map((l, k) => {
+				if (k === 0 && i > 0) return l;
+				// The last line goes on in the nodes after this one.
+				const e = lineEscape(k === lines.length - 1 ? l + rest() : l, k === 0 ? place : 'laterLine');
+				return e && e.at < l.length ? l.slice(0, e.at) + e.put + l.slice(e.at + e.drop) : l;
+			})
+			.join('\n');
+		if (text === n.text) return;
+		if (out === nodes) out = [...nodes];
+		out[i] = { ...n, text };
+	});
+	return serializeInlineNodes(out);
 }

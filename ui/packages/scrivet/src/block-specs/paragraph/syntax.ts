@@ -1,5 +1,5 @@
 import type { EditorBlock, InlineNode, ParagraphLine } from '../../model/types';
-import { serializeInlineNodes, serializeRowInlineNodes, type RowPlace } from '../../writer/inline-writer';
+import { serializeRowInlineNodes, type RowPlace } from '../../writer/inline-writer';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { buildDetachedInlines, buildRichInlinesForRange } from '../../inline/build-inlines';
 import type { RichInlineContext } from '../../inline/context';
@@ -67,14 +67,14 @@ export function paragraphBlockFromPlainTextPreservingMeta(text: string, previous
 
 export type ParagraphBlock = ParagraphBlockData;
 
-/** `place`: the paragraph is a row of a list item or container, whose reader reads no other block at its start. */
+/** `place`: the paragraph is a row of a list item or container, whose reader reads no other block at its start; its later lines open none anywhere. */
 export function serializeParagraphBlock(block: EditorBlock, writeChild: (b: EditorBlock) => string, place?: RowPlace): string {
 	if (block.type !== 'paragraph') throw new Error('serializeParagraphBlock expects a paragraph block');
 	const data = block.data as ParagraphBlockData;
 	const indent = data.firstLineIndent === true;
 	let body: string;
 	if (block.inlines && block.inlines.length > 0) {
-		const w = place ? serializeRowInlineNodes(block.inlines, place) : serializeInlineNodes(block.inlines);
+		const w = serializeRowInlineNodes(block.inlines, place ?? 'paragraph');
 		body = w === '' ? (indent ? '\t ' : ' ') : (indent ? '\t' : '') + w;
 	} else {
 		body = data.lines.map((l, i) => l.text + (i < data.lines.length - 1 ? (l.softBreakAfter ? '  \n' : '\n') : '')).join('');

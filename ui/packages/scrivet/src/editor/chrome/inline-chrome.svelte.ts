@@ -17,7 +17,6 @@ import {
 } from '../../model/inline/link-image-edits';
 import { getModalManager, type ModalManager } from 'brenmoor-ui';
 import ImageEditDialog from './ImageEditDialog.svelte';
-import { serializeInlineNodes } from '../../writer/inline-writer';
 import { safeHref } from '../../inline-specs/safe-href';
 import { tableCellModelInlines } from '../../block-specs/table/table-edits';
 import { blockCommandContext, getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
@@ -294,9 +293,7 @@ export async function insertImageFromDialog(editor: MarkdownEditor, blockId: str
 	if (!patch || !b || b.type !== 'paragraph') return false;
 	const image = inlineImageNodeFromPatch({ type: 'image', children: [], href: null, title: null, displayWidth: null, floatAlign: null, sourceRange: syntheticInlineRange() } as Extract<InlineNode, { type: 'image' }>, patch);
 	if (!image) return false;
-	const rest = editor.source.slice(b.sourceRange.start, b.sourceRange.end).replace(/\r?\n$/, '');
-	const written = serializeInlineNodes([image]);
-	return editor.replaceBlockMarkdownById(blockId, rest.trim() === '' ? written : `${written} ${rest}`);
+	return editor.insertInlineImageAtBlock(blockId, image);
 }
 
 export type { ImageEditPatch, LinkEditPatch };

@@ -44,7 +44,7 @@ describe('the link editor', () => {
 		const url = dialog.querySelector('input[placeholder="https://… or path/to/page"]') as HTMLInputElement;
 		await fireEvent.input(url, { target: { value: 'javascript:alert(1)' } });
 		await fireEvent.click(getByRole('button', { name: 'Save' }));
-		await waitFor(() => expect(dialog.querySelector('[role="alert"]')?.textContent).toBe('List edit failed.'));
+		await waitFor(() => expect(dialog.querySelector('[role="alert"]')?.textContent).toBe('Could not update link.'));
 		expect(changes).toEqual([]);
 		await fireEvent.click(getByRole('button', { name: 'Unlink' }));
 		await waitFor(() => expect(changes.at(-1)).toBe('- item l\n'));

@@ -1,5 +1,5 @@
 // The link editor's and the image dialog's changes: on one node of an inline list, on a root
-// paragraph or heading, and on list and quote rows.
+// paragraph or heading, and on a text row in any container.
 import type { EditorBlock, EditorDocument, InlineNode } from '../types';
 import { isSourceAnchored, syntheticInlineRange } from '../types';
 import type { DisplayWidth, FloatAlign } from '../../inline-specs/image-layout';
@@ -11,8 +11,8 @@ import { blockDisplayPlain } from '../display-plain';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { caret, fail, type BuiltTransaction, type SourceEditResult } from '../transactions/editor-transaction';
 import { setBlockInlines } from '../transactions/block-operations';
-import { listRegionStructMutation } from '../commands/list-edits';
-import { findQuoteBlockPath, quoteStructMutationTransaction } from '../commands/container-edits';
+import { focusedBlockTreeTransaction } from '../transactions/structural-transaction';
+import { focusBlock } from '../../editor/focus-outcome';
 
 export interface LinkEditPatch {
 	label: string;
@@ -175,7 +175,8 @@ function rootTextBlock(doc: EditorDocument, index: number, only: string): Editor
 	return b;
 }
 
-function nodesOf(b: EditorBlock): InlineNode[] {
+/** A text row's inline nodes; its display text as one text node when it holds none. */
+export function rowInlineNodes(b: EditorBlock): InlineNode[] {
 	if (b.inlines && b.inlines.length) return b.inlines;
 	const t = blockDisplayPlain(b);
 	return t === '' ? [] : [text(t)];
@@ -184,7 +185,7 @@ function nodesOf(b: EditorBlock): InlineNode[] {
 function rewriteRoot(source: string, doc: EditorDocument, index: number, only: string, error: string, change: (nodes: InlineNode[]) => InlineNode[] | null, caretAt: number): SourceEditResult {
 	const b = rootTextBlock(doc, index, only);
 	if (typeof b === 'string') return fail(b);
-	const next = change(nodesOf(b));
+	const next = change(rowInlineNodes(b));
 	if (!next) return fail(error);
 	const copy = deepCloneBlock(b);
 	setBlockInlines(copy, next);
@@ -212,71 +213,42 @@ export function applyInlineImageUpdate(source: string, doc: EditorDocument, inde
 	return rewriteRoot(source, doc, index, IMAGE_ONLY, 'Could not update image.', (n) => patchImageInInlines(n, start, end, patch), end);
 }
 
-// ---- list and quote rows ----
+// ---- rows in any container ----
 
-function rowChange(rowId: string, change: (nodes: InlineNode[]) => InlineNode[] | null): (row: EditorBlock) => boolean {
-	return (row) => {
-		if (row.id !== rowId) return false;
-		const next = change(nodesOf(row));
-		if (!next) return false;
-		setBlockInlines(row, next);
-		return true;
-	};
+const ROW_KINDS = new Set(['paragraph', 'heading', 'listItem', 'blockquote']);
+
+/**
+ * A change on a text row wherever it sits (a list, a quote, a callout, a toggle, a column lane): the row
+ * is found by id and written back through its containers, as typed text is.
+ */
+function rowEdit(source: string, doc: EditorDocument, rowId: string, change: (nodes: InlineNode[]) => InlineNode[] | null, error: string, txId: string): BuiltTransaction {
+	const row = findBlockLocation(doc.blocks, rowId)?.block;
+	if (!row || !ROW_KINDS.has(row.type)) return fail('Inline edit applies to text rows only.');
+	const next = change(rowInlineNodes(row));
+	if (!next) return fail(error);
+	return focusedBlockTreeTransaction(source, doc, rowId, txId, (_top, t) => {
+		setBlockInlines(t.block, next);
+		return focusBlock(rowId);
+	});
 }
 
-function listRowEdit(source: string, doc: EditorDocument, itemId: string, change: (nodes: InlineNode[]) => InlineNode[] | null, txId: string): BuiltTransaction {
-	const apply = rowChange(itemId, change);
-	return listRegionStructMutation(
-		source,
-		doc,
-		itemId,
-		(top) => {
-			const row = findBlockLocation(top, itemId)?.block;
-			return row && apply(row) ? top : null;
-		},
-		txId,
-		itemId
-	);
+/** The image dialog's new picture at the start of a row's nodes, a space between it and any text. */
+export function imageBeforeRowText(nodes: InlineNode[], image: InlineNode): InlineNode[] {
+	return inlineNodesToPlainText(nodes).trim() === '' ? [image] : normalizeInlineNodes([image, text(' '), ...deepCloneInlines(nodes)]);
 }
 
-export function applyListItemInlineLinkUpdateTransaction(source: string, doc: EditorDocument, itemId: string, start: number, end: number, patch: LinkEditPatch): BuiltTransaction {
-	return listRowEdit(source, doc, itemId, (n) => patchLinkInInlines(n, start, end, patch), 'list-link-edit');
+export function applyRowImageInsertTransaction(source: string, doc: EditorDocument, rowId: string, image: InlineNode): BuiltTransaction {
+	return rowEdit(source, doc, rowId, (n) => imageBeforeRowText(n, image), 'Could not insert image.', 'row-image-insert');
 }
 
-export function applyListItemInlineLinkUnlinkTransaction(source: string, doc: EditorDocument, itemId: string, start: number, end: number): BuiltTransaction {
-	return listRowEdit(source, doc, itemId, (n) => unlinkLinkInInlines(n, start, end), 'list-link-unlink');
+export function applyRowInlineLinkUpdateTransaction(source: string, doc: EditorDocument, rowId: string, start: number, end: number, patch: LinkEditPatch): BuiltTransaction {
+	return rowEdit(source, doc, rowId, (n) => patchLinkInInlines(n, start, end, patch), 'Could not update link.', 'row-link-edit');
 }
 
-export function applyListItemInlineImageUpdateTransaction(source: string, doc: EditorDocument, itemId: string, start: number, end: number, patch: ImageEditPatch): BuiltTransaction {
-	return listRowEdit(source, doc, itemId, (n) => patchImageInInlines(n, start, end, patch), 'list-image-edit');
+export function applyRowInlineLinkUnlinkTransaction(source: string, doc: EditorDocument, rowId: string, start: number, end: number): BuiltTransaction {
+	return rowEdit(source, doc, rowId, (n) => unlinkLinkInInlines(n, start, end), 'Could not update link.', 'row-link-unlink');
 }
 
-function quoteRowEdit(source: string, doc: EditorDocument, index: number, rowId: string, change: (nodes: InlineNode[]) => InlineNode[] | null, txId: string): BuiltTransaction {
-	const apply = rowChange(rowId, change);
-	return quoteStructMutationTransaction(
-		source,
-		doc,
-		index,
-		(quote) => {
-			const path = findQuoteBlockPath(quote, rowId);
-			let row: EditorBlock | undefined = quote;
-			if (path) for (const k of path) row = row.children![k];
-			else row = findBlockLocation([quote], rowId)?.block;
-			return row && apply(row) ? quote : null;
-		},
-		txId,
-		rowId
-	);
-}
-
-export function applyQuoteBlockInlineLinkUpdateTransaction(source: string, doc: EditorDocument, index: number, rowId: string, start: number, end: number, patch: LinkEditPatch): BuiltTransaction {
-	return quoteRowEdit(source, doc, index, rowId, (n) => patchLinkInInlines(n, start, end, patch), 'quote-link-edit');
-}
-
-export function applyQuoteBlockInlineLinkUnlinkTransaction(source: string, doc: EditorDocument, index: number, rowId: string, start: number, end: number): BuiltTransaction {
-	return quoteRowEdit(source, doc, index, rowId, (n) => unlinkLinkInInlines(n, start, end), 'quote-link-unlink');
-}
-
-export function applyQuoteBlockInlineImageUpdateTransaction(source: string, doc: EditorDocument, index: number, rowId: string, start: number, end: number, patch: ImageEditPatch): BuiltTransaction {
-	return quoteRowEdit(source, doc, index, rowId, (n) => patchImageInInlines(n, start, end, patch), 'quote-image-edit');
+export function applyRowInlineImageUpdateTransaction(source: string, doc: EditorDocument, rowId: string, start: number, end: number, patch: ImageEditPatch): BuiltTransaction {
+	return rowEdit(source, doc, rowId, (n) => patchImageInInlines(n, start, end, patch), 'Could not update image.', 'row-image-edit');
 }
