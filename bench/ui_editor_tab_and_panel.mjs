@@ -3,7 +3,7 @@
 // QUOREX_BIN) in headless Chromium. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_tab_and_panel.mjs [blocks|mib]…
 // "blocks": a note of 10,000 blocks of every kind the editor edits; "mib": a note of 1 MiB (the
-// largest the editor opens). 50 characters, 20 Enters and, after a pause of 1.05 s, 10 Backspaces
+// largest the editor opens). 50 characters, after a pause of 350 ms 20 Enters and, after one of 1.05 s, 10 Backspaces
 // typed 40 ms apart in the middle of the note in the tab, each key timed to the next painted frame (the Event Timing entry of the key when it took
 // 16 ms or more, else the key-to-frame probe), against the same keys typed into a bare CodeMirror 6
 // page holding the same text in the same run. Prints p50 and max against their goals (p50 16 ms and
@@ -29,11 +29,13 @@ const TIMEOUT = benchTimeout(300_000);
 const wanted = wantedParts();
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const TYPED = 'The quick brown fox jumps over the lazy dog, again';
-// Enter splits the row; Backspace in an empty row joins it to the one before. Before the Backspaces
-// the keys pause as long as the editors wait before they read the note's warnings, and a little more,
-// so that the next key comes while they read them.
+// Enter splits the row; Backspace in an empty row joins it to the one before. Before the first Enter
+// the keys pause as long as the tab waits before it tells the panel the typing, and a little more, so
+// that the Enter comes while the panel follows it; before the Backspaces they pause as long as the
+// editors wait before they read the note's warnings, and a little more, so that the next key comes
+// while they read them.
 const KEYS = [...TYPED].concat(Array(20).fill('Enter'), Array(10).fill('Backspace'));
-const PAUSES = { [TYPED.length + 20]: 1050 };
+const PAUSES = { [TYPED.length]: 350, [TYPED.length + 20]: 1050 };
 const GOAL = { p50: 16, ratio: 1.5, max: 50 };
 
 const TAB = '[data-module="page-tab"] [data-scrivet-editor]';

@@ -72,6 +72,18 @@ export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]
 	}
 }
 
+/** Whether two selections name the same place: block, range and table cell. */
+export function sameSelection(a: DocumentSelection | null, b: DocumentSelection | null): boolean {
+	if (a === null || b === null) return a === b;
+	const [pa, pb] = [a.plain ?? null, b.plain ?? null];
+	const [ca, cb] = [a.tableCell ?? null, b.tableCell ?? null];
+	return (
+		a.blockId === b.blockId &&
+		(pa === pb || (pa !== null && pb !== null && pa.start === pb.start && pa.end === pb.end)) &&
+		(ca === cb || (ca !== null && cb !== null && ca.row === cb.row && ca.col === cb.col))
+	);
+}
+
 /** What the editor needs of focus handling; the focus coordinator of the editing surfaces implements the same. */
 export interface FocusSink {
 	readonly documentSelection: DocumentSelection | null;
@@ -108,6 +120,8 @@ export class DocumentFocusSink implements FocusSink {
 	constructor(private readonly onChange: (sel: DocumentSelection | null) => void = () => {}) {}
 
 	#set(sel: DocumentSelection | null): void {
+		// The same place told again (a row reporting its caret at each key) wakes nothing that follows it.
+		if (sameSelection(sel, this.documentSelection)) return;
 		this.documentSelection = sel;
 		this.onChange(sel);
 	}

@@ -112,6 +112,15 @@ export interface InlineMenuHook {
 /** How long the keys pause before the text with the typing in it is told to the listeners. */
 export const DRAFT_PAUSE_MS = 300;
 
+// The last texts editors told with their typing not yet committed: another editor of the note given
+// one takes it as an edit made there, not as a text opened anew.
+const toldDrafts: { teller: MarkdownEditor; text: string; fileName: string | null }[] = [];
+const TOLD_DRAFTS = 4;
+
+function forgetToldDrafts(teller: MarkdownEditor): void {
+	for (let i = toldDrafts.length - 1; i >= 0; i--) if (toldDrafts[i].teller === teller) toldDrafts.splice(i, 1);
+}
+
 export interface BookmarkPrompt {
 	blockId: string;
 	/** Enter was pressed on a text that is no web address. */
@@ -456,6 +465,11 @@ export class MarkdownEditor {
 		this.#draft = null;
 		if (text === (this.#draftTold ?? this.source)) return;
 		this.#draftTold = text === this.source ? null : text;
+		forgetToldDrafts(this);
+		if (this.#draftTold !== null) {
+			toldDrafts.unshift({ teller: this, text, fileName: this.fileName });
+			toldDrafts.length = Math.min(toldDrafts.length, TOLD_DRAFTS);
+		}
 		if (!this.#silenced) for (const l of [...this.#listeners]) l(text);
 	}
 
@@ -653,7 +667,14 @@ export class MarkdownEditor {
 		return { wikiLink: this.#wikiLinkHooks, inlineIcon: this.#inlineIconHooks, fileEmbed: this.#fileEmbedHooks, linkPreview: this.#linkPreviewHooks, openExternalUrl: this.#openExternalUrl };
 	}
 
+	/** Whether `text` is another editor's typing of the note `fileName`, told while not yet committed there. */
+	isOtherEditorsDraft(text: string, fileName: string | null): boolean {
+		const source = normalizeEmptySource(text);
+		return toldDrafts.some((d) => d.teller !== this && d.fileName === fileName && d.text === source);
+	}
+
 	dispose(): void {
+		forgetToldDrafts(this);
 		this.#restStep?.cancel();
 		this.#restStep = null;
 		this.#coordinator.cancelReading();

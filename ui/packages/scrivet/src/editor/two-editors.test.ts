@@ -81,3 +81,17 @@ it.each([
 	await typeKeys(['Ctrl+z']);
 	expect(told.at(-1)).toBe(value);
 });
+
+// The other editor's typing, told once the keys pause, is an edit of the note there too: its warnings
+// come once that typing pauses, read a step at a time, not from the whole text in the task that tells it.
+it('the panel following typing told at a pause reads its warnings later, as after an edit of its own', async () => {
+	const { getByTestId } = render(TwoEditors, { value: 'Notes\n\nfirst\n\nlast\n' });
+	const tab = getByTestId('tab');
+	const panel = getByTestId('panel');
+	await caretAtEnd(tab, 'first');
+	await typeKeys([' {{block:x}}']);
+	await pause();
+	expect(rows(panel)[1]).toBe('first {{block:x}}');
+	expect(panel.querySelector('[role="status"]')).toBeNull();
+	await waitFor(() => expect(panel.querySelector('[role="status"] li')?.textContent).toMatch(/^Line 3: synced block syntax/), { timeout: 5000 });
+});
