@@ -36,8 +36,8 @@ export class EditSession {
 	#tails = new Map<string, Promise<unknown>>();
 	readonly #identity: EditIdentity | undefined;
 	// The text of an editor removed while its edit went on (its row is drawn again at a new path),
-	// and how that editor saved it.
-	#draft: { text: string; save: Save } | null = null;
+	// and how that editor saved it (a picker saves as it goes: its search text is kept alone).
+	#draft: { text: string; save: Save | null } | null = null;
 	readonly #follower = new MemberFollower();
 
 	constructor(identity?: EditIdentity) {
@@ -74,6 +74,17 @@ export class EditSession {
 			if (this.#save !== save) return;
 			this.#save = null;
 			if (text && this.isEditing(filePath, columnId)) this.#draft = { text: text(), save };
+		};
+	}
+
+	/**
+	 * A mounted editor that saves as it goes (a picker) tells how its search text is read, kept when
+	 * it is removed while the edit goes on; answers the detach.
+	 */
+	keep(filePath: string, columnId: string, text: () => string): () => void {
+		if (!this.isEditing(filePath, columnId)) return () => {};
+		return () => {
+			if (this.isEditing(filePath, columnId)) this.#draft = { text: text(), save: null };
 		};
 	}
 
@@ -147,7 +158,7 @@ export class EditSession {
 			}
 			// Removed for good with its item still listed (its view or panel closed): saved as on leaving.
 			const draft = this.#draft;
-			if (!this.#save && draft && this.#identity?.lists?.(filePath) !== false) void this.#finish(cell, draft.save);
+			if (!this.#save && draft?.save && this.#identity?.lists?.(filePath) !== false) void this.#finish(cell, draft.save);
 		});
 	}
 
