@@ -510,6 +510,52 @@ test('text typed into a card\'s Edit properties panel stays in it while another 
 	}
 });
 
+test('the search typed into a card\'s Status picker stays in it while another program renames the file, and the option it names is chosen at the new name', async (t) => {
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'Picked');
+	await mkdir(folder);
+	for (const file of ['first.txt', 'second.txt']) await writeFile(path.join(folder, file), file);
+	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Picked' });
+	const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'status', config: { options: [] } });
+	await callCore(page, 'save_workspace_view_cmd', { path: folder, view: { ...allColumnsView(['name', `prop_${status.id}`]), viewMode: 'thumbnails' } });
+	await openInExplorerTab(page, folder);
+
+	const tile = page.locator('[data-file-tile][data-path$="/first.txt"]');
+	await tile.waitFor(TIMEOUT).catch(() => assert.fail(`no card for first.txt; ${why()}`));
+	await tile.hover();
+	await page.getByRole('button', { name: 'Edit properties for first.txt' }).click();
+	const editor = page.getByRole('dialog', { name: 'Edit properties' });
+	await editor.waitFor(TIMEOUT);
+	const cell = editor.locator('.popover-cell[aria-label="Status"]');
+	await cell.focus();
+	await page.keyboard.press('Enter');
+	const search = page.getByRole('dialog', { name: 'Status' }).getByRole('textbox', { name: 'Search or create...' });
+	await search.waitFor(TIMEOUT).catch(() => assert.fail(`Enter opened no Status picker; ${why()}`));
+	await page.keyboard.type('Do', { delay: 40 });
+
+	execFileSync('mv', [path.join(folder, 'first.txt'), path.join(folder, 'renamed.txt')]);
+	await page.locator('[data-file-tile][data-path$="/renamed.txt"]').waitFor(TIMEOUT).catch(() => assert.fail(`no card at the new name; ${why()}`));
+	await page
+		.waitForFunction(() => {
+			const input = document.querySelector('[role="dialog"][aria-label="Status"] input[aria-label="Search or create..."]');
+			return input?.value === 'Do' && document.activeElement === input;
+		}, null, TIMEOUT)
+		.catch(async () => assert.fail(`the picker lost its search, it reads ${JSON.stringify(await search.inputValue({ timeout: 1000 }).catch(() => null))}; ${why()}`));
+	await page.keyboard.type('ne', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await cell.filter({ hasText: 'Done' }).waitFor(TIMEOUT).catch(async () => assert.fail(`the panel reads ${JSON.stringify(await editor.textContent().catch(() => null))}; ${why()}`));
+
+	let stored;
+	for (let i = 0; i < 100; i++) {
+		stored = await callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'renamed.txt'), propertyId: status.id }).catch(() => null);
+		if (stored?.valueText) break;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	const { options } = (await callCore(page, 'get_properties_cmd', { workspacePath: folder })).find((p) => p.id === status.id).config;
+	assert.equal(stored?.valueText, options.find((o) => o.value === 'Done')?.id, `${JSON.stringify(stored)}; ${why()}`);
+	await editor.getByRole('button', { name: 'Close' }).click();
+});
+
 test('a Grid option flipped in a folder without saved views is kept, with no error, after the panel closes and after a reload', async (t) => {
 	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	await openInExplorerTab(page, await mixedFolder('grid-option'));
