@@ -425,6 +425,137 @@ test('formula results show on Grid tiles and in the card editor as they do in De
 	await editor.getByRole('button', { name: 'Close' }).click();
 });
 
+// A card's "Edit properties" panel with text typed into its Title, in each card view, while another
+// program moves the card's file; and the panel on a card renamed with F2 after its text was entered.
+const panelRounds = [
+	['Grid', 'thumbnails', 'mv'],
+	['Masonry', 'masonry', 'mv'],
+	['Board', 'boards', 'mv'],
+	['Grid', 'thumbnails', 'F2']
+];
+test('text typed into a card\'s Edit properties panel stays in it while another program renames the file, and is saved at the new name, in Grid, Masonry and Board', async (t) => {
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
+	for (const [name, viewMode, mover] of panelRounds) {
+		const folder = path.join(root, `Notes-${name}-${mover}`);
+		const round = `${name}, renamed by ${mover}`;
+		await mkdir(folder);
+		for (const file of ['first.txt', 'second.txt']) await writeFile(path.join(folder, file), file);
+		await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Notes' });
+		const title = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'title', displayName: 'Title', propertyType: 'text', config: {} });
+		const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'status', config: { options: [] } });
+		const view = { ...allColumnsView(['name', `prop_${title.id}`]), viewMode, ...(viewMode === 'boards' ? { groupByProperty: `prop_${status.id}` } : {}) };
+		await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
+		await openInExplorerTab(page, folder);
+
+		const tile = page.locator('[data-file-tile][data-path$="/first.txt"]');
+		await tile.waitFor(TIMEOUT).catch(() => assert.fail(`${round}: no card for first.txt; ${why()}`));
+		await tile.hover();
+		await page.getByRole('button', { name: 'Edit properties for first.txt' }).click();
+		const editor = page.getByRole('dialog', { name: 'Edit properties' });
+		await editor.waitFor(TIMEOUT);
+		// An empty cell draws no text to click: it is focused and opened with Enter.
+		const cell = editor.locator('.inline-cell[aria-label="Title"]');
+		await cell.focus();
+		await page.keyboard.press('Enter');
+		const field = editor.getByRole('textbox', { name: 'Title' });
+		await field.waitFor(TIMEOUT).catch(() => assert.fail(`${round}: Enter opened no Title field; ${why()}`));
+		await page.keyboard.type('Half', { delay: 40 });
+
+		if (mover === 'mv') {
+			execFileSync('mv', [path.join(folder, 'first.txt'), path.join(folder, 'renamed.txt')]);
+			await page.locator('[data-file-tile][data-path$="/renamed.txt"]').waitFor(TIMEOUT).catch(() => assert.fail(`${round}: no card at the new name; ${why()}`));
+			await page
+				.waitForFunction(() => {
+					const input = document.querySelector('[role="dialog"][aria-label="Edit properties"] input[aria-label="Title"]');
+					return input?.value === 'Half' && document.activeElement === input;
+				}, null, TIMEOUT)
+				.catch(async () => assert.fail(`${round}: the panel lost the text typed, it reads ${JSON.stringify(await field.inputValue({ timeout: 1000 }).catch(() => null))} in ${await editor.count()} panel(s); ${why()}`));
+		} else {
+			// Entered, then the card renamed with F2: the panel stays open on it with the text.
+			await page.keyboard.press('Enter');
+			await cell.filter({ hasText: 'Half' }).waitFor(TIMEOUT).catch(() => assert.fail(`${round}: Enter left no Half in the cell; ${why()}`));
+			await tile.locator('img, [data-type-icon]').first().click();
+			await page.keyboard.press('F2');
+			await page.getByRole('textbox', { name: 'New name' }).waitFor(TIMEOUT).catch(() => assert.fail(`${round}: F2 opened no name editor; ${why()}`));
+			await page.keyboard.type('renamed', { delay: 40 });
+			await page.keyboard.press('Enter');
+			await page.locator('[data-file-tile][data-path$="/renamed.txt"]').waitFor(TIMEOUT).catch(() => assert.fail(`${round}: no card at the new name; ${why()}`));
+			await cell.filter({ hasText: 'Half' }).waitFor(TIMEOUT).catch(async () => assert.fail(`${round}: the panel left the renamed card, ${await editor.count()} panel(s); ${why()}`));
+			await cell.focus();
+			await page.keyboard.press('Enter');
+			await field.waitFor(TIMEOUT);
+			await page.keyboard.press('End');
+		}
+		await page.keyboard.type(' and rest', { delay: 40 });
+		await page.keyboard.press('Enter');
+
+		let stored;
+		for (let i = 0; i < 100; i++) {
+			stored = await callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'renamed.txt'), propertyId: title.id }).catch(() => null);
+			if (stored?.valueText === 'Half and rest') break;
+			await new Promise((r) => setTimeout(r, 100));
+		}
+		assert.equal(stored?.valueText, 'Half and rest', `${round}: ${JSON.stringify(stored)}; ${why()}`);
+		await editor.getByRole('button', { name: 'Close' }).click();
+
+		// After a reload the card's panel shows the text at the new name.
+		await page.reload();
+		const renamed = page.locator('[data-file-tile][data-path$="/renamed.txt"]');
+		await renamed.waitFor(TIMEOUT).catch(() => assert.fail(`${round}: no card for renamed.txt after the reload; ${why()}`));
+		await renamed.hover();
+		await page.getByRole('button', { name: 'Edit properties for renamed.txt' }).click();
+		await cell.filter({ hasText: 'Half and rest' }).waitFor(TIMEOUT)
+			.catch(async () => assert.fail(`${round}: after the reload the panel reads ${JSON.stringify(await editor.textContent().catch(() => null))}; ${why()}`));
+		await editor.getByRole('button', { name: 'Close' }).click();
+	}
+});
+
+test('the search typed into a card\'s Status picker stays in it while another program renames the file, and the option it names is chosen at the new name', async (t) => {
+	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'Picked');
+	await mkdir(folder);
+	for (const file of ['first.txt', 'second.txt']) await writeFile(path.join(folder, file), file);
+	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Picked' });
+	const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'status', config: { options: [] } });
+	await callCore(page, 'save_workspace_view_cmd', { path: folder, view: { ...allColumnsView(['name', `prop_${status.id}`]), viewMode: 'thumbnails' } });
+	await openInExplorerTab(page, folder);
+
+	const tile = page.locator('[data-file-tile][data-path$="/first.txt"]');
+	await tile.waitFor(TIMEOUT).catch(() => assert.fail(`no card for first.txt; ${why()}`));
+	await tile.hover();
+	await page.getByRole('button', { name: 'Edit properties for first.txt' }).click();
+	const editor = page.getByRole('dialog', { name: 'Edit properties' });
+	await editor.waitFor(TIMEOUT);
+	const cell = editor.locator('.popover-cell[aria-label="Status"]');
+	await cell.focus();
+	await page.keyboard.press('Enter');
+	const search = page.getByRole('dialog', { name: 'Status' }).getByRole('textbox', { name: 'Search or create...' });
+	await search.waitFor(TIMEOUT).catch(() => assert.fail(`Enter opened no Status picker; ${why()}`));
+	await page.keyboard.type('Do', { delay: 40 });
+
+	execFileSync('mv', [path.join(folder, 'first.txt'), path.join(folder, 'renamed.txt')]);
+	await page.locator('[data-file-tile][data-path$="/renamed.txt"]').waitFor(TIMEOUT).catch(() => assert.fail(`no card at the new name; ${why()}`));
+	await page
+		.waitForFunction(() => {
+			const input = document.querySelector('[role="dialog"][aria-label="Status"] input[aria-label="Search or create..."]');
+			return input?.value === 'Do' && document.activeElement === input;
+		}, null, TIMEOUT)
+		.catch(async () => assert.fail(`the picker lost its search, it reads ${JSON.stringify(await search.inputValue({ timeout: 1000 }).catch(() => null))}; ${why()}`));
+	await page.keyboard.type('ne', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await cell.filter({ hasText: 'Done' }).waitFor(TIMEOUT).catch(async () => assert.fail(`the panel reads ${JSON.stringify(await editor.textContent().catch(() => null))}; ${why()}`));
+
+	let stored;
+	for (let i = 0; i < 100; i++) {
+		stored = await callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'renamed.txt'), propertyId: status.id }).catch(() => null);
+		if (stored?.valueText) break;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	const { options } = (await callCore(page, 'get_properties_cmd', { workspacePath: folder })).find((p) => p.id === status.id).config;
+	assert.equal(stored?.valueText, options.find((o) => o.value === 'Done')?.id, `${JSON.stringify(stored)}; ${why()}`);
+	await editor.getByRole('button', { name: 'Close' }).click();
+});
+
 test('a Grid option flipped in a folder without saved views is kept, with no error, after the panel closes and after a reload', async (t) => {
 	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	await openInExplorerTab(page, await mixedFolder('grid-option'));

@@ -1,15 +1,25 @@
 import type { Attachment } from 'svelte/attachments';
 
+/**
+ * Moves the node into the host. A field inside it that took the focus as it was drawn loses it in
+ * the move (the browser blurs it): the focus goes back to it.
+ */
+function moveInto(host: Element, node: HTMLElement): void {
+	const focused = document.activeElement;
+	host.appendChild(node);
+	if (focused instanceof HTMLElement && focused !== document.activeElement && node.contains(focused)) focused.focus({ preventScroll: true });
+}
+
 /** Moves the element to the end of the document body (fixed positions then follow the window). */
 export const portalToBody: Attachment<HTMLElement> = (node) => {
-	document.body.appendChild(node);
+	moveInto(document.body, node);
 	return () => node.remove();
 };
 
 /** Moves the element into a host element chosen when it is attached. */
 export function portalTo(resolveHost: (node: HTMLElement) => Element): Attachment<HTMLElement> {
 	return (node) => {
-		resolveHost(node).appendChild(node);
+		moveInto(resolveHost(node), node);
 		return () => node.remove();
 	};
 }

@@ -38,6 +38,44 @@ describe('edit session', () => {
 		expect(escaped.saved).toEqual([]);
 	});
 
+	// A browser blurs a focused field as it is removed or moved, before the editor's teardown runs.
+	type Blur = 'left' | 'moved' | 'redrawn' | 'row left the listing' | 'removed for good';
+	it.each<[Blur, string[], boolean]>([
+		['left', ['typed'], false],
+		['moved', [], true],
+		['redrawn', [], true],
+		['row left the listing', [], true],
+		['removed for good', ['typed'], false]
+	])('a blur of a field (%s) saves %j, the edit left open: %s', async (blur, expected, open) => {
+		const saved: string[] = [];
+		const listed = blur !== 'row left the listing';
+		const session = new EditSession({ memberOf: () => 'm1', pathOf: () => '/t/a.txt', lists: () => listed });
+		const field = document.body.appendChild(document.createElement('input'));
+		field.value = 'typed';
+		session.start('/t/a.txt', 'title');
+		const detach = session.attach('/t/a.txt', 'title', () => saved.push(field.value), () => field.value);
+		field.focus();
+		if (blur === 'left') field.blur();
+		session.leave('/t/a.txt', 'title', field);
+		if (blur === 'moved') {
+			document.body.appendChild(field);
+			field.focus();
+		} else if (blur !== 'left') {
+			field.remove();
+			detach();
+		}
+		if (blur === 'redrawn') {
+			expect(session.takeDraft('/t/a.txt', 'title')).toBe('typed');
+			session.attach('/t/a.txt', 'title', () => saved.push('again'), () => '');
+		}
+		await Promise.resolve();
+		await Promise.resolve();
+		expect(saved).toEqual(expected);
+		expect(session.cell !== null).toBe(open);
+		if (blur === 'row left the listing') expect(session.takeDraft('/t/a.txt', 'title')).toBe('typed');
+		field.remove();
+	});
+
 	/** Edits `cell` of a.txt and commits it with `save`. */
 	function commitWith(session: EditSession, cell: string, save: () => unknown) {
 		session.start('/t/a.txt', cell);

@@ -16,6 +16,8 @@ export interface EditingCell {
 export interface EditIdentity {
 	memberOf(path: string): string | undefined;
 	pathOf(member: string): string | undefined;
+	/** Whether the listing shown holds the path. */
+	lists?(path: string): boolean;
 }
 
 /** How long an edit whose item left the listing waits for the Workspace to name the member's new path. */
@@ -33,8 +35,9 @@ export class EditSession {
 	// Each cell's last save begun: a cell's saves run in the order they were committed.
 	#tails = new Map<string, Promise<unknown>>();
 	readonly #identity: EditIdentity | undefined;
-	// The text of an editor removed while its edit went on (its row is drawn again at a new path).
-	#draft: string | null = null;
+	// The text of an editor removed while its edit went on (its row is drawn again at a new path),
+	// and how that editor saved it (a picker saves as it goes: its search text is kept alone).
+	#draft: { text: string; save: Save | null } | null = null;
 	readonly #follower = new MemberFollower();
 
 	constructor(identity?: EditIdentity) {
@@ -70,14 +73,25 @@ export class EditSession {
 		return () => {
 			if (this.#save !== save) return;
 			this.#save = null;
-			if (text && this.isEditing(filePath, columnId)) this.#draft = text();
+			if (text && this.isEditing(filePath, columnId)) this.#draft = { text: text(), save };
+		};
+	}
+
+	/**
+	 * A mounted editor that saves as it goes (a picker) tells how its search text is read, kept when
+	 * it is removed while the edit goes on; answers the detach.
+	 */
+	keep(filePath: string, columnId: string, text: () => string): () => void {
+		if (!this.isEditing(filePath, columnId)) return () => {};
+		return () => {
+			if (this.isEditing(filePath, columnId)) this.#draft = { text: text(), save: null };
 		};
 	}
 
 	/** The text typed into the cell's editor before it was drawn again at the item's new path (once). */
 	takeDraft(filePath: string, columnId: string): string | undefined {
 		if (!this.isEditing(filePath, columnId) || this.#draft === null) return undefined;
-		const draft = this.#draft;
+		const draft = this.#draft.text;
 		this.#draft = null;
 		return draft;
 	}
@@ -105,6 +119,10 @@ export class EditSession {
 		const save = this.#save;
 		// The blur of an editor removed while its edit goes on (its row drawn again elsewhere).
 		if (!save && this.#draft !== null && filePath !== undefined) return false;
+		return this.#finish(cell, save);
+	}
+
+	async #finish(cell: EditingCell, save: Save | null): Promise<boolean> {
 		this.#cell = null;
 		this.#end();
 		if (!save) return false;
@@ -121,6 +139,27 @@ export class EditSession {
 			if (this.#tails.get(key) === tail) this.#tails.delete(key);
 		}
 		return true;
+	}
+
+	/**
+	 * The cell's editor `field` lost the focus: that commits when the person left it. A browser also
+	 * blurs a field as it is removed, or moved with its panel, and those leave the edit open: the
+	 * field drawn again takes its text (`takeDraft`), or the edit follows its member or ends unsaved
+	 * once its item has left the listing (`reconcile`).
+	 */
+	leave(filePath: string, columnId: string, field: HTMLElement): void {
+		// Judged once the removal or the move that blurred the field is over.
+		queueMicrotask(() => {
+			const cell = this.#cell;
+			if (!cell || !this.isEditing(filePath, columnId)) return;
+			if (field.isConnected) {
+				if (!field.contains(document.activeElement)) void this.commit(filePath, columnId);
+				return;
+			}
+			// Removed for good with its item still listed (its view or panel closed): saved as on leaving.
+			const draft = this.#draft;
+			if (!this.#save && draft?.save && this.#identity?.lists?.(filePath) !== false) void this.#finish(cell, draft.save);
+		});
 	}
 
 	/** The editor's keys: Enter commits, Escape cancels; both lose their default. Answers whether the key was used. */

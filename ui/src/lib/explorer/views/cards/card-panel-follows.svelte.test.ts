@@ -60,7 +60,8 @@ async function cardPane(mode: string) {
 	explorer.workspace = (() => workspace) as unknown as ExplorerPane['workspace'];
 	Object.defineProperty(explorer, 'workspaceManager', { value: workspace });
 	const column = { id: 'prop_title', visible: true, width: 120, definition: { id: 'prop_title', label: 'Title', property: TITLE } } as unknown as ColumnState;
-	Object.defineProperty(explorer.columns, 'visibleColumns', { get: () => [column] });
+	const stage = { id: 'prop_stage', visible: true, width: 120, definition: { id: 'prop_stage', label: 'Stage', property: STAGE } } as unknown as ColumnState;
+	Object.defineProperty(explorer.columns, 'visibleColumns', { get: () => [column, stage] });
 	explorer.viewManager.viewMode = mode;
 
 	const listAt = async (from: string, to: string) => {
@@ -140,6 +141,26 @@ describe.each(views)('the %s view', (_name, mode, View) => {
 		await vi.waitFor(() => expect(document.querySelector('button[aria-label="Edit properties for renamed.txt"]')).not.toBeNull());
 		expect(panel(), 'the panel stays open').not.toBeNull();
 		await vi.waitFor(() => expect(field()?.value).toBe('kept and more'));
+		expect(explorer.viewManager.edit.cell?.filePath).toBe('/big/renamed.txt');
+	});
+
+	it.each(moves)('keeps the text typed into a picker\'s search in the panel through %s', async (_move, workspaceFirst) => {
+		const { explorer, listAt, moveMember } = await cardPane(mode);
+		await openPanelAndType(View, explorer);
+		await fireEvent.blur(field()!);
+		await settle();
+		await fireEvent.click(panel()!.querySelector<HTMLElement>('.popover-cell[aria-label="Stage"]')!);
+		const search = () => document.querySelector<HTMLInputElement>('[role="dialog"][aria-label="Stage"] input[aria-label="Search or create..."]');
+		await vi.waitFor(() => expect(search()).not.toBeNull());
+		search()!.value = 'Do';
+		await fireEvent.input(search()!);
+
+		if (workspaceFirst) moveMember('m_a', '/big/renamed.txt');
+		await listAt('/big/a.txt', '/big/renamed.txt');
+		if (!workspaceFirst) moveMember('m_a', '/big/renamed.txt');
+		await settle();
+
+		await vi.waitFor(() => expect(search()?.value).toBe('Do'));
 		expect(explorer.viewManager.edit.cell?.filePath).toBe('/big/renamed.txt');
 	});
 

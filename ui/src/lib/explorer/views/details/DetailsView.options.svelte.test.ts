@@ -262,7 +262,9 @@ describe('inline edits', () => {
 		vm.startEdit(entry(1).path, 'name');
 		await settle();
 		editor()!.value = 'renamed.txt';
-		await fireEvent.blur(editor()!);
+		// The focus leaves the field.
+		editor()!.focus();
+		editor()!.blur();
 		await settle();
 		expect(renames).toEqual([{ path: entry(1).path, newName: 'renamed.txt' }]);
 		expect(vm.editingCell).toBeNull();
