@@ -1,5 +1,8 @@
 #include "commands/directory_runtime_commands.h"
 
+#include <future>
+#include <system_error>
+
 #include "folder_store/folder_store.h"
 #include "folder_store/workspace_access/listing_ranks.h"
 #include "shell/events.h"
@@ -24,24 +27,43 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 
 namespace {
 
-// The entries' places by the property's values; none when they cannot be given (the listing
-// still answers, and the interface orders it itself).
-std::optional<std::vector<std::uint32_t>> listing_ranks(shell::App& app, const std::string& workspace_root,
-                                                        const std::string& property_id,
-                                                        const std::vector<files::FileEntry>& entries) {
+using StoredKeys = std::optional<folder_store::StoredSortKeys>;
+
+// The property's stored sort keys; none when they cannot be given (the listing still answers,
+// and the interface orders it itself).
+StoredKeys stored_sort_keys(shell::App& app, const std::string& workspace_root, const std::string& property_id) {
   const auto store = app.state<folder_store::FolderStore>();
   if (!store) return std::nullopt;
   auto access = folder_store::require_workspace_access(*store);
   if (!access) return std::nullopt;
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
-  for (const auto& entry : entries) paths.push_back(entry.path);
   try {
-    auto ranks = folder_store::rank_paths_by_property(**access, workspace_root, property_id, paths);
-    return ranks ? std::move(*ranks) : std::nullopt;
+    auto keys = folder_store::read_stored_sort_keys(**access, workspace_root, property_id);
+    return keys ? std::move(*keys) : std::nullopt;
   } catch (...) {
     return std::nullopt;
   }
+}
+
+// The keys read on a thread of their own while the folder is listed: neither waits for the other.
+std::future<StoredKeys> stored_sort_keys_beside(shell::App& app, const std::string& workspace_root,
+                                                const std::string& property_id) {
+  try {
+    return std::async(std::launch::async,
+                      [&app, workspace_root, property_id] { return stored_sort_keys(app, workspace_root, property_id); });
+  } catch (const std::system_error&) {
+    // No thread to be had: they are read here, before the listing.
+    std::promise<StoredKeys> now;
+    now.set_value(stored_sort_keys(app, workspace_root, property_id));
+    return now.get_future();
+  }
+}
+
+std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
+                                       const std::vector<files::FileEntry>& entries) {
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const auto& entry : entries) paths.push_back(entry.path);
+  return folder_store::rank_paths(keys, paths);
 }
 
 }  // namespace
@@ -53,14 +75,15 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
                                            std::string window, ListingForm form) {
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
-  const std::optional<std::string> workspace_root = active_workspace_root;
+  auto stored = sort_by_property && active_workspace_root && form != ListingForm::Entries
+                    ? stored_sort_keys_beside(app.get(), *active_workspace_root, *sort_by_property)
+                    : std::future<StoredKeys>{};
   auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
                                                                  force.value_or(false), changes));
   if (form == ListingForm::Entries) return JsonText{QX_TRY(json::to_json(opened))};
   const auto& entries = *opened.entries;
-  const auto ranks = sort_by_property && workspace_root
-                         ? listing_ranks(app.get(), *workspace_root, *sort_by_property, entries)
-                         : std::nullopt;
+  const auto keys = stored.valid() ? stored.get() : std::nullopt;
+  const auto ranks = keys ? std::optional{entry_ranks(*keys, entries)} : std::nullopt;
   // The members beside the listing, in both forms.
   const auto members = [&](json::Writer& w) -> Status {
     w.key("path");

@@ -43,8 +43,9 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 // the call asked for it, or is the packed form, its header holding the other members; the
 // window is then sent the folder's changes in the columns form. With `sort_by_property` and the
 // Workspace Folder's `active_workspace_root`, those two forms also carry "sortRanks": the
-// property and each entry's place by its stored values (`rank_paths_by_property`), left out
-// when that property is not ordered in the core or the Workspace cannot be read.
+// property and each entry's place by its stored values (`rank_paths`, the values read while the
+// folder is listed), left out when that property is not ordered in the core or the Workspace
+// cannot be read.
 Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                            std::string path, std::optional<std::string> active_workspace_root,
                                            std::optional<bool> force, std::optional<std::string> sort_by_property,

@@ -53,22 +53,15 @@ std::optional<double> listing_sort_key(const workspace::PropertyDef& property,
   }
 }
 
-Result<std::optional<std::vector<std::uint32_t>>> rank_paths_by_property(WorkspaceAccess& access,
-                                                                         const std::string& workspace_path,
-                                                                         const std::string& property_id,
-                                                                         const std::vector<std::string>& paths) {
-  using Ranks = std::optional<std::vector<std::uint32_t>>;
+Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
+                                                            const std::string& property_id) {
+  using Keys = std::optional<StoredSortKeys>;
   const auto property = parse_uuid(property_id);
-  if (!property) return Ranks{};
+  if (!property) return Keys{};
   // The property, its active members and its values, read in one transaction of the workspace's
   // connection: no open snapshot is built or waited for.
-  struct Stored {
-    std::unordered_map<std::string, double> by_path;
-    double missing = 0;
-  };
-  auto read = QX_TRY(with_workspace_reader(
-      access, workspace_path,
-      [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<std::optional<Stored>> {
+  return with_workspace_reader(
+      access, workspace_path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<Keys> {
         std::optional<sqlite::Transaction> reading;
         if (!db.in_transaction()) {
           auto begun = sqlite::Transaction::begin(db);
@@ -78,38 +71,40 @@ Result<std::optional<std::vector<std::uint32_t>>> rank_paths_by_property(Workspa
         // Built-in global properties are not ordered here: their definitions are not read.
         const auto properties = QX_TRY(load_property_configs(db, {}));
         const auto def = std::ranges::find_if(properties, [&](const auto& p) { return p.id == property_id; });
-        if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return std::optional<Stored>{};
+        if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return Keys{};
         auto members = structured::list_active_member_paths(db);
         if (!members) return fail(structured::structured_error_text(members.error()));
         auto values = QX_TRY(workspace::StoredCellReader(db).read_property(*property));
         const auto root = workspace::workspace_root(descriptor);
-        Stored stored{{}, *listing_sort_key(*def, std::nullopt)};
-        stored.by_path.reserve(members->size());
+        StoredSortKeys keys{{}, *listing_sort_key(*def, std::nullopt)};
+        keys.by_path.reserve(members->size());
         for (const auto& member : *members) {
           std::optional<workspace::PropertyValue> value;
           auto found = values.find(member.member_id);
           if (found != values.end() && !workspace::is_empty(found->second)) value = std::move(found->second);
           auto key = listing_sort_key(*def, value);
-          if (!key) return std::optional<Stored>{};
-          stored.by_path.emplace(workspace::member_path_text(root, member.relative_path), *key);
+          if (!key) return Keys{};
+          keys.by_path.emplace(workspace::member_path_text(root, member.relative_path), *key);
         }
-        return std::optional<Stored>{std::move(stored)};
-      }));
-  if (!read) return Ranks{};
-  std::vector<double> keys;
-  keys.reserve(paths.size());
+        return Keys{std::move(keys)};
+      });
+}
+
+std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, const std::vector<std::string>& paths) {
+  std::vector<double> placed;
+  placed.reserve(paths.size());
   for (const auto& path : paths) {
-    const auto found = read->by_path.find(path);
-    keys.push_back(found == read->by_path.end() ? read->missing : found->second);
+    const auto found = keys.by_path.find(path);
+    placed.push_back(found == keys.by_path.end() ? keys.missing : found->second);
   }
-  std::vector<double> distinct = keys;
+  std::vector<double> distinct = placed;
   std::ranges::sort(distinct);
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   std::vector<std::uint32_t> ranks;
-  ranks.reserve(keys.size());
-  for (double key : keys)
+  ranks.reserve(placed.size());
+  for (double key : placed)
     ranks.push_back(static_cast<std::uint32_t>(std::ranges::lower_bound(distinct, key) - distinct.begin()));
-  return Ranks{std::move(ranks)};
+  return ranks;
 }
 
 }  // namespace quorex::folder_store

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "folder_store/workspace_access/workspace_runtime.h"
@@ -21,12 +22,19 @@ namespace quorex::folder_store {
 std::optional<double> listing_sort_key(const workspace::PropertyDef& property,
                                        const std::optional<workspace::PropertyValue>& value);
 
-// Each path's place in ascending order of the Workspace Folder's stored values of `property_id`
-// (0 first; equal values share a place, the interface's tie rule orders them); a path that is
-// no member reads as a missing value. None when the property is not ordered here or unknown.
-Result<std::optional<std::vector<std::uint32_t>>> rank_paths_by_property(WorkspaceAccess& access,
-                                                                         const std::string& workspace_path,
-                                                                         const std::string& property_id,
-                                                                         const std::vector<std::string>& paths);
+// One property's stored sort keys by member path, and the key of a path that is no member.
+struct StoredSortKeys {
+  std::unordered_map<std::string, double> by_path;
+  double missing = 0;
+};
+
+// The Workspace Folder's stored keys of `property_id`, read in one transaction of its connection,
+// apart from any listing. None when the property is not ordered here or unknown.
+Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
+                                                            const std::string& property_id);
+
+// Each path's place in ascending order of `keys` (0 first; equal keys share a place, the
+// interface's tie rule orders them); a path that is no member reads as a missing value.
+std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, const std::vector<std::string>& paths);
 
 }  // namespace quorex::folder_store

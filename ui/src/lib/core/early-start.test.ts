@@ -114,6 +114,32 @@ describe('the early start', () => {
 		for (const s of opens) expect(s.accept).toBe(PACKED);
 	});
 
+	// The same calls, with the same bodies, as the folder's start-up reads ahead (folder-read-ahead.ts).
+	it.each([
+		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd']],
+		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, []],
+		['a folder that is no Workspace Folder', false, null, []]
+	])('asks the checks of %s beside its open, and its saved views once they allow', async (_case, isWorkspace, inspected, after) => {
+		const { sent, socket } = runEarlyStart('/', {
+			take_pending_os_open_cmd: () => [],
+			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
+			get_layout_snapshot_cmd: () => snapshot,
+			is_workspace_cmd: () => isWorkspace,
+			inspect_portable_workspace_cmd: () => inspected
+		});
+		socket!.open();
+		await vi.waitFor(() => expect(sent.some((s) => s.name === 'inspect_portable_workspace_cmd')).toBe(true));
+		await settle();
+		await settle();
+		const from = sent.findIndex((s) => s.name === 'open_directory_cmd');
+		const asked = sent.slice(from + 1);
+		expect(asked.map((s) => s.name)).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', ...after]);
+		for (const s of asked) {
+			expect(JSON.parse(s.body)).toEqual({ path: '/right' });
+			expect(s.accept).toBeUndefined();
+		}
+	});
+
 	it('asks for nothing else when the start-up updates fail', async () => {
 		const { sent, socket } = runEarlyStart('/', { run_startup_updates_cmd: () => null, take_pending_os_open_cmd: () => ['/f'] });
 		socket!.open();

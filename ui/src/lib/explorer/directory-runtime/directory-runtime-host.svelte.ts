@@ -14,7 +14,7 @@ import {
 	type ListingColumns,
 	type ListingRanks
 } from './listing-encoding';
-import { foregroundLoad } from '../../core/foreground-loads';
+import { FOREGROUND_WAIT_LIMIT_MS, foregroundLoad, holdForeground } from '../../core/foreground-loads';
 import { afterRowsDrawn } from '../../core/secondary-chrome.svelte';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
@@ -343,7 +343,13 @@ export class DirectoryRuntimeHost {
 	async #checkWorkspaceOnce(pane: HostPane, path: string): Promise<void> {
 		if (this.#workspaceChecked.get(pane.id) === path) return;
 		this.#workspaceChecked.set(pane.id, path);
-		await pane.checkWorkspace(path);
+		// The rows are pushed once the check is done: the page waits on it as on a folder read.
+		const shown = holdForeground(FOREGROUND_WAIT_LIMIT_MS);
+		try {
+			await pane.checkWorkspace(path);
+		} finally {
+			shown();
+		}
 	}
 
 	async loadForPane(pane: HostPane, path: string, tabId?: string | null, options: { force?: boolean; skipWorkspace?: boolean } = {}): Promise<void> {
@@ -666,6 +672,9 @@ export class DirectoryRuntimeHost {
 			this.#pushAll(bucket);
 		}
 		bucket.loadsInFlight++;
+		// The page waits on the load from its start, not only while the folder is read: what waits for
+		// the first rows (the dock panels, the icon sets) waits for a Workspace Folder's check and views too.
+		const shown = options.background ? null : holdForeground(FOREGROUND_WAIT_LIMIT_MS);
 		try {
 			// The values a stored sort or filter reads are asked for beside the listing, not before it.
 			let values: Promise<void> | undefined;
@@ -697,6 +706,7 @@ export class DirectoryRuntimeHost {
 			const ranked = orderBy && lead.ordersByRanks?.(orderBy) ? ranksOf(result, orderBy) : null;
 			if (!ranked) await values;
 			const whole = superseded ? null : this.#applyOpened(bucket, result, ranked);
+			shown?.();
 			if (whole) {
 				// The first rows show now; the load ends once the listing is whole.
 				if (!options.background) {
@@ -713,6 +723,7 @@ export class DirectoryRuntimeHost {
 			this.#bridge.toastError(`Could not refresh folder: ${message}`);
 			this.#pushAll(bucket);
 		} finally {
+			shown?.();
 			bucket.loadsInFlight--;
 			if (!options.background) {
 				bucket.isLoading = false;

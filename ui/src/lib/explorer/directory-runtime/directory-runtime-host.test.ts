@@ -17,6 +17,7 @@ import {
 import type { ColumnsChangePayload } from './listing-changes';
 import { expandListingColumns, firstRowsBefore, isFirstRowsOnly, LISTING_PACKED_TYPE, type FirstRows, type ListingColumns } from './listing-encoding';
 import { packListing } from './listing-fixture';
+import { whenNoForegroundLoad } from '../../core/foreground-loads';
 
 function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
@@ -637,6 +638,45 @@ describe('DirectoryRuntimeHost', () => {
 			expect(core.count('open_directory_cmd')).toBe(opens);
 			const shown = new Set(p.seen.filter((s) => s.files.length > 0).map((s) => names(s.files).join()));
 			expect([...shown]).toEqual([opens === 2 ? 'own' : 'early']);
+		});
+
+		// What waits for the first rows (the dock panels) must not take the page while a Workspace
+		// Folder's check runs with no folder read in flight.
+		it.each([
+			['a plain folder, its load asked before the early reply', null, false],
+			['a Workspace Folder, its load asked before the early reply', '/t', false],
+			['a Workspace Folder, its early reply shown before its load', '/t', true]
+		])('holds the page for its load from the start to its first rows: %s', async (_case, root, replyFirst) => {
+			const held = heldReplies();
+			const core = fakeCore(held.answer);
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			await settle();
+			const early = held.waiting.shift()!;
+			if (replyFirst) {
+				early.reply(listing('/t', ['early']));
+				await vi.waitFor(() => expect(host.getBucket('/t')!.loaded).toBe(true));
+				await whenNoForegroundLoad();
+			}
+			let checked = () => {};
+			let bound: string | null = null;
+			const p = {
+				...pane('p1'),
+				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = root), done()))),
+				workspaceRoot: () => bound
+			};
+			const load = host.loadForPane(p, '/t', 'tab1');
+			let free = false;
+			void whenNoForegroundLoad().then(() => (free = true));
+			if (!replyFirst) early.reply(listing('/t', ['early']));
+			for (let i = 0; i < 4; i++) await settle();
+			expect(free).toBe(false);
+			checked();
+			await settle();
+			if (root !== null && !replyFirst) held.waiting.shift()!.reply(listing('/t', ['own']));
+			await load;
+			await vi.waitFor(() => expect(free).toBe(true));
+			expect(p.seen.some((s) => s.files.length > 0)).toBe(true);
 		});
 
 		// Start-up knows a Workspace Folder's saved views before its pane has bound the Workspace.
