@@ -1,7 +1,10 @@
 #include "commands/directory_runtime_commands.h"
 
+#include <atomic>
 #include <future>
-#include <system_error>
+#include <memory>
+
+#include <boost/asio/post.hpp>
 
 #include "folder_store/folder_store.h"
 #include "folder_store/workspace_access/listing_ranks.h"
@@ -44,19 +47,42 @@ StoredKeys stored_sort_keys(shell::App& app, const std::string& workspace_root, 
   }
 }
 
-// The keys read on a thread of their own while the folder is listed: neither waits for the other.
-std::future<StoredKeys> stored_sort_keys_beside(shell::App& app, const std::string& workspace_root,
-                                                const std::string& property_id) {
-  try {
-    return std::async(std::launch::async,
-                      [&app, workspace_root, property_id] { return stored_sort_keys(app, workspace_root, property_id); });
-  } catch (const std::system_error&) {
-    // No thread to be had: they are read here, before the listing.
-    std::promise<StoredKeys> now;
-    now.set_value(stored_sort_keys(app, workspace_root, property_id));
-    return now.get_future();
+// The keys read on the blocking pool while the folder is listed. A pool thread that has not taken
+// the read when the listing is done leaves it to this one, which reads them itself: a command on
+// the pool never waits for a task queued behind it.
+class KeysBeside {
+ public:
+  KeysBeside(shell::App& app, std::string workspace_root, std::string property_id)
+      : read_(std::make_shared<Read>(app, std::move(workspace_root), std::move(property_id))) {
+    boost::asio::post(app.blocking_pool(), [read = read_] { read->run(); });
   }
-}
+  KeysBeside(const KeysBeside&) = delete;
+  KeysBeside& operator=(const KeysBeside&) = delete;
+  // Keys no longer wanted (the listing failed) are not read.
+  ~KeysBeside() { read_->taken.exchange(true); }
+
+  StoredKeys get() {
+    read_->run();
+    return read_->result.get();
+  }
+
+ private:
+  struct Read {
+    Read(shell::App& app, std::string root, std::string property)
+        : app(app), root(std::move(root)), property(std::move(property)), result(promise.get_future()) {}
+    void run() {
+      if (taken.exchange(true)) return;
+      promise.set_value(stored_sort_keys(app, root, property));
+    }
+    shell::App& app;
+    const std::string root;
+    const std::string property;
+    std::atomic<bool> taken{false};
+    std::promise<StoredKeys> promise;
+    std::future<StoredKeys> result;
+  };
+  std::shared_ptr<Read> read_;
+};
 
 std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
                                        const std::vector<files::FileEntry>& entries) {
@@ -75,14 +101,14 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
                                            std::string window, ListingForm form) {
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
-  auto stored = sort_by_property && active_workspace_root && form != ListingForm::Entries
-                    ? stored_sort_keys_beside(app.get(), *active_workspace_root, *sort_by_property)
-                    : std::future<StoredKeys>{};
+  std::optional<KeysBeside> stored;
+  if (sort_by_property && active_workspace_root && form != ListingForm::Entries)
+    stored.emplace(app.get(), *active_workspace_root, *sort_by_property);
   auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
                                                                  force.value_or(false), changes));
   if (form == ListingForm::Entries) return JsonText{QX_TRY(json::to_json(opened))};
   const auto& entries = *opened.entries;
-  const auto keys = stored.valid() ? stored.get() : std::nullopt;
+  const auto keys = stored ? stored->get() : std::nullopt;
   const auto ranks = keys ? std::optional{entry_ranks(*keys, entries)} : std::nullopt;
   // The members beside the listing, in both forms.
   const auto members = [&](json::Writer& w) -> Status {
