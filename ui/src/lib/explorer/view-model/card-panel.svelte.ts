@@ -55,7 +55,7 @@ export class CardPanel {
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const place = this.#place;
 		if (!place) return;
-		const moved = this.#follower.follow(place.filePath, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member);
+		const moved = this.#follower.follow(place.filePath, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member, place.member !== undefined);
 		if (moved) this.#place = { ...place, filePath: moved };
 	}
 }

@@ -139,7 +139,8 @@ describe('edit session', () => {
 		['follows a member the listing shows moved before the Workspace does', [{ listed: ['/t/b.txt'] }, { member: '/t/b.txt' }], '/t/b.txt'],
 		['follows a member the Workspace shows moved before the listing does', [{ member: '/t/b.txt' }, { listed: ['/t/b.txt'] }], '/t/b.txt'],
 		['follows a member moved by way of a path the listing never shows', [{ listed: [] }, { member: '/t/sub/x.txt' }, { member: '/t/b.txt', listed: ['/t/b.txt'] }], '/t/b.txt'],
-		['ends unsaved when the member is gone', [{ listed: [] }, { member: null }], null],
+		['follows a member the Workspace names again once it has read its members again', [{ listed: ['/t/b.txt'] }, { member: null }, { member: '/t/b.txt' }], '/t/b.txt'],
+		['ends unsaved when the member is gone', [{ listed: [] }, { member: null }, { wait: 3000 }], null],
 		['ends unsaved when the member moved out of the listing', [{ listed: [] }, { member: '/elsewhere/a.txt' }, { wait: 3000 }], null],
 		['ends unsaved when the Workspace never names a new path', [{ listed: [] }, { wait: 3000 }], null]
 	])('%s', async (_name, steps, endsAt) => {

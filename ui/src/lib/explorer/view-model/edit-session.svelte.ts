@@ -191,7 +191,7 @@ export class EditSession {
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const cell = this.#cell;
 		if (!cell) return;
-		const moved = this.#follower.follow(cell.filePath, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member);
+		const moved = this.#follower.follow(cell.filePath, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member, cell.member !== undefined);
 		// The old row's cell element is gone; the new one is found by the row's path.
 		if (moved) this.#cell = { ...cell, filePath: moved, element: null };
 	}
@@ -204,14 +204,25 @@ export class EditSession {
 export class MemberFollower {
 	#waiting: ReturnType<typeof setTimeout> | null = null;
 
-	/** The listed path to go to, if any; `end` ends the edit, now or once the wait runs out while `stillOpen`. */
-	follow(filePath: string, memberPath: string | undefined, isListed: (path: string) => boolean, end: () => void, stillOpen: () => boolean): string | undefined {
+	/**
+	 * The listed path to go to, if any; `end` ends the edit, now (an item that is no member) or once
+	 * the wait runs out while `stillOpen`. A member whose path the Workspace does not name for a
+	 * moment (its members read again after the move) is waited for as one still at its old path.
+	 */
+	follow(
+		filePath: string,
+		memberPath: string | undefined,
+		isListed: (path: string) => boolean,
+		end: () => void,
+		stillOpen: () => boolean,
+		isMember = memberPath !== undefined
+	): string | undefined {
 		if (isListed(filePath)) return undefined;
 		if (memberPath && isListed(memberPath)) {
 			this.stop();
 			return memberPath;
 		}
-		if (!memberPath) {
+		if (!isMember) {
 			end();
 			return undefined;
 		}

@@ -8,6 +8,7 @@ import { makeFileEntry, type FileEntry } from '../../file-entry';
 import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
 import type { ColumnState } from '../../view-model/column-service.svelte';
 import type { PropertyDef } from '../../view-model/workspace-fields';
+import { FOLLOW_WAIT_MS } from '../../view-model/edit-session.svelte';
 import { paneWith, stubResizeObserver } from '../details/details-test-support';
 import BoardsView from '../boards/BoardsView.svelte';
 import GridView from '../grid/GridView.svelte';
@@ -167,7 +168,16 @@ describe.each(views)('the %s view', (_name, mode, View) => {
 	it('closes the panel, unsaved, when its file is deleted by another program', async () => {
 		const { explorer, remove } = await cardPane(mode);
 		await openPanelAndType(View, explorer);
-		await remove('/big/a.txt', 'm_a');
+		vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+		try {
+			await remove('/big/a.txt', 'm_a');
+			await settle();
+			// The Workspace may name the member again after reading its members: it is waited for.
+			expect(explorer.viewManager.cardPanel.place).not.toBeNull();
+			vi.advanceTimersByTime(FOLLOW_WAIT_MS);
+		} finally {
+			vi.useRealTimers();
+		}
 		await settle();
 		expect(panel()).toBeNull();
 		expect(explorer.viewManager.cardPanel.place).toBeNull();
