@@ -79,6 +79,18 @@ const listing = (path: string, names: string[], generation = 1): DirectoryOpenRe
 	folderUnavailable: false
 });
 
+/** A pane whose Workspace check waits for `checked()`, which binds it to `root`. */
+function paneWithHeldCheck(root: string | null) {
+	let release = () => {};
+	let bound: string | null = null;
+	const p = {
+		...pane('p1'),
+		checkWorkspace: () => new Promise<void>((done) => (release = () => ((bound = root), done()))),
+		workspaceRoot: () => bound
+	};
+	return { p, checked: () => release() };
+}
+
 describe('DirectoryRuntimeHost', () => {
 	it('loads a folder shown in two tabs once and releases it once per open after the last pane leaves', async () => {
 		const core = fakeCore(({ path }) => listing(path, ['a']));
@@ -619,13 +631,7 @@ describe('DirectoryRuntimeHost', () => {
 			const host = new DirectoryRuntimeHost(core.bridge);
 			host.prefetch('/t');
 			await settle();
-			let checked = () => {};
-			let bound: string | null = null;
-			const p = {
-				...pane('p1'),
-				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = root), done()))),
-				workspaceRoot: () => bound
-			};
+			const { p, checked } = paneWithHeldCheck(root);
 			const load = host.loadForPane(p, '/t', 'tab1');
 			await settle();
 			held.waiting.shift()!.reply(listing('/t', ['early']));
@@ -658,13 +664,7 @@ describe('DirectoryRuntimeHost', () => {
 				await vi.waitFor(() => expect(host.getBucket('/t')!.loaded).toBe(true));
 				await whenNoForegroundLoad();
 			}
-			let checked = () => {};
-			let bound: string | null = null;
-			const p = {
-				...pane('p1'),
-				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = root), done()))),
-				workspaceRoot: () => bound
-			};
+			const { p, checked } = paneWithHeldCheck(root);
 			const load = host.loadForPane(p, '/t', 'tab1');
 			let free = false;
 			void whenNoForegroundLoad().then(() => (free = true));
