@@ -48,13 +48,34 @@ function topLevelAround(blocks: EditorBlock[], offset: number): EditorBlock[] | 
 	return blocks.slice(lo, to);
 }
 
+/**
+ * The block right after the anchor and its own blocks, when it is of the anchor's kind. A row put
+ * after its anchor, or as its first row, may read back under another parent (a quote line written
+ * apart from two lines read as one run): it is still the next block after the anchor.
+ */
+function nextOfKindAfter(blocks: EditorBlock[], anchorId: string): EditorBlock | null {
+	const all: EditorBlock[] = [];
+	const walk = (list: EditorBlock[]) => {
+		for (const b of list) {
+			all.push(b);
+			if (b.children) walk(b.children);
+		}
+	};
+	walk(blocks);
+	const at = all.findIndex((b) => b.id === anchorId);
+	if (at < 0) return null;
+	const own = (b: EditorBlock): number => (b.children ?? []).reduce((n, c) => n + 1 + own(c), 0);
+	const next = all[at + 1 + own(all[at])];
+	return next && next.type === all[at].type ? next : null;
+}
+
 export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]): ResolvedFocus | null {
 	const plain = outcome.plain ? { ...outcome.plain } : { start: 0, end: 0 };
 	switch (outcome.mode) {
 		case 'blockId':
 			return findBlockLocation(blocks, outcome.blockId) ? { blockId: outcome.blockId, plain, tableCell: outcome.tableCell } : null;
 		case 'siblingOffset': {
-			const b = blockAtSiblingOffset(blocks, outcome.anchorBlockId, outcome.offset);
+			const b = blockAtSiblingOffset(blocks, outcome.anchorBlockId, outcome.offset) ?? (outcome.offset === 1 ? nextOfKindAfter(blocks, outcome.anchorBlockId) : null);
 			return b ? { blockId: b.id, plain } : null;
 		}
 		case 'containerChild': {
@@ -62,7 +83,7 @@ export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]
 			return b ? { blockId: b.id, plain } : null;
 		}
 		case 'blockChild': {
-			const b = findBlockLocation(blocks, outcome.parentBlockId)?.block.children?.[outcome.childIndex];
+			const b = findBlockLocation(blocks, outcome.parentBlockId)?.block.children?.[outcome.childIndex] ?? (outcome.childIndex === 0 ? nextOfKindAfter(blocks, outcome.parentBlockId) : null);
 			return b ? { blockId: b.id, plain } : null;
 		}
 		case 'sourceOffset': {

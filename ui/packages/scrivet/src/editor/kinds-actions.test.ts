@@ -55,8 +55,20 @@ const cells: Cell[] = [
 	['quote', 'Delete at the end of a row takes the row below', '> one\n>\n> two', ['Blockquote', 0, 'end'], ['Delete', '!'], '> one !two', 'Blockquote'],
 	['quote', 'Tab keeps the text', '> one', ['Blockquote', 0, 'end'], ['Tab', '!'], '> one!', 'Blockquote'],
 	['quote', 'a fence typed in its body opens a code block in it: code, a closing line, then a line after', '> quoted', ['Blockquote', 0, 'end'], ['Enter', '```', 'Enter', 'code one', 'Enter', 'two', 'Enter', '```', 'Enter', 'after'], '> quoted\n>\n> ```\n> code one\n> two\n> ```\n>\n> after', 'Blockquote'],
-	['quote', 'a fence typed as its first line stays text, and the lines after it are kept', 'one', P(0), ['Enter', '> ```', 'Enter', 'code one', 'Enter', 'more'], 'one\n\n> ```\n>\n> code one\n>\n> more', 'Blockquote'],
-	['quote', 'Enter after a fence line that never closes keeps the lines', '> quoted\n>\n> ```\n> code one', ['Blockquote', -1, 'end'], ['Enter', 'more'], '> quoted\n>\n> ```\n>\n> code one\n>\n> more', 'Blockquote'],
+	['quote', 'a fence typed as its first line stays text, and the lines after it are kept', 'one', P(0), ['Enter', '> ```', 'Enter', 'code one', 'Enter', 'more'], 'one\n\n> \\```\n>\n> code one\n>\n> more', 'Blockquote'],
+	// Two lines read as one run of lines, then a new line written apart from them: the caret is in the new line.
+	...(
+		[
+			['', (q: string) => q],
+			[' in a callout', (q: string) => `> [!note] T\n${q.replace(/^/gm, '> ')}`],
+			[' in a toggle', (q: string) => `+++ T\n${q}\n+++`],
+			[' in a column lane', (q: string) => LANE(q.replace(/\n/g, '\n\t'))]
+		] as [string, (q: string) => string][]
+	).flatMap(([where, put]): Cell[] => [
+		['quote', `Enter at the end of the second of two lines in its body${where}`, put('> quoted\n>\n> one\n> two'), ['Blockquote', -1, 'end'], ['Enter', 'more'], put('> quoted\n>\n> one\n> two\n>\n> more'), 'Blockquote'],
+		['quote', `Enter in the middle of the second of two lines in its body${where}`, put('> quoted\n>\n> one\n> two'), ['Blockquote', -1, 1], ['Enter', 'x'], put('> quoted\n>\n> one\n> t\n>\n> xwo'), 'Blockquote']
+	]),
+	['quote', 'Enter after a fence line that never closes keeps the lines', '> quoted\n>\n> ```\n> code one', ['Blockquote', -1, 'end'], ['Enter', 'more'], '> quoted\n>\n> \\```\n> code one\n>\n> more', 'Blockquote'],
 	// a paste of lines into a quote row: a row a line, the caret at the end of the last, then Enter and typing
 	['quote', 'a paste of lines into its empty row, then Enter and typing', 'Meeting', P(0), ['Enter', '> quoted line', 'Enter', 'paste:first pasted\nsecond pasted', 'Enter', 'tail'], 'Meeting\n\n> quoted line\n>\n> first pasted\n>\n> second pasted\n>\n> tail', 'Blockquote'],
 	['quote', 'a paste of lines into its first row, then a cut of a line typed after', '> one', ['Blockquote', 0, 'end'], ['paste:two\nthree', 'Enter', 'cut me', 'select:0-6', 'cut', 'x'], '> onetwo\n>\n> three\n>\n> x', 'Blockquote', 'cut me'],

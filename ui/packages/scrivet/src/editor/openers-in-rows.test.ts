@@ -113,17 +113,22 @@ for (const [place, saved] of ROWS) {
 	for (const [typed, written] of IN_ROW) add(place, `${typed} typed in a new line`, ['Enter', typed], saved([written]));
 	if (place[0] !== 'a toggle line in a callout') for (const s of SLASH) add(place, `${s}, then Enter and more words`, ['Enter', s, 'Enter', 'after'], saved([s, 'after']));
 }
-// A tilde fence typed as a line of a quote, callout or toggle stays the line's text: the editor reads
-// none (a backtick fence there pairs with a closing line typed later, and makes a code block).
+// A tilde fence typed as a line of a quote, callout or toggle stays the line's text: the editor reads none.
 for (const [place, saved] of ROWS) {
 	add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
 	add(place, '~~~ typed in a new line', ['Enter', '~~~'], saved(['\\~~~']));
 }
-for (const [place, saved] of [
+const PARAGRAPHS: [Place, Saved][] = [
 	[['a paragraph', 'one', 'Paragraph', 0], (r: string[]) => ['one', ...r].join('\n\n')],
 	[['a column lane line', LANE('left'), 'Paragraph', 0], (r: string[]) => LANE('left', ...r)]
-] as [Place, Saved][])
-	add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
+];
+for (const [place, saved] of PARAGRAPHS) add(place, '~~~ js, then Enter and more words', ['Enter', '~~~ js', 'Enter', 'after'], saved(['\\~~~ js', 'after']));
+// A backtick fence left as a line's text (Enter at its end would open a code block there): the editor
+// draws the text, and another reader, that would read code to the note's end, reads it too.
+for (const [place, saved] of [...ROWS, ...PARAGRAPHS]) {
+	add(place, '```js typed in a new line, then left', ['Enter', '```js'], saved(['\\```js']));
+	add(place, '```js typed before its text', ['```js '], saved([]).replace(/(quoted|body|one|left)(?![\s\S]*(quoted|body|one|left))/, '\\```js $1'), 0);
+}
 // An item's text opening with four spaces is no indented code: its first space is a character reference.
 for (const [place, saved] of LISTS) {
 	add(place, 'four spaces typed before its text', ['    '], saved([]).replace(/(one|two)(?![\s\S]*(one|two))/, '&#32;   $1'), 0);

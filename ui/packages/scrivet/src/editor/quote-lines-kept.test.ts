@@ -28,7 +28,7 @@ it.each([
 	['list item continuation line', '- one\n  two\n- three', 'List item', 0, '- one!\n  two\n- three'],
 	['list item paragraph under it', '- one\n    two\n- three', 'List item', 0, '- one!\n    two\n- three'],
 	['list in a quote', '> intro\n>\n> - one\n> - two', 'List item', 0, '> intro\n>\n> - one!\n> - two'],
-	['a line that opens a fence never closed', '> quoted\n>\n> ```\n> code one', 'Blockquote', -1, '> quoted\n>\n> ```\n>\n> code one!']
+	['a line that opens a fence never closed', '> quoted\n>\n> ```\n> code one', 'Blockquote', -1, '> quoted\n>\n> \\```\n> code one!']
 ])('%s: saved as read but for the typed character', async (_name, note, label, index, saved) => {
 	const changes: string[] = [];
 	const { container } = render(ScrivetEditor, { value: `Notes\n\n${note}\n`, onchange: (s: string) => changes.push(s) });

@@ -113,8 +113,6 @@ const HTML_BLOCK_START = new RegExp(`^(?:<(?:script|pre|style|textarea)(?:[\\s>]
 const THEMATIC_BREAK = /^(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,})$/;
 const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
 const FENCE = /^(?:`{3,}[^`]*|~{3,}.*)$/;
-// The editor reads no tilde fence: other readers do.
-const TILDE_FENCE = /^~{3,}/;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const SETEXT_UNDERLINE = /^=+[ \t]*$/;
 
@@ -127,20 +125,22 @@ function indentColumns(blanks: string): number {
 
 /**
  * Where another Markdown reader would read a block of its own at the start of a row's line while the
- * editor reads it as the row's text: the place for a backslash, or -1. A paragraph's first line is read
- * alike by both (a typed opener makes its block) but for a tilde fence, which the editor reads as text; an item's body is text whatever it starts with; a container's first line may open a list, quote or backtick fence of the container
- * (the editor reads those there too: a fence pairs with a closing line typed later), but no rule,
- * heading, tilde fence or HTML block; a later line, after a line break in the
- * row, opens nothing (CommonMark lets a rule, heading, fence, quote, list or HTML block break into a
- * paragraph there, and "===" or "---" would make it a heading).
+ * editor reads it as the row's text: the place for a backslash, or -1. A fence on a row's first line is
+ * text to the editor wherever the row is (Enter at its end opens the code block; another reader would
+ * read code to the end of the note). A paragraph's first line is read alike by both otherwise (a typed
+ * opener makes its block); an item's body is text whatever it starts with; a container's first line may
+ * open a list or quote of the container (the editor reads those there too), but no rule, heading or
+ * HTML block; a later line, after a line break in the row, opens nothing (CommonMark lets a rule,
+ * heading, fence, quote, list or HTML block break into a paragraph there, and "===" or "---" would
+ * make it a heading).
  */
 export function blockStartEscapeAt(line: string, place: LinePlace): number {
 	const at = /^[ \t]*/.exec(line)![0].length;
 	const rest = line.slice(at);
-	if (place === 'paragraph') return TILDE_FENCE.test(rest) ? at : -1;
-	if (THEMATIC_BREAK.test(rest.trimEnd()) || ATX_HEADING.test(rest) || HTML_BLOCK_START.test(rest) || TILDE_FENCE.test(rest)) return at;
-	if (place === 'containerRow') return -1;
 	if (FENCE.test(rest)) return at;
+	if (place === 'paragraph') return -1;
+	if (THEMATIC_BREAK.test(rest.trimEnd()) || ATX_HEADING.test(rest) || HTML_BLOCK_START.test(rest)) return at;
+	if (place === 'containerRow') return -1;
 	if (place === 'laterLine' && SETEXT_UNDERLINE.test(rest)) return at;
 	if (rest.startsWith('>')) return at;
 	if (LIST_MARKER.test(rest)) return /^\d/.test(rest) ? at + /^\d+/.exec(rest)![0].length : at;

@@ -78,7 +78,7 @@ describe('canonical forms', () => {
 
 	it('keeps the later lines of a soft-broken quote paragraph and a container body line of an unclosed fence', () => {
 		expect(canonical('> one  \n> two')).toBe('> one  \n> two');
-		expect(canonical('> [!note]\n> ```\n> kept')).toBe('> [!note]\n> ```\n>\n> kept');
+		expect(canonical('> [!note]\n> ```\n> kept')).toBe('> [!note]\n> \\```\n> kept');
 		expect(kindsOf(canonical('> [!note]\n> ```\n> kept'))).toEqual(['callout']);
 	});
 });

@@ -325,8 +325,11 @@ function editToEnter(id: string, source: string, edit: SourceEditResult, focus: 
 	return { ok: true, transaction: sourceEditToTransaction(id, source, edit), focus, dirtyTopLevelIndex: index };
 }
 
-/** A line that opens a code fence, and its language. */
-const FENCE_OPENER = /^[ \t]*`{3,}([^`\n]*)$/;
+/**
+ * A line that opens a code fence, and its language. Its first backtick may be escaped: a row's fence
+ * opener is written so, that other readers read the row as text until Enter opens its code block.
+ */
+const FENCE_OPENER = /^[ \t]*\\?`{3,}([^`\n]*)$/;
 
 const FENCE_CONTAINERS = new Set(['blockquote', 'callout', 'toggle', 'columns']);
 
