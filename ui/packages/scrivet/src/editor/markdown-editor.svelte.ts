@@ -14,7 +14,6 @@ import { inlineNodesToPlainText } from '../inline/plain';
 import { serializeInlineNodes } from '../writer/inline-writer';
 import { applyEditorTransaction, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from '../model/transactions/editor-transaction';
 import {
-	applyInlineWrap,
 	commitBlockInlineDraftTransaction,
 	deleteBlockByIdTransaction,
 	duplicateBlockByIdTransaction,
@@ -55,7 +54,7 @@ import { listRegionStructMutation, type TopLevelMutation } from '../model/comman
 import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
 import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
 import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
-import { commitTableCellInlineDraft, tableCellModelInlines, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
+import { commitTableCellInlineDraft, tableCellDisplayPlain, tableCellModelInlines, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
 import {
 	buildBookmarkStubData,
 	buildPasteAsLinkMarkdown,
@@ -1272,7 +1271,8 @@ export class MarkdownEditor {
 		if (this.#wrapHandler?.blockId === blockId) this.#wrapHandler = null;
 	}
 
-	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null): boolean {
+	/** A mark over a range of a row's text, or of a table cell's (`cell`), wherever the row or table is. */
+	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null, cell?: TableCellAddress): boolean {
 		this.#flushDraft();
 		if (this.readonly) return false;
 		const handler = this.#wrapHandler;
@@ -1291,8 +1291,13 @@ export class MarkdownEditor {
 		if (!b) return false;
 		this.separatePlainEditSessionForDiscreteEdit();
 		if (b.type === 'table') {
-			const i = this.topLevelIndexForBlockId(blockId);
-			return this.commitSourceEdit(applyInlineWrap(this.source, this.document, i, plainStart, plainEnd, kind, linkHref, highlightColor), [i]);
+			if (!cell) return false;
+			const shown = tableCellDisplayPlain(b.data, cell.row, cell.col);
+			const own = tableCellModelInlines(b.data, cell.row, cell.col);
+			const base = inlineNodesToPlainText(own) === shown ? own : shown ? [{ type: 'text' as const, text: shown, sourceRange: b.sourceRange }] : [];
+			const nodes = wrapInlineSelection(base, plainStart, plainEnd, kind, linkHref, highlightColor);
+			if (!nodes) return this.#fail('Could not apply inline format.');
+			return this.commitTableCellInlineDraftAtBlock(blockId, cell.row, cell.col, nodes, Math.max(plainStart, plainEnd));
 		}
 		const text = blockDisplayPlain(b, this.source);
 		const base = b.inlines && inlineNodesToPlainText(b.inlines) === text ? b.inlines : text ? [{ type: 'text' as const, text, sourceRange: b.sourceRange }] : [];

@@ -173,7 +173,7 @@ export function applyWrapFromChrome(kind: InlineWrapKind, href: string | null = 
 	if (!ed || !state.blockId) return false;
 	const { start, end } = chromeRange(state);
 	if (start === end) return false;
-	return ed.applyInlineWrapAtBlock(state.blockId, start, end, kind, href, color);
+	return ed.applyInlineWrapAtBlock(state.blockId, start, end, kind, href, color, state.tableCell ?? undefined);
 }
 
 /** A swatch's choice: the highlight wrap in that colour (null for the default), then the root panel. */

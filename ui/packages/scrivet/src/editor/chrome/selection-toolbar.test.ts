@@ -6,6 +6,7 @@ import ScrivetEditor from '../ScrivetEditor.svelte';
 import SelectionToolbar from './SelectionToolbar.svelte';
 import { buildDetachedInlines } from '../../inline/build-inlines';
 import { setPlainSelectionRange } from '../plain-offsets';
+import { frames } from '../typed-keys';
 import type { DocumentSelection } from '../../model/types';
 import {
 	activeWrapKindsForRange,
@@ -123,6 +124,40 @@ describe('the toolbar on a selection', () => {
 		await waitFor(() => expect(changes.at(-1)).toBe('one **two** [three](https://t.test)\n'));
 		await fireEvent.click(getByRole('button', { name: 'Link' }));
 		expect((getByRole('textbox', { name: 'Link address' }) as HTMLInputElement).value).toBe('https://');
+	});
+
+	const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
+	const TABLE = (cell: string) => `| a | b |\n| --- | --- |\n| ${cell} | x |`;
+	const LINKED = '[two](https://t.test)';
+	// The address is typed in the link field, which takes the focus from the row: the mark is made from the row's id.
+	it.each<[string, (t: string) => string, string, number]>([
+		['a paragraph', (t) => t, 'Paragraph', 0],
+		['a callout line', (t) => `> [!note] Tip\n> ${t}`, 'Paragraph', 0],
+		['a list item in a callout', (t) => `> [!note] Tip\n> - ${t}`, 'List item', 0],
+		['a toggle line', (t) => `+++ More\n${t}\n+++`, 'Paragraph', 0],
+		['a quote row', (t) => `> ${t}`, 'Blockquote', 0],
+		['a quote’s second row', (t) => `> zero\n>\n> ${t}`, 'Blockquote', 1],
+		['a column lane line', (t) => LANE(t), 'Paragraph', 0],
+		['a table cell', (t) => TABLE(t), 'Table cell row 1 column 1', 0],
+		['a table cell in a column lane', (t) => LANE(TABLE(t).replace(/\n/g, '\n\t')), 'Table cell row 1 column 1', 0]
+	])('links a word of %s from an address typed in the link field', async (_name, note, label, index) => {
+		const changes: string[] = [];
+		render(PopoverOverlay, { manager: getPopoverManager() });
+		const { getAllByRole, getByRole, findByRole } = render(ScrivetEditor, { value: `${note('one two')}\n`, onchange: (s: string) => changes.push(s) });
+		await selectIn(label, 4, 7, (r, o) => getAllByRole(r, o)[index]);
+		await fireEvent.click(await findByRole('button', { name: 'Link' }));
+		const field = getByRole('textbox', { name: 'Link address' }) as HTMLInputElement;
+		await waitFor(() => expect(document.activeElement).toBe(field));
+		field.select();
+		let typed = '';
+		for (const k of 'https://t.test') {
+			await fireEvent.keyDown(field, { key: k });
+			typed += k;
+			await fireEvent.input(field, { target: { value: typed } });
+			await frames();
+		}
+		await fireEvent.keyDown(field, { key: 'Enter' });
+		await waitFor(() => expect(changes.at(-1)).toBe(`${note(`one ${LINKED}`)}\n`));
 	});
 
 	it('starts the link field empty on a linked range and turns the block into a heading', async () => {
