@@ -548,6 +548,21 @@ for (const place of PLACES) {
 		for (const [label, text] of [['List item', '```'], ['Blockquote', '# Title'], ['List item', '> inner']]) await rowOf(label, text).waitFor(TIMEOUT);
 	});
 
+	test(`a fence typed as a callout's line and a toggle's line in the ${place} and left there stays their text, saved so that other readers read text there`, async () => {
+		const { editor, file } = await openNote(place, 'fence-left', 'Notes\n\n> [!note] Tip\n> inside\n\n+++ More\nbody\n+++\n');
+		await clickEndOf(editor, 'inside');
+		await press('Enter');
+		await type40('```js');
+		await clickEndOf(editor, 'body');
+		await press('Enter');
+		await type40('```');
+		await clickEndOf(editor, 'Notes');
+		await waitForFile(file, 'Notes\n\n> [!note] Tip\n> inside\n>\n> \\```js\n\n+++ More\nbody\n\n\\```\n+++\n');
+		// The rows show what was typed, without the backslashes, and no code block.
+		for (const text of ['```js', '```']) await editor.getByRole('textbox', { name: 'Paragraph', exact: true }).filter({ hasText: new RegExp(`^${text}$`) }).waitFor(TIMEOUT);
+		assert.equal(await editor.locator('[data-block-kind="codeFence"]').count(), 0, `no code block; ${why()}`);
+	});
+
 	test(`ArrowDown from the end of a long line above a table in the ${place} lands at the end of the first header cell's text`, async () => {
 		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
 		await clickEndOf(editor, 'Notes long enough to pass over the table');
