@@ -9,7 +9,8 @@
 // page holding the same text in the same run. Prints p50 and max against their goals (p50 16 ms and
 // at most 1.5 times CodeMirror 6's, max 50 ms), the page's heap before and after the keys, and
 // whether the File panel then shows every key typed.
-// BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the keys;
+// BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the keys
+// (BENCH_PROFILE_US sets its sampling interval in microseconds, 1000 unless told);
 // BENCH_EACH=1 prints every key with its time; BENCH_TRACE=FILE writes a Chromium performance trace
 // of the keys (bench/support/trace_keys.mjs sums it key by key); BENCH_FRAMES=1 prints each frame of 50 ms
 // or more during the keys (a long animation frame, which disturbs the timing less than a trace) with
@@ -160,7 +161,7 @@ async function run(browser, label, text) {
 		await paragraphEnd(page.locator(TAB), 'MIDDLE', TIMEOUT);
 		const opened = await heapMb(page);
 		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
-		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: Number(process.env.BENCH_PROFILE_US ?? 1000) })).then(() => cdp.send('Profiler.start'));
 		const trace = process.env.BENCH_TRACE;
 		if (trace) await browser.startTracing(page, { path: trace, categories: ['devtools.timeline', 'blink.user_timing', 'v8.execute'] });
 		if (process.env.BENCH_FRAMES) await page.evaluate(watchLongFrames);

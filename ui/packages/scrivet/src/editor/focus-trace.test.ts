@@ -46,4 +46,21 @@ describe('the focus trace', () => {
 		w.disableScrivetFocusTrace();
 		expect(isFocusTraceEnabled()).toBe(false);
 	});
+
+	it('reads the stored switch at most once (every key asks for it), and follows another page turning it on or off', () => {
+		vi.spyOn(console, 'debug').mockImplementation(() => {});
+		const read = vi.spyOn(Storage.prototype, 'getItem');
+		for (let i = 0; i < 5; i++) focusTrace('key', { i });
+		expect(isFocusTraceEnabled()).toBe(false);
+		expect(read.mock.calls.filter(([k]) => k === FOCUS_TRACE_STORAGE_KEY).length).toBeLessThanOrEqual(1);
+		const told = (newValue: string | null, key: string | null = FOCUS_TRACE_STORAGE_KEY) => window.dispatchEvent(new StorageEvent('storage', { key, newValue }));
+		told('1');
+		expect(isFocusTraceEnabled()).toBe(true);
+		told('1', 'another-key');
+		told(null);
+		expect(isFocusTraceEnabled()).toBe(false);
+		told('1');
+		told(null, null);
+		expect(isFocusTraceEnabled()).toBe(false);
+	});
 });

@@ -26,15 +26,28 @@ let seq = 0;
 
 const win = (): TraceWindow | null => (typeof window === 'undefined' ? null : (window as TraceWindow));
 
+// The stored switch, read once a page (every key asks for it), then kept by `enableFocusTrace` and
+// by another page's change of it.
+let stored: boolean | null = null;
+
+function readStored(w: TraceWindow): boolean {
+	if (stored !== null) return stored;
+	try {
+		stored = w.localStorage?.getItem(FOCUS_TRACE_STORAGE_KEY) === '1';
+	} catch {
+		stored = false;
+	}
+	w.addEventListener?.('storage', (e) => {
+		if (e.key === FOCUS_TRACE_STORAGE_KEY || e.key === null) stored = e.newValue === '1';
+	});
+	return stored;
+}
+
 export function isFocusTraceEnabled(): boolean {
 	const w = win();
 	if (!w) return false;
 	if (w.__SCRIVET_FOCUS_TRACE === true) return true;
-	try {
-		return w.localStorage?.getItem(FOCUS_TRACE_STORAGE_KEY) === '1';
-	} catch {
-		return false;
-	}
+	return readStored(w);
 }
 
 export function describeActiveElement(): string {
@@ -83,6 +96,8 @@ export function enableFocusTrace(on = true): void {
 	const w = win();
 	if (!w) return;
 	w.__SCRIVET_FOCUS_TRACE = on;
+	readStored(w);
+	stored = on;
 	try {
 		if (on) w.localStorage?.setItem(FOCUS_TRACE_STORAGE_KEY, '1');
 		else w.localStorage?.removeItem(FOCUS_TRACE_STORAGE_KEY);

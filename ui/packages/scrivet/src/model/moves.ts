@@ -70,10 +70,19 @@ export function recordSplice(previous: readonly EditorBlock[], next: EditorBlock
 	}
 }
 
-/** The splice that made `next` from `previous`, when the reading told it. */
+/**
+ * The splice that made `next` from `previous`, when the reading told it; or, for two trees the
+ * readings made from one tree (two editors' readings of one note), the splice over both changes.
+ */
 export function spliceBetween(previous: readonly EditorBlock[], next: EditorBlock[]): TopLevelSplice | null {
 	const s = splices.get(next);
-	return s && s.previous === treeTokens.get(previous) ? s : null;
+	if (!s) return null;
+	if (s.previous === treeTokens.get(previous)) return s;
+	const p = splices.get(previous as EditorBlock[]);
+	if (!p || p.previous !== s.previous) return null;
+	// Both hold the common tree's blocks before the first change, and its blocks after the last one moved.
+	const baseTo = Math.max(p.oldTo, s.oldTo);
+	return { from: Math.min(p.from, s.from), oldTo: baseTo - p.oldTo + p.newTo, newTo: baseTo - s.oldTo + s.newTo };
 }
 
 /**

@@ -7,6 +7,9 @@ import { movedOnly, shiftBlock, shiftBlockQuick, tryIncrementalReparse } from '.
 import { findBlockLocation } from '../model/tree';
 import type { EditorBlock } from '../model/types';
 import { normalizeEmptySource } from '../model/empty';
+import { spliceBetween } from '../model/moves';
+import { placeFreeAt } from '../model/moved-list';
+import { blockSegments, keptSegmentEnds } from '../editor/block-segments';
 
 const ids = (bs: EditorBlock[]) => bs.map((b) => b.id);
 const strip = (b: EditorBlock): unknown => ({ type: b.type, range: b.sourceRange, data: b.data, inlines: b.inlines, children: b.children?.map(strip) });
@@ -339,5 +342,43 @@ describe('warnings worked out a step at a time', () => {
 		expect(steps).toBeGreaterThan(1000);
 		expect(other.parseWarnings).toEqual(whole);
 		expect(doc.parseWarnings).toBe(other.parseWarnings);
+	});
+});
+
+// Two editors of one note read it once; then each reads its own change of that reading (one editor's
+// typing told at its pause, the other's commit). The one that takes the other's reading is told where
+// the two trees differ, so that what follows (the drawn rows, the block index) is not found by a walk
+// over every block.
+describe('two readings made from one', () => {
+	const many = Array.from({ length: 1500 }, (_, i) => `para ${i}\n\n`).join('');
+	const few = 'one\n\ntwo\n\n- a\n- b\n\nthree\n\nfour\n\n';
+	const typed = (text: string, after: string, put: string) => text.replace(after, after + put);
+	const cases: [string, string, (t: string) => string, (t: string) => string][] = [
+		['typing told, then Enter over it', many, (t) => typed(t, 'para 700', ' typed'), (t) => typed(t, 'para 700', ' typed\n\n<br>')],
+		['a change above the other', many, (t) => typed(t, 'para 10', ' x'), (t) => typed(t, 'para 1200', '\n\nnew\n\nrows')],
+		['a change below the other', many, (t) => typed(t, 'para 1200', ' x'), (t) => t.replace('para 3\n\npara 4\n\n', '')],
+		['both in one block', few, (t) => typed(t, 'two', ' x'), (t) => typed(t, 'two', ' x y')],
+		['a list grown under a change above it', few, (t) => typed(t, 'one', '!'), (t) => typed(t, '- b', '\n- c')]
+	];
+
+	it.each(cases)('%s', (_name, note, first, second) => {
+		const [tab, panel] = [new ReparseCoordinator(), new ReparseCoordinator()];
+		tab.reparse(note, 'n.md');
+		panel.reparse(note, 'n.md');
+		const before = panel.reparse(first(note), 'n.md').blocks;
+		const after = tab.reparse(second(note), 'n.md').blocks;
+		expect([panel.reparse(second(note), 'n.md').blocks, panel.lastMode]).toEqual([after, 'shared']);
+		const s = spliceBetween(before, after)!;
+		expect(s).not.toBeNull();
+		expect(before.length - s.oldTo).toBe(after.length - s.newTo);
+		for (let i = 0; i < s.from; i++) expect(after[i]).toBe(before[i]);
+		for (let i = s.oldTo, j = s.newTo; i < before.length; i++, j++) {
+			const [x, y] = [placeFreeAt(before, i), placeFreeAt(after, j)];
+			expect(x === y || movedOnly(x, y)).toBe(true);
+		}
+		// The rows drawn for the first reading are kept for the second, but for those next to the changes.
+		const segments = blockSegments(before, true);
+		const kept = keptSegmentEnds(blockSegments(after, true, segments, null, before), segments);
+		expect(kept.head + kept.tail).toBeGreaterThanOrEqual(segments.length - (s.oldTo - s.from) - 4);
 	});
 });
