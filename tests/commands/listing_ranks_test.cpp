@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -11,6 +12,10 @@
 #include "commands/directory_runtime_commands.h"
 #include "commands/workspace_data_fixture.h"
 #include "folder_store/workspace_access/listing_ranks.h"
+#include "folder_store/folder_store.h"
+#include "folder_store/property_definition_loader.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "folder_store/workspace_data/stored_cells.h"
 #include "formula/engine/workspace_support.h"
 
 namespace quorex::commands {
@@ -121,6 +126,78 @@ TEST_F(ListingRanks, KindsTheCoreDoesNotOrderAndOldCallersGetTheListingAlone) {
   Json plain = open({{"path", ws.root.native()}, {"activeWorkspaceRoot", ws.root.native()}});
   EXPECT_FALSE(plain.contains("sortRanks"));
   EXPECT_EQ(plain["entryColumns"]["count"], 5);
+}
+
+// The keys read from the stored rows alone are those each active member's whole value gives, for
+// every ordered kind and every way its value is stored; a member no longer active, whatever it
+// holds, neither places nor unorders the listing.
+TEST_F(ListingRanks, StoredKeysAreThoseOfTheActiveMembersWholeValues) {
+  namespace st = folder_store::structured;
+  const Uuid red = Uuid::random_v4(), green = Uuid::random_v4();
+  const std::vector<st::StructuredNewOption> options{{red, "Red", std::nullopt}, {green, "Green", std::nullopt}};
+  Uuid stage = Uuid::random_v4();
+  commit(ws.db, m::CreateProperty{stage, "Stage", "Stage", PropertyType::Select, std::nullopt, std::nullopt, options});
+  Uuid cost = property(ws, "Cost", PropertyType::Number);
+  Uuid took = property(ws, "Took", PropertyType::Time);
+  Uuid due = property(ws, "Due", PropertyType::Date);
+  Uuid done = property(ws, "Done", PropertyType::Boolean);
+  const Uuid one = Uuid::random_v4(), two = Uuid::random_v4();
+  Uuid labels = Uuid::random_v4();
+  commit(ws.db, m::CreateProperty{labels, "Labels", "Labels", PropertyType::MultiSelect, std::nullopt, std::nullopt,
+                                  {{one, "One", std::nullopt}, {two, "Two", std::nullopt}}});
+  Uuid gone = ids["d.txt"];
+  // An integer and a real number; a date and a range; true and false; two, one or no options.
+  set("a.txt", cost, std::int64_t{7});
+  set("b.txt", cost, -1.5);
+  set("a.txt", took, 4.25);
+  set("a.txt", due, st::StructuredDate{.start_unix_ms = 3000, .end_unix_ms = 9000});
+  set("b.txt", due, st::StructuredDate{.start_unix_ms = -5});
+  set("a.txt", done, true);
+  set("b.txt", done, false);
+  // A Select named by its text, or by its option.
+  set("a.txt", stage, green.to_string());
+  set("b.txt", stage, std::nullopt, {red});
+  // The member no longer active holds a value of each, and its Select names no option.
+  for (const auto& p : {cost, took, due, done}) set("d.txt", p, std::int64_t{100});
+  set("d.txt", stage, std::string("no such option"));
+  set("a.txt", labels, std::nullopt, {one, two});
+  set("c.txt", labels, std::nullopt, {two});
+  set("d.txt", labels, std::nullopt, {one});
+  commit(ws.db, m::SetMemberLifecycle{gone, st::MemberLifecycle::Departed});
+  auto defs = folder_store::load_property_configs(ws.db, {});
+  ASSERT_TRUE(defs) << defs.error();
+  auto def_of = [&](const Uuid& id) { return *std::ranges::find_if(*defs, [&](const auto& d) { return d.id == id.to_string(); }); };
+
+  auto access = folder_store::require_workspace_access(*store);
+  ASSERT_TRUE(access);
+  auto members = st::list_active_member_paths(ws.db);
+  ASSERT_TRUE(members);
+  for (const auto& property : {cost, took, due, done, labels, stage}) {
+    const auto def = def_of(property);
+    SCOPED_TRACE(def.name);
+    auto values = workspace::StoredCellReader(ws.db).read_property(property);
+    ASSERT_TRUE(values) << values.error();
+    auto keys = folder_store::read_stored_sort_keys(**access, ws.root.native(), property.to_string());
+    ASSERT_TRUE(keys) << keys.error();
+    ASSERT_TRUE(*keys);
+    EXPECT_EQ((*keys)->missing, folder_store::listing_sort_key(def, std::nullopt));
+    std::size_t valued = 0;
+    for (const auto& member : *members) {
+      std::optional<workspace::PropertyValue> value;
+      if (auto found = values->find(member.member_id); found != values->end()) value = found->second, ++valued;
+      const auto path = (ws.root / member.relative_path).native();
+      const auto stored = (*keys)->by_path.find(path);
+      EXPECT_EQ(stored == (*keys)->by_path.end() ? (*keys)->missing : stored->second, folder_store::listing_sort_key(def, value))
+          << member.relative_path;
+    }
+    EXPECT_GT(valued, 0u);
+    EXPECT_FALSE((*keys)->by_path.contains((ws.root / "d.txt").native()));
+  }
+  // Active again, its Select naming no option leaves the listing unordered.
+  commit(ws.db, m::SetMemberLifecycle{gone, st::MemberLifecycle::Active});
+  auto keys = folder_store::read_stored_sort_keys(**access, ws.root.native(), stage.to_string());
+  ASSERT_TRUE(keys) << keys.error();
+  EXPECT_FALSE(*keys);
 }
 
 // A Select value naming an option the property does not have compares by its text there: unordered.

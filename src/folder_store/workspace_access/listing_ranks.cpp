@@ -1,18 +1,20 @@
 #include "folder_store/workspace_access/listing_ranks.h"
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "core/sqlite/transaction.h"
 #include "core/uuid.h"
 #include "folder_store/property_definition_loader.h"
-#include "folder_store/structured/catalog_readers.h"
-#include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/cell_reads.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/member_files.h"
-#include "folder_store/workspace_data/stored_cells.h"
 #include "workspace/computations/member_paths.h"
 
 namespace quorex::folder_store {
@@ -53,13 +55,135 @@ std::optional<double> listing_sort_key(const workspace::PropertyDef& property,
   }
 }
 
+namespace {
+
+// One select per kind of stored value, so each reads its kind's index by property: the member
+// and the column its sort key comes from, nothing decoded.
+std::string scalar_key_sql(std::initializer_list<std::pair<const char*, const char*>> kinds) {
+  std::string sql;
+  for (const auto& [kind, column] : kinds) {
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += std::string("SELECT member_id, ") + column + " FROM member_scalar_values WHERE property_id = ?1 AND value_kind " + kind;
+  }
+  return sql;
+}
+
+// Each member's option cell of the property: its count of options and its first option (in text order).
+constexpr const char* kOptionKeySql =
+    "SELECT member_id, count(*), min(option_id) FROM member_option_values WHERE property_id = ?1 GROUP BY member_id";
+
+// Member ids looked up by their text in place.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+// A member's key; none when its value is not ordered here (a Select naming no option of the property).
+using KeysByMember = std::unordered_map<std::string, std::optional<double>, TextHash, std::equal_to<>>;
+
+// A failed read of the keys, with the store's reason.
+tl::unexpected<std::string> key_read_failed(const sqlite::Error& error) {
+  return fail("failed to read Workspace sort keys: " + error.message);
+}
+
+// Every row of `sql`, bound to `params`, handed to `row` with its first column's text.
+template <class Row, class... P>
+Status each_key_row(sqlite::Database& db, const std::string& sql, Row&& row, const P&... params) {
+  auto statement = db.prepare(sql);
+  if (!statement) return key_read_failed(statement.error());
+  if (auto bound = statement->bind_all(params...); !bound) return key_read_failed(bound.error());
+  while (true) {
+    auto more = statement->step();
+    if (!more) return key_read_failed(more.error());
+    if (!*more) return {};
+    auto first = statement->read_text_view(0);
+    if (!first) return key_read_failed(first.error());
+    QX_TRY_VOID(row(*first, *statement));
+  }
+}
+
+Result<double> number_in(const sqlite::Statement& row, int column) {
+  auto value = row.read_double(column);
+  if (!value) return key_read_failed(value.error());
+  return *value;
+}
+
+Result<std::string_view> text_in(const sqlite::Statement& row, int column) {
+  auto value = row.read_text_view(column);
+  if (!value) return key_read_failed(value.error());
+  return *value;
+}
+
+// The key of each member that holds a value of `def`, as `listing_sort_key` gives it from the
+// member's whole value; a member without one reads as missing. None when `def` is not ordered here.
+Result<std::optional<KeysByMember>> member_keys(sqlite::Database& db, const workspace::PropertyDef& def) {
+  using Keys = std::optional<KeysByMember>;
+  KeysByMember keys;
+  const auto read_numbers = [&](const std::string& sql, int column, auto&& key) -> Status {
+    return each_key_row(
+        db, sql,
+        [&](std::string_view member, const sqlite::Statement& row) -> Status {
+          keys.emplace(member, key(QX_TRY(number_in(row, column))));
+          return {};
+        },
+        def.id);
+  };
+  const auto as_is = [](double v) { return v; };
+  switch (def.type) {
+    case PropertyType::Boolean:
+      QX_TRY_VOID(read_numbers(scalar_key_sql({{"= 'boolean'", "boolean_value"}}), 1,
+                               [](double v) { return v != 0 ? 1.0 : 0.0; }));
+      return Keys{std::move(keys)};
+    case PropertyType::Date:
+    case PropertyType::Calendar:
+      QX_TRY_VOID(read_numbers(scalar_key_sql({{"IN ('unix-ms', 'unix-ms-range')", "unix_ms_value"}}), 1, as_is));
+      return Keys{std::move(keys)};
+    case PropertyType::Rating:
+    case PropertyType::Number:
+    case PropertyType::Time:
+      QX_TRY_VOID(read_numbers(scalar_key_sql({{"= 'integer'", "integer_value"}, {"= 'real'", "real_value"}}), 1, as_is));
+      return Keys{std::move(keys)};
+    case PropertyType::MultiSelect:
+    case PropertyType::Tags:
+      QX_TRY_VOID(read_numbers(kOptionKeySql, 1, as_is));
+      return Keys{std::move(keys)};
+    case PropertyType::Select:
+    case PropertyType::Status: {
+      // The option named by the value's text, else by its first option; no name reads as missing.
+      std::unordered_map<std::string, std::string> named;
+      const auto read_names = [&](const std::string& sql, int column) -> Status {
+        return each_key_row(
+            db, sql,
+            [&](std::string_view member, const sqlite::Statement& row) -> Status {
+              named.try_emplace(std::string(member), QX_TRY(text_in(row, column)));
+              return {};
+            },
+            def.id);
+      };
+      QX_TRY_VOID(read_names(scalar_key_sql({{"= 'text'", "text_value"}}), 1));
+      QX_TRY_VOID(read_names(kOptionKeySql, 2));
+      std::unordered_map<std::string_view, double> places;
+      if (def.config)
+        for (const auto& option : def.config->options) places.emplace(option.id, static_cast<double>(option.sortOrder));
+      for (auto& [member, id] : named) {
+        if (id.empty()) continue;
+        const auto place = places.find(id);
+        keys.emplace(member, place == places.end() ? std::nullopt : std::optional{place->second});
+      }
+      return Keys{std::move(keys)};
+    }
+    default:
+      return Keys{};
+  }
+}
+
+}  // namespace
+
 Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
                                                             const std::string& property_id) {
   using Keys = std::optional<StoredSortKeys>;
-  const auto property = parse_uuid(property_id);
-  if (!property) return Keys{};
-  // The property, its active members and its values, read in one transaction of the workspace's
-  // connection: no open snapshot is built or waited for.
+  if (!parse_uuid(property_id)) return Keys{};
+  // The property, its members' keys and their paths, read in one transaction of the workspace's
+  // connection: no open snapshot is built or waited for, and no value is decoded.
   return with_workspace_reader(
       access, workspace_path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<Keys> {
         std::optional<sqlite::Transaction> reading;
@@ -72,21 +196,24 @@ Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& acc
         const auto properties = QX_TRY(load_property_configs(db, {}));
         const auto def = std::ranges::find_if(properties, [&](const auto& p) { return p.id == property_id; });
         if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return Keys{};
-        auto members = structured::list_active_member_paths(db);
-        if (!members) return fail(structured::structured_error_text(members.error()));
-        auto values = QX_TRY(workspace::StoredCellReader(db).read_property(*property));
-        const auto root = workspace::workspace_root(descriptor);
+        auto by_member = QX_TRY(member_keys(db, *def));
+        if (!by_member) return Keys{};
         StoredSortKeys keys{{}, *listing_sort_key(*def, std::nullopt)};
-        keys.by_path.reserve(members->size());
-        for (const auto& member : *members) {
-          std::optional<workspace::PropertyValue> value;
-          auto found = values.find(member.member_id);
-          if (found != values.end() && !workspace::is_empty(found->second)) value = std::move(found->second);
-          auto key = listing_sort_key(*def, value);
-          if (!key) return Keys{};
-          keys.by_path.emplace(workspace::member_path_text(root, member.relative_path), *key);
-        }
-        return Keys{std::move(keys)};
+        if (by_member->empty()) return Keys{std::move(keys)};
+        // The active members' paths, read in table order and matched to their keys here: cheaper
+        // than a lookup of each member's row from its key's row.
+        const std::string prefix = workspace::member_path_text(workspace::workspace_root(descriptor), "");
+        keys.by_path.reserve(by_member->size());
+        bool ordered = true;
+        QX_TRY_VOID(each_key_row(db, "SELECT member_id, relative_path FROM members NOT INDEXED WHERE lifecycle = 'active'",
+                                 [&](std::string_view member, const sqlite::Statement& row) -> Status {
+                                   const auto key = by_member->find(member);
+                                   if (key == by_member->end()) return {};
+                                   if (!key->second) ordered = false;
+                                   else keys.by_path.emplace(prefix + std::string(QX_TRY(text_in(row, 1))), *key->second);
+                                   return {};
+                                 }));
+        return ordered ? Keys{std::move(keys)} : Keys{};
       });
 }
 

@@ -62,7 +62,7 @@ bool WorkspaceRuntime::connection_idle() {
   return lock.owns_lock();
 }
 
-WorkspaceConnectionLease::WorkspaceConnectionLease(WorkspaceRuntime& runtime, std::unique_lock<std::mutex> lock)
+WorkspaceConnectionLease::WorkspaceConnectionLease(WorkspaceRuntime& runtime, std::unique_lock<FifoMutex> lock)
     : runtime_(&runtime), lock_(std::move(lock)), exceptions_(std::uncaught_exceptions()) {}
 
 WorkspaceConnectionLease::WorkspaceConnectionLease(WorkspaceConnectionLease&& other) noexcept

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/fifo_mutex.h"
 #include "core/result.h"
 #include "core/sqlite/database.h"
 #include "folder_store/folder_store.h"
@@ -128,8 +129,8 @@ class WorkspaceRuntime {
   State state_;
 
   // The connection lock never reports poisoning: the next holder clears the mark and empties
-  // the slot.
-  std::mutex connection_mutex_;
+  // the slot. Taken in turn, so a reader gets in between a reconcile's batches.
+  FifoMutex connection_mutex_;
   bool connection_failed_ = false;
   std::optional<sqlite::Database> connection_;
   std::uint64_t connection_generation_ = 0;
@@ -152,9 +153,9 @@ class WorkspaceConnectionLease {
  private:
   friend Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
                                                                          const TouchedDescriptor& touched);
-  WorkspaceConnectionLease(WorkspaceRuntime& runtime, std::unique_lock<std::mutex> lock);
+  WorkspaceConnectionLease(WorkspaceRuntime& runtime, std::unique_lock<FifoMutex> lock);
   WorkspaceRuntime* runtime_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<FifoMutex> lock_;
   int exceptions_;
 };
 

@@ -116,10 +116,10 @@ describe('the early start', () => {
 
 	// The same calls, with the same bodies, as the folder's start-up reads ahead (folder-read-ahead.ts).
 	it.each([
-		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd']],
+		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd', 'open_directory_cmd']],
 		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, []],
 		['a folder that is no Workspace Folder', false, null, []]
-	])('asks the checks of %s beside its open, and its saved views once they allow', async (_case, isWorkspace, inspected, after) => {
+	])('asks the checks of %s beside its open, and its saved views and its listing with its Workspace once they allow', async (_case, isWorkspace, inspected, after) => {
 		const { sent, socket } = runEarlyStart('/', {
 			take_pending_os_open_cmd: () => [],
 			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
@@ -134,9 +134,14 @@ describe('the early start', () => {
 		const from = sent.findIndex((s) => s.name === 'open_directory_cmd');
 		const asked = sent.slice(from + 1);
 		expect(asked.map((s) => s.name)).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', ...after]);
-		for (const s of asked) {
+		for (const s of asked.filter((s) => s.name !== 'open_directory_cmd')) {
 			expect(JSON.parse(s.body)).toEqual({ path: '/right' });
 			expect(s.accept).toBeUndefined();
+		}
+		// Its listing with its Workspace, as the load asks it when no property places the view.
+		for (const s of asked.filter((s) => s.name === 'open_directory_cmd')) {
+			expect(JSON.parse(s.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false });
+			expect(s.accept).toBe(PACKED);
 		}
 	});
 
