@@ -146,7 +146,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	["the saved views' edits", (c) => !!c.src?.endsWith('layout/views/saved-view-edits.svelte.ts')],
 	["the built-in commands' table", (c) => c.file.endsWith('.json') && !!c.src?.endsWith('builtin/commands/command-table.json') && chunkHolds(c, 'Move to New Group'), 'Move to New Group'],
 	// The file drag's hit tests, hand-off and drop load with the first press on an item, or after the first rows.
-	["the file drag's code", (c) => !!c.src?.endsWith('drag-drop/drag-drop-flow.ts'), 'get_drag_icon_path_cmd']
+	["the file drag's code", (c) => !!c.src?.endsWith('drag-drop/drag-drop-flow.ts'), 'get_drag_icon_path_cmd'],
+	// A pane's binding to a Workspace Folder loads when a check finds one, or after the first rows.
+	["the Workspace binding", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-binding.ts')]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
