@@ -1,5 +1,7 @@
-// The window's one file drag: press and move on an item, hit tests under the pointer, the ghost,
-// the drop, and the hand-off to the operating system near the window's edge.
+// The window's one file drag: press and move on an item, the ghost, and the state the rows read. The
+// hit tests under the pointer, the drop and the hand-off to the operating system near the window's
+// edge are the drag's code (drag-drop-flow), loaded with the first press; a drag armed before it is
+// in shows at once, and its moves and release are taken once it is.
 import type { ToastOptions } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
@@ -8,10 +10,6 @@ import type { DropPane } from './drop-execution';
 import {
 	DRAG_HOVER_OPEN_DELAY,
 	DRAG_THRESHOLD,
-	canDropOn,
-	compileSource,
-	documentDragPaths,
-	hitTest,
 	isCopyModifier,
 	isInProtectedFolder,
 	nearWindowEdge,
@@ -19,12 +17,16 @@ import {
 	sourceFiles,
 	targetPath,
 	QUOREX_DRAG_TYPE,
-	type CompiledSource,
 	type DragOperation,
 	type DragSource,
 	type DropTarget
-} from './drop-targets';
-import { getLeafName, isImageFile } from 'brenmoor-ui';
+} from './drop-markers';
+import type { CompiledSource } from './drop-targets';
+import type { DragInternals, HandOff } from './drag-drop-flow';
+import { onDemand, type OnDemand } from '$lib/core/on-demand';
+
+/** The drag's hit tests, hand-off and drop, whose code loads with the first press on an item or after the first rows. */
+export type DragFlow = typeof import('./drag-drop-flow');
 
 export const HANDOFF_SWALLOW_MS = 300;
 export const HANDOFF_CLAIM_WAIT_MS = 250;
@@ -96,15 +98,12 @@ export class DragDropService {
 	#press: Point = { x: 0, y: 0 };
 	#thresholdMet = false;
 	#listening = false;
-	#handoffSettled = false;
-	#handedOff = false;
-	#swallowUntil = 0;
+	readonly #handoff: HandOff = { handedOff: false, settled: false, swallowUntil: 0, dragIcon: null };
 	#pointerListeners = new Set<PointerListener>();
 	#pending: Point | null = null;
 	#frame = 0;
 	#tabTimer: ReturnType<typeof setTimeout> | null = null;
 	#warningAcknowledged = false;
-	#dragIcon: Promise<string> | null = null;
 	/** Each drag's number, so a late end of an earlier hand-off leaves a later drag alone. */
 	#generation = 0;
 	/**
@@ -112,6 +111,52 @@ export class DragDropService {
 	 * plug-in's) or in another program starts none here, so the paths it carries are never taken.
 	 */
 	#ownDocumentDrag = false;
+	readonly #targets: OnDemand<DragFlow>;
+	// Set once the drag's code is in: a row's validity reads it.
+	#targetsIn = $state(false);
+	/** What the drag's code reaches of this service. */
+	readonly #internals: DragInternals = {
+		service: this,
+		host: () => this.#host,
+		generation: () => this.#generation,
+		nextGeneration: () => ++this.#generation,
+		handoff: this.#handoff,
+		show: (point) => this.#show(point),
+		pointer: (x, y) => {
+			for (const listener of this.#pointerListeners) listener(x, y);
+		},
+		swallowNextClick: () => this.#swallowNextClick(),
+		finish: () => this.#finish()
+	};
+
+	constructor(targets: OnDemand<DragFlow> = onDemand(() => import('./drag-drop-flow'))) {
+		this.#targets = targets;
+		this.#targetsIn = targets.loaded() !== null;
+	}
+
+	/** Loads the drag's code; a drag armed before it is in shows at once and goes on once it is. */
+	loadTargets(): Promise<DragFlow> {
+		return this.#targets.load().then((targets) => {
+			this.#targetsIn = true;
+			return targets;
+		});
+	}
+
+	/** Runs `run` with the hit tests' code: at once when it is in, else once loaded, if the drag is still the same one. */
+	#withTargets(run: (targets: DragFlow) => void): void {
+		const loaded = this.#targets.loaded();
+		if (loaded) return run(loaded);
+		const generation = this.#generation;
+		this.loadTargets().then(
+			(targets) => {
+				if (generation === this.#generation && this.source) run(targets);
+			},
+			(err: unknown) => {
+				console.error('The file drag could not load its code', err);
+				if (generation === this.#generation) this.cancelDrag();
+			}
+		);
+	}
 
 	/** Installs the window's services; answers how to take them back. */
 	configure(host: DragDropHost): () => void {
@@ -153,21 +198,25 @@ export class DragDropService {
 
 	// Validity
 
-	canDropOn = (target: DropTarget | null): boolean =>
-		canDropOn(target, {
+	/** Whether `target` takes the drag; nothing does until the hit tests' code is in. */
+	canDropOn = (target: DropTarget | null): boolean => {
+		const targets = this.#targetsIn ? this.#targets.loaded() : null;
+		if (!targets) return false;
+		return targets.canDropOn(target, {
 			source: this.source,
 			operation: this.operation,
 			tabPath: (id) => this.#host?.tabPath(id),
 			portableRoots: this.#host?.portableRoots() ?? [],
-			compiled: this.#compiled()
+			compiled: this.#compiled(targets)
 		});
+	};
 
 	#compiledFor: { source: DragSource; compiled: CompiledSource } | null = null;
 
-	#compiled(): CompiledSource | undefined {
+	#compiled(targets: DragFlow): CompiledSource | undefined {
 		const source = this.source;
 		if (!source) return undefined;
-		if (this.#compiledFor?.source !== source) this.#compiledFor = { source, compiled: compileSource(sourceFiles(source)) };
+		if (this.#compiledFor?.source !== source) this.#compiledFor = { source, compiled: targets.compileSource(sourceFiles(source)) };
 		return this.#compiledFor.compiled;
 	}
 
@@ -242,6 +291,7 @@ export class DragDropService {
 		this.#press = { x: event.clientX, y: event.clientY };
 		this.#thresholdMet = false;
 		this.#attachWindow();
+		if (!this.#targets.loaded()) this.loadTargets().catch(() => {});
 		return true;
 	}
 
@@ -290,7 +340,7 @@ export class DragDropService {
 		this.updateOperation(event);
 		if (this.#host?.startDrag && nearWindowEdge(point.x, point.y, window.innerWidth, window.innerHeight)) {
 			this.#dropPendingHitTest();
-			void this.#handOff();
+			this.#handOff();
 			return;
 		}
 		this.#pending = point;
@@ -300,8 +350,11 @@ export class DragDropService {
 	#runPendingHitTest(): void {
 		this.#frame = 0;
 		const point = this.#pending;
+		if (!point) return;
+		// Before the hit tests' code is in, the point waits for it (a later move replaces it).
+		if (!this.#targets.loaded()) return this.#withTargets(() => this.#runPendingHitTest());
 		this.#pending = null;
-		if (point) this.hitTestAt(point.x, point.y);
+		this.hitTestAt(point.x, point.y);
 	}
 
 	#dropPendingHitTest(): void {
@@ -312,8 +365,14 @@ export class DragDropService {
 
 	/** Finds the valid target under a point, and (re)starts the tab wait when it is over a tab. */
 	hitTestAt(x: number, y: number): DropTarget | null {
+		const targets = this.#targets.loaded();
+		if (!targets) {
+			this.#pending = { x, y };
+			this.#withTargets(() => this.#runPendingHitTest());
+			return null;
+		}
 		const elements = typeof document.elementsFromPoint === 'function' ? document.elementsFromPoint(x, y) : [];
-		const { target, tabId } = hitTest(elements, this.canDropOn, (id) => this.startTabHoverTimer(id));
+		const { target, tabId } = targets.hitTest(elements, this.canDropOn, (id) => this.startTabHoverTimer(id));
 		if (tabId === null) this.clearTabHoverTimer();
 		this.updateHoveredTarget(target);
 		return target;
@@ -335,9 +394,12 @@ export class DragDropService {
 		this.#finish();
 	};
 
+	/** The release's drop, once the hit tests' code is in: a release before that drops when it comes. */
 	#finish(): void {
-		if (this.hoveredTarget && this.canDropOn(this.hoveredTarget)) void this.executeDrop();
-		else this.cancelDrag();
+		this.#withTargets(() => {
+			if (this.hoveredTarget && this.canDropOn(this.hoveredTarget)) void this.executeDrop();
+			else this.cancelDrag();
+		});
 	}
 
 	/** The click that follows a release would select or open what lies under it; it is eaten, if it comes at once. */
@@ -353,88 +415,30 @@ export class DragDropService {
 
 	// Hand-off to the operating system
 
-	async #handOff(): Promise<void> {
-		if (this.#handedOff) return;
-		this.#handedOff = true;
-		const files = this.draggedFiles;
-		if (files.length === 0 || !this.#host?.startDrag) {
+	#handOff(): void {
+		if (this.#handoff.handedOff) return;
+		this.#handoff.handedOff = true;
+		if (this.draggedFiles.length === 0 || !this.#host?.startDrag) {
 			this.cancelDrag();
 			return;
 		}
-		const generation = this.#generation;
 		this.#detachWindow();
 		this.isOsHandoff = true;
-		this.#handoffSettled = false;
+		this.#handoff.settled = false;
 		if (this.source?.type !== 'external') {
 			window.addEventListener('keydown', this.#onKey, true);
 			window.addEventListener('keyup', this.#onKey, true);
 		}
-		const icon = await this.#dragImage(files);
-		if (generation !== this.#generation) return;
-		let result: string;
-		try {
-			result = await this.#host.startDrag(
-				files.map((f) => f.path),
-				icon
-			);
-		} catch {
-			if (generation === this.#generation && !this.#handoffSettled) this.cancelDrag();
-			return;
-		}
-		if (generation !== this.#generation) return;
-		this.#swallowUntil = Date.now() + HANDOFF_SWALLOW_MS;
-		if (result === 'Cancel' || result === 'Cancelled') {
-			if (!this.#handoffSettled) {
-				this.#handoffSettled = true;
-				this.cancelDrag();
-			}
-			return;
-		}
-		// Dropped somewhere: a drop back onto the window claims it within the wait, else another program took the paths.
-		setTimeout(() => {
-			if (generation !== this.#generation || this.#handoffSettled) return;
-			this.#handoffSettled = true;
-			this.cancelDrag();
-		}, HANDOFF_CLAIM_WAIT_MS);
+		this.#withTargets((flow) => void flow.handOff(this.#internals));
 	}
 
 	#onKey = (event: KeyboardEvent): void => this.updateOperation(event);
 
-	/** The first dragged image file, else the application's drag icon (asked once), else nothing. */
-	#dragImage(files: readonly FileEntry[]): Promise<string> {
-		const image = files.find((f) => !f.is_dir && isImageFile(f.name));
-		if (image) return Promise.resolve(image.path);
-		this.#dragIcon ??= (this.#host?.invoke<string>('get_drag_icon_path_cmd') ?? Promise.reject(new Error('no host'))).then(
-			(p) => (typeof p === 'string' ? p : ''),
-			() => {
-				this.#dragIcon = null;
-				return '';
-			}
-		);
-		return this.#dragIcon;
-	}
-
 	/** Window drag events of a drag handed to the operating system; true when the event is this drag's. */
 	handleWindowDragDrop(event: WindowDragDropEvent): boolean {
-		if (!this.isOsHandoff) return Date.now() < this.#swallowUntil;
-		if (event.type === 'leave') {
-			this.isDragging = false;
-			this.updateHoveredTarget(null);
-			this.clearTabHoverTimer();
-			document.body.classList.remove('file-drag-active');
-			for (const listener of this.#pointerListeners) listener(-1, -1);
-			return true;
-		}
-		const ratio = window.devicePixelRatio || 1;
-		const point = { x: event.position.x / ratio, y: event.position.y / ratio };
-		if (event.type === 'drop') this.#swallowUntil = Date.now() + HANDOFF_SWALLOW_MS;
-		this.#show(point);
-		this.hitTestAt(point.x, point.y);
-		if (event.type === 'drop') {
-			this.#handoffSettled = true;
-			this.#swallowNextClick();
-			this.#finish();
-		}
+		if (!this.isOsHandoff) return Date.now() < this.#handoff.swallowUntil;
+		if (event.type === 'drop') this.#handoff.swallowUntil = Date.now() + HANDOFF_SWALLOW_MS;
+		this.#withTargets((flow) => flow.windowDragDrop(this.#internals, event));
 		return true;
 	}
 
@@ -457,18 +461,18 @@ export class DragDropService {
 	async handleDocumentDrop(event: DragEvent, target: DropTarget): Promise<FileOperation[] | null> {
 		if (!this.isFileDrag(event) || this.source) return null;
 		event.preventDefault();
-		const paths = documentDragPaths(event.dataTransfer?.getData(QUOREX_DRAG_TYPE) ?? '');
-		if (!paths) return null;
-		const files = paths.map((path): FileEntry => ({ ...bareEntry, name: getLeafName(path), path }));
-		this.#generation++;
-		this.source = { type: 'internal', paneId: '', files };
-		this.updateOperation(event);
-		this.updateHoveredTarget(target);
-		if (!this.canDropOn(target)) {
-			this.cancelDrag();
-			return null;
+		// The paths are readable only while the drop is dispatched.
+		const data = event.dataTransfer?.getData(QUOREX_DRAG_TYPE) ?? '';
+		let flow = this.#targets.loaded();
+		if (!flow) {
+			try {
+				flow = await this.loadTargets();
+			} catch (err) {
+				console.error('The file drag could not load its code', err);
+				return null;
+			}
 		}
-		return this.executeDrop();
+		return flow.documentDrop(this.#internals, data, target, event);
 	}
 
 	#documentTarget(target: DropTarget): boolean {
@@ -478,43 +482,7 @@ export class DragDropService {
 	// The drop
 
 	async executeDrop(): Promise<FileOperation[] | null> {
-		const source = this.source;
-		const target = this.hoveredTarget;
-		const host = this.#host;
-		if (!source || !target || !host || !this.canDropOn(target)) {
-			this.cancelDrag();
-			return null;
-		}
-		const destDir = targetPath(target, (id) => host.tabPath(id));
-		const files = this.draggedFiles;
-		const operation = this.operation;
-		// The ghost stays behind while the dialog and the progress show.
-		this.isDragging = false;
-		document.body.classList.remove('file-drag-active');
-		try {
-			// The transfer's code loads with the first drop.
-			const { executeDropRequest } = await import('./drop-execution');
-			return await executeDropRequest(
-				{
-					invoke: (name, args) => host.invoke(name, args),
-					chooseConflict: (names, op) => host.chooseConflict(names, op),
-					favorites: host.favorites && (() => host.favorites?.()),
-					headers: host.headers && (() => host.headers?.()),
-					calendarTransfer: host.calendarTransfer && (() => host.calendarTransfer?.()),
-					panes: () => host.panes(),
-					progress: (message) => {
-						this.isOperating = message !== null;
-						this.operationMessage = message ?? '';
-					},
-					toast: (options) => host.toast(options)
-				},
-				{ sources: files.map((f) => f.path), folders: new Set(files.filter((f) => f.is_dir).map((f) => f.path)), destDir, operation }
-			);
-		} finally {
-			this.isOperating = false;
-			this.operationMessage = '';
-			this.cancelDrag();
-		}
+		return (this.#targets.loaded() ?? (await this.loadTargets())).executeDrop(this.#internals);
 	}
 
 	cancelDrag(): void {
@@ -537,8 +505,8 @@ export class DragDropService {
 		this.draggedElement = null;
 		this.#thresholdMet = false;
 		this.isOsHandoff = false;
-		this.#handedOff = false;
-		this.#handoffSettled = false;
+		this.#handoff.handedOff = false;
+		this.#handoff.settled = false;
 		this.ghostPosition = { x: 0, y: 0 };
 		this.operation = 'move';
 		this.clearTabHoverTimer();
@@ -552,22 +520,5 @@ export class DragDropService {
 		return true;
 	}
 }
-
-const bareEntry: FileEntry = {
-	name: '',
-	path: '',
-	is_file: true,
-	is_dir: false,
-	is_workspace: false,
-	is_child_workspace: false,
-	is_symlink: false,
-	symlink_target: null,
-	symlink_broken: false,
-	online_only: false,
-	size: 0,
-	created: null,
-	modified: null,
-	exif_data: null
-};
 
 export const dragDropService = new DragDropService();

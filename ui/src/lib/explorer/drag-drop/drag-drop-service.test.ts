@@ -1,7 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../file-entry';
 import { DragDropService, type DragDropHost, type DraggableView } from './drag-drop-service.svelte';
 import { fileDraggable } from './file-draggable';
+import * as dragFlow from './drag-drop-flow';
+import { onDemand } from '$lib/core/on-demand';
+
+// The drag's code already in, as after the first rows.
+const targetsIn = onDemand(() => Promise.resolve(dragFlow));
+beforeAll(() => targetsIn.load());
 
 const entry = (path: string, is_dir = false) => makeFileEntry(path.split('/').pop()!, path, { is_dir });
 
@@ -47,8 +53,8 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-function armed(files: FileEntry[] = [entry('/a/one.txt')], overrides: Partial<DragDropHost> = {}) {
-	const service = new DragDropService();
+function armed(files: FileEntry[] = [entry('/a/one.txt')], overrides: Partial<DragDropHost> = {}, targets = targetsIn) {
+	const service = new DragDropService(targets);
 	const { host, calls } = fakeHost(overrides);
 	service.configure(host);
 	expect(service.prepareFileDrag('p1', files, document.getElementById('item'), mouse('mousedown', 100, 100), files[0])).toBe(true);
@@ -95,6 +101,48 @@ describe('the drag threshold', () => {
 	});
 });
 
+describe('a drag armed before its code is in', () => {
+	/** The drag's code, in when the test lets it. */
+	function heldTargets() {
+		let arrive!: () => void;
+		const came = new Promise<void>((resolve) => (arrive = resolve));
+		return { targets: onDemand(() => came.then(() => dragFlow)), arrive };
+	}
+
+	it.each([
+		['released before the pointer was tested', false],
+		['released after a frame tested the pointer', true]
+	])('shows at once and drops when the code comes, %s', async (_, waitFrame) => {
+		const { targets, arrive } = heldTargets();
+		const { service, calls } = armed([entry('/a/one.txt')], {}, targets);
+		pointAt('inbox');
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		expect(service.isDragging).toBe(true);
+		expect(service.canDropOn({ type: 'folder', path: '/b/inbox', paneId: 'p2' })).toBe(false);
+		if (waitFrame) await new Promise((resolve) => requestAnimationFrame(resolve));
+		window.dispatchEvent(mouse('mouseup', 120, 100));
+		expect(service.source).not.toBeNull();
+		expect(calls).toEqual([]);
+		arrive();
+		await vi.waitFor(() => expect(service.source).toBeNull());
+		expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]);
+	});
+
+	it('drops nothing for a drag cancelled while the code loads', async () => {
+		const { targets, arrive } = heldTargets();
+		const { service, calls } = armed([entry('/a/one.txt')], {}, targets);
+		pointAt('inbox');
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		window.dispatchEvent(mouse('mouseup', 120, 100));
+		expect(service.cancelOnEscape(new KeyboardEvent('keydown', { key: 'Escape' }))).toBe(true);
+		arrive();
+		await targets.load();
+		await new Promise((resolve) => setTimeout(resolve, 20));
+		expect(calls).toEqual([]);
+		expect(service.hoveredTarget).toBeNull();
+	});
+});
+
 describe('dragging an item', () => {
 	function view(selected: string[], files: FileEntry[]): DraggableView & { selectedPaths: string[] } {
 		return {
@@ -112,7 +160,7 @@ describe('dragging an item', () => {
 	it('selects nothing on a short move, and drags an unselected item alone, making it the selection', () => {
 		const files = [entry('/a/one.txt'), entry('/a/two.txt'), entry('/a/three.txt')];
 		const v = view(['/a/one.txt', '/a/two.txt'], files);
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		service.configure(fakeHost().host);
 		const element = document.getElementById('item')!;
 		const detach = fileDraggable({ file: files[2], pane: { id: 'p1', fileSystem: { isPending: false } }, view: v }, service)(element) as () => void;
@@ -135,7 +183,7 @@ describe('dragging an item', () => {
 	it('keeps a press going when its item is drawn again for its folder read again, and drops it when the item goes', () => {
 		const files = [entry('/a/one.txt')];
 		const v = view([], files);
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		service.configure(fakeHost().host);
 		const element = document.getElementById('item')!;
 		const pane = { id: 'p1', fileSystem: { isPending: false } };
@@ -162,7 +210,7 @@ describe('dragging an item', () => {
 	it('drags the whole selection in selection order from a selected item, not from a control inside it', () => {
 		const files = [entry('/a/one.txt'), entry('/a/two.txt')];
 		const v = view(['/a/two.txt', '/a/one.txt'], files);
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		service.configure(fakeHost().host);
 		const element = document.getElementById('item')!;
 		element.innerHTML = '<input id="editor">';
@@ -178,7 +226,7 @@ describe('dragging an item', () => {
 
 	it('takes a press on an item from the page, focusing its list as a press would, but leaves a press in a control to it', () => {
 		const files = [entry('/a/one.txt')];
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		service.configure(fakeHost().host);
 		document.body.insertAdjacentHTML('beforeend', '<div id="list" tabindex="0"><div id="tile"><span id="label">one</span><input id="rename"></div></div><input id="elsewhere">');
 		const tile = document.getElementById('tile')!;
@@ -198,7 +246,7 @@ describe('dragging an item', () => {
 
 	it('warns before dragging from a portable bundle folder and drags once confirmed', async () => {
 		const confirmProtected = vi.fn(async () => true);
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		service.configure(fakeHost({ portableRoots: () => ['/w'], confirmProtected }).host);
 		const files = [entry('/w/.quorex/metadata.db')];
 		expect(service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1))).toBe(false);
@@ -300,7 +348,7 @@ describe('document drags of paths', () => {
 	const endHere = () => document.getElementById('item')!.dispatchEvent(new Event('dragend', { bubbles: true }));
 
 	it('runs the drop of a drag the window itself started', async () => {
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		const { host, calls } = fakeHost();
 		const stop = service.configure(host);
 		startHere();
@@ -318,7 +366,7 @@ describe('document drags of paths', () => {
 		['begun in a frame or another program', () => {}],
 		['arriving after the window’s own drag ended', () => (startHere(), endHere())]
 	])('takes no paths from a drag %s', async (_name, before) => {
-		const service = new DragDropService();
+		const service = new DragDropService(targetsIn);
 		const { host, calls } = fakeHost();
 		const stop = service.configure(host);
 		before();

@@ -1,7 +1,7 @@
 // The messages of a paste or drop: its progress and its failure toast.
 import type { ToastOptions } from 'brenmoor-ui';
 import type { FileOperation } from '../clipboard/clipboard-service.svelte';
-import type { DragOperation } from './drop-targets';
+import type { DragOperation } from './drop-markers';
 
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
 const items = (n: number) => (n === 1 ? '1 item' : `${n} items`);

@@ -1,59 +1,10 @@
-// Drop targets of a file drag: the element markers, the hit test and the validity rule. Pure.
+// The hit tests and the validity rule of a file drag, which load with the drag. Pure.
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
+import { DROP_MARKERS, comparable, isInProtectedFolder, slashes, sourceFiles, targetPath, type DragOperation, type DragSource, type DropTarget } from './drop-markers';
 
+export * from './drop-markers';
 export { normalizeForCompare };
-
-export type DragOperation = 'move' | 'copy';
-
-export type DragSource =
-	| { type: 'internal'; paneId: string; files: FileEntry[] }
-	| { type: 'preview'; file: FileEntry }
-	| { type: 'external'; files: FileEntry[] };
-
-export type DropTarget =
-	| { type: 'folder'; path: string; paneId: string }
-	| { type: 'pane-background'; paneId: string; path: string }
-	| { type: 'tab'; tabId: string }
-	| { type: 'navigator'; path: string }
-	| { type: 'breadcrumb'; path: string };
-
-export const QUOREX_DRAG_TYPE = 'application/x-quorex-files';
-export const DRAG_HOVER_OPEN_DELAY = 500;
-export const DRAG_THRESHOLD = 5;
-export const WINDOW_EXIT_MARGIN = 10;
-
-/** Element attributes through which views mark their items and folders. */
-export const DROP_MARKERS = {
-	draggable: 'data-file-draggable',
-	folder: 'data-drop-folder',
-	paneId: 'data-pane-id',
-	pane: 'data-pane-drop-target',
-	navigator: 'data-nav-drop-target',
-	tab: 'data-tab-drop-target',
-	breadcrumb: 'data-breadcrumb-drop'
-} as const;
-
-export function sameTarget(a: DropTarget | null, b: DropTarget | null): boolean {
-	if (a === b) return true;
-	if (!a || !b || a.type !== b.type) return false;
-	const x = a as Record<string, string>;
-	const y = b as Record<string, string>;
-	return Object.keys(x).every((k) => x[k] === y[k]) && Object.keys(y).every((k) => k in x);
-}
-
-/** The entries a source drags: an internal or external drag's files, a preview's one file. */
-export function sourceFiles(source: DragSource | null): FileEntry[] {
-	if (!source) return [];
-	return source.type === 'preview' ? [source.file] : source.files;
-}
-
-const slashes = (path: string) => path.replace(/\\/g, '/');
-/** `normalizeForCompare` with "\\" and "/" alike: a Windows path (drive or backslash) folds case either way. */
-const comparable = (path: string) => {
-	const p = normalizeForCompare(slashes(path));
-	return path.includes('\\') || /^[A-Za-z]:/.test(path) ? p.toLowerCase() : p;
-};
 
 /** The folder a path sits in: the text before its last separator. */
 export function parentOf(path: string): string {
@@ -64,22 +15,6 @@ export function parentOf(path: string): string {
 
 export function samePath(a: string, b: string): boolean {
 	return comparable(a) === comparable(b);
-}
-
-/**
- * Whether a path lies in the portable `.quorex` bundle folder of one of `portableRoots`: its last
- * "/.quorex" (case folded) ends the path or is followed by "/", and what comes before it is the root.
- */
-export function isInProtectedFolder(path: string, portableRoots: readonly string[]): boolean {
-	if (portableRoots.length === 0) return false;
-	const p = slashes(path);
-	const folded = p.toLowerCase();
-	const at = folded.lastIndexOf('/.quorex');
-	if (at < 0) return false;
-	const after = folded.slice(at + '/.quorex'.length);
-	if (after !== '' && !after.startsWith('/')) return false;
-	const root = comparable(p.slice(0, at) || '/');
-	return portableRoots.some((r) => comparable(r) === root);
 }
 
 /** A drag's entries in compared form, made once per drag so a hit test costs the target's depth, not the entry count. */
@@ -106,10 +41,6 @@ export interface DropContext {
 	portableRoots: readonly string[];
 	/** The source's compiled form, when the caller keeps one. */
 	compiled?: CompiledSource;
-}
-
-export function targetPath(target: DropTarget, tabPath: DropContext['tabPath']): string {
-	return target.type === 'tab' ? (tabPath(target.tabId) ?? '') : target.path;
 }
 
 /** Whether `target` may take the drag: not onto itself, not into its own sub-folders, not a move to where it is. */
@@ -192,12 +123,4 @@ export function documentDragPaths(data: string): string[] | null {
 	}
 	if (!Array.isArray(parsed) || parsed.length === 0) return null;
 	return parsed.every((p) => typeof p === 'string' && p !== '') ? (parsed as string[]) : null;
-}
-
-export function isCopyModifier(event: { altKey: boolean; ctrlKey: boolean }, platform: string): boolean {
-	return platform === 'macos' ? event.altKey : event.ctrlKey;
-}
-
-export function nearWindowEdge(x: number, y: number, width: number, height: number): boolean {
-	return x < WINDOW_EXIT_MARGIN || y < WINDOW_EXIT_MARGIN || x > width - WINDOW_EXIT_MARGIN || y > height - WINDOW_EXIT_MARGIN;
 }

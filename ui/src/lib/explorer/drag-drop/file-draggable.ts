@@ -2,7 +2,7 @@
 // of travel arms the window's file drag with the view's selection.
 import type { Attachment } from 'svelte/attachments';
 import type { FileEntry } from '../file-entry';
-import { DRAG_THRESHOLD, DROP_MARKERS } from './drop-targets';
+import { DRAG_THRESHOLD, DROP_MARKERS } from './drop-markers';
 import { dragDropService, getSelectedFiles, type DragDropService, type DraggableView } from './drag-drop-service.svelte';
 
 export interface FileDraggableOptions {
@@ -81,6 +81,7 @@ export function fileDraggable(options: FileDraggableOptions, service: DragDropSe
 			// text the pointer crosses (an editor's too) and scroll after it, and, once the system
 			// took the drag and the button went up elsewhere, go on selecting as the pointer comes back.
 			event.preventDefault();
+			service.loadTargets().catch(() => {});
 			focusPressed(event.target as Element | null);
 			pressed.get(element)?.();
 			pressed.set(element, trackPress(element, event, options, service));

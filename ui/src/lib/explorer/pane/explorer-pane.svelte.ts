@@ -26,7 +26,13 @@ import { semanticMembers } from '../views/details/details-workspace-demand';
 import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
 import type { SortCriteria } from '../view-model/sorting';
 import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
-import { WorkspaceManager, arrangedPropertyIds, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
+import {
+	WorkspaceManager,
+	arrangedPropertyIds,
+	loadWorkspaceBinding,
+	paneDemandsPropertyArrange,
+	type WorkspaceEnvironment
+} from '$lib/workspace/interface/workspace-manager.svelte';
 import type { WorkspaceOpenSnapshot } from '$lib/workspace/model/workspace-types';
 import { repositoryLoader } from '$lib/workspace/interface/repository-loader';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
@@ -45,6 +51,8 @@ import type { FileOpener } from '../opener/file-opener';
 import type { ExplorerSwitchKey } from '../panels/general-options';
 import { createGenerationCounter, PaneSearchService } from '../search/pane-search-service.svelte';
 import { FolderReadAhead } from '../saved-views/folder-read-ahead';
+
+const preloadWorkspaceBinding = () => void loadWorkspaceBinding().catch(() => {});
 
 /** What an explorer pane reads of the pane that owns it. */
 export interface ExplorerPaneOwner {
@@ -752,7 +760,9 @@ export class ExplorerRuntime {
 			(views) => {
 				const lead = restoredViewSortLead(views as readonly SavedView[], ...choice());
 				this.host.openAhead(path, path, lead && sortableByCore(lead) ? lead : null);
-			}
+			},
+			// Its binding's code loads as soon as the check finds a Workspace Folder, beside its reads.
+			preloadWorkspaceBinding
 		);
 		return () => {
 			letGo();
@@ -820,7 +830,10 @@ export class ExplorerRuntime {
 			// A Workspace Folder's views live in its schema; asking answers false, never an error, elsewhere.
 			isWorkspaceFolder: (path, pane) => {
 				const answer = invoke<boolean>('is_workspace_cmd', { path }).then(
-					(reply) => reply === true,
+					(reply) => {
+						if (reply === true) preloadWorkspaceBinding();
+						return reply === true;
+					},
 					() => false
 				);
 				(pane?.explorer as ExplorerPane | null | undefined)?.holdWorkspaceAnswer(path, answer);

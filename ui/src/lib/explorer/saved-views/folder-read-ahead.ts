@@ -37,9 +37,10 @@ export class FolderReadAhead {
 	/**
 	 * Asks for the folder's reads now; answers what drops those not taken yet. `restoredValues`:
 	 * the rule the pane restores a view by, which names the values its snapshot is asked with;
-	 * `viewsRead`: told a Workspace Folder's saved views once they are in, before that snapshot is asked.
+	 * `viewsRead`: told a Workspace Folder's saved views once they are in, before that snapshot is asked;
+	 * `workspaceFound`: told as soon as the check finds a Workspace Folder.
 	 */
-	start(folder: string, restoredValues?: RestoredValues, viewsRead?: (views: readonly unknown[]) => void): () => void {
+	start(folder: string, restoredValues?: RestoredValues, viewsRead?: (views: readonly unknown[]) => void, workspaceFound?: () => void): () => void {
 		const keys: string[] = [];
 		let dropped = false;
 		this.#started.add(folder);
@@ -60,6 +61,13 @@ export class FolderReadAhead {
 		for (const [name, args] of rest) hold(name, args);
 		// A bundle is bound (and agreed to) before its views are read: those wait for the navigation.
 		// Held for the Workspace check alone: a later read of the views (after a save) asks anew.
+		if (isWorkspace && workspaceFound)
+			isWorkspace.then(
+				(yes) => {
+					if (yes === true && !dropped) workspaceFound();
+				},
+				() => {}
+			);
 		if (isWorkspace && inspection)
 			Promise.all([isWorkspace, inspection]).then(
 				([yes, inspected]) => {

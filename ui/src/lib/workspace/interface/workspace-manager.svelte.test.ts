@@ -7,7 +7,7 @@ import { withKnownWorkspace } from './known-workspaces';
 import { OPEN_AS_COPY_PROMPT, OPEN_UNKNOWN_PROMPT } from './portable-binding';
 import { propertyChangeMessage, startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
 import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
-import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } from './workspace-manager.svelte';
+import { WorkspaceManager, boardsColumnProperty, loadWorkspaceBinding, type WorkspaceEnvironment } from './workspace-manager.svelte';
 import { RatingsAndTags, createProperty, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
@@ -82,6 +82,50 @@ const deferred = <T>() => {
 	const promise = new Promise<T>((r) => (resolve = r));
 	return { promise, resolve };
 };
+
+describe("workspace manager: the binding's code", () => {
+	afterEach(() => {
+		vi.doUnmock('./workspace-manager-binding');
+		vi.resetModules();
+	});
+
+	// A manager module of its own, whose binding's code is not in yet; `evaluated` counts its loads.
+	async function freshManager(handlers: Record<string, Handler>, folderPresentation?: WorkspaceEnvironment['folderPresentation']) {
+		vi.resetModules();
+		const evaluated = { count: 0 };
+		vi.doMock('./workspace-manager-binding', async (original) => {
+			evaluated.count++;
+			return original();
+		});
+		const { WorkspaceManager: Manager } = await import('./workspace-manager.svelte');
+		const { WorkspaceRepository: Repository } = await import('./workspace-repository.svelte');
+		const { channel } = channelOf({ inspect_portable_workspace_cmd: noPortable, queue_workspace_reconcile_cmd: () => null, ...handlers });
+		const manager = new Manager(pane('pane-1'), { channel, repository: new Repository(channel), ...(folderPresentation ? { folderPresentation } : {}) });
+		manager.init();
+		return { manager, evaluated };
+	}
+
+	it.each([
+		['a plain folder loads none of it', '/ws', false, undefined, 0, false],
+		['a Workspace Folder found before it is in is bound once it is', '/ws', true, undefined, 1, true],
+		['a folder below a Workspace Folder the index knows is bound once it is', '/ws/sub', false, '/ws', 1, true]
+	])('%s', async (_, folder, answer, containingRoot, loads, bound) => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const lookup = {
+			getByPath: () => undefined,
+			discover: async () => undefined,
+			containing: () => (containingRoot ? presentation : undefined)
+		};
+		const { manager, evaluated } = await freshManager(
+			{ is_workspace_cmd: () => answer, reconcile_workspace_cmd: () => null, get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws') },
+			containingRoot ? lookup : undefined
+		);
+		await manager.checkAndLoadWorkspace(folder, { reconcile: 'foreground' });
+		expect(evaluated.count).toBe(loads);
+		expect(manager.isInWorkspace).toBe(bound);
+		if (bound) expect(manager.workspacePath).toBe('/ws');
+	});
+});
 
 describe('workspace manager: binding', () => {
 	it('releases a snapshot that arrives after the pane moved on, and stays cleared', async () => {
@@ -204,6 +248,8 @@ describe('workspace manager: binding', () => {
 	});
 
 	it("takes the start-up's reads of an unbundled Workspace Folder and asks its snapshot in the check's first task", async () => {
+		// The start-up's check found the Workspace Folder and loaded the binding's code.
+		await loadWorkspaceBinding();
 		const { channel, calls, names } = channelOf({
 			is_workspace_cmd: () => true,
 			inspect_portable_workspace_cmd: noPortable,

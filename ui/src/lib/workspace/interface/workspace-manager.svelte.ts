@@ -1,37 +1,27 @@
 // A pane's view of the Workspace Folder it shows: whether the folder belongs to one, the shared
-// record it is bound to, and every read, demand and write its views make.
+// record it is bound to, and every read, demand and write its views make. Binding a Workspace
+// Folder is the binding's code (workspace-manager-binding), and its writes the edits' code: both
+// load with the first Workspace Folder, or after the first rows.
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PerfTrace } from '$lib/app/debug/perf';
-import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
-import { isDevelopmentBuild } from '$lib/app/build-flags';
-
-/** The counts a member reconcile answers: listed entries matched and newly indexed, members missing and recovered. */
-interface ReconcileCounts {
-	active?: number;
-	indexed?: number;
-	missing?: number;
-	recovered?: number;
-}
 import type { CellState, PropertyDef, PropertyOption, PropertyValue, WorkspaceFields } from '../model/workspace-fields';
-import {
-	defaultWorkspaceSchema,
-	readOpenSnapshot,
-	type WorkspaceCellDelta,
-	type WorkspaceCellDemand,
-	type WorkspaceCellKey,
-	type WorkspaceChannel,
-	type SavedViewRecord,
-	type WorkspaceFile,
-	type WorkspaceOpenSnapshot,
-	type WorkspaceSchema,
-	type WorkspaceValueCellState
+import type {
+	WorkspaceCellDelta,
+	WorkspaceCellDemand,
+	WorkspaceCellKey,
+	WorkspaceChannel,
+	SavedViewRecord,
+	WorkspaceFile,
+	WorkspaceOpenSnapshot,
+	WorkspaceSchema,
+	WorkspaceValueCellState
 } from '../model/workspace-types';
 import { comparisonPath, leafName, pathWithin, samePath } from './cell-keys';
 import { normalizeWorkspacePageConfig, type PagePropertyVisibility, type WorkspacePageConfig } from '$lib/page-presentation/page-config';
-import { registerKnownWorkspace, type KnownWorkspaceStore } from './known-workspaces';
-import { bindPortableWorkspace, type PortableConsent } from './portable-binding';
+import type { KnownWorkspaceStore } from './known-workspaces';
+import type { PortableConsent } from './portable-binding';
 import type { WorkspaceRepository, WorkspaceRepositoryRecord } from './workspace-repository.svelte';
-import { WORKSPACE_EVENTS, belongsToWorkspace, type WorkspaceEventBus } from './workspace-events';
+import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
 import type { WorkspaceEditHost } from './workspace-manager-edits';
 import { onDemand } from '$lib/core/on-demand';
 
@@ -136,44 +126,101 @@ const propertyOf = (fieldId: string) => (fieldId.startsWith(PROPERTY_COLUMN) ? f
 /** The properties, each once, whose every member's values a view arranged by `keys` needs. */
 export const arrangedPropertyIds = (keys: readonly string[]): string[] => [...new Set(keys.map(propertyOf).filter(isPropertyKey))];
 
+/** A manager's own state, which the binding's code reads and writes. */
+export class WorkspaceManagerState {
+	record = $state.raw<WorkspaceRepositoryRecord | null>(null);
+	propertyList = $state.raw<PropertyDef[]>([]);
+	notedPaths = $state.raw<Set<string>>(new Set());
+	generation = 0;
+	unsubscribeRecord: (() => void) | null = null;
+	unsubscribeProperties: (() => void) | null = null;
+	navigation: { path: string; root: string | null } | null = null;
+	// The open snapshot read while the folder is still being bound, taken by the catalog's load.
+	snapshotAhead: { path: string; valuesOf: readonly string[]; read: Promise<WorkspaceOpenSnapshot> } | null = null;
+	// Reconciles of linked Workspace Folders running for a picker, by comparison path.
+	linkedReconciles = new Map<string, Promise<void>>();
+	// The active view's demand as last placed.
+	activeDemand: { record: WorkspaceRepositoryRecord; properties: string; fileIds: string[]; stamp: string; done: Promise<unknown> } | null = null;
+}
+
+/** What the binding's code reaches of its manager. */
+export interface WorkspaceBindingHost {
+	readonly manager: WorkspaceManager;
+	readonly state: WorkspaceManagerState;
+	readonly pane: WorkspaceManagerPane;
+	timed<T>(step: string, run: () => T): T;
+	repository(): Promise<WorkspaceRepository>;
+	preloadRepository(): void;
+	dropRecord(): void;
+	clearState(): void;
+	applyPageConfig(page: unknown): void;
+}
+
+type WorkspaceBinding = typeof import('./workspace-manager-binding');
+
+const binding = onDemand(() => import('./workspace-manager-binding'));
+
+/** Loads the binding's code: when a folder's check says it is a Workspace Folder, or after the first rows. */
+export const loadWorkspaceBinding = (): Promise<WorkspaceBinding> => binding.load();
+
 export class WorkspaceManager implements WorkspaceFields {
 	// Replaced whole, never changed in place: a deep proxy of thousands of files would cost every read.
 	currentWorkspace = $state.raw<WorkspaceContext | null>(null);
 	lastPropertyMutationError = $state<string | null>(null);
-	#record = $state.raw<WorkspaceRepositoryRecord | null>(null);
-	#propertyList = $state.raw<PropertyDef[]>([]);
-	#notedPaths = $state.raw<Set<string>>(new Set());
-	#generation = 0;
-	#unsubscribeRecord: (() => void) | null = null;
-	#unsubscribeProperties: (() => void) | null = null;
+	readonly #s = new WorkspaceManagerState();
 	#unsubscribeEvents: (() => void)[] = [];
-	#navigation: { path: string; root: string | null } | null = null;
-	// The open snapshot read while the folder is still being bound, taken by the catalog's load.
-	#snapshotAhead: { path: string; valuesOf: readonly string[]; read: Promise<WorkspaceOpenSnapshot> } | null = null;
 	#initialized = false;
-	// Reconciles of linked Workspace Folders running for a picker, by comparison path.
-	#linkedReconciles = new Map<string, Promise<void>>();
 	readonly #pane: WorkspaceManagerPane;
 	readonly env: WorkspaceEnvironment;
 	#edits = onDemand(() => import('./workspace-manager-edits'));
 	#editHost: WorkspaceEditHost | null = null;
+	readonly #host: WorkspaceBindingHost;
 
 	constructor(pane: WorkspaceManagerPane, env: WorkspaceEnvironment) {
 		this.#pane = pane;
 		this.env = env;
+		this.#host = {
+			manager: this,
+			state: this.#s,
+			pane,
+			timed: (step, run) => this.#timed(step, run),
+			repository: () => this.#repository(),
+			preloadRepository: () => this.#preloadRepository(),
+			dropRecord: () => this.#dropRecord(),
+			clearState: () => this.#clearState(),
+			applyPageConfig: (page) => this.#applyPageConfig(page)
+		};
 	}
 
-	get paneId(): string {
-		return this.#pane.id;
+	/** Runs `run` with the binding's code, loaded first when it is not in; a load that fails is logged and answers `failed`. */
+	async #bound<T>(failed: T, run: (code: WorkspaceBinding, host: WorkspaceBindingHost) => Promise<T>): Promise<T> {
+		let code = binding.loaded();
+		if (!code) {
+			try {
+				code = await binding.load();
+			} catch (err) {
+				console.error('The Workspace binding could not load:', err);
+				return failed;
+			}
+		}
+		return run(code, this.#host);
 	}
 
-	/** The repository, its code loaded first when it is not in yet. */
 	#repository(): Promise<WorkspaceRepository> {
 		const { repository, loadRepository } = this.env;
 		if (repository) return Promise.resolve(repository);
 		if (!loadRepository) return Promise.reject(new Error('The Workspace environment has no repository'));
 		return loadRepository();
 	}
+
+	#preloadRepository(): void {
+		if (!this.env.repository) this.#repository().catch(() => {});
+	}
+
+	get paneId(): string {
+		return this.#pane.id;
+	}
+
 
 	// Lifecycle
 
@@ -186,21 +233,21 @@ export class WorkspaceManager implements WorkspaceFields {
 			const sub = bus.on<T>(id, handler);
 			this.#unsubscribeEvents.push(() => sub.unsubscribe());
 		};
-		on(WORKSPACE_EVENTS.values, (p: { sourcePaneId?: string; cell?: WorkspaceCellDelta; dependentDeltas?: WorkspaceCellDelta[] }) => this.#onValues(p));
-		on(WORKSPACE_EVENTS.properties, (p: { workspaceIds?: string[]; sourcePaneId?: string }) => void this.#onProperties(p));
-		on(WORKSPACE_EVENTS.formulaOutputTypes, (p: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }) => this.#onFormulaOutputTypes(p));
-		on(WORKSPACE_EVENTS.pageConfig, (p: { workspacePath?: string; page?: unknown }) => this.#onPageConfig(p));
-		on(WORKSPACE_EVENTS.noteSaved, (p: { path?: string; workspacePath?: string; hasNote?: boolean }) => this.#onNoteSaved(p));
+		on(WORKSPACE_EVENTS.values, (p: { sourcePaneId?: string; cell?: WorkspaceCellDelta; dependentDeltas?: WorkspaceCellDelta[] }) => binding.loaded()?.onValues(this.#host, p));
+		on(WORKSPACE_EVENTS.properties, (p: { workspaceIds?: string[]; sourcePaneId?: string }) => void binding.loaded()?.onProperties(this.#host, p));
+		on(WORKSPACE_EVENTS.formulaOutputTypes, (p: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }) => binding.loaded()?.onFormulaOutputTypes(this.#host, p));
+		on(WORKSPACE_EVENTS.pageConfig, (p: { workspacePath?: string; page?: unknown }) => binding.loaded()?.onPageConfig(this.#host, p));
+		on(WORKSPACE_EVENTS.noteSaved, (p: { path?: string; workspacePath?: string; hasNote?: boolean }) => binding.loaded()?.onNoteSaved(this.#host, p));
 	}
 
 	destroy(): void {
 		for (const stop of this.#unsubscribeEvents) stop();
 		this.#unsubscribeEvents = [];
 		this.#initialized = false;
-		this.#generation++;
+		this.#s.generation++;
 		this.currentWorkspace = null;
 		this.#dropRecord();
-		this.#notedPaths = new Set();
+		this.#s.notedPaths = new Set();
 	}
 
 	// Derived readings
@@ -210,38 +257,38 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	get record(): WorkspaceRepositoryRecord | null {
-		return this.#record;
+		return this.#s.record;
 	}
 
 	get schema(): WorkspaceSchema | null {
-		return this.#record?.snapshot.schema ?? this.currentWorkspace?.schema ?? null;
+		return this.#s.record?.snapshot.schema ?? this.currentWorkspace?.schema ?? null;
 	}
 
 	get files(): WorkspaceFile[] {
-		return this.#record?.workspaceFiles ?? this.currentWorkspace?.files ?? [];
+		return this.#s.record?.workspaceFiles ?? this.currentWorkspace?.files ?? [];
 	}
 
 	get properties(): PropertyDef[] {
-		return this.#record?.snapshot.properties ?? this.#propertyList;
+		return this.#s.record?.snapshot.properties ?? this.#s.propertyList;
 	}
 
 	/** Whether the properties are those of the folder the pane shows: until its Workspace is bound, those of the one it left are not. */
 	get propertyDefsKnown(): boolean {
-		const record = this.#record;
+		const record = this.#s.record;
 		const context = this.currentWorkspace;
 		return !!record && !!context && samePath(record.rootPath, context.path) && pathWithin(this.#pane.currentPath(), context.path);
 	}
 
 	get workspacePath(): string | null {
-		return this.#record?.rootPath ?? this.currentWorkspace?.path ?? null;
+		return this.#s.record?.rootPath ?? this.currentWorkspace?.path ?? null;
 	}
 
 	get workspaceId(): string | null {
-		return this.#record?.workspaceId ?? null;
+		return this.#s.record?.workspaceId ?? null;
 	}
 
 	get storageMode(): string | undefined {
-		return this.#record?.snapshot.storageMode ?? this.currentWorkspace?.storageMode;
+		return this.#s.record?.snapshot.storageMode ?? this.currentWorkspace?.storageMode;
 	}
 
 	get savedViews(): unknown[] {
@@ -276,332 +323,106 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	resolvedWorkspaceRootForNavigation(path: string): string | null | undefined {
-		const nav = this.#navigation;
+		const nav = this.#s.navigation;
 		if (!nav || !samePath(nav.path, path)) return undefined;
 		return nav.root;
 	}
 
-	/** Before a listing: is the folder in a Workspace Folder, and which one. */
+	/** Before a listing: is the folder in a Workspace Folder, and which one. A plain folder runs none of the binding's code. */
 	async checkAndLoadWorkspace(path: string, options: { reconcile?: ReconcileMode } = {}): Promise<void> {
-		const reconcile = options.reconcile ?? 'background';
-		this.#navigation = { path, root: null };
-		this.#snapshotAhead = null;
-		const generation = this.#generation;
+		this.#s.navigation = { path, root: null };
+		this.#s.snapshotAhead = null;
+		const generation = this.#s.generation;
 		const lookup = this.env.folderPresentation;
-		let presentation = lookup?.getByPath(path);
-		if (!presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)))) {
-			// A Workspace Folder's reads need the repository's code: it loads beside the folder's checks.
-			this.#preloadRepository();
-			if (generation !== this.#generation && this.#navigation?.path !== path) return;
-			// A folder with no bundle to bind reads its presentation as soon as the portable check says
-			// so, and asks for its open snapshot as soon as its saved views are in, before its id is.
-			// A bundle is read only once bound (and agreed to).
-			// The portable check and an unbundled folder's reads take what the folder's start-up read ahead.
-			const pane = this.#pane;
-			const ahead: WorkspaceChannel = pane.readAhead ? { invoke: (name, args) => pane.readAhead!(name, args) } : this.env.channel;
-			const early: { read?: ReturnType<NonNullable<FolderPresentationLookup['read']>> } = {};
-			const unbundled = () => {
-				if (!lookup?.read || !lookup.put) return;
-				early.read = lookup.read(
-					path,
-					(views) => {
-						if (this.#navigation?.path === path) this.#readSnapshotAhead(path, views);
-					},
-					ahead.invoke.bind(ahead)
-				);
-				early.read.catch(() => {});
-			};
-			if (!(await bindPortableWorkspace(ahead, path, this.env.consent, unbundled))) {
-				this.#snapshotAhead = null;
+		const presentation = lookup?.getByPath(path);
+		const answered = !presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)));
+		if (!presentation && !answered) {
+			if (this.#s.navigation && !samePath(this.#s.navigation.path, path)) return;
+			if (!lookup?.containing?.(path)) {
+				const wasIn = this.isInWorkspace;
 				this.#timed('workspace-clear', () => this.clearWorkspace());
-				return;
-			}
-			if (early.read) {
-				const found = await early.read;
-				if (found) lookup!.put!(found);
-			} else await lookup?.discover(path);
-			presentation = lookup?.getByPath(path);
-			// Without a presentation index the folder still opens as one.
-			if (!presentation && !this.env.folderPresentation) {
-				if (this.#navigation && samePath(this.#navigation.path, path)) this.#navigation.root = path;
-				await this.loadWorkspace(path, { reconcile, showLoading: false, portableChecked: true });
+				if (wasIn) this.#timed('workspace-view-fallback', () => this.#pane.leftWorkspace?.());
 				return;
 			}
 		}
-		if (this.#navigation && !samePath(this.#navigation.path, path)) return;
-		// A folder below a Workspace Folder's root shows that Workspace Folder's members and properties.
-		presentation ??= this.env.folderPresentation?.containing?.(path);
-		if (presentation) this.#preloadRepository();
-		if (!presentation) {
-			const wasIn = this.isInWorkspace;
-			this.#timed('workspace-clear', () => this.clearWorkspace());
-			if (wasIn) this.#timed('workspace-view-fallback', () => this.#pane.leftWorkspace?.());
-			return;
-		}
-		this.#navigation = { path, root: presentation.rootPath };
-		this.#timed('workspace-bind-views', () => this.#bindPresentation(presentation));
-		if (reconcile === 'foreground') await this.loadWorkspace(presentation.rootPath, { reconcile: 'foreground', showLoading: false });
-		else if (reconcile === 'background') this.#reconcile(presentation.rootPath);
+		// A Workspace Folder's reads need the repository's code and the binding's: they load beside the folder's checks.
+		this.#preloadRepository();
+		const bound = await this.#bound(false, async (code, host) => {
+			await code.checkWorkspace(host, path, options, generation, presentation, answered);
+			return true;
+		});
+		if (!bound) this.clearWorkspace();
 	}
 
-	/**
-	 * Asks for the folder's open snapshot, with the values the view it restores arranges by, before
-	 * the catalog's load asks: its first rows wait for those values. A view arranged by no property
-	 * draws its first rows from the listing alone, before the catalog is read.
-	 */
-	#readSnapshotAhead(path: string, savedViews: readonly unknown[]): void {
-		const keys = this.#pane.arrangeKeysWith?.(path, savedViews);
-		const repository = this.env.repository;
-		if (!keys || !paneDemandsPropertyArrange(keys) || repository?.recordByPath?.(path) || (repository && !repository.readSnapshot)) return;
-		const valuesOf = arrangedPropertyIds(keys);
-		const read =
-			this.#pane.takeSnapshotAhead?.(path, valuesOf) ??
-			(repository ? repository.readSnapshot(path, valuesOf) : readOpenSnapshot(this.env.channel, path, valuesOf));
-		read.catch(() => {});
-		this.#snapshotAhead = { path, valuesOf, read };
-	}
 
-	#preloadRepository(): void {
-		if (!this.env.repository) this.#repository().catch(() => {});
-	}
 
-	/** The snapshot read ahead for `path`, once, when it carries every value of `valuesOf`. */
-	#takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined {
-		const ahead = this.#snapshotAhead;
-		this.#snapshotAhead = null;
-		if (!ahead || !samePath(ahead.path, path) || !valuesOf.every((p) => ahead.valuesOf.includes(p))) return undefined;
-		return ahead.read;
-	}
 
-	#bindPresentation(presentation: NonNullable<ReturnType<FolderPresentationLookup['getByPath']>>): void {
-		const current = this.currentWorkspace;
-		const sameRoot = !!current && samePath(current.path, presentation.rootPath);
-		if (!sameRoot) {
-			this.#dropRecord();
-			this.#notedPaths = new Set();
-			this.#propertyList = [];
-		}
-		const schema: WorkspaceSchema = {
-			...defaultWorkspaceSchema(),
-			workspaceId: presentation.folderId,
-			name: presentation.name,
-			...(presentation.icon ? { icon: presentation.icon } : {}),
-			...(presentation.iconColor !== undefined ? { iconColor: presentation.iconColor } : {}),
-			savedViews: (presentation.savedViews ?? []) as WorkspaceSchema['savedViews']
-		};
-		this.currentWorkspace = {
-			path: presentation.rootPath,
-			schema: sameRoot && this.#record ? this.#record.snapshot.schema : schema,
-			files: sameRoot ? current!.files : [],
-			loading: false,
-			storageMode: presentation.storageMode
-		};
-	}
+
+
+
 
 	/**
 	 * Opens the member catalog when a view needs it; `valuesOf`: properties whose values come with it.
 	 * `reconcile`: a background reconcile queued once the catalog is in, as it holds the Workspace's
 	 * writer and connection while it walks the folder.
 	 */
-	async demandCatalog(valuesOf: readonly string[] = [], options: { reconcile?: boolean } = {}): Promise<void> {
-		const context = this.currentWorkspace;
-		if (!context) return;
-		if (this.#record && samePath(this.#record.rootPath, context.path)) {
-			this.#pane.propertiesChanged?.();
-			if (options.reconcile) this.#reconcile(context.path);
-			return;
-		}
-		const properties = arrangedPropertyIds(valuesOf);
-		await this.loadWorkspace(context.path, { reconcile: options.reconcile ? 'background' : 'skip', showLoading: false, catalogOnly: true, valuesOf: properties });
+	demandCatalog(valuesOf: readonly string[] = [], options: { reconcile?: boolean } = {}): Promise<void> {
+		if (!this.currentWorkspace) return Promise.resolve();
+		return this.#bound(undefined, (code, host) => code.demandCatalog(host, valuesOf, options));
 	}
 
 	async loadWorkspace(
 		path: string,
 		options: { reconcile?: ReconcileMode; showLoading?: boolean; catalogOnly?: boolean; portableChecked?: boolean; valuesOf?: readonly string[] } = {}
 	): Promise<void> {
-		const reconcile = options.reconcile ?? 'background';
-		const showLoading = options.showLoading ?? true;
-		const generation = ++this.#generation;
-		const current = this.currentWorkspace;
-		const pathChanged = !current || !samePath(current.path, path);
-		if (showLoading || pathChanged) {
-			this.currentWorkspace = { path, schema: current?.schema ?? defaultWorkspaceSchema(), files: pathChanged ? [] : (current?.files ?? []), loading: showLoading };
-			if (pathChanged) this.#notedPaths = new Set();
-		}
-		try {
-			if (!options.catalogOnly) {
-				if (!options.portableChecked && !(await bindPortableWorkspace(this.env.channel, path, this.env.consent))) {
-					if (generation === this.#generation) this.clearWorkspace();
-					return;
-				}
-				await this.env.globalTags?.()?.ready().catch(() => {});
-			}
-			let reconciled: { counts: ReconcileCounts | null; ms: number } | null = null;
-			if (reconcile === 'foreground') {
-				const started = performance.now();
-				const counts = await this.#timedAsync('workspace-reconcile', () =>
-					this.env.channel.invoke<ReconcileCounts | null>('reconcile_workspace_cmd', { path, allowHashRecovery: true })
-				);
-				reconciled = { counts, ms: performance.now() - started };
-			}
-			const repository = await this.#repository();
-			const bound = this.#record;
-			let record: WorkspaceRepositoryRecord;
-			if (bound && samePath(bound.rootPath, path)) {
-				await repository.refresh(bound);
-				record = bound;
-			} else {
-				const valuesOf = options.valuesOf ?? [];
-				record = await repository.acquireByPath(path, valuesOf, this.#takeSnapshotAhead(path, valuesOf));
-			}
-			if (generation !== this.#generation) {
-				if (record !== this.#record) repository.release(record);
-				return;
-			}
-			this.#swap(record);
-			// The reconcile walks the listed entries (matched or newly indexed); it hashes no file contents.
-			if (isDevelopmentBuild && reconciled)
-				recordWorkspaceRuntimeMetric({
-					metric: 'workspace-reconcile',
-					workspaceId: record.workspaceId,
-					durationMs: reconciled.ms,
-					entriesWalked: (reconciled.counts?.active ?? 0) + (reconciled.counts?.indexed ?? 0),
-					bytesHashed: 0
-				});
-			const snapshot = record.snapshot;
-			this.currentWorkspace = { path, schema: snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: snapshot.storageMode };
-			const noted = new Set(snapshot.notedFileIds ?? []);
-			this.#notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
-			this.setPropertyList(snapshot.properties);
-			// A Workspace Folder the known list lacks (its data put back from the Trash, say) is listed again.
-			if (!options.catalogOnly || !this.#listedKnown(record.workspaceId))
-				void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
-			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
-			if (reconcile === 'background') this.#reconcile(path);
-			this.env.pagesNear?.();
-		} catch {
-			if (generation !== this.#generation) return;
-			this.#clearState();
-			this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
-		}
+		const loaded = await this.#bound(false, async (code, host) => {
+			await code.loadWorkspace(host, path, options);
+			return true;
+		});
+		if (!loaded) this.clearWorkspace();
 	}
 
 	/** The bind of a Page tab: no portable check, reconcile, registry or column work; failures reach the caller. */
 	async bindPageWorkspace(path: string): Promise<void> {
-		const generation = ++this.#generation;
-		const current = this.currentWorkspace;
-		const sameRoot = !!current && samePath(current.path, path);
-		if (!sameRoot) this.#notedPaths = new Set();
-		this.currentWorkspace = { path, schema: current?.schema ?? defaultWorkspaceSchema(), files: sameRoot ? current!.files : [], loading: false };
-		try {
-			const bound = this.#record;
-			const record = bound && samePath(bound.rootPath, path) ? bound : await (await this.#repository()).acquireByPath(path);
-			if (generation !== this.#generation) {
-				if (record !== this.#record) this.env.repository?.release(record);
-				return;
-			}
-			this.#swap(record);
-			this.currentWorkspace = { path, schema: record.snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: record.snapshot.storageMode };
-			const noted = new Set(record.snapshot.notedFileIds ?? []);
-			this.#notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
-			this.setPropertyList(record.snapshot.properties);
-		} catch (e) {
-			if (generation === this.#generation) {
-				this.currentWorkspace = null;
-				this.#dropRecord();
-				this.#propertyList = [];
-				this.#notedPaths = new Set();
-			}
-			throw e;
-		}
+		return (binding.loaded() ?? (await binding.load())).bindPageWorkspace(this.#host, path);
 	}
 
 	clearWorkspace(): void {
-		this.#generation++;
+		this.#s.generation++;
 		this.#clearState();
 	}
 
 	// Views follow these fields: a pane that is already outside leaves them untouched.
 	#clearState(): void {
-		this.#snapshotAhead = null;
+		this.#s.snapshotAhead = null;
 		if (this.currentWorkspace !== null) this.currentWorkspace = null;
 		this.#dropRecord();
-		if (this.#propertyList.length > 0) this.#propertyList = [];
-		if (this.#notedPaths.size > 0) this.#notedPaths = new Set();
+		if (this.#s.propertyList.length > 0) this.#s.propertyList = [];
+		if (this.#s.notedPaths.size > 0) this.#s.notedPaths = new Set();
 	}
 
-	#swap(record: WorkspaceRepositoryRecord): void {
-		if (record === this.#record) return;
-		this.#dropRecord();
-		this.#record = record;
-		this.#unsubscribeRecord = record.subscribe((changes) => {
-			for (const c of changes) if (c.filePath) this.#pane.cellChanged?.(c.filePath);
-		});
-		// Another pane of this window changed the shared property list: the columns follow.
-		this.#unsubscribeProperties = record.subscribeProperties((sourcePaneId) => {
-			if (sourcePaneId === this.#pane.id || record !== this.#record) return;
-			const before = this.#propertyList;
-			this.#propertyList = record.snapshot.properties;
-			this.#pane.propertiesChanged?.();
-			this.#showAddedColumns(before);
-		});
-	}
 
 	#dropRecord(): void {
-		const previous = this.#record;
+		const previous = this.#s.record;
 		if (!previous) return;
-		this.#unsubscribeRecord?.();
-		this.#unsubscribeRecord = null;
-		this.#unsubscribeProperties?.();
-		this.#unsubscribeProperties = null;
-		this.#record = null;
+		this.#s.unsubscribeRecord?.();
+		this.#s.unsubscribeRecord = null;
+		this.#s.unsubscribeProperties?.();
+		this.#s.unsubscribeProperties = null;
+		this.#s.record = null;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
 		this.env.repository?.release(previous);
 	}
 
-	/**
-	 * Queues a background reconcile of the Workspace Folder at `path` and of every other one its
-	 * Relations link to: a linked file renamed or moved outside the program while its folder was
-	 * closed is otherwise still named, and offered, at its old path.
-	 */
-	#reconcile(path: string): void {
-		const paths = new Set([path]);
-		const record = this.#record;
-		if (record && samePath(record.rootPath, path))
-			for (const { type, config } of record.properties) if (type === 'relation' && config?.targetCollection) paths.add(config.targetCollection);
-		for (const p of paths) void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: p }).catch(() => {});
-	}
 
-	/**
-	 * Reconciles the Workspace Folder a Relation links to and resolves when that run ends: a file
-	 * renamed or moved there outside the program while this folder stayed open is then found at its
-	 * new path, and a changed catalog is announced (the cells and lists reading through the link are
-	 * read again). Calls while one is running share it; the folder open here is kept up to date by
-	 * its own watch and is not walked again.
-	 */
-	reconcileLinkedFolder(path: string): Promise<void> {
-		if (this.#record && samePath(this.#record.rootPath, path)) return Promise.resolve();
-		const key = comparisonPath(path);
-		const running = this.#linkedReconciles.get(key);
-		if (running) return running;
-		const run = this.env.channel
-			.invoke('reconcile_workspace_cmd', { path, allowHashRecovery: false })
-			.then(
-				() => {},
-				() => {}
-			)
-			.finally(() => this.#linkedReconciles.delete(key));
-		this.#linkedReconciles.set(key, run);
-		return run;
-	}
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
 	setPropertyList(properties: readonly PropertyDef[]): void {
 		const merged = this.#timed('workspace-merge-tags', () => withTagCatalog(properties, this.env.globalTags?.()?.tags));
-		this.#propertyList = merged;
+		this.#s.propertyList = merged;
 		// The record is shared by every pane on the folder: a list it already holds is not written
 		// again, so a pane binding to it (a Page) redraws none of the others.
-		const record = this.#record;
+		const record = this.#s.record;
 		if (record && record.snapshot.properties !== merged) record.snapshot = { ...record.snapshot, properties: merged };
 		this.#timed('workspace-sync-columns', () => this.#pane.propertiesChanged?.());
 	}
@@ -618,33 +439,24 @@ export class WorkspaceManager implements WorkspaceFields {
 		}
 	}
 
-	async #timedAsync<T>(step: string, run: () => Promise<T>): Promise<T> {
-		const trace = this.#pane.navigationTrace?.();
-		if (!trace) return run();
-		const started = performance.now();
-		try {
-			const result = await run();
-			trace.logStep(step, performance.now() - started);
-			return result;
-		} catch (err) {
-			trace.logStep(step, performance.now() - started, { status: 'error', error: err instanceof Error ? err.message : String(err) });
-			throw err;
-		}
-	}
 
 	/** A committed schema change: the list is set, and every other pane and window showing the workspace hears of it. */
 	commitPropertyList(properties: readonly PropertyDef[]): void {
 		this.setPropertyList(properties);
-		const record = this.#record;
+		const record = this.#s.record;
 		if (!record) return;
 		record.announceProperties(this.#pane.id);
 		this.env.announcePropertyChange?.(record.workspaceId, this.#pane.id);
 	}
 
-	/** A property another pane or window added shows as a column here too; that one saved the layout. */
-	#showAddedColumns(before: readonly PropertyDef[]): void {
-		const known = new Set(before.map((p) => p.id));
-		for (const p of this.#propertyList) if (!known.has(p.id)) this.#pane.showPropertyColumn?.(p.id, false);
+
+	/**
+	 * Reconciles the Workspace Folder a Relation links to and resolves when that run ends: a file
+	 * renamed or moved there outside the program while this folder stayed open is then found at its
+	 * new path. Calls while one is running share it.
+	 */
+	reconcileLinkedFolder(path: string): Promise<void> {
+		return this.#bound(undefined, (code, host) => code.reconcileLinkedFolder(host, path));
 	}
 
 	showPropertyColumn(propertyId: string, persist: boolean): void {
@@ -675,8 +487,8 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#editHost ??= {
 			manager: this,
 			pane: this.#pane,
-			record: () => this.#record,
-			register: (path, schema) => this.#register(path, schema),
+			record: () => this.#s.record,
+			register: (path, schema) => this.#bound(undefined, (code, host) => code.register(host, path, schema)),
 			applyPageConfig: (page) => this.#applyPageConfig(page)
 		};
 		return run(edits, this.#editHost);
@@ -703,32 +515,16 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.#edit(undefined, (e, host) => e.initWorkspace(host, path, name, icon));
 	}
 
-	#listedKnown(workspaceId: string): boolean {
-		const known = this.env.known;
-		return !known || known.list().some((e) => e.workspaceId === workspaceId && e.status !== 'missing');
-	}
 
-	async #register(path: string, schema: WorkspaceSchema | null | undefined): Promise<void> {
-		const known = this.env.known;
-		if (!known) return;
-		await registerKnownWorkspace(known, this.env.channel, {
-			path,
-			name: schema?.name?.trim() || leafName(path),
-			icon: schema?.icon,
-			iconColor: schema?.iconColor,
-			now: this.env.now?.() ?? Date.now()
-		}).catch(() => {});
-		this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
-	}
 
 	// Files
 
 	fileIdForPath(path: string): string | undefined {
-		return this.#record?.fileIdForPath(path);
+		return this.#s.record?.fileIdForPath(path);
 	}
 
 	pathForFileId(fileId: string): string | undefined {
-		const record = this.#record;
+		const record = this.#s.record;
 		if (!record) return undefined;
 		void record.workspaceFiles;
 		return record.filePathForId(fileId);
@@ -751,21 +547,21 @@ export class WorkspaceManager implements WorkspaceFields {
 	// Values and demand
 
 	getPropertyValueByFileId(fileId: string, propertyId: string): PropertyValue | undefined {
-		return this.#record?.value(fileId, propertyId);
+		return this.#s.record?.value(fileId, propertyId);
 	}
 
 	/** Moves when a value of the property changes: for views that read every file's value at once. */
 	valuesRevision(propertyId: string): number {
-		return this.#record?.cells.revisionOf(propertyId) ?? 0;
+		return this.#s.record?.cells.revisionOf(propertyId) ?? 0;
 	}
 
 	holdsValuesOf(propertyId: string): boolean {
-		return this.#record?.holdsValuesOf(propertyId) ?? false;
+		return this.#s.record?.holdsValuesOf(propertyId) ?? false;
 	}
 
 	/** Reads many values of the current record, found once here; run it untracked, beside `valuesRevision`. */
 	valueReader(onLoading?: () => void): (path: string, propertyId: string) => PropertyValue | undefined {
-		const record = this.#record;
+		const record = this.#s.record;
 		if (!record) return () => undefined;
 		return (path, propertyId) => {
 			const s = record.stateByPath(path, propertyId);
@@ -780,7 +576,7 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	getPropertyValueStateByFileId(fileId: string, propertyId: string): WorkspaceValueCellState & CellState {
-		return this.#record?.state(fileId, propertyId) ?? { status: 'unknown' };
+		return this.#s.record?.state(fileId, propertyId) ?? { status: 'unknown' };
 	}
 
 	getPropertyValueState(path: string, propertyId: string): WorkspaceValueCellState {
@@ -798,8 +594,6 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	#owner = (role: string) => `${this.#pane.id}:${role}`;
-	// The active view's demand as last placed.
-	#activeDemand: { record: WorkspaceRepositoryRecord; properties: string; fileIds: string[]; stamp: string; done: Promise<unknown> } | null = null;
 
 	#cells(fileIds: readonly string[], propertyIds: readonly string[]): WorkspaceCellKey[] {
 		const cells: WorkspaceCellKey[] = [];
@@ -808,61 +602,36 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	requestPresentationCells(visibleFileIds: string[], overscanFileIds: string[], propertyIds: string[]): void {
-		const record = this.#record;
+		const record = this.#s.record;
 		if (!record) return;
 		void record.replaceDemand(this.#owner('presentation'), this.#cells(visibleFileIds, propertyIds), 'presentation');
 		void record.replaceDemand(this.#owner('overscan'), this.#cells(overscanFileIds, propertyIds), 'overscan');
 	}
 
 	requestPresentationOwnerCells(owner: string, cells: WorkspaceCellKey[], demand: WorkspaceCellDemand): void {
-		void this.#record?.replaceDemand(this.#owner(owner), cells, demand);
+		void this.#s.record?.replaceDemand(this.#owner(owner), cells, demand);
 	}
 
 	requestSemanticCells(fileIds: string[], propertyIds: string[], owner = 'semantic'): Promise<unknown> {
-		return this.#record?.replaceDemand(this.#owner(owner), this.#cells(fileIds, propertyIds), 'semantic') ?? Promise.resolve();
+		return this.#s.record?.replaceDemand(this.#owner(owner), this.#cells(fileIds, propertyIds), 'semantic') ?? Promise.resolve();
 	}
 
 	releaseSemanticDemand(owner = 'semantic'): void {
-		void this.#record?.replaceDemand(this.#owner(owner), [], 'semantic');
+		void this.#s.record?.replaceDemand(this.#owner(owner), [], 'semantic');
 	}
 
-	/**
-	 * The cells the live view sorts, filters and groups by, for every listed member. The same cells
-	 * asked for again (a filter's value changed, a group over a property already read) are not placed
-	 * again: that walks every member's cells for nothing.
-	 */
+
+	/** The cells the live view sorts, filters and groups by, for every listed member; nothing before a Workspace Folder is bound. */
 	requestActiveViewSemanticCells(): Promise<unknown> {
-		const record = this.#record;
-		const view = this.#pane.activeView?.();
-		if (!record || !view) return Promise.resolve();
-		const propertyIds = new Set(view.fieldIds.map((id) => propertyOf(id)).filter((id) => isPropertyKey(id) && !!this.getProperty(id)));
-		if (this.#pane.viewMode() === 'boards') {
-			const board = boardsColumnProperty(this.properties, view.boardsColumnProperty);
-			if (board) propertyIds.add(board.id);
-		}
-		// A view arranged by no property (by name, say) asks for nothing: no walk over every member.
-		const fileIds: string[] = [];
-		if (propertyIds.size > 0)
-			for (const f of view.files) {
-				const id = record.fileIdForPath(f.path);
-				if (id !== undefined) fileIds.push(id);
-			}
-		const owner = this.#owner('active-view');
-		const properties = [...propertyIds].sort().join('\n');
-		const placed = this.#activeDemand;
-		if (placed && placed.record === record && placed.properties === properties && placed.stamp === record.demandStamp(owner) && sameIds(placed.fileIds, fileIds))
-			return placed.done;
-		const done = record.replaceDemand(owner, this.#cells(fileIds, [...propertyIds]), 'semantic');
-		this.#activeDemand = { record, properties, fileIds, stamp: record.demandStamp(owner), done };
-		return done;
+		return binding.loaded()?.requestActiveViewSemanticCells(this.#host) ?? Promise.resolve();
 	}
 
 	releaseActiveViewSemanticDemand(): void {
-		void this.#record?.replaceDemand(this.#owner('active-view'), [], 'semantic');
+		void this.#s.record?.replaceDemand(this.#owner('active-view'), [], 'semantic');
 	}
 
 	isSemanticCellsReady(fileIds: string[], propertyIds: string[]): boolean {
-		const record = this.#record;
+		const record = this.#s.record;
 		if (!record) return fileIds.length === 0 || propertyIds.length === 0;
 		return record.isPopulationReady(this.#cells(fileIds, propertyIds));
 	}
@@ -904,7 +673,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!context) return;
 		const schema = { ...(this.schema ?? context.schema), page };
 		this.currentWorkspace = { ...context, schema };
-		this.#record?.updateSchema(schema);
+		this.#s.record?.updateSchema(schema);
 	}
 
 	// Saved views and notes
@@ -914,7 +683,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!context) return;
 		const schema = { ...(this.schema ?? context.schema), savedViews: views };
 		this.currentWorkspace = { ...context, schema };
-		this.#record?.updateSchema(schema);
+		this.#s.record?.updateSchema(schema);
 	}
 
 	async getFileNote(path: string): Promise<string | undefined> {
@@ -931,59 +700,16 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	hasFileNote(path: string): boolean {
-		return this.#notedPaths.has(comparisonPath(path));
+		return this.#s.notedPaths.has(comparisonPath(path));
 	}
 
 	// Events from other panes
 
-	#belongs(event: { workspaceId?: string | null; workspacePath?: string | null }): boolean {
-		return belongsToWorkspace(event, this.workspaceId, this.workspacePath);
-	}
 
-	#onValues(payload: { sourcePaneId?: string; cell?: WorkspaceCellDelta; dependentDeltas?: WorkspaceCellDelta[] }): void {
-		if (payload?.sourcePaneId === this.#pane.id) return;
-		const record = this.#record;
-		if (!record) return;
-		const deltas = [payload.cell, ...(payload.dependentDeltas ?? [])].filter((d): d is WorkspaceCellDelta => !!d && this.#belongs(d));
-		if (deltas.length === 0) return;
-		record.applyCanonicalDeltas(deltas);
-		this.env.repository?.invalidateDerivedForDeltas(deltas);
-	}
 
-	async #onProperties(payload: { workspaceIds?: string[]; sourcePaneId?: string }): Promise<void> {
-		if (payload?.sourcePaneId === this.#pane.id) return;
-		const record = this.#record;
-		if (!record || !(payload.workspaceIds ?? []).includes(record.workspaceId)) return;
-		try {
-			const before = this.#propertyList;
-			await this.env.repository?.refresh(record);
-			if (record !== this.#record) return;
-			this.setPropertyList(record.snapshot.properties);
-			this.#showAddedColumns(before);
-		} catch (e) {
-			console.error('Failed to refresh Relation Property changes', e);
-		}
-	}
 
-	#onFormulaOutputTypes(payload: { workspaceId?: string; workspacePath?: string; propertyIds?: string[]; savedViews?: unknown[] }): void {
-		if (!this.currentWorkspace || !this.#belongs(payload ?? {})) return;
-		if (Array.isArray(payload.savedViews)) this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
-		const ids = new Set((payload.propertyIds ?? []).filter((id) => typeof id === 'string'));
-		if (ids.size > 0) this.#pane.normalizeLiveView?.(ids, Array.isArray(payload.savedViews) ? payload.savedViews : undefined);
-	}
 
-	#onPageConfig(payload: { workspacePath?: string; page?: unknown }): void {
-		if (!this.currentWorkspace || !samePath(payload?.workspacePath, this.workspacePath)) return;
-		this.#applyPageConfig(payload.page);
-	}
 
-	#onNoteSaved(payload: { path?: string; workspacePath?: string; hasNote?: boolean }): void {
-		if (!payload?.path || !samePath(payload.workspacePath, this.workspacePath)) return;
-		const next = new Set(this.#notedPaths);
-		if (payload.hasNote) next.add(comparisonPath(payload.path));
-		else next.delete(comparisonPath(payload.path));
-		this.#notedPaths = next;
-	}
 
 	/** The folder lies in the loaded workspace. */
 	contains(folder: string): boolean {
@@ -1008,12 +734,6 @@ export function boardsColumnProperty(properties: readonly PropertyDef[], stored:
 /** A view that sorts, filters or groups by a property waits for the catalog before its listing. */
 export function paneDemandsPropertyArrange(keys: readonly (string | null | undefined)[]): boolean {
 	return keys.some((k) => isPropertyKey(k ?? undefined));
-}
-
-function sameIds(a: readonly string[], b: readonly string[]): boolean {
-	if (a.length !== b.length) return false;
-	for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-	return true;
 }
 
 /**
