@@ -1,7 +1,7 @@
 // A Markdown file in the File panel: its heading drawn, raw-mode typing saved to disk, an outside
 // write while edits are pending shown as a conflict, and the window's Close kept open over it.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -117,5 +117,40 @@ test('a double-click opens a Markdown file in a tab of its own, and its Close ta
 	await tab.getByRole('button', { name: 'Close tab' }).click();
 	await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('a note being typed in its tab follows its file renamed by another program, and every word reaches the new name', async (t) => {
+	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
+	const folder = await ownFolder(t);
+	const file = path.join(folder, 'Meeting.md');
+	const moved = path.join(folder, 'Renamed.md');
+	await writeFile(file, '# Meeting\n\nAgenda\n');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['Meeting.md'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
+	const tabView = page.locator('[data-module="page-tab"]');
+	const agenda = tabView.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Agenda$/ });
+	await agenda.waitFor(TIMEOUT);
+	await agenda.click();
+	await page.keyboard.press('End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('typed before', { delay: 40 });
+	await rename(file, moved);
+	await page.locator('[data-center-tab]').filter({ hasText: 'Renamed.md' }).waitFor(TIMEOUT);
+	// The File panel, which showed the selected note, shows it at its new name too.
+	await page.locator('[data-module="preview"] [data-scrivet-editor]').getByText('typed before').waitFor(TIMEOUT);
+	assert.equal(await page.locator('[data-module="preview"]').getByText('No file selected').count(), 0, why());
+	await page.keyboard.type(' and after', { delay: 40 });
+	await page.keyboard.press('Control+s');
+	const expected = '# Meeting\n\nAgenda\n\ntyped before and after\n';
+	let onDisk = '';
+	for (let i = 0; i < 100 && onDisk !== expected; i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		onDisk = await readFile(moved, 'utf8').catch(() => '');
+	}
+	assert.equal(onDisk, expected, why());
+	assert.deepEqual(await readdir(folder), ['Renamed.md'], 'nothing is written at the old name');
+	assert.equal(await tabView.locator('[data-markdown-save-error]').count(), 0, 'no "moved or deleted" banner');
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });

@@ -3,7 +3,8 @@
 // The directory runtime: one live session per open folder, keyed by its canonical path. A
 // session is read once however many panes open it, watched while anyone holds a reference
 // to it, and re-read or patched after changes, each new listing pushed as "directory-change"
-// to the windows that hold the folder and then as "fs-change" to every window.
+// to the windows that hold the folder and then as "fs-change" to every window ("fs-rename"
+// ahead of it for each entry renamed within the folder).
 //
 // References are counted per window: every open and every watch takes one, every release
 // or unwatch of the same window gives one back, and a window whose event channel closes

@@ -43,8 +43,8 @@ bool has_kind(const std::vector<FolderWatchEvent>& events, std::initializer_list
 
 // Posts "directory-change" to each window holding the folder (in the columns form to those
 // that asked for it, as a difference from `before`, the listing of `base_version`) and then
-// "fs-change" to every window, as one task; called with the record locked, so emissions keep
-// the order of the refreshes. An emission that cannot be posted is dropped.
+// "fs-rename" for each entry renamed in the folder and "fs-change" to every window, as one
+// task; called with the record locked, so emissions keep the order of the refreshes. An emission that cannot be posted is dropped.
 void emit_directory_change(RuntimeRecord& record, const DirectorySession& session, DirectoryChangePayload payload,
                            SharedListing before, std::uint64_t base_version) {
   if (!record.emitter || record.host.events == nullptr) {
@@ -76,6 +76,8 @@ void emit_directory_change(RuntimeRecord& record, const DirectorySession& sessio
           if (!change) return;
           for (const auto& window : columns_windows) events->emit_to(window, "directory-change", *change);
         }
+        // Ahead of "fs-change": a window moves what it holds open before it reads the folder again.
+        for (const auto& renamed : write_rename_events(payload)) events->emit_all("fs-rename", renamed);
         events->emit_all("fs-change", "{\"path\":" + *path + "}");
       } catch (...) {
         // A failed emission is lost; the next refresh sends the whole listing again.

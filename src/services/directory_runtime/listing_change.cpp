@@ -1,5 +1,6 @@
 #include "services/directory_runtime/listing_change.h"
 
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -85,6 +86,32 @@ Result<std::string> write_columns_change(const DirectoryChangePayload& payload, 
   QX_TRY_VOID(files::write_listing_columns(w, payload.path, diff ? diff->upserted : *payload.entries));
   w.end_object();
   return std::move(w).take();
+}
+
+std::vector<std::string> write_rename_events(const DirectoryChangePayload& payload) {
+  std::map<std::string_view, const FolderWatchEvent*> renamed;
+  for (const auto& event : payload.evidence) {
+    if (event.kind == FolderWatchEventKind::Rename && event.from_path && event.to_path) {
+      renamed[*event.to_path] = &event;
+    }
+  }
+  std::vector<std::string> out;
+  if (renamed.empty()) return out;
+  for (const auto& entry : *payload.entries) {
+    const auto found = renamed.find(entry.path);
+    if (found == renamed.end() || entry.path_encoded) continue;
+    json::Writer w;
+    w.begin_object();
+    w.key("fromPath");
+    w.string(*found->second->from_path);
+    w.key("toPath");
+    w.string(entry.path);
+    w.key("isDir");
+    w.boolean(entry.is_dir);
+    w.end_object();
+    out.push_back(std::move(w).take());
+  }
+  return out;
 }
 
 }  // namespace quorex::directory_runtime

@@ -34,4 +34,9 @@ std::optional<ListingDiff> diff_listings(const std::vector<FileEntry>& before, c
 Result<std::string> write_columns_change(const DirectoryChangePayload& payload, std::uint64_t listing_version,
                                          const std::vector<FileEntry>* before, std::uint64_t base_version);
 
+// One "fs-rename" payload per entry the change's evidence names renamed within the folder and
+// the new listing holds under a UTF-8 path: {"fromPath", "toPath", "isDir"}, so a window follows a file renamed
+// by another program as it follows its own renames.
+std::vector<std::string> write_rename_events(const DirectoryChangePayload& payload);
+
 }  // namespace quorex::directory_runtime

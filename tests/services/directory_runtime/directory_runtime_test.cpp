@@ -125,20 +125,31 @@ class DirectoryRuntimeTest : public ::testing::Test {
   std::vector<Sent> sent() { return parse_all(sink_.events()); }
 
   // The next "directory-change" to the main window after `seen` events, and the
-  // "fs-change" to every window that follows it.
-  json next_change(std::size_t& seen) {
-    if (!sink_.wait_for_count(seen + 2, 5s)) {
-      ADD_FAILURE() << "no change event after " << seen << " events";
-      return json::object();
+  // "fs-change" to every window that follows it; the "fs-rename" events between them, sent to
+  // every window, are kept in `renames`.
+  json next_change(std::size_t& seen, std::vector<json>* renames = nullptr) {
+    std::size_t wanted = seen + 2;
+    std::vector<Sent> all;
+    for (;;) {
+      if (!sink_.wait_for_count(wanted, 5s)) {
+        ADD_FAILURE() << "no change event after " << seen << " events";
+        return json::object();
+      }
+      all = sent();
+      if (all[wanted - 1].event != "fs-rename") break;
+      ++wanted;
     }
-    auto all = sent();
     const Sent& change = all[seen];
     EXPECT_EQ(change.event, "directory-change");
     EXPECT_EQ(change.window, "main");
-    EXPECT_EQ(all[seen + 1].event, "fs-change");
-    EXPECT_EQ(all[seen + 1].window, "");
-    EXPECT_EQ(all[seen + 1].payload, json({{"path", change.payload.at("path")}}));
-    seen += 2;
+    for (std::size_t i = seen + 1; i + 1 < wanted; ++i) {
+      EXPECT_EQ(all[i].window, "");
+      if (renames != nullptr) renames->push_back(all[i].payload);
+    }
+    EXPECT_EQ(all[wanted - 1].event, "fs-change");
+    EXPECT_EQ(all[wanted - 1].window, "");
+    EXPECT_EQ(all[wanted - 1].payload, json({{"path", change.payload.at("path")}}));
+    seen = wanted;
     return change.payload;
   }
 
@@ -291,7 +302,11 @@ TEST_F(DirectoryRuntimeTest, ChangesOnDiskArePushedAsOneEventPairPerQuietBurst) 
   }
 
   std::filesystem::rename(root / "new.txt", root / "renamed.txt");
-  auto renamed = next_change(seen);
+  std::vector<json> renames;
+  auto renamed = next_change(seen, &renames);
+  EXPECT_EQ(renames, (std::vector<json>{{{"fromPath", (root / "new.txt").string()},
+                                         {"toPath", (root / "renamed.txt").string()},
+                                         {"isDir", false}}}));
   EXPECT_EQ(renamed.at("evidence"), json::parse(R"([{"kind":"rename","fromPath":")" + (root / "new.txt").string() +
                                                 R"(","toPath":")" + (root / "renamed.txt").string() + R"("}])"));
   auto after_rename = names_of(renamed.at("entries"));
@@ -312,6 +327,27 @@ TEST_F(DirectoryRuntimeTest, ChangesOnDiskArePushedAsOneEventPairPerQuietBurst) 
   EXPECT_EQ(burst.at("entries").size(), 11u);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(sink_.events().size(), seen);
+}
+
+TEST_F(DirectoryRuntimeTest, AFolderRenamedWithinTheFolderIsAnnouncedAsADirectoryAndNothingElseIs) {
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path());
+  std::filesystem::create_directory(root / "drafts");
+  write_file(root / "gone.txt");
+  open(root);
+  std::size_t seen = 0;
+
+  std::filesystem::rename(root / "drafts", root / "final");
+  std::vector<json> renames;
+  next_change(seen, &renames);
+  EXPECT_EQ(renames, (std::vector<json>{{{"fromPath", (root / "drafts").string()},
+                                         {"toPath", (root / "final").string()},
+                                         {"isDir", true}}}));
+
+  renames.clear();
+  std::filesystem::remove(root / "gone.txt");
+  next_change(seen, &renames);
+  EXPECT_TRUE(renames.empty());
 }
 
 TEST_F(DirectoryRuntimeTest, DeletedFolderBecomesUnavailableAndAForcedOpenAfterRecreationRecovers) {

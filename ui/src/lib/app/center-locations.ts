@@ -6,6 +6,7 @@ import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
 import type { CenterOpener } from './core.svelte';
 import { HELP_MODULE, buildHelpTabStateForOpen, normalizeHelpTabState, withHelpDocSet, withHelpSlug, type DocSet } from './help-tab';
 import { isStablePageTabState, pageTabStateKey } from '$lib/plugins/builtin/page-tab/page-tab-state';
+import { relocatePath } from '$lib/core/relocate-path';
 import { findMember, memberFields, type MemberFields, type WorkspaceMember, type WorkspaceMembers } from './workspace-members';
 
 export const PAGE_TAB_MODULE = 'quorex.module.page-tab';
@@ -38,13 +39,7 @@ export function isPageTabState(state: unknown): state is PageTabState {
 	return isObject(state) && typeof state.subjectPath === 'string' && state.subjectPath !== '';
 }
 
-/** A path equal to `oldPath`, or inside it, moved under `newPath`; other paths unchanged. */
-export function relocatePath(path: string, oldPath: string, newPath: string): string {
-	const sep = oldPath.includes('\\') ? '\\' : '/';
-	if (path === oldPath) return newPath;
-	if (path.startsWith(oldPath + sep)) return newPath + path.slice(oldPath.length);
-	return path;
-}
+export { relocatePath } from '$lib/core/relocate-path';
 
 const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
 

@@ -9,6 +9,8 @@ import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.sve
 import { PREVIEW_PLUGINS_WITH_SETTINGS } from '$lib/plugins/builtin/preview/settings-ids';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
+import { announceOutsideRenames } from './outside-renames';
+import { noteSubjectRenamed } from '$lib/core/subject-key';
 import { FolderPresentationIndex } from './folder-presentation';
 import { FolderStoreClient } from './folder-store';
 import { currentAppPlatform } from './platform';
@@ -891,9 +893,14 @@ export class Core {
 			| undefined;
 		const on = (id: string, run: (p: Paths) => void) => this.events.on<Paths>(id, run);
 		on('core.file.saved', (p) => p.path && previews?.releaseCleanForPath?.(p.path));
-		on('core.file.renamed', (p) => p.oldPath && p.newPath && previews?.relocatePath?.(p.oldPath, p.newPath));
-		on('core.directory.renamed', (p) => p.oldPath && p.newPath && previews?.relocatePath?.(p.oldPath, p.newPath));
+		for (const id of ['core.file.renamed', 'core.directory.renamed'])
+			on(id, (p) => {
+				if (!p.oldPath || !p.newPath) return;
+				noteSubjectRenamed(p.oldPath, p.newPath);
+				previews?.relocatePath?.(p.oldPath, p.newPath);
+			});
 		on('core.directory.renamed', (p) => p.oldPath && p.newPath && headers?.relocate?.(p.oldPath, p.newPath));
+		announceOutsideRenames((event, handler) => this.bridge.listen(event, handler), this.events).catch((err) => console.error('Renames by other programs will not be followed:', err));
 	}
 
 	#installColumnLayoutSync(): void {

@@ -781,14 +781,23 @@ export class ExplorerRuntime {
 	}
 
 	readonly #owners = new Set<ExplorerPaneOwner>();
+	readonly #panes = new Map<ExplorerPaneOwner, ExplorerPane>();
 
 	createPane(owner: ExplorerPaneOwner): ExplorerPane {
 		this.#owners.add(owner);
-		return new ExplorerPane(owner, this);
+		const pane = new ExplorerPane(owner, this);
+		this.#panes.set(owner, pane);
+		return pane;
 	}
 
 	forgetPane(owner: ExplorerPaneOwner): void {
 		this.#owners.delete(owner);
+		this.#panes.delete(owner);
+	}
+
+	/** A renamed item stays selected under its new name in every pane (whoever renamed it). */
+	followRename(oldPath: string, newPath: string): void {
+		for (const pane of this.#panes.values()) pane.viewManager.replaceSelectedPath(oldPath, newPath);
 	}
 
 	/** Every pane of the window whose saved views belong to one of the scopes reads its list again. */

@@ -1,0 +1,30 @@
+import { relocatePath } from './relocate-path';
+
+// The window's renames of the last moments: a surface drawn for a path they moved is kept. Only
+// the last moments: a surface kept for a path that is another file now would show the old one.
+export const SUBJECT_RENAME_MS = 2_000;
+const renames: { from: string; to: string; at: number }[] = [];
+
+export function noteSubjectRenamed(oldPath: string, newPath: string): void {
+	renames.push({ from: oldPath, to: newPath, at: Date.now() });
+}
+
+/**
+ * The key of a surface showing one file: the same while its file is renamed or moved with its
+ * folder, so an editor keeps its caret and its typing, and a new one for another file.
+ */
+export class SubjectKey {
+	#path: string | undefined;
+	#key = 0;
+
+	of(path: string | undefined): number {
+		if (path === this.#path) return this.#key;
+		const from = this.#path;
+		this.#path = path;
+		const now = Date.now();
+		while (renames.length > 0 && now - renames[0].at > SUBJECT_RENAME_MS) renames.shift();
+		const renamed = from !== undefined && path !== undefined && renames.some((r) => r.from !== r.to && relocatePath(from, r.from, r.to) === path);
+		if (!renamed) this.#key++;
+		return this.#key;
+	}
+}
