@@ -14,11 +14,12 @@ export interface CardPanelPlace {
 
 export class CardPanel {
 	#place = $state<CardPanelPlace | null>(null);
-	readonly #follower = new MemberFollower();
+	readonly #follower: MemberFollower;
 	readonly #identity: EditIdentity | undefined;
 
 	constructor(identity?: EditIdentity) {
 		this.#identity = identity;
+		this.#follower = new MemberFollower(identity);
 	}
 
 	get place(): CardPanelPlace | null {
@@ -55,7 +56,7 @@ export class CardPanel {
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const place = this.#place;
 		if (!place) return;
-		const moved = this.#follower.follow(place.filePath, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member, place.member !== undefined);
+		const moved = this.#follower.follow(place.filePath, place.member, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member);
 		if (moved) this.#place = { ...place, filePath: moved };
 	}
 }

@@ -18,10 +18,17 @@ export interface EditIdentity {
 	pathOf(member: string): string | undefined;
 	/** Whether the listing shown holds the path. */
 	lists?(path: string): boolean;
+	/**
+	 * The member's path is not listed: the Workspace reads its members again. A path changed by a
+	 * command the page was not told of (a plug-in's or a flow's rename) is learned only this way.
+	 */
+	seek?(member: string): void;
 }
 
 /** How long an edit whose item left the listing waits for the Workspace to name the member's new path. */
 export const FOLLOW_WAIT_MS = 3000;
+/** How often, while it waits, the Workspace is asked to read its members again. */
+export const SEEK_EVERY_MS = 500;
 
 import { holdKeysForField } from 'brenmoor-ui';
 
@@ -38,10 +45,11 @@ export class EditSession {
 	// The text of an editor removed while its edit went on (its row is drawn again at a new path),
 	// and how that editor saved it (a picker saves as it goes: its search text is kept alone).
 	#draft: { text: string; save: Save | null } | null = null;
-	readonly #follower = new MemberFollower();
+	readonly #follower: MemberFollower;
 
 	constructor(identity?: EditIdentity) {
 		this.#identity = identity;
+		this.#follower = new MemberFollower(identity);
 	}
 
 	get cell(): EditingCell | null {
@@ -191,7 +199,7 @@ export class EditSession {
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
 		const cell = this.#cell;
 		if (!cell) return;
-		const moved = this.#follower.follow(cell.filePath, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member, cell.member !== undefined);
+		const moved = this.#follower.follow(cell.filePath, cell.member, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member);
 		// The old row's cell element is gone; the new one is found by the row's path.
 		if (moved) this.#cell = { ...cell, filePath: moved, element: null };
 	}
@@ -203,38 +211,56 @@ export class EditSession {
  */
 export class MemberFollower {
 	#waiting: ReturnType<typeof setTimeout> | null = null;
+	#seeking: ReturnType<typeof setInterval> | null = null;
+	readonly #identity: EditIdentity | undefined;
+
+	constructor(identity?: EditIdentity) {
+		this.#identity = identity;
+	}
 
 	/**
 	 * The listed path to go to, if any; `end` ends the edit, now (an item that is no member) or once
 	 * the wait runs out while `stillOpen`. A member whose path the Workspace does not name for a
-	 * moment (its members read again after the move) is waited for as one still at its old path.
+	 * moment (its members read again after the move) is waited for as one still at its old path;
+	 * meanwhile the Workspace reads its members again, as the page may never be told of the move.
 	 */
 	follow(
 		filePath: string,
+		member: string | undefined,
 		memberPath: string | undefined,
 		isListed: (path: string) => boolean,
 		end: () => void,
-		stillOpen: () => boolean,
-		isMember = memberPath !== undefined
+		stillOpen: () => boolean
 	): string | undefined {
-		if (isListed(filePath)) return undefined;
+		if (isListed(filePath)) {
+			this.stop();
+			return undefined;
+		}
 		if (memberPath && isListed(memberPath)) {
 			this.stop();
 			return memberPath;
 		}
-		if (!isMember) {
+		if (member === undefined) {
 			end();
 			return undefined;
 		}
-		this.#waiting ??= setTimeout(() => {
-			this.#waiting = null;
+		if (this.#waiting) return undefined;
+		this.#waiting = setTimeout(() => {
+			this.stop();
 			if (stillOpen()) end();
 		}, FOLLOW_WAIT_MS);
+		const seek = this.#identity?.seek;
+		if (seek) {
+			seek(member);
+			this.#seeking = setInterval(() => seek(member), SEEK_EVERY_MS);
+		}
 		return undefined;
 	}
 
 	stop(): void {
 		if (this.#waiting) clearTimeout(this.#waiting);
+		if (this.#seeking) clearInterval(this.#seeking);
 		this.#waiting = null;
+		this.#seeking = null;
 	}
 }

@@ -342,7 +342,8 @@ export class ViewManager {
 	readonly #identity: EditIdentity = {
 		memberOf: (path) => this.#pane.workspace().fileIdForPath(path),
 		pathOf: (member) => this.#pane.workspace().pathForFileId?.(member),
-		lists: (path) => this.listsPath(path)
+		lists: (path) => this.listsPath(path),
+		seek: () => this.#pane.workspace().readMembersAgain?.()
 	};
 	readonly edit = new EditSession(this.#identity);
 	/** The open "Edit properties" panel of a card view, on its member's card. */

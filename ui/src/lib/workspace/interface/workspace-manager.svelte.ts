@@ -734,6 +734,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		return record.filePathForId(fileId);
 	}
 
+	readMembersAgain(): void {
+		const record = this.#record;
+		if (record) this.env.repository?.refreshMembers(record);
+	}
+
 	getFileId(path: string): string | undefined {
 		const cp = comparisonPath(path);
 		return this.files.find((f) => comparisonPath(f.path) === cp)?.id;
