@@ -54,9 +54,14 @@ export class CardPanel {
 	 * disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it closes.
 	 */
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
-		const place = this.#place;
+		let place = this.#place;
 		if (!place) return;
-		const moved = this.#follower.follow(place.filePath, place.member, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member);
+		const member = this.#follower.memberOf(place.filePath, place.member);
+		if (member !== place.member) {
+			this.#place = place = { ...place, member };
+			memberPath = this.memberPath();
+		}
+		const moved = this.#follower.follow(place.filePath, place.member, memberPath, isListed, () => this.close(), () => this.#place?.member === member);
 		if (moved) this.#place = { ...place, filePath: moved };
 	}
 }

@@ -15,6 +15,8 @@ export interface EditingCell {
 /** How the pane names its items: a Workspace member's id for a path, and the path it is at now. */
 export interface EditIdentity {
 	memberOf(path: string): string | undefined;
+	/** The member at the path, else the one renamed or moved from it. */
+	memberWasAt?(path: string): string | undefined;
 	pathOf(member: string): string | undefined;
 	/** Whether the listing shown holds the path. */
 	lists?(path: string): boolean;
@@ -197,9 +199,14 @@ export class EditSession {
 	 * disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it ends without saving.
 	 */
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
-		const cell = this.#cell;
+		let cell = this.#cell;
 		if (!cell) return;
-		const moved = this.#follower.follow(cell.filePath, cell.member, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member);
+		const member = this.#follower.memberOf(cell.filePath, cell.member);
+		if (member !== cell.member) {
+			this.#cell = cell = { ...cell, member };
+			memberPath = this.memberPath();
+		}
+		const moved = this.#follower.follow(cell.filePath, cell.member, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === member);
 		// The old row's cell element is gone; the new one is found by the row's path.
 		if (moved) this.#cell = { ...cell, filePath: moved, element: null };
 	}
@@ -216,6 +223,15 @@ export class MemberFollower {
 
 	constructor(identity?: EditIdentity) {
 		this.#identity = identity;
+	}
+
+	/**
+	 * The member an edit or a panel is on: the one it was opened on, else the one the Workspace names
+	 * at its path now, or that was renamed or moved from there (an edit opened before the Workspace's
+	 * members were read).
+	 */
+	memberOf(filePath: string, member: string | undefined): string | undefined {
+		return member ?? this.#identity?.memberWasAt?.(filePath) ?? this.#identity?.memberOf(filePath);
 	}
 
 	/**

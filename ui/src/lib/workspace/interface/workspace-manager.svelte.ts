@@ -734,6 +734,10 @@ export class WorkspaceManager implements WorkspaceFields {
 		return record.filePathForId(fileId);
 	}
 
+	memberIdAt(path: string): string | undefined {
+		return this.#record?.memberIdAt(path);
+	}
+
 	readMembersAgain(): void {
 		const record = this.#record;
 		if (record) this.env.repository?.refreshMembers(record);

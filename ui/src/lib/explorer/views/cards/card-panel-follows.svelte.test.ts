@@ -22,7 +22,7 @@ const TITLE = { id: 'title', name: 'title', displayName: 'Title', type: 'text' }
 const STAGE = { id: 'stage', name: 'stage', displayName: 'Stage', type: 'select', config: { options: [] } } as unknown as PropertyDef;
 
 /** The real pane on /big, its Workspace one whose members the test moves. */
-async function cardPane(mode: string) {
+async function cardPane(mode: string, membersRead = true) {
 	const entries: FileEntry[] = [makeFileEntry('a.txt', '/big/a.txt'), makeFileEntry('b.txt', '/big/b.txt')];
 	let generation = 1;
 	const explorer = await paneWith(entries, {
@@ -34,8 +34,8 @@ async function cardPane(mode: string) {
 		}
 	});
 	// The members as the page holds them, and as the core's catalog holds them now.
-	const members = $state<Record<string, string>>({ m_a: '/big/a.txt', m_b: '/big/b.txt' });
-	const catalog: Record<string, string> = { ...members };
+	const catalog: Record<string, string> = { m_a: '/big/a.txt', m_b: '/big/b.txt' };
+	const members = $state<Record<string, string>>(membersRead ? { ...catalog } : {});
 	const values = new CellMap<{ valueText: string }>();
 	values.set('m_a', { valueText: 'kept' });
 	const known = {
@@ -199,11 +199,13 @@ describe.each(views)('the %s view', (_name, mode, View) => {
 });
 
 // How the page learns that a member's path changed: the core's catalog moves it ('catalog'), the
-// page is told and reads its members ('told'), the listing shows the new name ('listing').
-type Step = 'catalog' | 'told' | 'listing';
+// page is told and reads its members ('told'), the listing shows the new name ('listing'). An edit
+// may be opened before the page first read its members ('read').
+type Step = 'read' | 'catalog' | 'told' | 'listing';
 const ways: [string, Step[]][] = [
 	['F2 or a bulk rename in the program', ['catalog', 'told', 'listing']],
 	['a move by another program', ['listing', 'catalog', 'told']],
+	["a move by another program, the edit opened before the Workspace's members were read", ['read', 'listing', 'catalog', 'told']],
 	["a plug-in's or a flow's rename command, the page not told", ['catalog', 'listing']],
 	['a move or paste by the program within the listing, the page not told', ['listing', 'catalog']]
 ];
@@ -230,14 +232,15 @@ const editors: [string, string, (explorer: ExplorerPane) => Promise<unknown>, (p
 ];
 
 describe.each(editors)('%s being typed into', (_name, mode, openAndType, fieldAt) => {
-	it.each(ways)('follows its member through %s, with the text typed', async (_way, steps) => {
-		const { explorer, listAt, moveInCatalog, hearCatalog } = await cardPane(mode);
+	// A card's panel opens only on a member the Workspace names.
+	it.each(ways.filter(([, steps]) => mode === 'details' || !steps.includes('read')))('follows its member through %s, with the text typed', async (_way, steps) => {
+		const { explorer, listAt, moveInCatalog, hearCatalog } = await cardPane(mode, !steps.includes('read'));
 		await openAndType(explorer);
 		vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
 		try {
 			for (const step of steps) {
 				if (step === 'catalog') moveInCatalog('m_a', '/big/renamed.txt');
-				else if (step === 'told') hearCatalog();
+				else if (step === 'told' || step === 'read') hearCatalog();
 				else await listAt('/big/a.txt', '/big/renamed.txt');
 				await settle();
 			}
