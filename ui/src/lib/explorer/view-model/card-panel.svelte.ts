@@ -34,7 +34,7 @@ export class CardPanel {
 
 	open(filePath: string, x: number, y: number): void {
 		this.#follower.stop();
-		this.#place = { filePath, x, y, member: this.#identity?.memberOf(filePath) };
+		this.#place = { filePath, x, y, member: this.#follower.memberAt(filePath) };
 	}
 
 	close(): void {

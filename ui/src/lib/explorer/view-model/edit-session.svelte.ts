@@ -21,10 +21,10 @@ export interface EditIdentity {
 	/** Whether the listing shown holds the path. */
 	lists?(path: string): boolean;
 	/**
-	 * The member's path is not listed: the Workspace reads its members again. A path changed by a
-	 * command the page was not told of (a plug-in's or a flow's rename) is learned only this way.
+	 * The Workspace reads its members again: for a member whose path is not listed (a path changed
+	 * by a command the page was not told of is learned only this way), or a path it names no member at.
 	 */
-	seek?(member: string): void;
+	seek?(): void;
 }
 
 /** How long an edit whose item left the listing waits for the Workspace to name the member's new path. */
@@ -70,7 +70,7 @@ export class EditSession {
 		// A name's field is drawn a turn later; keys typed meanwhile go into it.
 		if (columnId === 'name') holdKeysForField();
 		this.#end();
-		this.#cell = { filePath, columnId, element: element ?? null, member: this.#identity?.memberOf(filePath) };
+		this.#cell = { filePath, columnId, element: element ?? null, member: this.#follower.memberAt(filePath) };
 	}
 
 	/**
@@ -226,6 +226,16 @@ export class MemberFollower {
 	}
 
 	/**
+	 * The member at the path an edit or a panel opens on. Where the Workspace names none (its members
+	 * not read yet), it reads them, so that the member is known should the file move.
+	 */
+	memberAt(filePath: string): string | undefined {
+		const member = this.#identity?.memberOf(filePath);
+		if (member === undefined) this.#identity?.seek?.();
+		return member;
+	}
+
+	/**
 	 * The member an edit or a panel is on: the one it was opened on, else the one the Workspace names
 	 * at its path now, or that was renamed or moved from there (an edit opened before the Workspace's
 	 * members were read).
@@ -267,8 +277,8 @@ export class MemberFollower {
 		}, FOLLOW_WAIT_MS);
 		const seek = this.#identity?.seek;
 		if (seek) {
-			seek(member);
-			this.#seeking = setInterval(() => seek(member), SEEK_EVERY_MS);
+			seek();
+			this.#seeking = setInterval(seek, SEEK_EVERY_MS);
 		}
 		return undefined;
 	}

@@ -199,15 +199,15 @@ describe.each(views)('the %s view', (_name, mode, View) => {
 });
 
 // How the page learns that a member's path changed: the core's catalog moves it ('catalog'), the
-// page is told and reads its members ('told'), the listing shows the new name ('listing'). An edit
-// may be opened before the page first read its members ('read').
-type Step = 'read' | 'catalog' | 'told' | 'listing';
-const ways: [string, Step[]][] = [
-	['F2 or a bulk rename in the program', ['catalog', 'told', 'listing']],
-	['a move by another program', ['listing', 'catalog', 'told']],
-	["a move by another program, the edit opened before the Workspace's members were read", ['read', 'listing', 'catalog', 'told']],
-	["a plug-in's or a flow's rename command, the page not told", ['catalog', 'listing']],
-	['a move or paste by the program within the listing, the page not told', ['listing', 'catalog']]
+// page is told and reads its members ('told'), the listing shows the new name ('listing'). The
+// third way opens the edit before the page has read the Workspace's members.
+type Step = 'catalog' | 'told' | 'listing';
+const ways: [string, Step[], boolean][] = [
+	['F2 or a bulk rename in the program', ['catalog', 'told', 'listing'], true],
+	['a move by another program', ['listing', 'catalog', 'told'], true],
+	["a move by another program, the edit opened before the Workspace's members were read", ['listing', 'catalog', 'told'], false],
+	["a plug-in's or a flow's rename command, the page not told", ['catalog', 'listing'], true],
+	['a move or paste by the program within the listing, the page not told', ['listing', 'catalog'], true]
 ];
 // Each editor is opened on a.txt with text typed into its Title field, and names where that field is.
 const editors: [string, string, (explorer: ExplorerPane) => Promise<unknown>, (path: string) => HTMLInputElement | null][] = [
@@ -233,14 +233,14 @@ const editors: [string, string, (explorer: ExplorerPane) => Promise<unknown>, (p
 
 describe.each(editors)('%s being typed into', (_name, mode, openAndType, fieldAt) => {
 	// A card's panel opens only on a member the Workspace names.
-	it.each(ways.filter(([, steps]) => mode === 'details' || !steps.includes('read')))('follows its member through %s, with the text typed', async (_way, steps) => {
-		const { explorer, listAt, moveInCatalog, hearCatalog } = await cardPane(mode, !steps.includes('read'));
+	it.each(ways.filter(([, , membersRead]) => mode === 'details' || membersRead))('follows its member through %s, with the text typed', async (_way, steps, membersRead) => {
+		const { explorer, listAt, moveInCatalog, hearCatalog } = await cardPane(mode, membersRead);
 		await openAndType(explorer);
 		vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
 		try {
 			for (const step of steps) {
 				if (step === 'catalog') moveInCatalog('m_a', '/big/renamed.txt');
-				else if (step === 'told' || step === 'read') hearCatalog();
+				else if (step === 'told') hearCatalog();
 				else await listAt('/big/a.txt', '/big/renamed.txt');
 				await settle();
 			}
