@@ -426,12 +426,14 @@ test('formula results show on Grid tiles and in the card editor as they do in De
 });
 
 // A card's "Edit properties" panel with text typed into its Title, in each card view, while another
-// program moves the card's file; and the panel on a card renamed with F2 after its text was entered.
+// program moves the card's file, or a plug-in's rename command the window is not told of renames it;
+// and the panel on a card renamed with F2 after its text was entered.
 const panelRounds = [
 	['Grid', 'thumbnails', 'mv'],
 	['Masonry', 'masonry', 'mv'],
 	['Board', 'boards', 'mv'],
-	['Grid', 'thumbnails', 'F2']
+	['Grid', 'thumbnails', 'F2'],
+	['Board', 'boards', 'command']
 ];
 test('text typed into a card\'s Edit properties panel stays in it while another program renames the file, and is saved at the new name, in Grid, Masonry and Board', async (t) => {
 	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
@@ -461,8 +463,10 @@ test('text typed into a card\'s Edit properties panel stays in it while another 
 		await field.waitFor(TIMEOUT).catch(() => assert.fail(`${round}: Enter opened no Title field; ${why()}`));
 		await page.keyboard.type('Half', { delay: 40 });
 
-		if (mover === 'mv') {
-			execFileSync('mv', [path.join(folder, 'first.txt'), path.join(folder, 'renamed.txt')]);
+		if (mover === 'mv' || mover === 'command') {
+			// The rename command as a plug-in or a flow calls it: the window is told of no rename.
+			if (mover === 'mv') execFileSync('mv', [path.join(folder, 'first.txt'), path.join(folder, 'renamed.txt')]);
+			else await callCore(page, 'rename_path_cmd', { path: path.join(folder, 'first.txt'), newName: 'renamed.txt' });
 			await page.locator('[data-file-tile][data-path$="/renamed.txt"]').waitFor(TIMEOUT).catch(() => assert.fail(`${round}: no card at the new name; ${why()}`));
 			await page
 				.waitForFunction(() => {

@@ -137,17 +137,20 @@ test('Tab saves a cell and goes on to edit the next one of the row', async () =>
 	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
 });
 
-test('a cell being typed into follows its file renamed outside the program: the typing goes on and is saved at the new name', async () => {
+test('a cell being typed into follows its file renamed outside the program, or by a rename command the window is not told of: the typing goes on and is saved at the new name', async () => {
 	const { page, root, db, why } = await openFolder();
-	for (const [file, id, label, first, rest, stored, column] of [
-		['a.txt', ids.title, 'Title', 'hel', 'lo', 'hello', 'text_value'],
-		['b.txt', ids.price, 'Price', '4', '2', '42', 'coalesce(integer_value, real_value)']
+	for (const [file, id, label, first, rest, stored, column, mover] of [
+		['a.txt', ids.title, 'Title', 'hel', 'lo', 'hello', 'text_value', 'mv'],
+		['b.txt', ids.price, 'Price', '4', '2', '42', 'coalesce(integer_value, real_value)', 'mv'],
+		// As a plug-in or a flow renames: no rename event reaches the window.
+		['c.txt', ids.title, 'Title', 'wor', 'ld', 'world', 'text_value', 'command']
 	]) {
 		const moved = `moved-${file}`;
 		await cell(page, file, id).click();
 		await page.getByRole('textbox', { name: label }).waitFor(TIMEOUT);
 		await page.keyboard.type(first, { delay: 60 });
-		await rename(path.join(root, file), path.join(root, moved));
+		if (mover === 'mv') await rename(path.join(root, file), path.join(root, moved));
+		else await callCore(page, 'rename_path_cmd', { path: path.join(root, file), newName: moved });
 		const field = cell(page, moved, id).getByRole('textbox', { name: label });
 		await field.waitFor(TIMEOUT).catch(() => assert.fail(`no editor on ${moved}; ${why()}`));
 		await page.waitForFunction((name) => document.activeElement?.getAttribute('aria-label') === name, label, TIMEOUT);
@@ -159,6 +162,7 @@ test('a cell being typed into follows its file renamed outside the program: the 
 	await page.reload();
 	await waitForCell(page, 'moved-a.txt', `prop_${ids.title}`, 'hello', why);
 	await waitForCell(page, 'moved-b.txt', `prop_${ids.price}`, '42', why);
+	await waitForCell(page, 'moved-c.txt', `prop_${ids.title}`, 'world', why);
 });
 
 test('a value saved in a cell while its file is renamed in the program, and one typed into Edit Property while its file is renamed by another program, are kept at the new names', async (t) => {

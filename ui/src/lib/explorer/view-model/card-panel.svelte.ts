@@ -14,11 +14,12 @@ export interface CardPanelPlace {
 
 export class CardPanel {
 	#place = $state<CardPanelPlace | null>(null);
-	readonly #follower = new MemberFollower();
+	readonly #follower: MemberFollower;
 	readonly #identity: EditIdentity | undefined;
 
 	constructor(identity?: EditIdentity) {
 		this.#identity = identity;
+		this.#follower = new MemberFollower(identity);
 	}
 
 	get place(): CardPanelPlace | null {
@@ -33,7 +34,7 @@ export class CardPanel {
 
 	open(filePath: string, x: number, y: number): void {
 		this.#follower.stop();
-		this.#place = { filePath, x, y, member: this.#identity?.memberOf(filePath) };
+		this.#place = { filePath, x, y, member: this.#follower.memberAt(filePath) };
 	}
 
 	close(): void {
@@ -53,9 +54,14 @@ export class CardPanel {
 	 * disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it closes.
 	 */
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
-		const place = this.#place;
+		let place = this.#place;
 		if (!place) return;
-		const moved = this.#follower.follow(place.filePath, memberPath, isListed, () => this.close(), () => this.#place?.member === place.member, place.member !== undefined);
+		const member = this.#follower.memberOf(place.filePath, place.member);
+		if (member !== place.member) {
+			this.#place = place = { ...place, member };
+			memberPath = this.memberPath();
+		}
+		const moved = this.#follower.follow(place.filePath, place.member, memberPath, isListed, () => this.close(), () => this.#place?.member === member);
 		if (moved) this.#place = { ...place, filePath: moved };
 	}
 }

@@ -15,13 +15,22 @@ export interface EditingCell {
 /** How the pane names its items: a Workspace member's id for a path, and the path it is at now. */
 export interface EditIdentity {
 	memberOf(path: string): string | undefined;
+	/** The member at the path, else the one renamed or moved from it. */
+	memberWasAt?(path: string): string | undefined;
 	pathOf(member: string): string | undefined;
 	/** Whether the listing shown holds the path. */
 	lists?(path: string): boolean;
+	/**
+	 * The Workspace reads its members again: for a member whose path is not listed (a path changed
+	 * by a command the page was not told of is learned only this way), or a path it names no member at.
+	 */
+	seek?(): void;
 }
 
 /** How long an edit whose item left the listing waits for the Workspace to name the member's new path. */
 export const FOLLOW_WAIT_MS = 3000;
+/** How often, while it waits, the Workspace is asked to read its members again. */
+export const SEEK_EVERY_MS = 500;
 
 import { holdKeysForField } from 'brenmoor-ui';
 
@@ -38,10 +47,11 @@ export class EditSession {
 	// The text of an editor removed while its edit went on (its row is drawn again at a new path),
 	// and how that editor saved it (a picker saves as it goes: its search text is kept alone).
 	#draft: { text: string; save: Save | null } | null = null;
-	readonly #follower = new MemberFollower();
+	readonly #follower: MemberFollower;
 
 	constructor(identity?: EditIdentity) {
 		this.#identity = identity;
+		this.#follower = new MemberFollower(identity);
 	}
 
 	get cell(): EditingCell | null {
@@ -60,7 +70,7 @@ export class EditSession {
 		// A name's field is drawn a turn later; keys typed meanwhile go into it.
 		if (columnId === 'name') holdKeysForField();
 		this.#end();
-		this.#cell = { filePath, columnId, element: element ?? null, member: this.#identity?.memberOf(filePath) };
+		this.#cell = { filePath, columnId, element: element ?? null, member: this.#follower.memberAt(filePath) };
 	}
 
 	/**
@@ -189,9 +199,14 @@ export class EditSession {
 	 * disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it ends without saving.
 	 */
 	reconcile(isListed: (path: string) => boolean, memberPath = this.memberPath()): void {
-		const cell = this.#cell;
+		let cell = this.#cell;
 		if (!cell) return;
-		const moved = this.#follower.follow(cell.filePath, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === cell.member, cell.member !== undefined);
+		const member = this.#follower.memberOf(cell.filePath, cell.member);
+		if (member !== cell.member) {
+			this.#cell = cell = { ...cell, member };
+			memberPath = this.memberPath();
+		}
+		const moved = this.#follower.follow(cell.filePath, cell.member, memberPath, isListed, () => this.cancel(), () => this.#cell?.member === member);
 		// The old row's cell element is gone; the new one is found by the row's path.
 		if (moved) this.#cell = { ...cell, filePath: moved, element: null };
 	}
@@ -203,38 +218,75 @@ export class EditSession {
  */
 export class MemberFollower {
 	#waiting: ReturnType<typeof setTimeout> | null = null;
+	#seeking: ReturnType<typeof setInterval> | null = null;
+	readonly #identity: EditIdentity | undefined;
+
+	constructor(identity?: EditIdentity) {
+		this.#identity = identity;
+	}
+
+	/**
+	 * The member at the path an edit or a panel opens on. Where the Workspace names none (its members
+	 * not read yet), it reads them, so that the member is known should the file move.
+	 */
+	memberAt(filePath: string): string | undefined {
+		const member = this.#identity?.memberOf(filePath);
+		if (member === undefined) this.#identity?.seek?.();
+		return member;
+	}
+
+	/**
+	 * The member an edit or a panel is on: the one it was opened on, else the one the Workspace names
+	 * at its path now, or that was renamed or moved from there (an edit opened before the Workspace's
+	 * members were read).
+	 */
+	memberOf(filePath: string, member: string | undefined): string | undefined {
+		return member ?? this.#identity?.memberWasAt?.(filePath) ?? this.#identity?.memberOf(filePath);
+	}
 
 	/**
 	 * The listed path to go to, if any; `end` ends the edit, now (an item that is no member) or once
 	 * the wait runs out while `stillOpen`. A member whose path the Workspace does not name for a
-	 * moment (its members read again after the move) is waited for as one still at its old path.
+	 * moment (its members read again after the move) is waited for as one still at its old path;
+	 * meanwhile the Workspace reads its members again, as the page may never be told of the move.
 	 */
 	follow(
 		filePath: string,
+		member: string | undefined,
 		memberPath: string | undefined,
 		isListed: (path: string) => boolean,
 		end: () => void,
-		stillOpen: () => boolean,
-		isMember = memberPath !== undefined
+		stillOpen: () => boolean
 	): string | undefined {
-		if (isListed(filePath)) return undefined;
+		if (isListed(filePath)) {
+			this.stop();
+			return undefined;
+		}
 		if (memberPath && isListed(memberPath)) {
 			this.stop();
 			return memberPath;
 		}
-		if (!isMember) {
+		if (member === undefined) {
 			end();
 			return undefined;
 		}
-		this.#waiting ??= setTimeout(() => {
-			this.#waiting = null;
+		if (this.#waiting) return undefined;
+		this.#waiting = setTimeout(() => {
+			this.stop();
 			if (stillOpen()) end();
 		}, FOLLOW_WAIT_MS);
+		const seek = this.#identity?.seek;
+		if (seek) {
+			seek();
+			this.#seeking = setInterval(seek, SEEK_EVERY_MS);
+		}
 		return undefined;
 	}
 
 	stop(): void {
 		if (this.#waiting) clearTimeout(this.#waiting);
+		if (this.#seeking) clearInterval(this.#seeking);
 		this.#waiting = null;
+		this.#seeking = null;
 	}
 }

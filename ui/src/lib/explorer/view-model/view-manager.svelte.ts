@@ -341,8 +341,10 @@ export class ViewManager {
 	/** The pane's one cell in edit mode: a name being renamed or a property being edited. */
 	readonly #identity: EditIdentity = {
 		memberOf: (path) => this.#pane.workspace().fileIdForPath(path),
+		memberWasAt: (path) => this.#pane.workspace().memberIdAt?.(path),
 		pathOf: (member) => this.#pane.workspace().pathForFileId?.(member),
-		lists: (path) => this.listsPath(path)
+		lists: (path) => this.listsPath(path),
+		seek: () => this.#pane.workspace().readMembersAgain?.()
 	};
 	readonly edit = new EditSession(this.#identity);
 	/** The open "Edit properties" panel of a card view, on its member's card. */

@@ -530,6 +530,15 @@ export class WorkspaceManager implements WorkspaceFields {
 		return record.filePathForId(fileId);
 	}
 
+	memberIdAt(path: string): string | undefined {
+		return this.#record?.memberIdAt(path);
+	}
+
+	readMembersAgain(): void {
+		const record = this.#record;
+		if (record) this.env.repository?.refreshMembers(record);
+	}
+
 	getFileId(path: string): string | undefined {
 		const cp = comparisonPath(path);
 		return this.files.find((f) => comparisonPath(f.path) === cp)?.id;

@@ -909,11 +909,11 @@ export class WorkspaceRepository {
 		this.#invalidateDerived({ workspaceId, propertyId: 'name' });
 		this.invalidateRelationsTo(workspaceId);
 		const record = this.#records.get(workspaceId);
-		if (record) this.#refreshMembers(record);
+		if (record) this.refreshMembers(record);
 	}
 
 	/** Reads a record's members again soon; a change heard while a read runs asks for one more. */
-	#refreshMembers(record: WorkspaceRepositoryRecord): void {
+	refreshMembers(record: WorkspaceRepositoryRecord): void {
 		const workspaceId = record.workspaceId;
 		if (record.references <= 0) return;
 		if (this.#catalogRefreshes.has(workspaceId)) {
@@ -940,7 +940,7 @@ export class WorkspaceRepository {
 		for (const id of MEMBER_MOVE_EVENTS)
 			events.on<{ oldPath?: unknown }>(id, (moved) => {
 				if (typeof moved?.oldPath !== 'string' || !moved.oldPath) return;
-				for (const record of this.#records.values()) if (pathWithin(moved.oldPath, record.rootPath)) this.#refreshMembers(record);
+				for (const record of this.#records.values()) if (pathWithin(moved.oldPath, record.rootPath)) this.refreshMembers(record);
 			});
 	}
 

@@ -78,6 +78,10 @@ export interface WorkspaceFields {
 	fileIdForPath(path: string): string | undefined;
 	/** The path a member is at now; tracked, so an effect reading it hears a member renamed or moved. */
 	pathForFileId?(fileId: string): string | undefined;
+	/** The member at the path, else the one renamed or moved from there since. */
+	memberIdAt?(path: string): string | undefined;
+	/** Reads the members again, for paths changed by a command the page was not told of. */
+	readMembersAgain?(): void;
 	getPropertyValueByFileId(fileId: string, propertyId: string): PropertyValue | undefined;
 	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined;
 	getPropertyValueStateByFileId?(fileId: string, propertyId: string): CellState | undefined;

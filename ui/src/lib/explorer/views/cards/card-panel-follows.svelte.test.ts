@@ -1,5 +1,6 @@
 // A card's "Edit properties" panel with text typed into one of its cells stays open, with that
-// text, on the card of a member renamed in the program or moved by another program.
+// text, on the card of a member renamed in the program or moved by another program; so does a
+// Details cell being typed into, whichever way its member's path changes.
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { flushSync, tick, type Component } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -8,8 +9,8 @@ import { makeFileEntry, type FileEntry } from '../../file-entry';
 import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
 import type { ColumnState } from '../../view-model/column-service.svelte';
 import type { PropertyDef } from '../../view-model/workspace-fields';
-import { FOLLOW_WAIT_MS } from '../../view-model/edit-session.svelte';
-import { paneWith, stubResizeObserver } from '../details/details-test-support';
+import { FOLLOW_WAIT_MS, SEEK_EVERY_MS } from '../../view-model/edit-session.svelte';
+import { paneWith, renderDetails, stubResizeObserver } from '../details/details-test-support';
 import BoardsView from '../boards/BoardsView.svelte';
 import GridView from '../grid/GridView.svelte';
 import MasonryView from '../masonry/MasonryView.svelte';
@@ -21,7 +22,7 @@ const TITLE = { id: 'title', name: 'title', displayName: 'Title', type: 'text' }
 const STAGE = { id: 'stage', name: 'stage', displayName: 'Stage', type: 'select', config: { options: [] } } as unknown as PropertyDef;
 
 /** The real pane on /big, its Workspace one whose members the test moves. */
-async function cardPane(mode: string) {
+async function cardPane(mode: string, membersRead = true) {
 	const entries: FileEntry[] = [makeFileEntry('a.txt', '/big/a.txt'), makeFileEntry('b.txt', '/big/b.txt')];
 	let generation = 1;
 	const explorer = await paneWith(entries, {
@@ -32,7 +33,9 @@ async function cardPane(mode: string) {
 			toastError: () => {}
 		}
 	});
-	const members = $state<Record<string, string>>({ m_a: '/big/a.txt', m_b: '/big/b.txt' });
+	// The members as the page holds them, and as the core's catalog holds them now.
+	const catalog: Record<string, string> = { m_a: '/big/a.txt', m_b: '/big/b.txt' };
+	const members = $state<Record<string, string>>(membersRead ? { ...catalog } : {});
 	const values = new CellMap<{ valueText: string }>();
 	values.set('m_a', { valueText: 'kept' });
 	const known = {
@@ -50,6 +53,7 @@ async function cardPane(mode: string) {
 		fileIdForPath: (path: string) => Object.keys(members).find((id) => members[id] === path),
 		getFileId: (path: string) => Object.keys(members).find((id) => members[id] === path),
 		pathForFileId: (id: string) => members[id],
+		readMembersAgain: () => void Promise.resolve().then(() => Object.assign(members, catalog)),
 		getPropertyValueByFileId: (id: string, propertyId: string) => (propertyId === 'title' ? values.get(id) : undefined),
 		getPropertyValueStateByFileId: () => ({ status: 'unknown' }),
 		getPropertyValue: (path: string, propertyId: string) => (propertyId === 'title' ? values.get(workspace.fileIdForPath(path) ?? '') : undefined),
@@ -73,7 +77,15 @@ async function cardPane(mode: string) {
 		flushSync();
 	};
 	const moveMember = (id: string, to: string) => {
-		members[id] = to;
+		members[id] = catalog[id] = to;
+		flushSync();
+	};
+	// The core's catalog moves the member; the page holds the old path until it reads its members again.
+	const moveInCatalog = (id: string, to: string) => {
+		catalog[id] = to;
+	};
+	const hearCatalog = () => {
+		Object.assign(members, catalog);
 		flushSync();
 	};
 	const remove = async (path: string, id: string) => {
@@ -83,7 +95,7 @@ async function cardPane(mode: string) {
 		await explorer.refresh();
 		flushSync();
 	};
-	return { explorer, listAt, moveMember, remove };
+	return { explorer, listAt, moveMember, moveInCatalog, hearCatalog, remove };
 }
 
 const settle = async () => {
@@ -95,6 +107,7 @@ const settle = async () => {
 
 const panel = () => document.querySelector<HTMLElement>('[role="dialog"][aria-label="Edit properties"]');
 const field = () => panel()?.querySelector<HTMLInputElement>('input[aria-label="Title"]') ?? null;
+const rowField = (path: string) => document.querySelector<HTMLInputElement>(`[role="row"][data-path="${path}"] input[aria-label="Title"]`);
 
 const views: [string, string, Component<{ explorer: ExplorerPane }>][] = [
 	['Board', 'boards', BoardsView as Component<{ explorer: ExplorerPane }>],
@@ -182,5 +195,67 @@ describe.each(views)('the %s view', (_name, mode, View) => {
 		expect(panel()).toBeNull();
 		expect(explorer.viewManager.cardPanel.place).toBeNull();
 		expect(explorer.viewManager.edit.cell).toBeNull();
+	});
+});
+
+// How the page learns that a member's path changed: the core's catalog moves it ('catalog'), the
+// page is told and reads its members ('told'), the listing shows the new name ('listing'). The
+// third way opens the edit before the page has read the Workspace's members.
+type Step = 'catalog' | 'told' | 'listing';
+const ways: [string, Step[], boolean][] = [
+	['F2 or a bulk rename in the program', ['catalog', 'told', 'listing'], true],
+	['a move by another program', ['listing', 'catalog', 'told'], true],
+	["a move by another program, the edit opened before the Workspace's members were read", ['listing', 'catalog', 'told'], false],
+	["a plug-in's or a flow's rename command, the page not told", ['catalog', 'listing'], true],
+	['a move or paste by the program within the listing, the page not told', ['listing', 'catalog'], true]
+];
+// Each editor is opened on a.txt with text typed into its Title field, and names where that field is.
+const editors: [string, string, (explorer: ExplorerPane) => Promise<unknown>, (path: string) => HTMLInputElement | null][] = [
+	[
+		'a Details cell',
+		'details',
+		async (explorer) => {
+			renderDetails(explorer);
+			await settle();
+			explorer.viewManager.edit.start('/big/a.txt', 'prop_title');
+			const typed = await vi.waitFor(() => {
+				const found = rowField('/big/a.txt');
+				if (!found) throw new Error('the cell of a.txt has no editor');
+				return found;
+			});
+			typed.value = 'kept and more';
+			await fireEvent.input(typed);
+		},
+		rowField
+	],
+	["a Grid card's Edit properties panel", 'grid', (explorer) => openPanelAndType(GridView as Component<{ explorer: ExplorerPane }>, explorer), () => field()]
+];
+
+describe.each(editors)('%s being typed into', (_name, mode, openAndType, fieldAt) => {
+	// A card's panel opens only on a member the Workspace names.
+	it.each(ways.filter(([, , membersRead]) => mode === 'details' || membersRead))('follows its member through %s, with the text typed', async (_way, steps, membersRead) => {
+		const { explorer, listAt, moveInCatalog, hearCatalog } = await cardPane(mode, membersRead);
+		await openAndType(explorer);
+		vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+		try {
+			for (const step of steps) {
+				if (step === 'catalog') moveInCatalog('m_a', '/big/renamed.txt');
+				else if (step === 'told') hearCatalog();
+				else await listAt('/big/a.txt', '/big/renamed.txt');
+				await settle();
+			}
+			// Well within the wait: the member is found by then.
+			vi.advanceTimersByTime(SEEK_EVERY_MS);
+			await settle();
+			expect(explorer.viewManager.edit.cell?.filePath, 'the edit follows its member').toBe('/big/renamed.txt');
+			// The views' own timers (and a wait still running) run before the real ones come back.
+			vi.runOnlyPendingTimers();
+		} finally {
+			vi.useRealTimers();
+		}
+		await settle();
+		expect(explorer.viewManager.edit.cell?.filePath, 'the edit is still open').toBe('/big/renamed.txt');
+		await vi.waitFor(() => expect(fieldAt('/big/renamed.txt')?.value).toBe('kept and more'));
+		if (mode !== 'details') expect(explorer.viewManager.cardPanel.place?.filePath).toBe('/big/renamed.txt');
 	});
 });
