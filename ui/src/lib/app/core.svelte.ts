@@ -9,7 +9,6 @@ import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.sve
 import { PREVIEW_PLUGINS_WITH_SETTINGS } from '$lib/plugins/builtin/preview/settings-ids';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
-import { announceOutsideRenames } from './outside-renames';
 import { noteSubjectRenamed } from '$lib/core/subject-key';
 import { FolderPresentationIndex } from './folder-presentation';
 import { FolderStoreClient } from './folder-store';
@@ -900,7 +899,11 @@ export class Core {
 				previews?.relocatePath?.(p.oldPath, p.newPath);
 			});
 		on('core.directory.renamed', (p) => p.oldPath && p.newPath && headers?.relocate?.(p.oldPath, p.newPath));
-		announceOutsideRenames((event, handler) => this.bridge.listen(event, handler), this.events).catch((err) => console.error('Renames by other programs will not be followed:', err));
+		// Other programs' renames are followed from the first rows on; their code loads then.
+		void whenFirstRowsDrawn()
+			.then(() => import('./outside-renames'))
+			.then((m) => m.announceOutsideRenames((event, handler) => this.bridge.listen(event, handler), this.events))
+			.catch((err) => console.error('Renames by other programs will not be followed:', err));
 	}
 
 	#installColumnLayoutSync(): void {
