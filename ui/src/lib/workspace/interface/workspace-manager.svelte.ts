@@ -531,11 +531,11 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	memberIdAt(path: string): string | undefined {
-		return this.#record?.memberIdAt(path);
+		return this.#s.record?.memberIdAt(path);
 	}
 
 	readMembersAgain(): void {
-		const record = this.#record;
+		const record = this.#s.record;
 		if (record) this.env.repository?.refreshMembers(record);
 	}
 
