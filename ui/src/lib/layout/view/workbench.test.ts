@@ -109,8 +109,7 @@ describe('LayoutWorkbench', { timeout: 20_000 }, () => {
 		try {
 			await fireEvent.mouseDown(b, { button: 0, clientX: 5, clientY: 20 });
 			await fireEvent.mouseMove(document, { clientX: 5, clientY: -10 });
-			await tick();
-			expect(document.querySelector('.dnd-indicator')).not.toBeNull();
+			await vi.waitFor(() => expect(document.querySelector('.dnd-indicator')).not.toBeNull());
 			await fireEvent.mouseUp(document, { clientX: 5, clientY: -10 });
 			await tick();
 			expect(moved).toHaveBeenCalledWith(1, 0);
