@@ -133,7 +133,8 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	assert.equal(await header('Related to').count(), 1, why());
 	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
 
-	// A selected item dragged by its name above another takes its place.
+	// A selected item dragged by its name above another takes its place. As a person drags: pressed,
+	// moved a few pixels at a time with frames between, released once the bar shows where it lands.
 	const selectedOrder = () => picker.locator('.relation-panel__open').allTextContents();
 	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="${relationColumn}"]`).click();
 	await picker.getByRole('button', { name: 'c.md' }).click();
@@ -143,15 +144,32 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	const [first, second] = await selectedOrder();
 	assert.deepEqual([first, second].sort(), ['b.pdf', 'c.md']);
 	const from = await picker.locator('.relation-panel__open', { hasText: second }).boundingBox();
-	const to = await picker.locator('.relation-panel__open', { hasText: first }).boundingBox();
-	await page.mouse.move(from.x + 10, from.y + from.height / 2);
+	const to = await picker.locator('.relation-panel__row', { hasText: first }).boundingBox();
+	const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+	const x = from.x + 10;
+	const startY = from.y + from.height / 2;
+	const endY = to.y + to.height * 0.2;
+	await page.mouse.move(x, startY);
 	await page.mouse.down();
-	await page.mouse.move(from.x + 10, from.y + from.height / 2 - 8, { steps: 3 });
-	await page.mouse.move(from.x + 10, to.y + to.height * 0.2, { steps: 10 });
+	await frames();
+	for (let i = 1; i <= 8; i++) {
+		await page.mouse.move(x, startY + ((endY - startY) * i) / 8);
+		await frames();
+	}
+	// The bar is drawn on the first item's top edge.
+	await page
+		.waitForFunction((top) => Math.abs((document.querySelector('.dnd-indicator')?.getBoundingClientRect().top ?? -99) - top) < 4, to.y, TIMEOUT)
+		.catch(async () => assert.fail(`no drop bar above ${first} (bars drawn: ${await page.locator('.dnd-indicator').count()}); ${why()}`));
+	// The store reads a cell's targets back ordered by their ids, so the new order shows from the release
+	// until the save's reply: the orders the list takes from the release on are noted as it takes them.
+	await page.evaluate(() => {
+		const list = document.querySelector('.relation-panel__open').closest('ul');
+		const orders = (window.relationOrders = []);
+		new MutationObserver(() => orders.push([...list.querySelectorAll('.relation-panel__open')].map((b) => b.textContent.trim()).join())).observe(list, { childList: true, subtree: true });
+	});
 	await page.mouse.up();
-	await page.waitForFunction((want) => [...document.querySelectorAll('.relation-panel__open')].map((b) => b.textContent.trim()).join() === want, `${second},${first}`, TIMEOUT)
-		.catch(async () => assert.fail(`the dragged item did not move: ${await selectedOrder()}; ${why()}`));
-	// (The store reads a cell's targets back ordered by their ids, so the order lasts until then.)
+	await page.waitForFunction(() => window.relationOrders.length > 0, null, TIMEOUT).catch(() => {});
+	assert.equal((await page.evaluate(() => window.relationOrders))[0], `${second},${first}`, `the dragged item did not move: ${await selectedOrder()}; ${why()}`);
 	await page.keyboard.press('Escape');
 	await picker.waitFor({ state: 'detached', ...TIMEOUT });
 	await waitForCell(page, 'a.txt', rollupColumn, '2', why);

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
+import { dndItem, dndList } from 'brenmoor-ui';
 import { createLayoutRuntime } from '../layout-runtime';
 import { fakeRegistry } from '../testing/fakes';
 import LayoutWorkbench from './LayoutWorkbench.svelte';
@@ -38,19 +39,24 @@ globalThis.ResizeObserver ??= class {
 
 afterEach(() => cleanup());
 
+async function restoredRuntime() {
+	const runtime = createLayoutRuntime({
+		invoke: memoryCore() as never,
+		events,
+		registry: fakeRegistry([{ id: 'quorex.module.navigator', name: 'Navigator', allowedPositions: ['left', 'right', 'bottom'] }]),
+		storageReady: async () => {},
+		systemPaths: () => ({ home: '/home/u' }),
+		document: undefined
+	});
+	runtime.modules.init();
+	await runtime.modules.ready();
+	expect(await runtime.layouts.restoreActive()).toBe(true);
+	return runtime;
+}
+
 describe('LayoutWorkbench', { timeout: 20_000 }, () => {
 	it('draws the restored center and turns tab gestures into center changes', async () => {
-		const runtime = createLayoutRuntime({
-			invoke: memoryCore() as never,
-			events,
-			registry: fakeRegistry([{ id: 'quorex.module.navigator', name: 'Navigator', allowedPositions: ['left', 'right', 'bottom'] }]),
-			storageReady: async () => {},
-			systemPaths: () => ({ home: '/home/u' }),
-			document: undefined
-		});
-		runtime.modules.init();
-		await runtime.modules.ready();
-		expect(await runtime.layouts.restoreActive()).toBe(true);
+		const runtime = await restoredRuntime();
 		const menus: { items: any[] }[] = [];
 		const { container } = render(LayoutWorkbench, {
 			runtime: runtime.view({ openMenu: (items) => void menus.push({ items }) })
@@ -78,5 +84,41 @@ describe('LayoutWorkbench', { timeout: 20_000 }, () => {
 		const groups = runtime.center.groups;
 		expect(groups.map((g) => g.tabIds.length)).toEqual([1, 1]);
 		await vi.waitFor(() => expect(runtime.layouts.activeLayout!.snapshot!.root.kind).toBe('branch'));
+	});
+
+	// The lists of the window's panels and pickers (a Relation's selected items, Details columns,
+	// favourites) show where a dragged item will land by the bar of the window's one indicator.
+	it('draws the drop bar of a drag over a list of the window, and takes it away on the drop', async () => {
+		const runtime = await restoredRuntime();
+		const { container } = render(LayoutWorkbench, { runtime: runtime.view({ openMenu: () => {} }) });
+		await vi.waitFor(() => expect(container.querySelectorAll('[data-center-tab]')).toHaveLength(1));
+
+		const list = document.createElement('ul');
+		const [a, b] = ['a', 'b'].map((id) => {
+			const item = document.createElement('li');
+			item.textContent = id;
+			list.append(item);
+			return item;
+		});
+		document.body.append(list);
+		const moved = vi.fn();
+		const detach = [dndList({ id: 'probe', onReorder: moved })(list), dndItem({ id: 'a' })(a), dndItem({ id: 'b' })(b)];
+		// jsdom has no layout: the pointer is over the first item wherever it is.
+		const own = Object.getOwnPropertyDescriptor(document, 'elementsFromPoint');
+		Object.defineProperty(document, 'elementsFromPoint', { configurable: true, value: () => [a, list] });
+		try {
+			await fireEvent.mouseDown(b, { button: 0, clientX: 5, clientY: 20 });
+			await fireEvent.mouseMove(document, { clientX: 5, clientY: -10 });
+			await vi.waitFor(() => expect(document.querySelector('.dnd-indicator')).not.toBeNull());
+			await fireEvent.mouseUp(document, { clientX: 5, clientY: -10 });
+			await tick();
+			expect(moved).toHaveBeenCalledWith(1, 0);
+			expect(document.querySelector('.dnd-indicator')).toBeNull();
+		} finally {
+			if (own) Object.defineProperty(document, 'elementsFromPoint', own);
+			else delete (document as { elementsFromPoint?: unknown }).elementsFromPoint;
+			for (const undo of detach) (undo as () => void)?.();
+			list.remove();
+		}
 	});
 });
