@@ -140,7 +140,7 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	await picker.getByRole('button', { name: 'c.md' }).click();
 	await picker.waitFor(TIMEOUT);
 	await page.waitForFunction(() => document.querySelectorAll('.relation-panel__open').length === 2, null, TIMEOUT);
-	// The panel lists the targets in the order the store read them (by their ids): the second is dragged above the first.
+	// The second of the two targets is dragged above the first.
 	const [first, second] = await selectedOrder();
 	assert.deepEqual([first, second].sort(), ['b.pdf', 'c.md']);
 	const from = await picker.locator('.relation-panel__open', { hasText: second }).boundingBox();
@@ -160,16 +160,16 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	await page
 		.waitForFunction((top) => Math.abs((document.querySelector('.dnd-indicator')?.getBoundingClientRect().top ?? -99) - top) < 4, to.y, TIMEOUT)
 		.catch(async () => assert.fail(`no drop bar above ${first} (bars drawn: ${await page.locator('.dnd-indicator').count()}); ${why()}`));
-	// The store reads a cell's targets back ordered by their ids, so the new order shows from the release
-	// until the save's reply: the orders the list takes from the release on are noted as it takes them.
-	await page.evaluate(() => {
-		const list = document.querySelector('.relation-panel__open').closest('ul');
-		const orders = (window.relationOrders = []);
-		new MutationObserver(() => orders.push([...list.querySelectorAll('.relation-panel__open')].map((b) => b.textContent.trim()).join())).observe(list, { childList: true, subtree: true });
-	});
 	await page.mouse.up();
-	await page.waitForFunction(() => window.relationOrders.length > 0, null, TIMEOUT).catch(() => {});
-	assert.equal((await page.evaluate(() => window.relationOrders))[0], `${second},${first}`, `the dragged item did not move: ${await selectedOrder()}; ${why()}`);
+	const shows = (order) =>
+		page.waitForFunction((want) => [...document.querySelectorAll('.relation-panel__open')].map((x) => x.textContent.trim()).join() === want, order.join(), TIMEOUT);
+	await shows([second, first]).catch(async () => assert.fail(`the dragged item did not move: ${await selectedOrder()}; ${why()}`));
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+	// The order is the cell's own: the picker opened again lists the targets as they were dragged.
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="${relationColumn}"]`).click();
+	await picker.waitFor(TIMEOUT);
+	await shows([second, first]).catch(async () => assert.fail(`the dragged order was not kept: ${await selectedOrder()}; ${why()}`));
 	await page.keyboard.press('Escape');
 	await picker.waitFor({ state: 'detached', ...TIMEOUT });
 	await waitForCell(page, 'a.txt', rollupColumn, '2', why);

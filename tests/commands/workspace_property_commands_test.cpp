@@ -496,6 +496,24 @@ TEST_F(RelationCommands, TheValueCommandsWriteARelationThroughTheRelationWriter)
   EXPECT_EQ(links(other, "b2", theirs), Names{"a1"});
 }
 
+TEST_F(RelationCommands, ACellsLinksComeBackInTheOrderTheyWereWritten) {
+  auto [mine, theirs] = pair("Refs");
+  const std::string a1 = R"("filePath":)" + quoted(root + "/a1") + R"(,"propertyId":")" + mine + "\"";
+  const auto names = [](const json::Value& list) {
+    Names out;
+    for (const auto& t : list) out.push_back(t["filename"].get<std::string>());
+    return out;
+  };
+  for (const Names& order : {Names{"b2", "b1"}, Names{"b1", "b2"}, Names{"b2", "b1"}}) {
+    ASSERT_NE(set_links(root, "a1", mine, target(other, order[0]) + "," + target(other, order[1])).rfind("{", 0),
+              std::string::npos);
+    EXPECT_EQ(names(answer("get_file_relations_cmd", args(a1))), order);
+    EXPECT_EQ(names(answer("get_all_file_relations_cmd", args(""))[root + "/a1"][mine]), order);
+    EXPECT_EQ(names(answer("get_file_property_value_cmd", args(a1))["relations"]), order)
+        << answer("get_file_property_value_cmd", args(a1)).dump();
+  }
+}
+
 TEST_F(RelationCommands, RelationRefusalsAreTheirOwnTexts) {
   auto [mine, theirs] = pair("Refs");
   const std::string text = create("text", "Title");

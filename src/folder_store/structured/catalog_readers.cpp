@@ -365,18 +365,17 @@ StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqli
                                                                             const Uuid& source_member_id,
                                                                             const Uuid& source_property_id) {
   return relation_rows(db,
-                       "WHERE source_member_id = ?1 AND source_property_id = ?2 ORDER BY target_folder_id,"
-                       " target_member_id",
+                       "WHERE source_member_id = ?1 AND source_property_id = ?2 ORDER BY rowid",
                        source_member_id.to_string(), source_property_id.to_string());
 }
 
 StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(sqlite::Database& db) {
-  // Read in table order and sorted here: the key's index order would cost a table lookup per
-  // row. Ids are lower-case hex, so their byte order is their text order.
-  auto relations = QX_TRY(relation_rows(db, ""));
-  std::sort(relations.begin(), relations.end(), [](const StructuredRelation& a, const StructuredRelation& b) {
-    return std::tie(a.source_member_id, a.source_property_id, a.target_folder_id, a.target_member_id) <
-           std::tie(b.source_member_id, b.source_property_id, b.target_folder_id, b.target_member_id);
+  // Read in table order and grouped by cell here: the key's index order would cost a table
+  // lookup per row. Ids are lower-case hex, so their byte order is their text order; within a
+  // cell the links keep the order they were written in.
+  auto relations = QX_TRY(relation_rows(db, "ORDER BY rowid"));
+  std::stable_sort(relations.begin(), relations.end(), [](const StructuredRelation& a, const StructuredRelation& b) {
+    return std::tie(a.source_member_id, a.source_property_id) < std::tie(b.source_member_id, b.source_property_id);
   });
   return relations;
 }
@@ -390,7 +389,7 @@ StructuredResult<void> each_structured_relation_keys(
   return each_row(
       db,
       "SELECT source_member_id, source_property_id, target_folder_id, target_member_id, display_snapshot_json"
-      " FROM relations",
+      " FROM relations ORDER BY rowid",
       kContexts, [&](const sqlite::Statement& row) -> StructuredResult<void> {
         keys.source_member_id = QX_TRY(uuid_column(row, 0, "source member ID", kContexts));
         keys.source_property_id = QX_TRY(uuid_column(row, 1, "source property ID", kContexts));

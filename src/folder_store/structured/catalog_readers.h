@@ -155,7 +155,7 @@ struct StructuredRelationKeys {
   Uuid target_member_id{};
   std::string_view display_snapshot_json{};
 };
-// Hands every relation row to `each` in table order, for a read of every cell that keeps only
+// Hands every relation row to `each` in table (rowid, so written) order, for a read of every cell that keeps only
 // what it writes; a decoding failure is list_all_structured_relations's.
 StructuredResult<void> each_structured_relation_keys(
     sqlite::Database& db, const std::function<StructuredResult<void>(const StructuredRelationKeys&)>& each);

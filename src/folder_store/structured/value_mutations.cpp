@@ -134,6 +134,7 @@ StructuredResult<AppliedMutation> set_relations(sqlite::Database& db, const muta
   auto optional_text = [](const std::optional<Uuid>& id) {
     return id ? std::optional<std::string>(id->to_string()) : std::nullopt;
   };
+  // Inserted in list order: readers give a cell's links in rowid order, the order a person put them in.
   for (const StructuredRelationLink& link : m.links) {
     QX_TRY_VOID(in_context(statement->reset(), kContext));
     QX_TRY_VOID(in_context(statement->bind_all(member, property, link.target_folder_id.to_string(),

@@ -472,7 +472,7 @@ Result<std::vector<RelationValueGroup>> list_property_relation_values(sqlite::Da
       "SELECT m.member_id, m.relative_path, m.basename, r.target_folder_id, r.target_member_id,"
       " r.display_snapshot_json FROM relations r JOIN members m ON m.member_id = r.source_member_id"
       " WHERE r.source_property_id = ?1 AND m.lifecycle = 'active'"
-      " ORDER BY m.member_id, r.target_folder_id, r.target_member_id");
+      " ORDER BY m.member_id, r.rowid");
   if (!statement) return fail("Failed to inspect Relation values: " + statement.error().message);
   if (auto bound = statement->bind_all(std::string(property_id)); !bound) {
     return fail("Failed to inspect Relation values: " + bound.error().message);

@@ -146,7 +146,7 @@ Result<PropertyValue> StoredCellReader::read(const Uuid& member_id, const Uuid& 
   auto* relations = QX_TRY(ready(db_, relations_,
                                  "SELECT target_folder_id, target_member_id, display_snapshot_json FROM relations"
                                  " WHERE source_member_id = ?1 AND source_property_id = ?2"
-                                 " ORDER BY target_folder_id, target_member_id",
+                                 " ORDER BY rowid",
                                  kRelations, member, property));
   auto relation_rows = QX_TRY((rows_of<std::string, std::string, std::string>(*relations, kRelations)));
 
@@ -198,7 +198,7 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
   auto* relations = QX_TRY(ready(db_, member_relations_,
                                  "SELECT source_property_id, target_folder_id, target_member_id, display_snapshot_json"
                                  " FROM relations WHERE source_member_id = ?1"
-                                 " ORDER BY source_property_id, target_folder_id, target_member_id",
+                                 " ORDER BY source_property_id, rowid",
                                  kRelations, member));
   for (auto& [property_text, folder, target, snapshot] :
        QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
@@ -264,7 +264,7 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_property(
   auto* relations = QX_TRY(ready(db_, property_relations_,
                                  "SELECT source_member_id, target_folder_id, target_member_id, display_snapshot_json"
                                  " FROM relations WHERE source_property_id = ?1"
-                                 " ORDER BY source_member_id, target_folder_id, target_member_id",
+                                 " ORDER BY source_member_id, rowid",
                                  kRelations, property));
   for (auto& [member_text, folder, target, snapshot] :
        QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {

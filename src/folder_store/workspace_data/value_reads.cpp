@@ -98,12 +98,10 @@ class RelationTargets {
           return {};
         });
     if (!listed) return fail(structured::structured_error_text(std::move(listed).error()));
-    // As the cell listing orders them: by member and property, then by target.
-    auto before = [](const Row& a, const Row& b) {
-      return std::tie(a.member, a.property, a.folder, a.target) < std::tie(b.member, b.property, b.folder, b.target);
-    };
+    // As the cell listing orders them: by member and property, then in the order written.
+    auto before = [](const Row& a, const Row& b) { return std::tie(a.member, a.property) < std::tie(b.member, b.property); };
     if (!std::is_sorted(relations.rows_.begin(), relations.rows_.end(), before)) {
-      std::sort(relations.rows_.begin(), relations.rows_.end(), before);
+      std::stable_sort(relations.rows_.begin(), relations.rows_.end(), before);
     }
     return relations;
   }

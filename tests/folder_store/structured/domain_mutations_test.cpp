@@ -186,8 +186,8 @@ TEST_F(DomainCommit, RelationsAreReplacedWithOneRevisionPerWrite) {
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].entity_revision, 2);
   EXPECT_EQ(stored[1].entity_revision, 2);
-  EXPECT_EQ(stored[1].target_member_id, kTarget);  // ordered by target member text
-  EXPECT_EQ(stored[1].pair_id, kT1);
+  EXPECT_EQ(stored[0].target_member_id, kTarget);  // in the order written
+  EXPECT_EQ(stored[0].pair_id, kT1);
   must_commit(mutation::SetRelations{kM, kP1, {}});
   EXPECT_TRUE(list_structured_relations(db, kM, kP1).value().empty());
 }

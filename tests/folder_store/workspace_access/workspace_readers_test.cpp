@@ -180,7 +180,8 @@ TEST_F(WorkspaceReaders, AllFileRelationsHoldOnlyNonEmptyListsInRowOrder) {
     }
   }
   const std::map<std::string, std::vector<std::string>> expected = {
-      {path("a.md") + " " + kLinks.to_string(), {"u.md@" + kHome.to_string(), "t.md@" + kOther.to_string()}},
+      // In the order written, whatever the target folders' ids.
+      {path("a.md") + " " + kLinks.to_string(), {"t.md@" + kOther.to_string(), "u.md@" + kHome.to_string()}},
       {path("sub/b.md") + " " + kRefs.to_string(), {"t.md@" + kHome.to_string()}},
   };
   EXPECT_EQ(got, expected);
@@ -208,7 +209,8 @@ TEST_F(WorkspaceReaders, RelationValuesOfAPropertyComeGroupedByActiveMemberInIdO
     for (const auto& target : group.targets) line += " " + target.filename;
     got.push_back(line);
   }
-  std::vector<std::string> expected{"a.md a.md: t.md u.md", "sub/b.md b.md: u.md t.md"};
+  // Each member's links in the order they were written.
+  std::vector<std::string> expected{"a.md a.md: t.md u.md", "sub/b.md b.md: t.md u.md"};
   if (b.to_string() < a.to_string()) std::swap(expected[0], expected[1]);
   EXPECT_EQ(got, expected);
   EXPECT_EQ((*groups)[0].file_id, std::min(a.to_string(), b.to_string()));

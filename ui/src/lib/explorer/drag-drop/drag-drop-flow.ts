@@ -1,7 +1,7 @@
 // The file drag past its press: the hit tests, the hand-off to the operating system and what comes
 // back of it, a document drop's paths, and the drop. Its code loads with the first press on an item.
 import { getLeafName, isImageFile } from 'brenmoor-ui';
-import type { FileEntry } from '../file-entry';
+import { makeFileEntry, type FileEntry } from '../file-entry';
 import type { FileOperation } from '../clipboard/clipboard-service.svelte';
 import type { WindowDragDropEvent } from '$lib/main/window-file-drop';
 import { HANDOFF_CLAIM_WAIT_MS, HANDOFF_SWALLOW_MS, type DragDropHost, type DragDropService } from './drag-drop-service.svelte';
@@ -115,7 +115,7 @@ export function documentDrop(d: DragInternals, data: string, target: DropTarget,
 	const paths = documentDragPaths(data);
 	// A drag armed while the code loaded keeps the window.
 	if (!paths || service.source) return null;
-	const files = paths.map((path): FileEntry => ({ ...bareEntry, name: getLeafName(path), path }));
+	const files = paths.map((path) => makeFileEntry(getLeafName(path), path));
 	d.nextGeneration();
 	service.source = { type: 'internal', paneId: '', files };
 	service.updateOperation(event);
@@ -169,19 +169,3 @@ export async function executeDrop(d: DragInternals): Promise<FileOperation[] | n
 	}
 }
 
-const bareEntry: FileEntry = {
-	name: '',
-	path: '',
-	is_file: true,
-	is_dir: false,
-	is_workspace: false,
-	is_child_workspace: false,
-	is_symlink: false,
-	symlink_target: null,
-	symlink_broken: false,
-	online_only: false,
-	size: 0,
-	created: null,
-	modified: null,
-	exif_data: null
-};
