@@ -5,8 +5,14 @@ import { relocatePath } from './relocate-path';
 export const SUBJECT_RENAME_MS = 2_000;
 const renames: { from: string; to: string; at: number }[] = [];
 
+function forgetPastRenames(now: number): void {
+	while (renames.length > 0 && now - renames[0].at > SUBJECT_RENAME_MS) renames.shift();
+}
+
 export function noteSubjectRenamed(oldPath: string, newPath: string): void {
-	renames.push({ from: oldPath, to: newPath, at: Date.now() });
+	const now = Date.now();
+	forgetPastRenames(now);
+	renames.push({ from: oldPath, to: newPath, at: now });
 }
 
 /**
@@ -21,8 +27,7 @@ export class SubjectKey {
 		if (path === this.#path) return this.#key;
 		const from = this.#path;
 		this.#path = path;
-		const now = Date.now();
-		while (renames.length > 0 && now - renames[0].at > SUBJECT_RENAME_MS) renames.shift();
+		forgetPastRenames(Date.now());
 		const renamed = from !== undefined && path !== undefined && renames.some((r) => r.from !== r.to && relocatePath(from, r.from, r.to) === path);
 		if (!renamed) this.#key++;
 		return this.#key;
