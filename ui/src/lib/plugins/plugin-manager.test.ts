@@ -4,7 +4,7 @@ import { ModuleRegistry, MetadataRegistry, PreviewRegistry, ViewRegistry } from 
 import { PluginManager, type PluginManagerHost } from './plugin-manager';
 import { registerBuiltinPlugins } from './builtin';
 import { PluginSettingsService } from './settings/plugin-settings.svelte';
-import type { ModuleProvider, PreviewProvider, QuorexPlugin } from './types';
+import { MODULE_TYPE_PREFIX, type ModuleProvider, type PreviewProvider, type QuorexPlugin } from './types';
 
 function manager(extra: Partial<PluginManagerHost> = {}) {
 	const registries = {
@@ -177,6 +177,39 @@ describe('PluginManager', () => {
 		expect(registries.modules.getModuleByType('navigator')?.id).toBe('quorex.module.navigator');
 		expect(registries.modules.canPlaceInPosition('help', 'left')).toBe(false);
 		expect(registries.modules.allowsMultiple('quorex.module.terminal')).toBe(true);
+	});
+});
+
+describe("a community plug-in's module names", () => {
+	// A community plug-in is one registered with its own interface object.
+	const community = (plugins: PluginManager, id: string, providers: ModuleProvider[]) =>
+		plugins.register({ id, name: id, version: '1', providers }, { pluginId: id, revoke: () => {} } as never);
+
+	it('never stands for a built-in module under its short type or the reserved prefix', async () => {
+		const { plugins, registries } = manager();
+		await registerBuiltinPlugins(plugins);
+		const builtin = registries.modules.getAllModules().map((m) => m.id);
+		const shortTypes = builtin.filter((id) => id.startsWith(MODULE_TYPE_PREFIX)).map((id) => id.slice(MODULE_TYPE_PREFIX.length));
+		expect(shortTypes).toEqual(expect.arrayContaining(['navigator', 'preview', 'terminal', 'browser', 'help', 'page-tab']));
+		const names = [...shortTypes.map((short) => [short, `is the short type of the built-in module "${MODULE_TYPE_PREFIX}${short}"`]), [`${MODULE_TYPE_PREFIX}unused`, 'the prefix']];
+		for (const [index, [id, reason]] of names.entries()) {
+			const owner = `acme-${index}`;
+			community(plugins, owner, [mod(`${owner}.first`), mod(id)]);
+			await expect(plugins.activate(owner), id).rejects.toThrow(reason);
+			expect([registries.modules.getModule(`${owner}.first`), registries.modules.getModule(id)], id).toEqual([undefined, undefined]);
+		}
+		// Each built-in still answers for its saved panels and tabs.
+		for (const short of shortTypes) expect(registries.modules.getModuleByType(short)?.id).toBe(MODULE_TYPE_PREFIX + short);
+		expect(registries.modules.getAllModules().map((m) => m.id)).toEqual(builtin);
+	});
+
+	it('keeps the names that stand for no built-in module', async () => {
+		const { plugins, registries } = manager();
+		await registerBuiltinPlugins(plugins);
+		community(plugins, 'acme', [mod('acme.panel'), mod('notes')]);
+		await plugins.activate('acme');
+		expect(registries.modules.getModuleByType('acme.panel')?.id).toBe('acme.panel');
+		expect(registries.modules.getModuleByType('notes')?.id).toBe('notes');
 	});
 });
 

@@ -11,6 +11,18 @@ import {
 	type QuorexPlugin
 } from './types';
 
+/**
+ * A type with the prefix and the same type without it name one module, and the window saves its
+ * docked modules under the short type: a community module named as a built-in's short type would
+ * stand for that built-in's panels and tabs (drawing them, and being handed their state). Its ids
+ * must name no built-in module in either spelling.
+ */
+function refuseBuiltinModuleName(id: string, modules: { getModule(id: string): ModuleProvider | undefined }): void {
+	if (id.startsWith(MODULE_TYPE_PREFIX)) throw new Error(`Module provider id "${id}" is reserved: the prefix "${MODULE_TYPE_PREFIX}" names built-in modules`);
+	if (modules.getModule(MODULE_TYPE_PREFIX + id))
+		throw new Error(`Module provider id "${id}" is reserved: it is the short type of the built-in module "${MODULE_TYPE_PREFIX}${id}"`);
+}
+
 export interface ModuleInstanceRef {
 	instanceId: string;
 	type: string;
@@ -310,6 +322,7 @@ export class PluginManager {
 				this.#host.commands?.registerProvider(provider);
 				return;
 			case 'module':
+				if (reg.community) refuseBuiltinModuleName(provider.id, registries.modules);
 				registries.modules.register(provider, reg.runtime);
 				if (provider.shortcut?.defaults?.length) {
 					this.#host.shortcuts?.register({
