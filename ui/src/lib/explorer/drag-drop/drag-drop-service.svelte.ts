@@ -24,6 +24,7 @@ import {
 import type { CompiledSource } from './drop-targets';
 import type { DragInternals, HandOff } from './drag-drop-flow';
 import { onDemand, type OnDemand } from '$lib/core/on-demand';
+import { endDocumentDrag, isOwnDocumentDrag, watchDocumentDrags } from '$lib/core/document-drags';
 
 /** The drag's hit tests, hand-off and drop, whose code loads with the first press on an item or after the first rows. */
 export type DragFlow = typeof import('./drag-drop-flow');
@@ -106,11 +107,6 @@ export class DragDropService {
 	#warningAcknowledged = false;
 	/** Each drag's number, so a late end of an earlier hand-off leaves a later drag alone. */
 	#generation = 0;
-	/**
-	 * Whether a drag the window's own document started is under way. A drag begun in a frame (a
-	 * plug-in's) or in another program starts none here, so the paths it carries are never taken.
-	 */
-	#ownDocumentDrag = false;
 	readonly #targets: OnDemand<DragFlow>;
 	// Set once the drag's code is in: a row's validity reads it.
 	#targetsIn = $state(false);
@@ -161,25 +157,12 @@ export class DragDropService {
 	/** Installs the window's services; answers how to take them back. */
 	configure(host: DragDropHost): () => void {
 		this.#host = host;
-		const stopWatching = this.#watchOwnDrags();
+		watchDocumentDrags();
 		return () => {
-			stopWatching();
+			endDocumentDrag();
 			if (this.#host !== host) return;
 			this.cancelDrag();
 			this.#host = null;
-		};
-	}
-
-	#watchOwnDrags(): () => void {
-		if (typeof document === 'undefined') return () => {};
-		const started = () => void (this.#ownDocumentDrag = true);
-		const ended = () => void (this.#ownDocumentDrag = false);
-		document.addEventListener('dragstart', started, true);
-		document.addEventListener('dragend', ended, true);
-		return () => {
-			document.removeEventListener('dragstart', started, true);
-			document.removeEventListener('dragend', ended, true);
-			ended();
 		};
 	}
 
@@ -445,8 +428,7 @@ export class DragDropService {
 	// Document drags (another part of the page dragging paths with the document's own events; only
 	// a drag this document started counts)
 
-	isFileDrag = (event: DragEvent): boolean =>
-		this.#ownDocumentDrag && !!event.dataTransfer && [...event.dataTransfer.types].includes(QUOREX_DRAG_TYPE);
+	isFileDrag = (event: DragEvent): boolean => isOwnDocumentDrag(event, QUOREX_DRAG_TYPE);
 
 	/** A document drag over a navigator row or a tab: the drop effect by validity. */
 	handleDocumentDragOver(event: DragEvent, target: DropTarget): void {

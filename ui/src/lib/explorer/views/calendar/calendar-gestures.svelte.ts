@@ -5,7 +5,10 @@ import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
 import type { FileEntry } from '../../file-entry';
 import { clearPropertyValue, setPropertyValue } from '$lib/workspace/interface/workspace-mutations';
 import { droppedEntry, rescheduledValue, type DropTarget } from './calendar-reschedule';
+import { isOwnDocumentDrag } from '$lib/core/document-drags';
 import type { DateProperty, DayCutoff } from './calendar-dates';
+
+const CARD_DRAG_TYPE = 'application/json';
 
 export interface CalendarGestureSource {
 	explorer: ExplorerPane;
@@ -67,7 +70,7 @@ export class CalendarGestures {
 	dragStart(event: DragEvent, file: FileEntry): void {
 		if (!this.editable || !event.dataTransfer) return;
 		event.stopPropagation();
-		event.dataTransfer.setData('application/json', JSON.stringify({ path: file.path, name: file.name }));
+		event.dataTransfer.setData(CARD_DRAG_TYPE, JSON.stringify({ path: file.path, name: file.name }));
 		event.dataTransfer.effectAllowed = 'move';
 		this.dragging = file.path;
 	}
@@ -77,7 +80,7 @@ export class CalendarGestures {
 	}
 
 	dragOver(event: DragEvent, key: string): void {
-		if (!this.editable || !event.dataTransfer?.types.includes('application/json')) return;
+		if (!this.editable || !isOwnDocumentDrag(event, CARD_DRAG_TYPE)) return;
 		event.preventDefault();
 		event.stopPropagation();
 		event.dataTransfer.dropEffect = 'move';
@@ -91,11 +94,12 @@ export class CalendarGestures {
 	async drop(event: DragEvent, target: DropTarget): Promise<void> {
 		this.dropOver = null;
 		const property = this.#source.editableProperty();
-		if (!property) return;
+		// Only a card this document dragged: a drag begun in a plug-in's frame names no file to move.
+		if (!property || !isOwnDocumentDrag(event, CARD_DRAG_TYPE)) return;
 		event.preventDefault();
 		event.stopPropagation();
 		const explorer = this.explorer;
-		const file = droppedEntry(event.dataTransfer?.getData('application/json') ?? '', explorer.viewManager.sortedFiles);
+		const file = droppedEntry(event.dataTransfer?.getData(CARD_DRAG_TYPE) ?? '', explorer.viewManager.sortedFiles);
 		if (!file) return;
 		const manager = explorer.workspaceManager;
 		const value = rescheduledValue(target, manager.getPropertyValue(file.path, property.id), property.type, this.#source.cutoff());
