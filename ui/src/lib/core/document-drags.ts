@@ -20,7 +20,7 @@ export function watchDocumentDrags(doc: Document | undefined = globalThis.docume
 }
 
 /** True while a drag this document began is under way and `event` carries `type`. */
-export function isOwnDocumentDrag(event: DragEvent, type: string): boolean {
+export function isOwnDocumentDrag(event: DragEvent, type: string): event is DragEvent & { dataTransfer: DataTransfer } {
 	return own && !!event.dataTransfer && [...event.dataTransfer.types].includes(type);
 }
 
