@@ -1,12 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import {
-	indexAfterReorder,
-	ownedDndItems,
-	resolveDndIndicatorRect,
-	resolveDropIndex,
-	resolveLockedPointer,
-	snapshotDndGhostHtml
-} from './dnd-logic';
+import { indexAfterReorder, ownedDndItems, resolveLockedPointer } from './dnd-logic';
+import { resolveDndIndicatorRect, resolveDropIndex } from './dnd-targets';
+import { snapshotDndGhostHtml } from './dnd-ghost-copy';
 import type { EdgeRect } from './types';
 
 const r = (left: number, top: number, width: number, height: number): EdgeRect => ({

@@ -1,23 +1,32 @@
+// The page's one list drag: the press, the threshold, the ghost's place, Escape, and the state the
+// lists read. Where the drag lands and its drop are the drag's code (dnd-engine), loaded with the
+// first press on an item; a drag that starts before it is in shows at once, and its moves and
+// release are taken once it is.
 import { getTooltipManager } from '../overlay/tooltip-manager.svelte';
-import {
-	DND_DRAG_THRESHOLD_PX,
-	isDraggedDndItem,
-	ownedDndItems,
-	pointInRect,
-	resolveDndIndicatorRect,
-	resolveDndIntoTarget,
-	resolveDropIndex,
-	resolveGhostGrabOffset,
-	resolveGhostPosition,
-	resolveLockedPointer
-} from './dnd-logic';
-import type { Box, DndAxis, DndItemData, DndListConfig, EdgeRect, Point } from './types';
+import { DND_DRAG_THRESHOLD_PX, resolveGhostGrabOffset, resolveGhostPosition, resolveLockedPointer } from './dnd-logic';
+import type { Box, DndAxis, DndItemData, DndListConfig, Point } from './types';
+
+/** Where a drag lands and its drop, whose code loads with the first press on an item. */
+export type DndEngine = typeof import('./dnd-engine');
 
 export interface DndEnvironment {
 	document: Document;
 	elementsFromPoint(x: number, y: number): Element[];
 	hideTooltip(): void;
 	requestFrame(callback: () => void): void;
+	/** The drag's code; the page's by default. */
+	loadEngine?(): Promise<DndEngine>;
+}
+
+let pageEngine: Promise<DndEngine> | null = null;
+
+/** The drag's code, loaded once for the page; a failed load is tried again on the next call. */
+function loadPageEngine(): Promise<DndEngine> {
+	if (!pageEngine) {
+		pageEngine = import('./dnd-engine');
+		pageEngine.catch(() => (pageEngine = null));
+	}
+	return pageEngine;
 }
 
 function defaultEnvironment(): DndEnvironment {
@@ -29,28 +38,37 @@ function defaultEnvironment(): DndEnvironment {
 	};
 }
 
-interface RegisteredList {
+export interface RegisteredList {
 	config: DndListConfig;
 	element: HTMLElement;
 }
 
-const edgeRect = (el: Element): EdgeRect => {
-	const r = el.getBoundingClientRect();
-	return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
-};
+/** What the drag's code reaches of a manager: its lists and the drag under way. */
+export interface DndDrag {
+	readonly manager: DndManager;
+	readonly env: DndEnvironment;
+	readonly lists: Map<string, RegisteredList>;
+	sourceConfig: DndListConfig | null;
+	prepared: boolean;
+	live: boolean;
+	sticky: { host: HTMLElement; listId: string } | null;
+	clearTarget(): void;
+}
 
 const isLive = (config: DndListConfig | undefined) => config?.preview === 'live-order';
 
 export class DndManager {
 	#env: DndEnvironment;
 	#lists = new Map<string, RegisteredList>();
-	#sourceConfig: DndListConfig | null = null;
+	#drag: DndDrag;
+	#engine: DndEngine | null = null;
 	#press: Point = { x: 0, y: 0 };
 	#grab: Point = { x: 0, y: 0 };
+	#pointer: Point = { x: 0, y: 0 };
 	#started = false;
-	#prepared = false;
-	#live = false;
-	#sticky: { host: HTMLElement; listId: string } | null = null;
+	/** Each drag's number, so code that arrives late leaves a later drag alone. */
+	#generation = 0;
+	#retargetHeld = false;
 	#suppressClick = false;
 	#suppressTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -73,7 +91,7 @@ export class DndManager {
 	targetAxis = $derived<DndAxis>((this.targetListId && this.#lists.get(this.targetListId)?.config.axis) || 'y');
 	isNoopTarget = $derived.by(() => {
 		if (this.targetListId === null) return false;
-		if (this.#live) {
+		if (this.#drag.live) {
 			return this.targetListId === this.sourceListId && this.holderListId === this.sourceListId && this.provisionalIndex === this.sourceIndex;
 		}
 		return this.targetListId === this.sourceListId && this.targetIndex === this.sourceIndex;
@@ -81,6 +99,36 @@ export class DndManager {
 
 	constructor(env: DndEnvironment = defaultEnvironment()) {
 		this.#env = env;
+		this.#drag = {
+			manager: this,
+			env,
+			lists: this.#lists,
+			sourceConfig: null,
+			prepared: false,
+			live: false,
+			sticky: null,
+			clearTarget: () => this.#clearTarget()
+		};
+	}
+
+	/** Loads the drag's code; the window asks for it once its first rows are drawn. */
+	loadEngine(): Promise<DndEngine> {
+		return (this.#env.loadEngine ?? loadPageEngine)().then((engine) => (this.#engine = engine));
+	}
+
+	/** Runs `run` with the drag's code: at once when it is in, else once loaded, if the drag is still the same one. */
+	#withEngine(run: (engine: DndEngine) => void): void {
+		if (this.#engine) return run(this.#engine);
+		const generation = this.#generation;
+		this.loadEngine().then(
+			(engine) => {
+				if (generation === this.#generation && this.#drag.prepared) run(engine);
+			},
+			(err: unknown) => {
+				console.error('The list drag could not load its code', err);
+				if (generation === this.#generation) this.cancelDrag();
+			}
+		);
 	}
 
 	registerList(config: DndListConfig, element: HTMLElement): void {
@@ -101,11 +149,12 @@ export class DndManager {
 	}
 
 	prepareDrag(item: DndItemData, listId: string, index: number, element: HTMLElement, x: number, y: number): void {
-		if (this.#prepared) this.#teardown();
+		if (this.#drag.prepared) this.#teardown();
 		this.#clearSuppression();
 		const source = this.#lists.get(listId);
 		if (!source) return;
 		const rect = element.getBoundingClientRect();
+		this.#generation++;
 		this.draggedItem = item;
 		this.draggedElement = element;
 		this.sourceListId = listId;
@@ -113,23 +162,24 @@ export class DndManager {
 		this.holderListId = listId;
 		this.provisionalIndex = index;
 		this.draggedElementSize = { width: rect.width, height: rect.height };
-		this.#sourceConfig = source.config;
+		this.#drag.sourceConfig = source.config;
 		this.#press = { x, y };
 		this.#grab = resolveGhostGrabOffset({ x, y }, rect);
-		this.#live = isLive(source.config);
+		this.#drag.live = isLive(source.config);
 		this.#started = false;
-		this.#prepared = true;
+		this.#drag.prepared = true;
 		const doc = this.#env.document;
 		doc.addEventListener('mousemove', this.#onMove);
 		doc.addEventListener('mouseup', this.#onUp);
 		doc.addEventListener('keydown', this.#onKey, true);
+		if (!this.#engine) this.loadEngine().catch(() => {});
 	}
 
 	cancelDrag(): void {
-		if (!this.#prepared) return;
+		if (!this.#drag.prepared) return;
 		const started = this.#started;
 		this.#removeListeners();
-		if (started && this.#live) this.#sourceConfig?.onReorderCancel?.();
+		if (started && this.#drag.live) this.#drag.sourceConfig?.onReorderCancel?.();
 		this.reset();
 		if (started) this.#suppressOnce();
 	}
@@ -150,11 +200,12 @@ export class DndManager {
 		this.isDragging = false;
 		this.ghostPosition = { x: 0, y: 0 };
 		this.draggedElementSize = { width: 0, height: 0 };
-		this.#sourceConfig = null;
-		this.#sticky = null;
+		this.#drag.sourceConfig = null;
+		this.#drag.sticky = null;
 		this.#started = false;
-		this.#prepared = false;
-		this.#live = false;
+		this.#drag.prepared = false;
+		this.#drag.live = false;
+		this.#retargetHeld = false;
 	}
 
 	/** True once after a completed drag, so the click that ends it can be ignored. */
@@ -174,16 +225,23 @@ export class DndManager {
 	};
 
 	#move(x: number, y: number): void {
-		if (!this.#prepared || !this.draggedItem) return;
+		if (!this.#drag.prepared || !this.draggedItem) return;
 		if (!this.#started) {
 			if (Math.hypot(x - this.#press.x, y - this.#press.y) < DND_DRAG_THRESHOLD_PX) return;
 			this.#start();
 		}
-		const source = this.#sourceConfig!;
-		const locked = source.lockGhostAxis ?? this.#live;
-		const pointer = resolveLockedPointer({ x, y }, this.#press, source.axis ?? 'y', locked);
-		this.ghostPosition = resolveGhostPosition(pointer, this.#grab);
-		this.#retarget(pointer);
+		const source = this.#drag.sourceConfig!;
+		const locked = source.lockGhostAxis ?? this.#drag.live;
+		this.#pointer = resolveLockedPointer({ x, y }, this.#press, source.axis ?? 'y', locked);
+		this.ghostPosition = resolveGhostPosition(this.#pointer, this.#grab);
+		if (this.#engine) return this.#engine.retarget(this.#drag, this.#pointer);
+		// Before the drag's code is in, the latest point waits for it.
+		if (this.#retargetHeld) return;
+		this.#retargetHeld = true;
+		this.#withEngine((engine) => {
+			this.#retargetHeld = false;
+			engine.retarget(this.#drag, this.#pointer);
+		});
 	}
 
 	#start(): void {
@@ -191,150 +249,25 @@ export class DndManager {
 		this.isDragging = true;
 		const el = this.draggedElement!;
 		el.classList.add('dnd-dragging');
-		if (this.#sourceConfig?.liveIndicator === 'dim') el.classList.add('dnd-dragging--dim');
+		if (this.#drag.sourceConfig?.liveIndicator === 'dim') el.classList.add('dnd-dragging--dim');
 		this.#env.document.body.classList.add('dnd-active');
 		this.#suppressClick = true;
 		this.#env.hideTooltip();
 	}
 
-	#canTarget(listId: string): boolean {
-		const list = this.#lists.get(listId);
-		if (!list || list.config.sourceOnly) return false;
-		const dragged = this.draggedElement;
-		if (dragged && dragged !== list.element && dragged.contains(list.element)) return false;
-		const gate = list.config.canReceive;
-		return !gate || gate(this.draggedItem!, this.sourceListId!);
-	}
-
-	#findTarget(pointer: Point): string | null {
-		if (this.#sticky) {
-			const { host, listId } = this.#sticky;
-			if (host.isConnected && pointInRect(pointer.x, pointer.y, edgeRect(host)) && this.#canTarget(listId)) return listId;
-			this.#sticky = null;
-		}
-		const elements = this.#env.elementsFromPoint(pointer.x, pointer.y);
-		const into = resolveDndIntoTarget(elements, (id) => this.#canTarget(id));
-		if (into) {
-			this.#sticky = into;
-			return into.listId;
-		}
-		for (const element of elements) {
-			const listId = (element as HTMLElement).dataset?.dndList;
-			if (!listId || this.#lists.get(listId)?.element !== element || !this.#canTarget(listId)) continue;
-			const host = element.parentElement?.closest<HTMLElement>('[data-dnd-into]');
-			if (host && host.dataset.dndInto === listId) this.#sticky = { host, listId };
-			return listId;
-		}
-		return null;
-	}
-
-	/** Whether moving into `target` from the list now holding the item is allowed. */
-	#mayEnter(targetId: string): boolean {
-		const target = this.#lists.get(targetId)!.config;
-		const from = this.#live ? this.holderListId : this.sourceListId;
-		if (targetId === from) return true;
-		const bothLive = this.#live && isLive(target);
-		const handled = bothLive ? target.onPreviewReceive !== undefined : target.onReceive !== undefined;
-		if (!handled) return false;
-		const accept = target.acceptFrom;
-		return !accept || accept.length === 0 || accept.includes(this.sourceListId!);
-	}
-
-	#retarget(pointer: Point): void {
-		let targetId = this.#findTarget(pointer);
-		if (targetId !== null && !this.#mayEnter(targetId)) targetId = null;
-		if (targetId === null) {
-			this.#clearTarget();
-			return;
-		}
-		const target = this.#lists.get(targetId)!;
-		const targetLive = isLive(target.config);
-		if (this.#live && !targetLive) this.#rollback();
-
-		const axis = target.config.axis ?? 'y';
-		const id = this.draggedItem!.id;
-		const items = ownedDndItems(target.element).filter((el) => !isDraggedDndItem(el, this.draggedElement, id));
-		const rects = items.map(edgeRect);
-		const listRect = edgeRect(target.element);
-		const drop = resolveDropIndex(axis, rects, pointer);
-
-		this.targetListId = targetId;
-		this.targetIndex = drop.index;
-		this.targetPosition = drop.position;
-		this.targetRect = listRect;
-		this.targetIndicatorRect = targetLive ? null : resolveDndIndicatorRect(axis, rects, drop.index, listRect);
-
-		if (!this.#live || !targetLive) return;
-		if (targetId === this.holderListId) {
-			if (drop.index !== this.provisionalIndex) {
-				const from = this.provisionalIndex;
-				this.provisionalIndex = drop.index;
-				target.config.onPreviewReorder?.(from, drop.index);
-			}
-			return;
-		}
-		const holder = this.holderListId!;
-		this.holderListId = targetId;
-		this.provisionalIndex = drop.index;
-		target.config.onPreviewReceive?.(this.draggedItem!, holder, drop.index);
-		const rebind = () => this.#rebind(targetId);
-		queueMicrotask(rebind);
-		this.#env.requestFrame(rebind);
-	}
-
-	/** After a cross-list live move the lists re-render; find the dragged item in its new list. */
-	#rebind(listId: string): void {
-		if (!this.#prepared || this.holderListId !== listId || !this.draggedItem) return;
-		const list = this.#lists.get(listId);
-		if (!list) return;
-		const id = String(this.draggedItem.id);
-		const found = ownedDndItems(list.element).find((el) => el.dataset.dndItem === id);
-		if (!found || found === this.draggedElement) return;
-		const dim = this.draggedElement?.classList.contains('dnd-dragging--dim') ?? false;
-		this.draggedElement?.classList.remove('dnd-dragging', 'dnd-dragging--dim');
-		found.classList.add('dnd-dragging');
-		if (dim) found.classList.add('dnd-dragging--dim');
-		this.draggedElement = found;
-	}
-
-	/** Undoes the provisional order of a live-order drag, unless the item is back at its start. */
-	#rollback(): void {
-		const atStart = this.holderListId === this.sourceListId && this.provisionalIndex === this.sourceIndex;
-		if (!atStart) this.#sourceConfig?.onReorderCancel?.();
-		this.holderListId = this.sourceListId;
-		this.provisionalIndex = this.sourceIndex;
-	}
-
+	/** The release: a started drag drops where it is, once the drag's code is in. */
 	#drop(x: number, y: number): void {
 		this.#removeListeners();
 		if (!this.#started) {
 			this.reset();
 			return;
 		}
-		this.#move(x, y);
-		const source = this.#sourceConfig!;
-		const item = this.draggedItem!;
-		const sourceId = this.sourceListId!;
-		const targetId = this.targetListId;
-		const target = targetId ? this.#lists.get(targetId)?.config : undefined;
-		const index = this.targetIndex;
-
-		if (this.#live) {
-			if (target && isLive(target)) source.onReorderCommit?.();
-			else if (target?.onReceive) {
-				this.#rollback();
-				target.onReceive(item, sourceId, index);
-			} else source.onReorderCancel?.();
-		} else if (target) {
-			if (targetId === sourceId) {
-				if (index !== this.sourceIndex) target.onReorder?.(this.sourceIndex, index);
-			} else {
-				source.onRemove?.(item);
-				target.onReceive?.(item, sourceId, index);
-			}
-		}
-		this.reset();
-		this.#suppressOnce();
+		this.#withEngine((engine) => {
+			this.#move(x, y);
+			engine.drop(this.#drag);
+			this.reset();
+			this.#suppressOnce();
+		});
 	}
 
 	#clearTarget(): void {

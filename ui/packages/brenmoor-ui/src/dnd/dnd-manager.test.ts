@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DndManager } from './dnd-manager.svelte';
+import { DndManager, type DndEngine, type DndEnvironment } from './dnd-manager.svelte';
 import { dndItem, dndList } from './attachments';
 import type { DndListOptions } from './types';
 
@@ -23,11 +23,15 @@ const detach: (() => void)[] = [];
 const frames: (() => void)[] = [];
 const hideTooltip = vi.fn();
 
-beforeEach(() => {
+const environment = (extra: Partial<DndEnvironment> = {}): DndEnvironment => ({ document, elementsFromPoint, hideTooltip, requestFrame: (cb) => frames.push(cb), ...extra });
+
+// The drag's code is in, as it is once the window's first rows are drawn.
+beforeEach(async () => {
 	vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
 		return rects.get(this) ?? rect(0, 0, 0, 0);
 	});
-	manager = new DndManager({ document, elementsFromPoint, hideTooltip, requestFrame: (cb) => frames.push(cb) });
+	manager = new DndManager(environment());
+	await manager.loadEngine();
 });
 afterEach(() => {
 	manager.reset();
@@ -339,5 +343,70 @@ describe('cancelDrag', () => {
 		expect(manager.isDragging).toBe(false);
 		expect(document.body.classList.contains('dnd-active')).toBe(false);
 		expect(manager.consumeClickSuppression()).toBe(true);
+	});
+});
+
+describe('a drag that starts before its code is in', () => {
+	let arrive: (engine: Promise<DndEngine>) => void;
+	beforeEach(() => {
+		const held = new Promise<DndEngine>((resolve) => (arrive = resolve));
+		manager = new DndManager(environment({ loadEngine: () => held }));
+	});
+	// The code's promise settles, then the moves and release that waited for it run.
+	const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+	it.each([
+		['released before the code comes', true],
+		['released after the code comes', false]
+	])('shows at once and drops where it was let go: %s', async (_, releasedFirst) => {
+		const onReorder = vi.fn();
+		const { items } = list({ id: 'a', onReorder }, ['1', '2', '3', '4']);
+		press(items[0], 50, 10);
+		moveTo(50, 40);
+		expect(manager.isDragging).toBe(true);
+		expect(manager.ghostPosition).toEqual({ x: 0, y: 30 });
+		expect(items[0].classList.contains('dnd-dragging')).toBe(true);
+		expect(manager.targetListId).toBeNull();
+		if (releasedFirst) release(50, 62);
+		else moveTo(50, 62);
+		expect(onReorder).not.toHaveBeenCalled();
+		arrive(import('./dnd-engine'));
+		await settle();
+		if (!releasedFirst) {
+			expect([manager.targetListId, manager.targetIndex]).toEqual(['a', 2]);
+			release(50, 62);
+		}
+		expect(onReorder).toHaveBeenCalledTimes(1);
+		expect(onReorder).toHaveBeenCalledWith(0, 2);
+		expect(manager.isDragging).toBe(false);
+	});
+
+	it('drops nothing when Escape cancels it before the code comes', async () => {
+		const onReorder = vi.fn();
+		const { items } = list({ id: 'a', onReorder }, ['1', '2', '3']);
+		press(items[0], 50, 10);
+		moveTo(50, 62);
+		document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+		expect(manager.isDragging).toBe(false);
+		release(50, 62);
+		arrive(import('./dnd-engine'));
+		await settle();
+		expect(onReorder).not.toHaveBeenCalled();
+		expect(manager.targetListId).toBeNull();
+	});
+
+	it('is cancelled, and the failure logged, when its code cannot load', async () => {
+		const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+		const onReorder = vi.fn();
+		const { items } = list({ id: 'a', onReorder }, ['1', '2', '3']);
+		press(items[0], 50, 10);
+		moveTo(50, 62);
+		release(50, 62);
+		arrive(Promise.reject(new Error('offline')));
+		await settle();
+		expect(onReorder).not.toHaveBeenCalled();
+		expect(manager.isDragging).toBe(false);
+		expect(document.body.classList.contains('dnd-active')).toBe(false);
+		expect(logged).toHaveBeenCalledWith('The list drag could not load its code', expect.any(Error));
 	});
 });
