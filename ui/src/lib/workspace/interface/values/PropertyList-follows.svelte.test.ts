@@ -89,11 +89,13 @@ const ways = [
 const field = (name: string) => document.querySelector<HTMLInputElement>(`.property-list input[aria-label="${name}"]`);
 const panel = () => document.body.querySelector<HTMLElement>('.floating-panel[aria-label="Status"]');
 
+type Shown = { getByRole(role: string, options: { name: string }): HTMLElement };
+
 /** The editors of a row: what is typed or opened before the change, and what is checked and saved after it. */
 const editors = [
 	{
 		editor: 'a text row being typed into',
-		begin: async () => {
+		begin: async (_view: Shown) => {
 			const input = field('Title')!;
 			input.focus();
 			input.value = 'kept and more';
@@ -107,7 +109,7 @@ const editors = [
 	},
 	{
 		editor: 'a number row being typed into',
-		begin: async () => {
+		begin: async (_view: Shown) => {
 			const input = field('Count')!;
 			input.focus();
 			input.value = '47';
@@ -121,7 +123,7 @@ const editors = [
 	},
 	{
 		editor: 'the Status editor open',
-		begin: async (view: ReturnType<typeof render>) => {
+		begin: async (view: Shown) => {
 			await fireEvent.click(view.getByRole('button', { name: 'Status' }));
 			expect(panel()).not.toBeNull();
 		},
