@@ -243,6 +243,39 @@ test('a pen stroke saved over small.png writes the composited pixels through the
 	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel is red, saw ${r} ${g} ${b}`);
 });
 
+test('a pen stroke under way follows its picture renamed from the tab\'s title, and Save writes it at the new name', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-renamed-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const file = path.join(own, 'pen.png');
+	const moved = path.join(own, 'renamed.png');
+	await copyFile(path.join(folder, 'small.png'), file);
+	const { page, why } = await mainPage();
+	await openInExplorerTab(page, own, { viewMode: 'details' });
+	await waitForNames(page, ['pen.png'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	await drawStroke(page, tab);
+	// Renamed from the tab's title while the stroke is unsaved.
+	await tab.locator('.page-file-title__name').dblclick();
+	const name = tab.getByRole('textbox', { name: 'File name' });
+	await name.waitFor(TIMEOUT);
+	await page.keyboard.press('Control+a');
+	await page.keyboard.type('renamed.png', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await page.locator('[data-center-tab]').filter({ hasText: 'renamed.png' }).waitFor(TIMEOUT);
+	// The stroke is still there to save: the editor was not started afresh.
+	assert.equal(await tab.locator('[data-testid="image-working-canvas"]').count(), 1, `still editing after the rename; ${why()}`);
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await tab.getByRole('alert').count(), 0, why());
+	assert.deepEqual(await readdir(own), ['renamed.png'], 'nothing is written at the old name');
+	const [r, g, b] = execFileSync('vips', ['getpoint', moved, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel of renamed.png is red, saw ${r} ${g} ${b}`);
+});
+
 test('a stroke on a large photo sends only its own area; a focus box that dims the whole photo goes through the streamed call', async (t) => {
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-large-save-'));
 	t.after(() => rm(own, { recursive: true, force: true }));

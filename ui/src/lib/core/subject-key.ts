@@ -15,6 +15,12 @@ export function noteSubjectRenamed(oldPath: string, newPath: string): void {
 	renames.push({ from: oldPath, to: newPath, at: now });
 }
 
+/** Whether a rename of the last moments moved `from`, or a folder above it, to `to`. */
+export function movedByRename(from: string, to: string): boolean {
+	forgetPastRenames(Date.now());
+	return from !== to && renames.some((r) => r.from !== r.to && relocatePath(from, r.from, r.to) === to);
+}
+
 /**
  * The key of a surface showing one file: the same while its file is renamed or moved with its
  * folder, so an editor keeps its caret and its typing, and a new one for another file.
@@ -27,9 +33,7 @@ export class SubjectKey {
 		if (path === this.#path) return this.#key;
 		const from = this.#path;
 		this.#path = path;
-		forgetPastRenames(Date.now());
-		const renamed = from !== undefined && path !== undefined && renames.some((r) => r.from !== r.to && relocatePath(from, r.from, r.to) === path);
-		if (!renamed) this.#key++;
+		if (from === undefined || path === undefined || !movedByRename(from, path)) this.#key++;
 		return this.#key;
 	}
 }

@@ -6,11 +6,11 @@ import {
 	newFileModalTitle,
 	newFileName,
 	newItemNameProblem,
-	performRename,
 	planRename,
-	selectNameText,
-	type RenamePane
+	selectNameText
 } from './new-items';
+import { makeFileEntry } from './file-entry';
+import { renameEntry, type RenameEnvironment } from './rename/rename-service';
 
 describe('new items', () => {
 	it.each([
@@ -66,67 +66,65 @@ describe('rename helpers', () => {
 	});
 });
 
-describe('performRename', () => {
+describe('renameEntry', () => {
 	function pane(rename: () => Promise<string>, favorites: () => unknown = () => undefined) {
 		const steps: string[] = [];
 		const invoke = vi.fn(async (name: string, args?: Record<string, unknown>) => {
 			steps.push(`${name} ${JSON.stringify(args)}`);
 			return rename();
-		}) as RenamePane['invoke'];
-		const p: RenamePane = {
+		}) as RenameEnvironment['invoke'];
+		const env: RenameEnvironment = {
 			invoke,
 			refresh: async () => void steps.push('refresh'),
-			updateFavoritePath: (from, to) => {
-				steps.push(`favorites ${from} -> ${to}`);
-				return favorites();
-			}
+			favorites: {
+				updatePath: (from, to) => {
+					steps.push(`favorites ${from} -> ${to}`);
+					return favorites();
+				}
+			},
+			emit: (id, payload) => void steps.push(`${id} ${JSON.stringify(payload)}`),
+			selection: () => undefined
 		};
-		const outcome: { ok?: string | null; error?: string } = {};
-		const run = (name: string) =>
-			performRename(p, { name: 'report.pdf', path: '/d/report.pdf' }, name, (path) => (outcome.ok = path), (m) => (outcome.error = m));
-		return { p, steps, outcome, run, invoke };
+		const run = (name: string) => renameEntry(env, makeFileEntry('report.pdf', '/d/report.pdf'), name);
+		return { steps, run, invoke };
 	}
 
 	it.each(['a:b', 'x<y', 'q?', 'star*', 'pipe|', 'quote"', 'back\\slash', 'sub/dir'])('refuses %s without calling the core', async (name) => {
-		const { run, outcome, invoke } = pane(async () => '/d/x');
-		await run(name);
-		expect(outcome).toEqual({ error: 'Invalid characters in filename' });
+		const { run, invoke } = pane(async () => '/d/x');
+		expect(await run(name)).toEqual({ kind: 'invalid', message: 'Invalid characters in filename' });
 		expect(invoke).not.toHaveBeenCalled();
 	});
 
 	it.each(['report.pdf', '   ', ' report.pdf '])('treats %j as nothing to do', async (name) => {
-		const { run, outcome, invoke } = pane(async () => '/d/x');
-		await run(name);
-		expect(outcome).toEqual({ ok: null });
+		const { run, invoke } = pane(async () => '/d/x');
+		expect(await run(name)).toEqual({ kind: 'unchanged' });
 		expect(invoke).not.toHaveBeenCalled();
 	});
 
-	it('renames through the core, tells the favourites, refreshes, then succeeds with the new path', async () => {
-		const { run, outcome, steps } = pane(async () => '/d/final.pdf');
-		await run('  final.pdf ');
+	it('renames through the core, tells the favourites, refreshes, announces, then answers the new path', async () => {
+		const { run, steps } = pane(async () => '/d/final.pdf');
+		expect(await run('  final.pdf ')).toEqual({ kind: 'renamed', newPath: '/d/final.pdf' });
 		expect(steps).toEqual([
 			'rename_path_cmd {"path":"/d/report.pdf","newName":"final.pdf"}',
 			'favorites /d/report.pdf -> /d/final.pdf',
-			'refresh'
+			'refresh',
+			'core.file.renamed {"oldPath":"/d/report.pdf","newPath":"/d/final.pdf"}'
 		]);
-		expect(outcome).toEqual({ ok: '/d/final.pdf' });
 	});
 
 	it('passes the core message on and leaves the listing alone', async () => {
-		const { run, outcome, steps } = pane(() => Promise.reject('Failed to rename /d/report.pdf: Permission denied (os error 13)'));
-		await run('final.pdf');
-		expect(outcome).toEqual({ error: 'Failed to rename /d/report.pdf: Permission denied (os error 13)' });
+		const { run, steps } = pane(() => Promise.reject('Failed to rename /d/report.pdf: Permission denied (os error 13)'));
+		expect(await run('final.pdf')).toEqual({ kind: 'failed', message: 'Failed to rename /d/report.pdf: Permission denied (os error 13)' });
 		expect(steps).toHaveLength(1);
 	});
 
 	it('still succeeds when the favourites cannot follow', async () => {
-		const { run, outcome, steps } = pane(
+		const { run, steps } = pane(
 			async () => '/d/final.pdf',
 			() => Promise.reject(new Error('session write failed'))
 		);
-		await run('final.pdf');
-		expect(outcome).toEqual({ ok: '/d/final.pdf' });
-		expect(steps.at(-1)).toBe('refresh');
+		expect(await run('final.pdf')).toEqual({ kind: 'renamed', newPath: '/d/final.pdf' });
+		expect(steps.at(-1)).toMatch(/^core\.file\.renamed /);
 	});
 });
 

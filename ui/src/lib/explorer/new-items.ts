@@ -75,44 +75,6 @@ export function selectNameText(input: HTMLInputElement, isFolder: boolean): void
 	});
 }
 
-/** What a rename needs of the pane: the core, its listing, and the favourites that follow moved paths. */
-export interface RenamePane {
-	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
-	refresh(): Promise<void>;
-	updateFavoritePath?(oldPath: string, newPath: string): unknown;
-}
-
-const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
-
-/**
- * Renames an entry in place. A blank or unchanged name succeeds without touching the disk; a
- * name with forbidden characters fails before the core is asked. Success gets the new path.
- */
-export async function performRename(
-	pane: RenamePane,
-	entry: { name: string; path: string },
-	newName: string,
-	onSuccess?: (newPath: string | null) => void,
-	onError?: (message: string) => void
-): Promise<void> {
-	const plan = planRename(entry.name, newName);
-	if (plan.kind === 'unchanged') return onSuccess?.(null);
-	if (plan.kind === 'invalid') return onError?.(plan.message);
-	let renamed: string;
-	try {
-		renamed = await pane.invoke<string>('rename_path_cmd', { path: entry.path, newName: plan.newName });
-	} catch (e) {
-		return onError?.(messageOf(e));
-	}
-	try {
-		await pane.updateFavoritePath?.(entry.path, renamed);
-	} catch {
-		// The rename itself succeeded; a favourite left behind is not worth failing it.
-	}
-	await pane.refresh().catch(() => {});
-	onSuccess?.(renamed);
-}
-
 export function handleRenameKeydown(event: KeyboardEvent, text: string, confirm: (text: string) => void, cancel: () => void): void {
 	if (event.key === 'Enter') {
 		event.preventDefault();

@@ -102,11 +102,14 @@ describe('metadata panel', () => {
 });
 
 describe('Page tab title', () => {
-	it('renames the file in place and reports the new path', async () => {
+	it("renames the file in place through the pane's rename and reports the new path", async () => {
 		loading.result = { raw: {}, extracted: { size: 1 } };
 		const onFileRenamed = vi.fn();
-		const refresh = vi.fn(async () => {});
-		render(PreviewMetadataPanel, { file: file('old.txt'), variant: 'tab', pane: { refresh }, onFileRenamed });
+		const rename = vi.fn(async (entry: { path: string }, name: string) => {
+			renames.push({ path: entry.path, newName: name });
+			return `/f/${name}`;
+		});
+		render(PreviewMetadataPanel, { file: file('old.txt'), variant: 'tab', pane: { rename }, onFileRenamed });
 		const title = screen.getByRole('region', { name: 'File title' });
 		await fireEvent.dblClick(title.querySelector('h2')!);
 		const input = screen.getByRole('textbox', { name: 'File name' }) as HTMLInputElement;
@@ -114,7 +117,6 @@ describe('Page tab title', () => {
 		await fireEvent.keyDown(input, { key: 'Enter' });
 		await waitFor(() => expect(onFileRenamed).toHaveBeenCalledWith('/f/old.txt', '/f/new.txt'));
 		expect(renames).toEqual([{ path: '/f/old.txt', newName: 'new.txt' }]);
-		expect(refresh).toHaveBeenCalled();
 	});
 });
 

@@ -12,18 +12,21 @@ export interface PresentationDemandWorkspace {
 	requestPresentationOwnerCells(owner: string, cells: { fileId: string; propertyId: string }[], demand: 'presentation'): void;
 }
 
-/** An attachment: `{@attach workspacePresentationDemand(...)}`; `key` only makes a new one when it changes. */
+/**
+ * An attachment: `{@attach workspacePresentationDemand(...)}`; `key` only makes a new one when it
+ * changes. `file` is the file's path, or the member when the caller holds it (kept through a rename).
+ */
 export function workspacePresentationDemand(
 	workspace: PresentationDemandWorkspace | null | undefined,
 	ownerId: string,
-	filePath: string,
+	file: string | { fileId: string | undefined },
 	propertyIds: readonly string[],
 	key?: unknown
 ): (element: Element) => () => void {
 	void key;
 	return () => {
 		if (!workspace?.isInWorkspace || propertyIds.length === 0) return () => {};
-		const fileId = workspace.fileIdForPath(filePath);
+		const fileId = typeof file === 'string' ? workspace.fileIdForPath(file) : file.fileId;
 		if (!fileId) return () => {};
 		workspace.requestPresentationOwnerCells(ownerId, propertyIds.map((propertyId) => ({ fileId, propertyId })), 'presentation');
 		return () => workspace.requestPresentationOwnerCells(ownerId, [], 'presentation');
