@@ -148,7 +148,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// The file drag's hit tests, hand-off and drop load with the first press on an item, or after the first rows.
 	["the file drag's code", (c) => !!c.src?.endsWith('drag-drop/drag-drop-flow.ts'), 'get_drag_icon_path_cmd'],
 	// A pane's binding to a Workspace Folder loads when a check finds one, or after the first rows.
-	["the Workspace binding", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-binding.ts')]
+	["the Workspace binding", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-binding.ts')],
+	// What runs a command (its checks, action, toast and failure) loads with the first run, or after the first rows.
+	['the code that runs commands', (c) => !!c.src?.endsWith('app/commands/command-running.ts'), 'Command toast failed for']
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
