@@ -150,7 +150,11 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// A pane's binding to a Workspace Folder loads when a check finds one, or after the first rows.
 	["the Workspace binding", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-binding.ts')],
 	// What runs a command (its checks, action, toast and failure) loads with the first run, or after the first rows.
-	['the code that runs commands', (c) => !!c.src?.endsWith('app/commands/command-running.ts'), 'Command toast failed for']
+	['the code that runs commands', (c) => !!c.src?.endsWith('app/commands/command-running.ts'), 'Command toast failed for'],
+	// The saved views' writes over the core's commands load with the first one, or after the first rows.
+	["the saved views' writes", (c) => !!c.src?.endsWith('layout/views/saved-view-writes.ts'), 'Reorder must include every saved view id'],
+	// The commands' Bulk Rename wiring (the shown pane and the dialog's services) loads with its first use.
+	["the commands' Bulk Rename wiring", (c) => !!c.src?.endsWith('app/bulk-rename-host.ts')]
 ];
 
 const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
