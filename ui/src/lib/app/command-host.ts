@@ -1,8 +1,6 @@
 // The window services the built-in commands run on, taken from the core object and the center.
 import { copyToClipboard, getCommandBarState, getModalManager, getToastManager, holdKeysForField } from 'brenmoor-ui';
-import { explorerOf, type BuiltinCommandHost, type CommandPane, type DockHost, type RatingsAndTags, type TabCenter } from '$lib/plugins/builtin/commands/host';
-import type { FileEntry } from '$lib/explorer/file-entry';
-import type { BulkRenameModalResult, BulkRenamePane } from '$lib/explorer/bulk-rename/open-bulk-rename';
+import { type BuiltinCommandHost, type CommandPane, type DockHost, type RatingsAndTags, type TabCenter } from '$lib/plugins/builtin/commands/host';
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
@@ -79,61 +77,6 @@ export function createClipboardService(core: Core, center: CommandCenter, tabs?:
 const isRatingsAndTags = (v: unknown): v is RatingsAndTags =>
 	typeof v === 'object' && v !== null && typeof (v as RatingsAndTags).getRating === 'function' && typeof (v as RatingsAndTags).setTagNames === 'function';
 
-/** The explorer half of a pane, as the Bulk Rename flow reads and updates it. */
-function bulkRenamePane(pane: CommandPane | undefined): BulkRenamePane | undefined {
-	const explorer = explorerOf(pane);
-	if (!explorer) return undefined;
-	const view = explorer.viewManager;
-	return {
-		get sortedFiles() {
-			return view.sortedFiles;
-		},
-		get selectedPaths() {
-			return view.selectedPaths;
-		},
-		set selectedPaths(paths) {
-			view.selectedPaths = paths;
-		},
-		get selectedFile() {
-			return view.selectedFile;
-		},
-		set selectedFile(entry) {
-			view.selectedFile = entry;
-		},
-		refresh: () => explorer.refresh()
-	};
-}
-
-// The dialog's flow loads with its first use.
-async function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, pane: CommandPane | undefined, entries: FileEntry[]) {
-	const shown = bulkRenamePane(pane);
-	const { openBulkRename } = await import('$lib/explorer/bulk-rename/open-bulk-rename');
-	return openBulkRename(
-		{
-			invoke: core.bridge.invoke,
-			emit: host.emit,
-			favorites: host.favorites,
-			get workspace() {
-				return host.workspace;
-			},
-			metadata: core.registries.metadata,
-			openModal: async (files) => {
-				holdKeysForField();
-				const { default: BulkRenameModal } = await import('$lib/explorer/bulk-rename/BulkRenameModal.svelte');
-				return getModalManager().open<BulkRenameModalResult | null>(
-					BulkRenameModal,
-					{ files, platform: host.platform(), invoke: core.bridge.invoke, metadata: core.registries.metadata },
-					{ closeOnBackdrop: false, closeOnEscape: false }
-				);
-			},
-			toast: (options) => void getToastManager().add(options),
-			alert: (options) => getModalManager().alert(options)
-		},
-		shown,
-		entries
-	);
-}
-
 export interface CommandLayout {
 	ops: CenterOperations;
 	modules: ModuleManager;
@@ -186,7 +129,8 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		clipboard: createClipboardService(core, center, layout && (() => layout.ops.center.tabsArray as unknown as TabLike[])),
 		copyText: (text) => copyToClipboard(text),
 		views: () => core.registries.views.getAllViews(),
-		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries),
+		// The flow's wiring loads with the dialog's first use.
+		openBulkRename: async (pane, entries) => (await import('./bulk-rename-host')).openBulkRenameFlow(core, host, pane, entries),
 		// The view and its payload builder load when the command first runs.
 		openDebugFile: async (entry, pane, contextKeys) =>
 			(await import('./debug/open-debug-file.svelte')).openDebugFile({ invoke: core.bridge.invoke, metadata: core.registries.metadata }, entry, pane, contextKeys),

@@ -4,6 +4,7 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PaneContext } from '$lib/layout';
 import type { ShortcutRegistration } from '../shortcuts/shortcut-manager';
 import { holdKeysUntil } from '../shortcuts/held-keys';
+import { onDemand } from '$lib/core/on-demand';
 import { CommandRegistry, flattenCommands, getCommandRegistry, resetCommandRegistry } from './command-registry';
 import {
 	allRequiredContextKeysActive,
@@ -56,10 +57,12 @@ export const commandShortcutId = (providerId: string, commandId: string) => `com
 
 const INITIAL_KEYS: ReadonlySet<CommandContextKey> = new Set<CommandContextKey>(['always']);
 
-function failureText(err: unknown, label: string): string {
-	const text = typeof err === 'string' ? err : err instanceof Error ? err.message : '';
-	return text.trim() || `${label} failed`;
-}
+// Running a command (waiting for its code, the checks, the action, its toast or failure) loads with the
+// first run, or after the first rows.
+const running = onDemand(() => import('./command-running'));
+
+/** Loads the code that runs commands. */
+export const loadCommandRunning = (): Promise<unknown> => running.load();
 
 const searchJoin = (parts: (string | undefined)[]) =>
 	parts
@@ -194,7 +197,7 @@ export class CommandManager {
 		const command = this.registry.get(commandId);
 		if (!command) return false;
 		const ctx = this.getContext(this.resolveCommandPane(pane));
-		return isCommandAvailable(command, ctx) && !isDisabled(command, ctx);
+		return isCommandAvailable(command, ctx) && !isCommandDisabled(command, ctx);
 	}
 
 	isAvailable(command: Command, ctx: CommandContext): boolean {
@@ -202,7 +205,7 @@ export class CommandManager {
 	}
 
 	isDisabled(command: Command, ctx: CommandContext): boolean {
-		return isDisabled(command, ctx);
+		return isCommandDisabled(command, ctx);
 	}
 
 	// Queries
@@ -343,29 +346,17 @@ export class CommandManager {
 	}
 
 	async #dispatch(command: Command, ctx: CommandContext): Promise<boolean> {
-		const loading = command.codeLoading?.();
-		if (loading) {
+		let code = running.loaded();
+		if (!code) {
 			try {
-				await loading;
+				code = await running.load();
 			} catch (err) {
 				console.error(`Command "${command.id}" could not load`, err);
-				this.#host.toasts?.error?.(failureText(err, command.label));
+				this.#host.toasts?.error?.(`${command.label} failed`);
 				return false;
 			}
 		}
-		if (!isCommandAvailable(command, ctx) || isDisabled(command, ctx)) return false;
-		try {
-			await command.action(ctx);
-		} catch (err) {
-			// An action that reports its own failures does not throw; what reaches here would
-			// otherwise be seen by nobody.
-			console.error(`Command "${command.id}" failed`, err);
-			this.#host.toasts?.error?.(failureText(err, command.label));
-			return false;
-		}
-		const toast = toastOf(command, ctx);
-		if (toast) this.#host.toasts?.add(toast);
-		return true;
+		return code.runCommand(command, ctx, this.#host.toasts);
 	}
 
 	#registerShortcuts(commands: readonly Command[], providerId: string): void {
@@ -430,7 +421,7 @@ export class CommandManager {
 			handler: (event) => {
 				// Until the command's code is in, the key and those after it wait for it and are then
 				// pressed again, so the code's own availability decides which command takes them.
-				const loading = command.codeLoading?.();
+				const loading = command.codeLoading?.() ?? (running.loaded() ? null : running.load());
 				if (loading) return holdKeysUntil(event, loading);
 				void this.executeWithContext(command.id, this.getContextFresh(this.#host.activeExplorerPane?.()));
 			}
@@ -470,7 +461,7 @@ export class CommandManager {
 			placement,
 			icon: placementIcon || presentation.icon || command.icon || SystemIcons.help,
 			isAvailable,
-			isDisabled: !isAvailable || isDisabled(command, ctx),
+			isDisabled: !isAvailable || isCommandDisabled(command, ctx),
 			isActive: placement.active ? safely(command, 'toolbar state', () => placement.active!(ctx)) === true : false,
 			execute: () => this.execute(command.id, ctx.pane)
 		};
@@ -486,7 +477,7 @@ function safely<T>(command: Command, what: string, run: () => T): T | undefined 
 	}
 }
 
-function isDisabled(command: Command, ctx: CommandContext): boolean {
+export function isCommandDisabled(command: Command, ctx: CommandContext): boolean {
 	if (!command.disabled) return false;
 	try {
 		return Boolean(command.disabled(ctx));
@@ -494,18 +485,6 @@ function isDisabled(command: Command, ctx: CommandContext): boolean {
 		// a predicate that cannot tell keeps the command from running
 		console.error(`Command disabled check failed for "${command.id}"`, err);
 		return true;
-	}
-}
-
-function toastOf(command: Command, ctx: CommandContext): ToastOptions | null {
-	const data = command.toastData;
-	if (!data) return null;
-	if (typeof data !== 'function') return data;
-	try {
-		return data(ctx) ?? null;
-	} catch (err) {
-		console.error(`Command toast failed for "${command.id}"`, err);
-		return null;
 	}
 }
 

@@ -1,10 +1,10 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { SystemIcons } from 'brenmoor-ui';
 import { makeFileEntry, type FileEntry } from '$lib/explorer/file-entry';
 import { PaneContext } from '$lib/layout';
 import { ModuleRegistry, MetadataRegistry, PluginManager, PreviewRegistry, ViewRegistry } from '$lib/plugins';
 import { ShortcutManager } from '../shortcuts/shortcut-manager';
-import { CommandManager } from './command-manager.svelte';
+import { CommandManager, loadCommandRunning } from './command-manager.svelte';
 import { contextKeysForPane } from './command-context.helpers';
 import { setDesktopClipboardReadable, setExplorerClipboardSource } from './clipboard-state';
 import type { Command, CommandContextKey, CommandProvider } from './types';
@@ -44,6 +44,8 @@ function setup(active?: PaneContext | (() => PaneContext | undefined)) {
 const keydown = (key: string, init: KeyboardEventInit = {}) =>
 	new KeyboardEvent('keydown', { key, cancelable: true, ...init });
 
+// Keys run their command at once when the running code is in (see command-running-held.test.ts before it).
+beforeAll(() => loadCommandRunning());
 afterEach(() => setExplorerClipboardSource(null));
 
 describe('context keys of a pane', () => {

@@ -4,6 +4,8 @@ export {
 	CommandManager,
 	getCommandManager,
 	createWindowCommandManager,
+	loadCommandRunning,
+	isCommandDisabled,
 	commandShortcutId,
 	toolbarPlacementOf,
 	DEFAULT_SHORTCUT_SECTION,

@@ -2,7 +2,8 @@
 // with its cancel, and the summary.
 import { randomId } from '$lib/layout/deps';
 import type { SavedView } from '$lib/layout/views/saved-view-state.svelte';
-import { normaliseSavedView, scopeViewsFromText, workspaceViewToRecord } from '$lib/layout/views/pane-saved-views.svelte';
+import { normaliseSavedView, scopeViewsFromText } from '$lib/layout/views/pane-saved-views.svelte';
+import { workspaceViewToRecord } from '$lib/layout/views/saved-view-writes';
 import type { FileEntry } from '../file-entry';
 
 export type CopyDepth = 'immediate' | 'nested';

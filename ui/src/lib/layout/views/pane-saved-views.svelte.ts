@@ -25,6 +25,13 @@ import type { SavedViewEditHost } from './saved-view-edits.svelte';
 import { onDemand } from '$lib/core/on-demand';
 
 type SavedViewEdits = typeof import('./saved-view-edits.svelte');
+type SavedViewWrites = typeof import('./saved-view-writes');
+
+// The service's writes load with the first one, or after the first rows.
+const writes = onDemand(() => import('./saved-view-writes'));
+
+/** Loads the code of the saved views' writes. */
+export const loadSavedViewWrites = (): Promise<unknown> => writes.load();
 
 export interface ColumnLayoutBundle {
 	columns: unknown[];
@@ -129,19 +136,6 @@ export const workspaceViewFromRecord = (v: SavedView & { columnConfig?: unknown[
 
 type ViewRecord = SavedView & { columnConfig?: unknown[]; sortBy?: unknown; groupByProperty?: unknown };
 
-/**
- * The core's saved-view record names its one-criterion sort `sortBy` and its grouping
- * `groupByProperty`, and keeps no other names: a Workspace view is written in those names.
- */
-export const workspaceViewToRecord = (v: SavedView): ViewRecord => {
-	const { columns, sortField, groupBy, ...rest } = v;
-	const record: ViewRecord = { ...rest } as ViewRecord;
-	if (Array.isArray(columns)) record.columnConfig = columns;
-	if (sortField !== undefined) record.sortBy = sortField;
-	if (groupBy !== undefined && groupBy !== null) record.groupByProperty = groupBy;
-	return record;
-};
-
 const remapIds = (ids: Record<string, unknown>) => Object.fromEntries(Object.entries(ids).map(([k, v]) => [remapMetadataDateColumnId(k), v]));
 
 function remapConditions(node: unknown): unknown {
@@ -226,6 +220,9 @@ export function commandSavedViewsService(
 			throw err;
 		}
 	};
+	const write = async (run: (w: SavedViewWrites) => Promise<unknown>): Promise<void> => {
+		await run(writes.loaded() ?? (await writes.load()));
+	};
 	return {
 		listForScope: (scope, root) =>
 			orNone(
@@ -237,31 +234,13 @@ export function commandSavedViewsService(
 					).map(normaliseSavedView),
 				[] as SavedView[]
 			),
-		saveView: (scope, view, root) =>
-			root === scope
-				? invoke('save_workspace_view_cmd', { path: root, view: workspaceViewToRecord(view) })
-				: invoke('upsert_scope_saved_view_cmd', { scopePath: scope, viewJson: JSON.stringify(view) }),
-		deleteView: (scope, viewId, root) =>
-			root === scope
-				? invoke('delete_workspace_view_cmd', { path: root, viewId })
-				: invoke('delete_scope_saved_view_cmd', { scopePath: scope, viewId }),
-		reorderViews: async (scope, ids, root) => {
-			if (root === scope) {
-				await invoke('reorder_saved_views_cmd', { path: root, viewIds: ids });
-				return;
-			}
-			const current = await orNone(
-				async () => scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope })),
-				[] as SavedView[]
-			);
-			const byId = new Map(current.map((v) => [v.id, v]));
-			for (const id of ids) if (!byId.has(id)) throw new Error(`View with ID '${id}' not found`);
-			if (ids.length !== byId.size) throw new Error('Reorder must include every saved view id');
-			await invoke('set_scope_saved_views_cmd', {
-				scopePath: scope,
-				viewsJson: JSON.stringify(ids.map((id) => byId.get(id)))
-			});
+		// A write takes the view as it was when asked for, as the core would have read it then.
+		saveView: (scope, view, root) => {
+			const asked = JSON.parse(JSON.stringify(view)) as SavedView;
+			return write((w) => w.saveView(invoke, scope, asked, root));
 		},
+		deleteView: (scope, viewId, root) => write((w) => w.deleteView(invoke, scope, viewId, root)),
+		reorderViews: (scope, ids, root) => write((w) => w.reorderViews(invoke, scope, [...ids], root)),
 		getLastActive: (paneId, scope) => getLastActive(savedViewsSessionKey(paneId, scope))
 	};
 }

@@ -9,10 +9,10 @@ import {
 	restoredViewArrangeKeys,
 	restoredViewSortLead,
 	savedViewArrangeKeys,
-	workspaceViewToRecord,
 	type ColumnLayoutBundle,
 	type SavedViewsEnvironment
 } from './pane-saved-views.svelte';
+import { workspaceViewToRecord } from './saved-view-writes';
 
 const view = (id: string, extra: Partial<SavedView> = {}): SavedView => ({
 	id,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CommandManager } from '$lib/app/commands';
+import { CommandManager, loadCommandRunning } from '$lib/app/commands';
 import { managerCommandSource } from '$lib/app/menus/manager-source';
 import { ShortcutManager } from '$lib/app/shortcuts';
 import { buildFileContextMenu } from '$lib/explorer/browser/file-context-menu';
@@ -19,7 +19,7 @@ async function registered() {
 	// Only the commands plug-in: the modules plug-in fills the page-wide registries.
 	const commandPlugins = builtinPlugins(host).filter((p) => p.id === 'quorex.builtin-commands');
 	await registerBuiltinPlugins(plugins, { commandHost: host }, commandPlugins);
-	await loadCommandBodies();
+	await Promise.all([loadCommandBodies(), loadCommandRunning()]);
 	return { pane, host, shortcuts, commands };
 }
 
