@@ -138,11 +138,32 @@ describe('the early start', () => {
 			expect(JSON.parse(s.body)).toEqual({ path: '/right' });
 			expect(s.accept).toBeUndefined();
 		}
-		// Its listing with its Workspace, as the load asks it when no property places the view.
+		// Its listing with its Workspace, placed by the view its pane restores (here it chose none).
 		for (const s of asked.filter((s) => s.name === 'open_directory_cmd')) {
-			expect(JSON.parse(s.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false });
+			expect(JSON.parse(s.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '' });
 			expect(s.accept).toBe(PACKED);
 		}
+	});
+
+	// The pane's choice of view for its folder, as its start-up reads it from the same Layout.
+	it.each([
+		['its choice for its folder', { '/right': 'v2' }, 'v2'],
+		['none for its folder', { '/left': 'v2' }, ''],
+		['its choice of no view', { '/right': null }, '']
+	])('asks a Workspace Folder\'s listing placed by the view its pane restores: %s', async (_case, choices, view) => {
+		const chosen = JSON.parse(snapshot);
+		chosen.tabs[1].pane.activeSavedViewsByScope = choices;
+		const { sent, socket } = runEarlyStart('/', {
+			take_pending_os_open_cmd: () => [],
+			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
+			get_layout_snapshot_cmd: () => JSON.stringify(chosen),
+			is_workspace_cmd: () => true,
+			inspect_portable_workspace_cmd: () => null
+		});
+		socket!.open();
+		await vi.waitFor(() => expect(sent.filter((s) => s.name === 'open_directory_cmd')).toHaveLength(2));
+		const rooted = sent.filter((s) => s.name === 'open_directory_cmd')[1];
+		expect(JSON.parse(rooted.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: view });
 	});
 
 	it('asks for nothing else when the start-up updates fail', async () => {
