@@ -1,6 +1,5 @@
 #include "commands/directory_runtime_commands.h"
 
-#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -9,7 +8,6 @@
 
 #include "folder_store/folder_store.h"
 #include "folder_store/workspace_access/listing_ranks.h"
-#include "folder_store/workspace_data/workspace_schema.h"
 #include "shell/events.h"
 
 namespace quorex::commands {
@@ -32,25 +30,7 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 
 namespace {
 
-// The property the listing is placed by, with its stored sort keys.
-struct PlacedBy {
-  std::string property;
-  folder_store::StoredSortKeys keys;
-};
-using StoredKeys = std::optional<PlacedBy>;
-
-// The property the view a pane restores is led by: the view `choice` names when the Workspace
-// has it, else its first; none when that view sorts by nothing or the schema cannot be read.
-std::optional<std::string> restored_view_lead(const folder_store::FolderStore& store, const std::string& workspace_root,
-                                              const std::string& choice) {
-  auto schema = workspace::load_workspace_schema(store, workspace_root);
-  if (!schema || schema->savedViews.empty()) return std::nullopt;
-  const auto& views = schema->savedViews;
-  const auto chosen = std::find_if(views.begin(), views.end(), [&](const auto& v) { return v.id == choice; });
-  const auto& view = chosen != views.end() ? *chosen : views.front();
-  if (view.sortCriteria && !view.sortCriteria->empty()) return view.sortCriteria->front().property;
-  return view.sortBy;
-}
+using StoredKeys = std::optional<folder_store::LeadSortKeys>;
 
 // Where the listing's places come from: a property named by the caller, or the view it restores.
 struct PlaceBy {
@@ -64,13 +44,15 @@ StoredKeys stored_sort_keys(shell::App& app, const std::string& workspace_root, 
   const auto store = app.state<folder_store::FolderStore>();
   if (!store) return std::nullopt;
   try {
-    auto property = by.property ? by.property : restored_view_lead(*store, workspace_root, *by.restored_view);
-    if (!property) return std::nullopt;
     auto access = folder_store::require_workspace_access(*store);
     if (!access) return std::nullopt;
-    auto keys = folder_store::read_stored_sort_keys(**access, workspace_root, *property);
+    if (!by.property) {
+      auto keys = folder_store::read_restored_view_sort_keys(**access, workspace_root, *by.restored_view);
+      return keys ? std::move(*keys) : std::nullopt;
+    }
+    auto keys = folder_store::read_stored_sort_keys(**access, workspace_root, *by.property);
     if (!keys || !*keys) return std::nullopt;
-    return PlacedBy{std::move(*property), std::move(**keys)};
+    return folder_store::LeadSortKeys{*by.property, std::move(**keys)};
   } catch (...) {
     return std::nullopt;
   }
