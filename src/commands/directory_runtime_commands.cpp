@@ -30,18 +30,29 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 
 namespace {
 
-using StoredKeys = std::optional<folder_store::StoredSortKeys>;
+using StoredKeys = std::optional<folder_store::LeadSortKeys>;
 
-// The property's stored sort keys; none when they cannot be given (the listing still answers,
-// and the interface orders it itself).
-StoredKeys stored_sort_keys(shell::App& app, const std::string& workspace_root, const std::string& property_id) {
+// Where the listing's places come from: a property named by the caller, or the view it restores.
+struct PlaceBy {
+  std::optional<std::string> property;
+  std::optional<std::string> restored_view;
+};
+
+// The stored sort keys the listing is placed by; none when they cannot be given (the listing
+// still answers, and the interface orders it itself).
+StoredKeys stored_sort_keys(shell::App& app, const std::string& workspace_root, const PlaceBy& by) {
   const auto store = app.state<folder_store::FolderStore>();
   if (!store) return std::nullopt;
-  auto access = folder_store::require_workspace_access(*store);
-  if (!access) return std::nullopt;
   try {
-    auto keys = folder_store::read_stored_sort_keys(**access, workspace_root, property_id);
-    return keys ? std::move(*keys) : std::nullopt;
+    auto access = folder_store::require_workspace_access(*store);
+    if (!access) return std::nullopt;
+    if (!by.property) {
+      auto keys = folder_store::read_restored_view_sort_keys(**access, workspace_root, *by.restored_view);
+      return keys ? std::move(*keys) : std::nullopt;
+    }
+    auto keys = folder_store::read_stored_sort_keys(**access, workspace_root, *by.property);
+    if (!keys || !*keys) return std::nullopt;
+    return folder_store::LeadSortKeys{*by.property, std::move(**keys)};
   } catch (...) {
     return std::nullopt;
   }
@@ -52,8 +63,8 @@ StoredKeys stored_sort_keys(shell::App& app, const std::string& workspace_root, 
 // the pool never waits for a task queued behind it.
 class KeysBeside {
  public:
-  KeysBeside(shell::App& app, std::string workspace_root, std::string property_id)
-      : read_(std::make_shared<Read>(app, std::move(workspace_root), std::move(property_id))) {
+  KeysBeside(shell::App& app, std::string workspace_root, PlaceBy by)
+      : read_(std::make_shared<Read>(app, std::move(workspace_root), std::move(by))) {
     boost::asio::post(app.blocking_pool(), [read = read_] { read->run(); });
   }
   KeysBeside(const KeysBeside&) = delete;
@@ -68,15 +79,15 @@ class KeysBeside {
 
  private:
   struct Read {
-    Read(shell::App& app, std::string root, std::string property)
-        : app(app), root(std::move(root)), property(std::move(property)), result(promise.get_future()) {}
+    Read(shell::App& app, std::string root, PlaceBy by)
+        : app(app), root(std::move(root)), by(std::move(by)), result(promise.get_future()) {}
     void run() {
       if (taken.exchange(true)) return;
-      promise.set_value(stored_sort_keys(app, root, property));
+      promise.set_value(stored_sort_keys(app, root, by));
     }
     shell::App& app;
     const std::string root;
-    const std::string property;
+    const PlaceBy by;
     std::atomic<bool> taken{false};
     std::promise<StoredKeys> promise;
     std::future<StoredKeys> result;
@@ -98,18 +109,19 @@ std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
 Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                            std::string path, std::optional<std::string> active_workspace_root,
                                            std::optional<bool> force, std::optional<std::string> sort_by_property,
-                                           std::string window, ListingForm form) {
+                                           std::optional<std::string> restored_view, std::string window,
+                                           ListingForm form) {
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
   std::optional<KeysBeside> stored;
-  if (sort_by_property && active_workspace_root && form != ListingForm::Entries)
-    stored.emplace(app.get(), *active_workspace_root, *sort_by_property);
+  if ((sort_by_property || restored_view) && active_workspace_root && form != ListingForm::Entries)
+    stored.emplace(app.get(), *active_workspace_root, PlaceBy{std::move(sort_by_property), std::move(restored_view)});
   auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
                                                                  force.value_or(false), changes));
   if (form == ListingForm::Entries) return JsonText{QX_TRY(json::to_json(opened))};
   const auto& entries = *opened.entries;
   const auto keys = stored ? stored->get() : std::nullopt;
-  const auto ranks = keys ? std::optional{entry_ranks(*keys, entries)} : std::nullopt;
+  const auto ranks = keys ? std::optional{entry_ranks(keys->keys, entries)} : std::nullopt;
   // The members beside the listing, in both forms.
   const auto members = [&](json::Writer& w) -> Status {
     w.key("path");
@@ -124,7 +136,7 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
       w.key("sortRanks");
       w.begin_object();
       w.key("property");
-      w.string(*sort_by_property);
+      w.string(keys->property);
       w.key("ranks");
       w.begin_array();
       for (auto rank : *ranks) w.integer(rank);

@@ -45,11 +45,14 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 // Workspace Folder's `active_workspace_root`, those two forms also carry "sortRanks": the
 // property and each entry's place by its stored values (`rank_paths`, the values read while the
 // folder is listed), left out when that property is not ordered in the core or the Workspace
-// cannot be read.
+// cannot be read. Without `sort_by_property`, `restored_view` asks the same places by the
+// property the view a pane restores is led by: the saved view of that id, else the first
+// (the empty text: the pane chose none).
 Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                            std::string path, std::optional<std::string> active_workspace_root,
                                            std::optional<bool> force, std::optional<std::string> sort_by_property,
-                                           std::string window, ListingForm form);
+                                           std::optional<std::string> restored_view, std::string window,
+                                           ListingForm form);
 Status release_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window);
 Status watch_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime, std::string path,
                            std::string window);

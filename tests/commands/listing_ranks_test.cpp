@@ -128,6 +128,58 @@ TEST_F(ListingRanks, KindsTheCoreDoesNotOrderAndOldCallersGetTheListingAlone) {
   EXPECT_EQ(plain["entryColumns"]["count"], 5);
 }
 
+// Asked with the view a pane restores, the places are those of the property that view is led by:
+// the view named when the Workspace has it, else its first; none when it sorts by no property the
+// core orders. A property named by the caller comes first.
+TEST_F(ListingRanks, TheRestoredViewsLeadPlacesTheListing) {
+  Uuid cost = property(ws, "Cost", PropertyType::Number);
+  Uuid done = property(ws, "Done", PropertyType::Boolean);
+  set("a.txt", cost, 5.0);
+  set("b.txt", cost, -2.0);
+  set("c.txt", done, true);
+  const auto root = ws.root.native();
+  const auto save = [&](Json view) {
+    view["name"] = view["id"];
+    view["viewMode"] = "list";
+    Json body = {{"path", root}, {"view", view}};
+    const auto saved = call("save_workspace_view_cmd", body.dump());
+    ASSERT_FALSE(saved.starts_with("error:")) << saved;
+  };
+  const auto placed_by = [&](Json body) -> std::string {
+    body["path"] = root;
+    body["activeWorkspaceRoot"] = root;
+    Json reply = open(body);
+    return reply.contains("sortRanks") ? reply["sortRanks"]["property"].get<std::string>() : "";
+  };
+  // No saved view: nothing places it.
+  EXPECT_EQ(placed_by({{"restoredView", ""}}), "");
+  save({{"id", "by-name"}, {"sortCriteria", {{{"property", "name"}, {"order", "asc"}}}}});
+  save({{"id", "by-cost"}, {"sortCriteria", {{{"property", cost.to_string()}, {"order", "desc"}}, {{"property", "name"}, {"order", "asc"}}}}});
+  save({{"id", "by-done"}, {"sortBy", done.to_string()}, {"sortDirection", "asc"}});
+  save({{"id", "unsorted"}, {"sortCriteria", Json::array()}});
+  struct Case {
+    Json body;
+    std::string property;
+  };
+  const std::vector<Case> cases{
+      {{{"restoredView", ""}}, ""},  // the first view, by name
+      {{{"restoredView", "by-cost"}}, cost.to_string()},
+      {{{"restoredView", "by-done"}}, done.to_string()},  // an older view's one sort field
+      {{{"restoredView", "unsorted"}}, ""},
+      {{{"restoredView", "no such view"}}, ""},
+      {{{"restoredView", "by-cost"}, {"sortByProperty", done.to_string()}}, done.to_string()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(placed_by(c.body), c.property) << c.body.dump();
+  // Its places are those the property gives when named.
+  EXPECT_EQ(open({{"path", root}, {"activeWorkspaceRoot", root}, {"restoredView", "by-cost"}})["sortRanks"],
+            open({{"path", root}, {"activeWorkspaceRoot", root}, {"sortByProperty", cost.to_string()}})["sortRanks"]);
+  // The first view leads once the view by name is gone; the Workspace's root is still needed.
+  const auto deleted = call("delete_workspace_view_cmd", Json({{"path", root}, {"viewId", "by-name"}}).dump());
+  ASSERT_FALSE(deleted.starts_with("error:")) << deleted;
+  EXPECT_EQ(placed_by({{"restoredView", "no such view"}}), cost.to_string());
+  EXPECT_FALSE(open({{"path", root}, {"restoredView", ""}}).contains("sortRanks"));
+}
+
 // The keys read from the stored rows alone are those each active member's whole value gives, for
 // every ordered kind and every way its value is stored; a member no longer active, whatever it
 // holds, neither places nor unorders the listing.

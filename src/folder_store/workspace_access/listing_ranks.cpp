@@ -12,9 +12,11 @@
 #include "core/sqlite/transaction.h"
 #include "core/uuid.h"
 #include "folder_store/property_definition_loader.h"
+#include "folder_store/structured/presentation_document.h"
 #include "folder_store/workspace_access/cell_reads.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/member_files.h"
+#include "folder_store/workspace_data/workspace_schema.h"
 #include "workspace/computations/member_paths.h"
 
 namespace quorex::folder_store {
@@ -178,43 +180,84 @@ Result<std::optional<KeysByMember>> member_keys(sqlite::Database& db, const work
 
 }  // namespace
 
+namespace {
+
+// The property's keys, read in one transaction of the workspace's connection: no open snapshot is
+// built or waited for, and no value is decoded.
+Result<std::optional<StoredSortKeys>> keys_of(WorkspaceRuntime& runtime, const std::string& property_id) {
+  using Keys = std::optional<StoredSortKeys>;
+  if (!parse_uuid(property_id)) return Keys{};
+  return with_runtime_reader(runtime, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<Keys> {
+    std::optional<sqlite::Transaction> reading;
+    if (!db.in_transaction()) {
+      auto begun = sqlite::Transaction::begin(db);
+      if (!begun) return fail("failed to read Workspace cells: " + begun.error().message);
+      reading.emplace(std::move(*begun));
+    }
+    // Built-in global properties are not ordered here: their definitions are not read.
+    const auto properties = QX_TRY(load_property_configs(db, {}));
+    const auto def = std::ranges::find_if(properties, [&](const auto& p) { return p.id == property_id; });
+    if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return Keys{};
+    auto by_member = QX_TRY(member_keys(db, *def));
+    if (!by_member) return Keys{};
+    StoredSortKeys keys{{}, *listing_sort_key(*def, std::nullopt)};
+    if (by_member->empty()) return Keys{std::move(keys)};
+    // The active members' paths, read in table order and matched to their keys here: cheaper
+    // than a lookup of each member's row from its key's row.
+    const std::string prefix = workspace::member_path_text(workspace::workspace_root(descriptor), "");
+    keys.by_path.reserve(by_member->size());
+    bool ordered = true;
+    QX_TRY_VOID(each_key_row(db, "SELECT member_id, relative_path FROM members NOT INDEXED WHERE lifecycle = 'active'",
+                             [&](std::string_view member, const sqlite::Statement& row) -> Status {
+                               const auto key = by_member->find(member);
+                               if (key == by_member->end()) return {};
+                               if (!key->second) ordered = false;
+                               else keys.by_path.emplace(prefix + std::string(QX_TRY(text_in(row, 1))), *key->second);
+                               return {};
+                             }));
+    return ordered ? Keys{std::move(keys)} : Keys{};
+  });
+}
+
+}  // namespace
+
 Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
                                                             const std::string& property_id) {
   using Keys = std::optional<StoredSortKeys>;
   if (!parse_uuid(property_id)) return Keys{};
-  // The property, its members' keys and their paths, read in one transaction of the workspace's
-  // connection: no open snapshot is built or waited for, and no value is decoded.
-  return with_workspace_reader(
-      access, workspace_path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<Keys> {
-        std::optional<sqlite::Transaction> reading;
-        if (!db.in_transaction()) {
-          auto begun = sqlite::Transaction::begin(db);
-          if (!begun) return fail("failed to read Workspace cells: " + begun.error().message);
-          reading.emplace(std::move(*begun));
-        }
-        // Built-in global properties are not ordered here: their definitions are not read.
-        const auto properties = QX_TRY(load_property_configs(db, {}));
-        const auto def = std::ranges::find_if(properties, [&](const auto& p) { return p.id == property_id; });
-        if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return Keys{};
-        auto by_member = QX_TRY(member_keys(db, *def));
-        if (!by_member) return Keys{};
-        StoredSortKeys keys{{}, *listing_sort_key(*def, std::nullopt)};
-        if (by_member->empty()) return Keys{std::move(keys)};
-        // The active members' paths, read in table order and matched to their keys here: cheaper
-        // than a lookup of each member's row from its key's row.
-        const std::string prefix = workspace::member_path_text(workspace::workspace_root(descriptor), "");
-        keys.by_path.reserve(by_member->size());
-        bool ordered = true;
-        QX_TRY_VOID(each_key_row(db, "SELECT member_id, relative_path FROM members NOT INDEXED WHERE lifecycle = 'active'",
-                                 [&](std::string_view member, const sqlite::Statement& row) -> Status {
-                                   const auto key = by_member->find(member);
-                                   if (key == by_member->end()) return {};
-                                   if (!key->second) ordered = false;
-                                   else keys.by_path.emplace(prefix + std::string(QX_TRY(text_in(row, 1))), *key->second);
-                                   return {};
-                                 }));
-        return ordered ? Keys{std::move(keys)} : Keys{};
-      });
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, workspace_path));
+  return keys_of(*runtime, property_id);
+}
+
+std::optional<std::string> restored_view_lead(const std::vector<workspace::SavedWorkspaceView>& views,
+                                              const std::string& choice) {
+  if (views.empty()) return std::nullopt;
+  const auto chosen = std::ranges::find_if(views, [&](const auto& v) { return v.id == choice; });
+  const auto& view = chosen != views.end() ? *chosen : views.front();
+  if (view.sortCriteria && !view.sortCriteria->empty()) return view.sortCriteria->front().property;
+  return view.sortBy;
+}
+
+Result<std::optional<LeadSortKeys>> read_restored_view_sort_keys(WorkspaceAccess& access,
+                                                                 const std::string& workspace_path,
+                                                                 const std::string& choice) {
+  using Keys = std::optional<LeadSortKeys>;
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, workspace_path));
+  // The saved views are read from the bundle's presentation document itself, apart from the
+  // profile's store and with no connection held: a view led by no property waits for nothing.
+  const auto descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
+  auto loaded = structured::load_structured_presentation_state(descriptor.storageRoot);
+  if (!loaded || loaded->state != structured::StructuredPresentationState::Valid) return Keys{};
+  auto document = structured::structured_presentation_to_value(loaded->document);
+  const auto folder_id = parse_uuid(descriptor.workspaceId);
+  if (!document || !folder_id) return Keys{};
+  auto schema = workspace::workspace_schema_from_presentation(*folder_id, *document);
+  if (!schema) return Keys{};
+  auto lead = restored_view_lead(schema->savedViews, choice);
+  if (!lead || !parse_uuid(*lead)) return Keys{};
+  auto keys = QX_TRY(keys_of(*runtime, *lead));
+  if (!keys) return Keys{};
+  return Keys{LeadSortKeys{std::move(*lead), std::move(*keys)}};
 }
 
 std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, const std::vector<std::string>& paths) {

@@ -11,6 +11,7 @@
 
 #include "folder_store/workspace_access/workspace_runtime.h"
 #include "workspace/model/property.h"
+#include "workspace/model/view.h"
 
 namespace quorex::folder_store {
 
@@ -32,6 +33,21 @@ struct StoredSortKeys {
 // apart from any listing. None when the property is not ordered here or unknown.
 Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
                                                             const std::string& property_id);
+
+// The property the view a pane restores is led by: the saved view `choice` names when listed,
+// else the first; none when there is no view or it sorts by nothing.
+std::optional<std::string> restored_view_lead(const std::vector<workspace::SavedWorkspaceView>& views,
+                                              const std::string& choice);
+
+// The stored keys of the property the view a pane restores (`restored_view_lead` of `choice`) is
+// led by, with that property. None when that view is led by no property ordered here.
+struct LeadSortKeys {
+  std::string property;
+  StoredSortKeys keys;
+};
+Result<std::optional<LeadSortKeys>> read_restored_view_sort_keys(WorkspaceAccess& access,
+                                                                 const std::string& workspace_path,
+                                                                 const std::string& choice);
 
 // Each path's place in ascending order of `keys` (0 first; equal keys share a place, the
 // interface's tie rule orders them); a path that is no member reads as a missing value.

@@ -116,10 +116,10 @@ describe('the early start', () => {
 
 	// The same calls, with the same bodies, as the folder's start-up reads ahead (folder-read-ahead.ts).
 	it.each([
-		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd', 'open_directory_cmd']],
-		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, []],
-		['a folder that is no Workspace Folder', false, null, []]
-	])('asks the checks of %s beside its open, and its saved views and its listing with its Workspace once they allow', async (_case, isWorkspace, inspected, after) => {
+		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd'], 2],
+		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, [], 1],
+		['a folder that is no Workspace Folder', false, null, [], 1]
+	])('asks the checks of %s once it is known, its saved views once they allow, and its listing with its Workspace once the socket is open too', async (_case, isWorkspace, inspected, after, opens) => {
 		const { sent, socket } = runEarlyStart('/', {
 			take_pending_os_open_cmd: () => [],
 			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
@@ -127,22 +127,50 @@ describe('the early start', () => {
 			is_workspace_cmd: () => isWorkspace,
 			inspect_portable_workspace_cmd: () => inspected
 		});
-		socket!.open();
 		await vi.waitFor(() => expect(sent.some((s) => s.name === 'inspect_portable_workspace_cmd')).toBe(true));
 		await settle();
 		await settle();
-		const from = sent.findIndex((s) => s.name === 'open_directory_cmd');
-		const asked = sent.slice(from + 1);
+		// Neither open waits for the checks, nor do the checks wait for the socket.
+		const from = sent.findIndex((s) => s.name === 'is_workspace_cmd');
+		const asked = sent.slice(from);
 		expect(asked.map((s) => s.name)).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', ...after]);
-		for (const s of asked.filter((s) => s.name !== 'open_directory_cmd')) {
+		for (const s of asked) {
 			expect(JSON.parse(s.body)).toEqual({ path: '/right' });
 			expect(s.accept).toBeUndefined();
 		}
-		// Its listing with its Workspace, as the load asks it when no property places the view.
-		for (const s of asked.filter((s) => s.name === 'open_directory_cmd')) {
-			expect(JSON.parse(s.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false });
-			expect(s.accept).toBe(PACKED);
-		}
+		socket!.open();
+		await settle();
+		await settle();
+		// Its listing, then with its Workspace, placed by the view its pane restores (here it chose none).
+		const listed = sent.filter((s) => s.name === 'open_directory_cmd');
+		expect(listed.map((s) => JSON.parse(s.body))).toEqual(
+			[
+				{ path: '/right', activeWorkspaceRoot: null, force: false },
+				{ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '' }
+			].slice(0, opens)
+		);
+		for (const s of listed) expect(s.accept).toBe(PACKED);
+	});
+
+	// The pane's choice of view for its folder, as its start-up reads it from the same Layout.
+	it.each([
+		['its choice for its folder', { '/right': 'v2' }, 'v2'],
+		['none for its folder', { '/left': 'v2' }, ''],
+		['its choice of no view', { '/right': null }, '']
+	])('asks a Workspace Folder\'s listing placed by the view its pane restores: %s', async (_case, choices, view) => {
+		const chosen = JSON.parse(snapshot);
+		chosen.tabs[1].pane.activeSavedViewsByScope = choices;
+		const { sent, socket } = runEarlyStart('/', {
+			take_pending_os_open_cmd: () => [],
+			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
+			get_layout_snapshot_cmd: () => JSON.stringify(chosen),
+			is_workspace_cmd: () => true,
+			inspect_portable_workspace_cmd: () => null
+		});
+		socket!.open();
+		await vi.waitFor(() => expect(sent.filter((s) => s.name === 'open_directory_cmd')).toHaveLength(2));
+		const rooted = sent.filter((s) => s.name === 'open_directory_cmd')[1];
+		expect(JSON.parse(rooted.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: view });
 	});
 
 	it('asks for nothing else when the start-up updates fail', async () => {

@@ -320,12 +320,14 @@ export class DirectoryRuntimeHost {
 	/**
 	 * Opens a folder read ahead (`prefetch`) again with its Workspace `root`, placed by
 	 * `sortByProperty`, once start-up knows them from its saved views: the load that asks the same
-	 * takes the reply rather than asking after its Workspace is bound.
+	 * takes the reply rather than asking after its Workspace is bound. With `restoredView` (the
+	 * pane's choice of view, the empty text for none) the core places it by the view it restores,
+	 * as the page's early start asks.
 	 */
-	openAhead(path: string, root: string, sortByProperty: string | null): void {
+	openAhead(path: string, root: string, sortByProperty: string | null, restoredView?: string): void {
 		const bucket = this.#buckets.get(path);
 		if (!bucket || bucket.loaded || bucket.rooted || bucket.ahead) return;
-		const reply = this.#open(bucket, root, false, sortByProperty);
+		const reply = restoredView === undefined ? this.#open(bucket, root, false, sortByProperty) : this.#openRestored(bucket, root, restoredView, sortByProperty);
 		// A failure reaches the load that takes it, which reports it.
 		reply.catch(() => {});
 		bucket.ahead = { root, sortByProperty, reply };
@@ -601,7 +603,8 @@ export class DirectoryRuntimeHost {
 		bucket: PathBucket,
 		activeWorkspaceRoot: string | null,
 		force: boolean,
-		sortByProperty: string | null = null
+		sortByProperty: string | null = null,
+		restoredView?: string
 	): Promise<{ result: OpenedListing; superseded: boolean }> {
 		const appliedBefore = bucket.applied;
 		if (activeWorkspaceRoot !== null) bucket.rooted = true;
@@ -611,7 +614,11 @@ export class DirectoryRuntimeHost {
 			reply = await foregroundLoad(() =>
 				this.#bridge.invoke<DirectoryOpenReply>(
 					'open_directory_cmd',
-					sortByProperty ? { path: bucket.path, activeWorkspaceRoot, force, sortByProperty } : { path: bucket.path, activeWorkspaceRoot, force },
+					sortByProperty
+						? { path: bucket.path, activeWorkspaceRoot, force, sortByProperty }
+						: restoredView !== undefined
+							? { path: bucket.path, activeWorkspaceRoot, force, restoredView }
+							: { path: bucket.path, activeWorkspaceRoot, force },
 					{ accept: LISTING_PACKED_TYPE }
 				)
 			);
@@ -636,6 +643,16 @@ export class DirectoryRuntimeHost {
 				? result.listingVersion < bucket.listingVersion
 				: (result.revision?.filesystemGeneration ?? 0) < shown;
 		return { result, superseded: bucket.applied !== appliedBefore && older };
+	}
+
+	/**
+	 * The open placed by the view the pane restores (the core's choice): kept when its places are
+	 * by `sortByProperty` or none are wanted, else the folder is opened again placed by it.
+	 */
+	async #openRestored(bucket: PathBucket, root: string, restoredView: string, sortByProperty: string | null) {
+		const opened = await this.#open(bucket, root, false, null, restoredView);
+		if (sortByProperty === null || ranksOf(opened.result, sortByProperty)) return opened;
+		return this.#open(bucket, root, false, sortByProperty);
 	}
 
 	/** The reply of an open asked for ahead with the same arguments, else a new open. */

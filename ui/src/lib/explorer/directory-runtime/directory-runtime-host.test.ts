@@ -714,6 +714,48 @@ describe('DirectoryRuntimeHost', () => {
 			expect(core.count('release_directory_cmd')).toBe(opens);
 		});
 
+		// The page's early start asks the listing placed by the view the pane restores, as the core picks it.
+		it.each([
+			['placed by the property the load is led by', 'cost', 'cost', false],
+			['placed by none, its load led by none', null, null, false],
+			['placed by another property than its load is led by', 'other', 'cost', true],
+			['placed by none, its load led by a property', null, 'cost', true]
+		])('has its load take the open placed by the view the pane restores, when it is %s', async (_case, placed, lead, again) => {
+			const count = 3;
+			const core = fakeCore((args) => {
+				const { entries: _, ...rest } = listing('/t', []);
+				const by = (args as { sortByProperty?: string; restoredView?: string }).sortByProperty ?? ('restoredView' in args ? placed : null);
+				const members = by ? { ...rest, sortRanks: { property: by, ranks: [2, 1, 0] } } : rest;
+				return packListing(members as Record<string, unknown>, fileColumns(count)) as never;
+			});
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			let checked = () => {};
+			let bound: string | null = null;
+			const p = Object.assign(pane('p1'), {
+				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = '/t'), done()))),
+				workspaceRoot: () => bound,
+				listingOrderProperty: () => lead,
+				ordersByRanks: () => true
+			});
+			const load = host.loadForPane(p, '/t', 'tab1');
+			await settle();
+			host.openAhead('/t', '/t', lead, 'v2');
+			await settle();
+			checked();
+			await load;
+			const opens = core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => c.args);
+			const rooted = { path: '/t', activeWorkspaceRoot: '/t', force: false };
+			expect(opens).toEqual([
+				{ path: '/t', activeWorkspaceRoot: null, force: false },
+				{ ...rooted, restoredView: 'v2' },
+				...(again ? [{ ...rooted, sortByProperty: lead }] : [])
+			]);
+			expect(host.getBucket('/t')!.files).toHaveLength(count);
+			host.unbindPane(p);
+			expect(core.count('release_directory_cmd')).toBe(opens.length);
+		});
+
 		it('has the pane that comes to it check its Workspace, once', async () => {
 			const core = fakeCore(({ path }) => listing(path, ['a']));
 			const host = new DirectoryRuntimeHost(core.bridge);

@@ -758,8 +758,10 @@ export class ExplorerRuntime {
 			// A Workspace Folder's listing is asked with its Workspace and the places by the property
 			// its restored view is led by, as its load will ask, while the Workspace is being bound.
 			(views) => {
-				const lead = restoredViewSortLead(views as readonly SavedView[], ...choice());
-				this.host.openAhead(path, path, lead && sortableByCore(lead) ? lead : null);
+				const [chosen, remembered] = choice();
+				const lead = restoredViewSortLead(views as readonly SavedView[], chosen, remembered);
+				// The core picks the pane's choice, else the first view: the early start's open, when no remembered view comes between.
+				this.host.openAhead(path, path, lead && sortableByCore(lead) ? lead : null, remembered ? undefined : (chosen ?? ''));
 			},
 			// Its binding's code loads as soon as the check finds a Workspace Folder, beside its reads.
 			preloadWorkspaceBinding
