@@ -175,7 +175,9 @@ test('a note being typed in its tab follows its file cut and pasted into another
 	await page.keyboard.type('typed before', { delay: 40 });
 	// Back to the folder's tab: the note cut there and pasted into "sub".
 	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).click();
-	await page.locator(`[role="row"][data-path="${file}"]`).click();
+	// The double-click left the note selected (a click on it alone would deselect it).
+	const note = page.locator(`[role="row"][data-path="${file}"]`);
+	if ((await note.getAttribute('aria-selected')) !== 'true') await note.click();
 	await page.keyboard.press('Control+X');
 	await page.locator(`[role="row"][data-path="${sub}"] .details__name-text`).dblclick();
 	await waitForNames(page, [], why);
