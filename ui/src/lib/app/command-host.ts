@@ -62,7 +62,7 @@ export function createClipboardService(core: Core, center: CommandCenter, tabs?:
 		// A browser page has no shell clipboard to ask: every read there would be refused.
 		system: inDesktopWindow() ? shellFileClipboard(core.bridge) : undefined,
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
-		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
+		announce: (event, payload) => core.events.emit(event, payload),
 		calendarTransfer: () => calendarTransfer,
 		panes: () => (tabs ? explorerDropPanes(tabs()) : []),
 		refreshWorkspacePane: async () => {

@@ -65,7 +65,7 @@ export function createDragDropHost(core: Core, ops: CenterOperations, platform: 
 			return getModalManager().open<ConflictResolution | null>(ConflictModal, { conflicts, operation }, { closeOnBackdrop: false, closeOnEscape: true });
 		},
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
-		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
+		announce: (event, payload) => core.events.emit(event, payload),
 		calendarTransfer: () => calendarTransfer,
 		toast: (options) => void getToastManager().add(options),
 		suppressTooltips: (suppressed) => getTooltipManager().suppress(suppressed),

@@ -3,6 +3,7 @@ import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setDesktopClipboardReadable, setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
 import type { DropPane } from '../drag-drop/drop-execution';
 import { progressMessage } from '../drag-drop/drop-messages';
+import { followMovedItems, type MoveFollowers } from './follow-moves';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -50,9 +51,9 @@ export interface CalendarTransfer {
 export interface ClipboardServiceHost {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	system?: SystemFileClipboard;
-	favorites?(): { updateMovedPaths(changes: readonly { from: string; to: string }[]): Promise<unknown> } | undefined;
-	/** The folder header presentation, which follows a moved folder. */
-	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
+	favorites?: MoveFollowers['favorites'];
+	/** The window's bus, on which each item a cut and paste moved is announced as renamed. */
+	announce?: MoveFollowers['announce'];
 	calendarTransfer?(): CalendarTransfer | undefined;
 	/** The open panes, which follow what a paste copied or moved. */
 	panes?(): readonly DropPane[];
@@ -223,7 +224,7 @@ export class ClipboardService {
 				...done
 			];
 			if (operation === 'cut') {
-				await this.#followMoves(rows, content.directoryPaths);
+				await followMovedItems(this.#host, rows, content.directoryPaths);
 				// A cut moves once, ours or another program's; nothing older comes back in its place.
 				if (this.#content === content) this.#content = null;
 			}
@@ -271,15 +272,6 @@ export class ClipboardService {
 		const current = this.#content;
 		if (!current || current.paths.length === 0) return null;
 		return { paths: current.paths, operation: current.operation === 'copySymlink' ? 'copy-symlink' : current.operation };
-	}
-
-	// Favourites and folder headers follow what really moved; failures leave them as they were.
-	async #followMoves(rows: readonly FileOperation[], folders: ReadonlySet<string>): Promise<void> {
-		const moved = rows.filter((r) => r.success && r.destination && r.destination !== r.source);
-		const pairs = moved.map((r) => ({ from: r.source, to: r.destination }));
-		if (pairs.length > 0) await Promise.resolve(this.#host.favorites?.()?.updateMovedPaths(pairs)).catch(() => {});
-		const headers = this.#host.headers?.();
-		await Promise.allSettled(moved.filter((r) => folders.has(r.source)).map(async (r) => headers?.relocate?.(r.source, r.destination)));
 	}
 
 	// The shell says some program, this one included, put something new on the clipboard.

@@ -51,7 +51,7 @@ const refusingShell = (): SystemFileClipboard => ({
 function service(options: { system?: SystemFileClipboard; fail?: string; rows?: (args: { sources: string[]; destDir: string }) => FileOperation[] } = {}) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
 	const favorites = { updateMovedPaths: vi.fn(async () => 1) };
-	const headers = { relocate: vi.fn(async () => {}) };
+	const announced: [string, { oldPath: string; newPath: string }][] = [];
 	const refreshes = { count: 0 };
 	const follows: [string, string[]][] = [];
 	const clipboard = new ClipboardService({
@@ -63,12 +63,12 @@ function service(options: { system?: SystemFileClipboard; fail?: string; rows?: 
 		}) as never,
 		system: options.system,
 		favorites: () => favorites,
-		headers: () => headers,
+		announce: (event, payload) => void announced.push([event, payload]),
 		panes: () => [{ currentPath: '/a', files: [], follow: (path, removed) => void follows.push([path, [...removed]]) }],
 		refreshWorkspacePane: () => void refreshes.count++
 	});
 	const stop = clipboard.start();
-	return { clipboard, calls, favorites, headers, refreshes, follows, stop };
+	return { clipboard, calls, favorites, announced, refreshes, follows, stop };
 }
 
 let stops: (() => void)[] = [];
@@ -95,8 +95,11 @@ describe('ClipboardService', () => {
 			{ from: '/a/x.txt', to: '/b/x.txt' },
 			{ from: '/a/docs', to: '/b/docs' }
 		]);
-		// Only the cut folder's header follows it.
-		expect(s.headers.relocate.mock.calls).toEqual([['/a/docs', '/b/docs']]);
+		// Each moved item is announced as renamed, the folder as a folder (its header follows that).
+		expect(s.announced).toEqual([
+			['core.file.renamed', { oldPath: '/a/x.txt', newPath: '/b/x.txt' }],
+			['core.directory.renamed', { oldPath: '/a/docs', newPath: '/b/docs' }]
+		]);
 		expect(s.refreshes.count).toBe(1);
 		// The source folder's pane lets the moved rows go.
 		expect(s.follows).toEqual([['/a', ['/a/x.txt', '/a/docs']]]);

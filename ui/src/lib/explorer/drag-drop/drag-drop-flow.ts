@@ -151,7 +151,7 @@ export async function executeDrop(d: DragInternals): Promise<FileOperation[] | n
 				invoke: (name, args) => host.invoke(name, args),
 				chooseConflict: (names, op) => host.chooseConflict(names, op),
 				favorites: host.favorites && (() => host.favorites?.()),
-				headers: host.headers && (() => host.headers?.()),
+				announce: host.announce && ((event, payload) => host.announce?.(event, payload)),
 				calendarTransfer: host.calendarTransfer && (() => host.calendarTransfer?.()),
 				panes: () => host.panes(),
 				progress: (message) => {

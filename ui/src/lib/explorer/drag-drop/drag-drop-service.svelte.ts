@@ -7,6 +7,7 @@ import type { FileEntry } from '../file-entry';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
 import type { WindowDragDropEvent } from '$lib/main/window-file-drop';
 import type { DropPane } from './drop-execution';
+import type { MoveFollowers } from '../clipboard/follow-moves';
 import {
 	DRAG_HOVER_OPEN_DELAY,
 	DRAG_THRESHOLD,
@@ -48,7 +49,7 @@ export interface DragDropHost {
 	confirmProtected(): Promise<boolean>;
 	chooseConflict(names: string[], operation: DragOperation): Promise<ConflictResolution | null | undefined>;
 	favorites?(): { updateMovedPaths(changes: readonly { from: string; to: string }[]): Promise<unknown> } | undefined;
-	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
+	announce?: MoveFollowers['announce'];
 	calendarTransfer?(): CalendarTransfer | undefined;
 	toast(options: ToastOptions): void;
 	/** Tooltips off for the drag (and hidden at once), or back on. */

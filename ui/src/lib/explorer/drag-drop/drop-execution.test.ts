@@ -39,14 +39,14 @@ const move: DropRequest = { sources: ['/src/a.txt', '/src/photos'], folders: new
 describe('executeDrop', () => {
 	it('without clashes moves with "rename", follows the moves and has each affected folder follow once, the moved rows leaving', async () => {
 		const updateMovedPaths = vi.fn(async () => 1);
-		const relocate = vi.fn(async () => {});
+		const announced: unknown[] = [];
 		const { env, calls, progress, toasts, follows } = fakeEnv(
 			{
 				check_conflicts_cmd: [],
 				move_files_cmd: [ok('/src/a.txt', '/dest/a.txt'), ok('/src/photos', '/dest/photos')],
 				is_workspace_cmd: ({ path }: { path: string }) => path === '/dest'
 			},
-			{ favorites: () => ({ updateMovedPaths }), headers: () => ({ relocate }) }
+			{ favorites: () => ({ updateMovedPaths }), announce: (event, payload) => void announced.push([event, payload]) }
 		);
 		const rows = await executeDropRequest(env, move);
 		expect(rows).toHaveLength(2);
@@ -58,7 +58,11 @@ describe('executeDrop', () => {
 			{ from: '/src/a.txt', to: '/dest/a.txt' },
 			{ from: '/src/photos', to: '/dest/photos' }
 		]);
-		expect(relocate.mock.calls).toEqual([['/src/photos', '/dest/photos']]);
+		// Each moved item is announced as renamed, the folder as a folder (its header follows that).
+		expect(announced).toEqual([
+			['core.file.renamed', { oldPath: '/src/a.txt', newPath: '/dest/a.txt' }],
+			['core.directory.renamed', { oldPath: '/src/photos', newPath: '/dest/photos' }]
+		]);
 		// The source's parent and the destination are checked; only the Workspace Folder is reconciled.
 		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }, { path: '/dest' }]);
 		expect(calls.filter(([n]) => n === 'reconcile_workspace_cmd')).toEqual([['reconcile_workspace_cmd', { path: '/dest', allowHashRecovery: false }]]);

@@ -4,6 +4,7 @@ import type { CalendarTransfer, ConflictResolution, FileOperation } from '../cli
 import type { FileEntry } from '../file-entry';
 import { dropFailureToast, progressMessage } from './drop-messages';
 import { parentOf, samePath, type DragOperation } from './drop-targets';
+import { followMovedItems, type MoveFollowers } from '../clipboard/follow-moves';
 
 /** An open tab's pane, as the follow-up of a drop or a paste sees it. */
 export interface DropPane {
@@ -19,8 +20,9 @@ export interface DropPane {
 export interface DropEnvironment {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	chooseConflict(names: string[], operation: DragOperation): Promise<ConflictResolution | null | undefined>;
-	favorites?(): { updateMovedPaths(changes: readonly { from: string; to: string }[]): Promise<unknown> } | undefined;
-	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
+	favorites?: MoveFollowers['favorites'];
+	/** The window's bus, on which each item a move dropped is announced as renamed. */
+	announce?: MoveFollowers['announce'];
 	calendarTransfer?(): CalendarTransfer | undefined;
 	panes(): readonly DropPane[];
 	/** The progress overlay's text, or null to hide it. */
@@ -154,14 +156,6 @@ export async function transferFollowingPanes(
 	}
 }
 
-async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
-	const moved = rows.filter((r) => r.success && r.destination && r.destination !== r.source);
-	const pairs = moved.map((r) => ({ from: r.source, to: r.destination }));
-	if (pairs.length > 0) await Promise.resolve(env.favorites?.()?.updateMovedPaths(pairs)).catch(() => {});
-	const headers = env.headers?.();
-	await Promise.allSettled(moved.filter((r) => req.folders.has(r.source)).map(async (r) => headers?.relocate?.(r.source, r.destination)));
-}
-
 /**
  * Runs a drop: asks about clashing names, copies or moves, has the panes follow, follows up. Answers the
  * rows, or null when nothing ran (no sources, a cancelled dialog) or the drop failed, which a toast reports.
@@ -189,7 +183,7 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 				conflictResolution: resolution
 			})
 		);
-		if (req.operation === 'move') await followMove(env, req, rows);
+		if (req.operation === 'move') await followMovedItems(env, rows, req.folders);
 		if (transfer) await transfer.apply(prepared, rows);
 		await reconcileAffected(env, workspaces);
 		const toast = dropFailureToast(req.operation, { rows });

@@ -1,6 +1,6 @@
 // The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
 import type { FileEntry } from '../file-entry';
-import { normalizeForCompare } from 'brenmoor-ui';
+import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import type { PerfTrace } from '$lib/app/debug/perf';
 import { renameEntry, type RatingsAndTags } from '../rename/rename-service';
 import {
@@ -797,9 +797,16 @@ export class ExplorerRuntime {
 		this.#panes.delete(owner);
 	}
 
-	/** A renamed item stays selected under its new name in every pane (whoever renamed it). */
+	/**
+	 * A renamed item stays selected under its new name in every pane (whoever renamed it); one moved
+	 * to another folder leaves the selection, as no pane lists it where it was.
+	 */
 	followRename(oldPath: string, newPath: string): void {
-		for (const pane of this.#panes.values()) pane.viewManager.replaceSelectedPath(oldPath, newPath);
+		const moved = parentDir(oldPath) !== parentDir(newPath);
+		for (const pane of this.#panes.values()) {
+			if (moved) pane.viewManager.removeSelectedPath(oldPath);
+			else pane.viewManager.replaceSelectedPath(oldPath, newPath);
+		}
 	}
 
 	/** Every pane of the window whose saved views belong to one of the scopes reads its list again. */
