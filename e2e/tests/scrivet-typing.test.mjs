@@ -563,6 +563,28 @@ for (const place of PLACES) {
 		assert.equal(await editor.locator('[data-block-kind="codeFence"]').count(), 0, `no code block; ${why()}`);
 	});
 
+	test(`an HTML opener typed as a callout's line and a list item, and a heading opener typed at the start of a struck line's second line, in the ${place}, are saved so that other readers read the text there`, async () => {
+		const { editor, file } = await openNote(place, 'html-in-rows', 'Notes\n\n> [!note] Tip\n> inside\n\n- item\n\n~~one  \ntwo~~\n');
+		await clickEndOf(editor, 'inside');
+		await press('Enter');
+		await type40('<center> x');
+		await editor.getByRole('textbox', { name: 'List item', exact: true }).filter({ hasText: /^item$/ }).click();
+		await press('End');
+		await press('Enter');
+		await type40('<div> y');
+		await editor.getByRole('textbox', { name: 'Paragraph', exact: true }).filter({ hasText: /^one\s+two$/ }).click();
+		await press('Control+End');
+		await press('Home');
+		await type40('# ');
+		await clickEndOf(editor, 'Notes');
+		await waitForFile(file, 'Notes\n\n> [!note] Tip\n> inside\n>\n> \\<center> x\n\n- item\n- \\<div> y\n\n~~one~~  \n~~# two~~\n');
+		// The rows show what was typed, without the backslashes, and no HTML block or heading is drawn.
+		for (const [label, text] of [['Paragraph', /^<center> x$/], ['List item', /^<div> y$/], ['Paragraph', /^one\s+# two$/]]) {
+			await editor.getByRole('textbox', { name: label, exact: true }).filter({ hasText: text }).waitFor(TIMEOUT);
+		}
+		assert.equal(await editor.locator('[data-block-kind="htmlBlock"], [data-block-kind="heading"]').count(), 0, `no HTML block or heading; ${why()}`);
+	});
+
 	test(`ArrowDown from the end of a long line above a table in the ${place} lands at the end of the first header cell's text`, async () => {
 		const { editor, file } = await openNote(place, 'table-entry', 'Notes long enough to pass over the table\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n');
 		await clickEndOf(editor, 'Notes long enough to pass over the table');

@@ -9,8 +9,8 @@ import { plainTextOf, setCaretPlainOffset } from './plain-offsets';
 import MarkdownIt from 'markdown-it';
 import { drawn, html } from '../test-support/commonmark-reading';
 
-// Pipe tables are the dialect's own: the other reader reads them as the common extension does.
-const reader = new MarkdownIt('commonmark').enable('table');
+// Pipe tables and strikethrough are the dialect's own: the other reader reads them as the common extension does.
+const reader = new MarkdownIt('commonmark').enable(['table', 'strikethrough']);
 
 afterEach(cleanup);
 
@@ -160,6 +160,52 @@ const LATER: [string, string][] = [
 for (const [name, note, label, saved] of BROKEN) {
 	for (const [typed, written] of LATER) add([name, note, label, 0], `${typed} typed as its later line`, ['Backspace', 'Backspace', 'Backspace', typed], saved(written));
 }
+// An HTML block's opener typed at a row's start, that the editor draws as the row's text (a tag not
+// matched, or not allowed, or no tag at all): another reader would read HTML there, hiding the text
+// or the rest of the note. A paragraph's opener that the editor reads as an HTML block makes it.
+// [typed, as a row of an item or container writes it, as a paragraph writes it]
+const HTML_OPENERS: [string, string, string][] = [
+	['<div> x', '\\<div> x', '<div> x'],
+	['</p> x', '\\</p> x', '</p> x'],
+	['<script> x', '\\<script> x', '<script> x'],
+	['<center> x', '\\<center> x', '\\<center> x'],
+	['<textarea> x', '\\<textarea> x', '\\<textarea> x'],
+	['<span>', '\\<span>', '\\<span>'],
+	['<?php x', '\\<?php x', '\\<?php x'],
+	['<!DOCTYPE html>', '\\<!DOCTYPE html>', '\\<!DOCTYPE html>'],
+	['<![CDATA[ x', '\\<![CDATA[ x', '\\<![CDATA[ x']
+];
+for (const [place, saved] of [...ROWS, LISTS[0], LISTS[3]]) {
+	for (const [typed, written] of HTML_OPENERS) add(place, `${typed}, then Enter and more words`, ['Enter', typed, 'Enter', 'after'], saved([written, 'after']));
+}
+// (An HTML block's own extent, and an unmatched tag inline, are read otherwise by another reader.)
+for (const [place, saved] of PARAGRAPHS) {
+	for (const [typed, , written] of HTML_OPENERS.filter(([t]) => !/^<\/?(?:p|script)\b/.test(t))) add(place, `${typed}, then Enter and more words`, ['Enter', typed, 'Enter', 'after'], saved([written, 'after']));
+}
+for (const [name, note, label, saved] of BROKEN) {
+	for (const [typed, written] of HTML_OPENERS.slice(0, 5)) {
+		add([name, note, label, 0], `${typed} typed as its later line`, ['Backspace', 'Backspace', 'Backspace', typed], saved(written));
+	}
+}
+// A row's later line inside a mark over the line break, an opener typed at its start: the mark is
+// written line by line (the editor reads none over a break), so no line starts inside it.
+const MARKED: [name: string, note: string, label: string, saved: (line: string) => string][] = [
+	['a paragraph', '~~one  \ntwo~~', 'Paragraph', (l) => `~~one~~  \n~~${l}two~~`],
+	['a quote row', '> ~~one  \n> two~~', 'Blockquote', (l) => `> ~~one~~  \n> ~~${l}two~~`],
+	['a callout line', '> [!note] Tip\n> ~~one  \n> two~~', 'Paragraph', (l) => `> [!note] Tip\n> ~~one~~  \n> ~~${l}two~~`],
+	['a toggle line', '+++ More\n~~one  \ntwo~~\n+++', 'Paragraph', (l) => `+++ More\n~~one~~  \n~~${l}two~~\n+++`],
+	['a column lane line', LANE('~~one  \n\ttwo~~'), 'Paragraph', (l) => LANE(`~~one~~  \n\t~~${l}two~~`)],
+	['a toggle line in a column lane', LANE('+++ More\n\t~~one  \n\ttwo~~\n\t+++'), 'Paragraph', (l) => LANE(`+++ More\n\t~~one~~  \n\t~~${l}two~~\n\t+++`)]
+];
+const IN_MARK = ['# ', '- ', '> ', '1. ', '```'];
+for (const [name, note, label, saved] of MARKED) {
+	for (const typed of IN_MARK) add([name, note, label, 0], `${typed.trim()} typed at its later line's start, in a strikethrough`, [typed], saved(typed), 6);
+}
+// Code over the break, and bold put over it by the keys: each is written line by line too.
+add(['a paragraph', '`one  \ntwo`', 'Paragraph', 0], '# typed at its later line\'s start, in code', ['# '], '`one`  \n`# two`', 6);
+add(['a quote row', '> `one  \n> two`', 'Blockquote', 0], '- typed at its later line\'s start, in code', ['- '], '> `one`  \n> `- two`', 6);
+add(['a paragraph', 'one  \ntwo', 'Paragraph', 0], '# typed at its later line\'s start, then all made bold', ['# ', 'select:0-11', 'Ctrl+b'], '**one**  \n**# two**', 6);
+add(['a quote row', '> one  \n> two', 'Blockquote', 0], '> typed at its later line\'s start, then all made bold', ['> ', 'select:0-11', 'Ctrl+b'], '> **one**  \n> **> two**', 6);
 // In a column lane's line the menu opens: the command makes its block, the next words go after it.
 const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
 const FROM_MENU: [string, string][] = [

@@ -127,13 +127,30 @@ export function isAllowedInlineTag(name: string): boolean {
 
 /** Pairs raw inline tags into element records for display; never HTML text. */
 export function pairInlineHtmlForRender(nodes: InlineNode[]): RenderHtmlNode[] {
-	type Frame = { name: string; raw: string; attrs: [string, string][]; children: RenderHtmlNode[] };
+	return pairForRender(nodes, null);
+}
+
+/** The tags of a node list that the display leaves as their raw text (unmatched, or not allowed). */
+export function literalInlineTags(nodes: InlineNode[]): Set<InlineNode> {
+	const literal = new Set<InlineNode>();
+	pairForRender(nodes, literal);
+	return literal;
+}
+
+function pairForRender(nodes: InlineNode[], literal: Set<InlineNode> | null): RenderHtmlNode[] {
+	// Collecting the literal tags needs no attributes (and no sanitiser).
+	const attrsOf = (tok: Extract<HtmlTagToken, { attrs: unknown }>): [string, string][] => (literal ? [] : keptAttributes(tok));
+	type Frame = { name: string; raw: string; node: InlineNode; attrs: [string, string][]; children: RenderHtmlNode[] };
 	const top: RenderHtmlNode[] = [];
 	const stack: Frame[] = [];
 	const target = () => (stack.length ? stack[stack.length - 1].children : top);
+	const asText = (n: InlineNode, raw: string) => {
+		literal?.add(n);
+		target().push({ kind: 'text', text: raw });
+	};
 	const unwind = (f: Frame) => {
-		const t = target();
-		t.push({ kind: 'text', text: f.raw }, ...f.children);
+		asText(f.node, f.raw);
+		target().push(...f.children);
 	};
 	for (const n of nodes) {
 		if (n.type !== 'htmlTag') {
@@ -146,7 +163,7 @@ export function pairInlineHtmlForRender(nodes: InlineNode[]): RenderHtmlNode[] {
 			let idx = -1;
 			for (let i = stack.length - 1; i >= 0; i--) if (stack[i].name === tok.name) { idx = i; break; }
 			if (idx < 0) {
-				target().push({ kind: 'text', text: tok.raw });
+				asText(n, tok.raw);
 				continue;
 			}
 			while (stack.length - 1 > idx) unwind(stack.pop()!);
@@ -155,11 +172,11 @@ export function pairInlineHtmlForRender(nodes: InlineNode[]): RenderHtmlNode[] {
 			continue;
 		}
 		if (!isAllowedInlineTag(tok.name)) {
-			target().push({ kind: 'text', text: tok.raw });
+			asText(n, tok.raw);
 			continue;
 		}
-		if (tok.kind === 'void') target().push({ kind: 'element', name: tok.name, attrs: keptAttributes(tok), children: [], void: true });
-		else stack.push({ name: tok.name, raw: tok.raw, attrs: keptAttributes(tok), children: [] });
+		if (tok.kind === 'void') target().push({ kind: 'element', name: tok.name, attrs: attrsOf(tok), children: [], void: true });
+		else stack.push({ name: tok.name, raw: tok.raw, node: n, attrs: attrsOf(tok), children: [] });
 	}
 	while (stack.length) unwind(stack.pop()!);
 	return top;

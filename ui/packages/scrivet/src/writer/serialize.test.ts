@@ -8,6 +8,7 @@ import {
 	serializeMarkdownDocumentPreserving
 } from './serialize';
 import type { EditorBlock, InlineNode } from '../model/types';
+import { serializeRowInlineNodes } from './inline-writer';
 
 const R = { start: -1, end: -1, startLine: -1, endLine: -1, synthetic: true };
 const text = (t: string): InlineNode => ({ type: 'text', text: t, sourceRange: R });
@@ -30,6 +31,17 @@ describe('inline writer', () => {
 		['address with a space keeps brackets', [{ type: 'link', children: [text('a')], href: 'my file.md', title: null, sourceRange: R }], '[a](<my file.md>)'],
 		['image layout', [{ type: 'image', children: [text('c')], href: 'c.png', title: null, displayWidth: 200, floatAlign: 'right', sourceRange: R }], '![c|200:](c.png)']
 	])('%s', (_n, nodes, out) => expect(serializeInlineNodes(nodes)).toBe(out));
+
+	// The editor reads no emphasis or link over a line break: a mark over one is written per line.
+	it.each<[string, InlineNode[], string]>([
+		['a link', [{ type: 'link', children: [text('one  \ntwo')], href: '/u', title: null, sourceRange: R }], '[one](/u)  \n[two](/u)'],
+		['a highlight, a later line\'s blanks outside it', [{ type: 'highlight', color: null, children: [text('one  \n  # two')], sourceRange: R }], '==one==  \n  ==# two=='],
+		['code', [text('a '), { type: 'code', text: 'one  \n# two', sourceRange: R }], 'a `one`  \n`# two`'],
+		['emphasis in bold', [{ type: 'strong', children: [text('a '), { type: 'emphasis', children: [text('b  \nc')], sourceRange: R }], sourceRange: R }], '**a *b***  \n***c***']
+	])('writes %s over a line break line by line', (_n, nodes, out) => {
+		expect(serializeRowInlineNodes(nodes, 'paragraph')).toBe(out);
+		expect(canonical(out)).toBe(out);
+	});
 
 	it('reads back an angle-bracket address with a space or parenthesis', () => {
 		for (const src of ['[a](<my file.md>)', '[a](<x(1).md>)']) {
