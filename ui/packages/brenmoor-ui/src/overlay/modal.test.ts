@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
-import { ModalManager, getModalManager, useModalManagerAPI } from './modal-manager.svelte';
+import { ModalManager, getModalManager, setPageModalManager, useModalManagerAPI } from './modal-manager.svelte';
 import ModalOverlay from './ModalOverlay.svelte';
 import ConfirmDialog from './dialogs/ConfirmDialog.svelte';
 import AlertDialog from './dialogs/AlertDialog.svelte';
@@ -178,6 +178,8 @@ describe('built-in dialogs', () => {
 
 describe('set-up errors', () => {
 	it('fails to hand out managers that were not set up', () => {
+		// Files share a worker: a window set up by an earlier file is taken down first.
+		setPageModalManager(null);
 		expect(() => getModalManager()).toThrow(/not set up/);
 		expect(() => useModalManagerAPI()).toThrow();
 	});
