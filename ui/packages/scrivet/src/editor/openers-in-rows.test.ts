@@ -223,6 +223,8 @@ const EMPTY_MARKS: [string, string][] = [
 for (const [place, saved] of [PARAGRAPHS[0], ROWS[1]]) {
 	for (const [typed, written] of EMPTY_MARKS) add(place, `${typed} typed as a new line's words`, ['Enter', typed], saved([written]));
 }
+// Saved so, then more typed in the row: it keeps its characters.
+for (const [, written] of EMPTY_MARKS.slice(0, 7)) add(['a paragraph', written, 'Paragraph', 0], `${written} with more words typed after it`, [' z'], `${written} z`);
 // In a column lane's line the menu opens: the command makes its block, the next words go after it.
 const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
 const FROM_MENU: [string, string][] = [
