@@ -206,6 +206,25 @@ add(['a paragraph', '`one  \ntwo`', 'Paragraph', 0], '# typed at its later line\
 add(['a quote row', '> `one  \n> two`', 'Blockquote', 0], '- typed at its later line\'s start, in code', ['- '], '> `one`  \n> `- two`', 6);
 add(['a paragraph', 'one  \ntwo', 'Paragraph', 0], '# typed at its later line\'s start, then all made bold', ['# ', 'select:0-11', 'Ctrl+b'], '**one**  \n**# two**', 6);
 add(['a quote row', '> one  \n> two', 'Blockquote', 0], '> typed at its later line\'s start, then all made bold', ['> ', 'select:0-11', 'Ctrl+b'], '> **one**  \n> **> two**', 6);
+// Delimiters typed around nothing (or only blanks) stay the characters typed, written so that they read
+// back as text (bold and emphasis runs read as text already).
+const EMPTY_MARKS: [string, string][] = [
+	['x ==== y', 'x \\==== y'],
+	['x ~~~~ y', 'x \\~~~~ y'],
+	['x ======== y', 'x \\=\\=\\=\\=\\==== y'],
+	['x ==~~~~== y', 'x \\==\\~~~~== y'],
+	['x == == y', 'x \\== == y'],
+	['x ~~ ~~ y', 'x \\~~ ~~ y'],
+	['x [](u) y', 'x &#91;](u) y'],
+	['x **** y', 'x **** y'],
+	['x ____ y', 'x ____ y'],
+	['x `` y', 'x `` y']
+];
+for (const [place, saved] of [PARAGRAPHS[0], ROWS[1]]) {
+	for (const [typed, written] of EMPTY_MARKS) add(place, `${typed} typed as a new line's words`, ['Enter', typed], saved([written]));
+}
+// Saved so, then more typed in the row: it keeps its characters.
+for (const [, written] of EMPTY_MARKS.slice(0, 7)) add(['a paragraph', written, 'Paragraph', 0], `${written} with more words typed after it`, [' z'], `${written} z`);
 // In a column lane's line the menu opens: the command makes its block, the next words go after it.
 const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
 const FROM_MENU: [string, string][] = [

@@ -2,7 +2,7 @@ import { syntheticInlineRange, type InlineNode } from '../model/types';
 import { inlineIconToken } from '../inline-specs/icons';
 import { serializeImageLayoutSuffix } from '../inline-specs/image-layout';
 import { normalizeLinkLabel } from '../inline-specs/link-definitions';
-import { heldMarkup } from '../model/inline/typed-markup';
+import { heldMarkup, textWithoutEmptyMarks } from '../model/inline/typed-markup';
 import { literalInlineTags } from '../model/html-policy';
 import { htmlBlockStart } from '../block-specs/html-block/syntax';
 import { parseBookmarkLine } from '../block-specs/bookmark/syntax';
@@ -73,7 +73,7 @@ function serializeInlineNode(n: InlineNode): string {
 	let s = '';
 	{
 		switch (n.type) {
-			case 'text': s += n.text; break;
+			case 'text': s += textWithoutEmptyMarks(n.text); break;
 			case 'htmlTag':
 			case 'charRef': s += n.text; break;
 			case 'code': s += codeSpan(n.text); break;

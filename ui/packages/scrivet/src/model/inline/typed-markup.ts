@@ -126,12 +126,50 @@ function plainOffsetOfRaw(nodes: InlineNode[], r: number): number {
 	return p;
 }
 
-/** Gives the marks read from the run the delimiters they were typed with. */
+/** A mark with nothing to show: no content, or only blanks (`====`, `~~ ~~`, `[](u)`). */
+function showsNothing(n: InlineNode): boolean {
+	if (n.type === 'text') return n.text.trim() === '';
+	if (!isMarked(n)) return false;
+	if (n.type === 'code') return n.text === '';
+	return n.children.every(showsNothing);
+}
+
+function firstShowingNothing(nodes: InlineNode[]): InlineNode | null {
+	for (const n of nodes) {
+		if (isMarked(n) && showsNothing(n)) return n;
+		const inner = 'children' in n ? firstShowingNothing(n.children) : null;
+		if (inner) return inner;
+	}
+	return null;
+}
+
+/**
+ * A text as written so that it reads back as itself where the reader would take part of it for a
+ * mark with nothing to show: that mark's first delimiter is escaped, a bracket as `&#91;` (the reader
+ * takes an escaped bracket before a link's target for the link).
+ */
+export function textWithoutEmptyMarks(text: string): string {
+	if (!/==|~~|\[\s*\]/.test(text)) return text;
+	let out = text;
+	for (let i = 0; i < text.length; i++) {
+		const mark = firstShowingNothing(readRun(out));
+		if (!mark) break;
+		const at = mark.sourceRange.start;
+		out = out.slice(0, at) + (out[at] === '[' ? '&#91;' : '\\' + out[at]) + out.slice(at + 1);
+	}
+	return out;
+}
+
+/**
+ * Gives the marks read from the run the delimiters they were typed with. A mark with nothing to show
+ * stays the characters typed (the delimiters would vanish from the row).
+ */
 function withTypedMarkup(nodes: InlineNode[], run: string): InlineNode[] {
 	return nodes.map((n) => {
 		if (!isMarked(n)) return n;
 		const { start: s, end: e } = n.sourceRange;
 		const raw = run.slice(s, e);
+		if (showsNothing(n)) return { type: 'text', text: raw, sourceRange: n.sourceRange };
 		let markup: TypedMarkup | null = null;
 		let out: InlineNode = n;
 		if (n.type === 'code') {
