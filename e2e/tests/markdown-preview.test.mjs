@@ -120,6 +120,21 @@ test('a double-click opens a Markdown file in a tab of its own, and its Close ta
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
+/** Types the rest of the moved note's line and saves it: the file at `moved` holds every word, with no banner. */
+async function typeOnAndSave({ page, errors, why }, tabView, moved) {
+	await page.keyboard.type(' and after', { delay: 40 });
+	await page.keyboard.press('Control+s');
+	const expected = '# Meeting\n\nAgenda\n\ntyped before and after\n';
+	let onDisk = '';
+	for (let i = 0; i < 100 && onDisk !== expected; i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		onDisk = await readFile(moved, 'utf8').catch(() => '');
+	}
+	assert.equal(onDisk, expected, why());
+	assert.equal(await tabView.locator('[data-markdown-save-error]').count(), 0, 'no "moved or deleted" banner');
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+}
+
 test('a note being typed in its tab follows its file renamed by another program, and every word reaches the new name', async (t) => {
 	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
 	const folder = await ownFolder(t);
@@ -141,18 +156,8 @@ test('a note being typed in its tab follows its file renamed by another program,
 	// The File panel, which showed the selected note, shows it at its new name too.
 	await page.locator('[data-module="preview"] [data-scrivet-editor]').getByText('typed before').waitFor(TIMEOUT);
 	assert.equal(await page.locator('[data-module="preview"]').getByText('No file selected').count(), 0, why());
-	await page.keyboard.type(' and after', { delay: 40 });
-	await page.keyboard.press('Control+s');
-	const expected = '# Meeting\n\nAgenda\n\ntyped before and after\n';
-	let onDisk = '';
-	for (let i = 0; i < 100 && onDisk !== expected; i++) {
-		await new Promise((r) => setTimeout(r, 100));
-		onDisk = await readFile(moved, 'utf8').catch(() => '');
-	}
-	assert.equal(onDisk, expected, why());
+	await typeOnAndSave({ page, errors, why }, tabView, moved);
 	assert.deepEqual(await readdir(folder), ['Renamed.md'], 'nothing is written at the old name');
-	assert.equal(await tabView.locator('[data-markdown-save-error]').count(), 0, 'no "moved or deleted" banner');
-	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
 test('a note being typed in its tab follows its file cut and pasted into another folder, and every word reaches the new place', async (t) => {
@@ -189,16 +194,6 @@ test('a note being typed in its tab follows its file cut and pasted into another
 	await typed.waitFor(TIMEOUT);
 	await typed.click();
 	await page.keyboard.press('End');
-	await page.keyboard.type(' and after', { delay: 40 });
-	await page.keyboard.press('Control+s');
-	const expected = '# Meeting\n\nAgenda\n\ntyped before and after\n';
-	let onDisk = '';
-	for (let i = 0; i < 100 && onDisk !== expected; i++) {
-		await new Promise((r) => setTimeout(r, 100));
-		onDisk = await readFile(moved, 'utf8').catch(() => '');
-	}
-	assert.equal(onDisk, expected, why());
+	await typeOnAndSave({ page, errors, why }, tabView, moved);
 	assert.deepEqual(await readdir(folder), ['sub'], 'nothing is written at the old place');
-	assert.equal(await tabView.locator('[data-markdown-save-error]').count(), 0, 'no "moved or deleted" banner');
-	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
