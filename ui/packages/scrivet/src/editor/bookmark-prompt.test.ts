@@ -7,15 +7,11 @@ import { typeKeys } from './typed-keys';
 import { setCaretPlainOffset } from './plain-offsets';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { FocusCoordinator } from './focus-coordinator.svelte';
+import { oneRectPerRange } from '../test-support/editor-rows';
 
 afterEach(cleanup);
 
-beforeAll(() => {
-	// The test page lays nothing out: every range gets one rectangle, so the menu has its place.
-	const one = () => Object.assign([new DOMRect(10, 10, 1, 16)], { item: () => null }) as unknown as DOMRectList;
-	Range.prototype.getClientRects = one;
-	Range.prototype.getBoundingClientRect = () => new DOMRect(10, 10, 1, 16);
-});
+beforeAll(oneRectPerRange);
 
 async function start(value: string, row: number, offset: number) {
 	const changes: string[] = [];

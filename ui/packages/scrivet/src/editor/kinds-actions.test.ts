@@ -8,6 +8,7 @@ import ScrivetEditor from './ScrivetEditor.svelte';
 import FakeFileEmbed from '../test-support/FakeFileEmbed.svelte';
 import { focusedCode, runSteps, stubTextMeasuring, type Step } from './typed-keys';
 import { plainTextOf, setCaretPlainOffset } from './plain-offsets';
+import { LANE } from '../test-support/editor-rows';
 
 afterEach(cleanup);
 
@@ -27,7 +28,6 @@ const TB = '| a | b |\n| --- | --- |\n| 1 | 2 |';
 const FM = '---\ntitle: x\n---';
 // A code block after a line, in a callout and in a column lane.
 const IN_CALLOUT = (code: string, before = 'one', after = 'two') => `> [!note] Tip\n> ${before}\n>\n> \`\`\`\n> ${code}\n> \`\`\`\n>\n> ${after}`;
-const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
 const IN_LANE = (code: string, before = 'one', after = 'two') => LANE(before, `\`\`\`\n\t${code}\n\t\`\`\``, after);
 
 const cells: Cell[] = [

@@ -8,20 +8,15 @@ import { runSteps, type Step } from './typed-keys';
 import { plainTextOf, setCaretPlainOffset } from './plain-offsets';
 import MarkdownIt from 'markdown-it';
 import { drawn, html } from '../test-support/commonmark-reading';
+import { LANE, oneRectPerRange } from '../test-support/editor-rows';
 
 // Pipe tables and strikethrough are the dialect's own: the other reader reads them as the common extension does.
 const reader = new MarkdownIt('commonmark').enable(['table', 'strikethrough']);
 
 afterEach(cleanup);
 
-beforeAll(() => {
-	// The test page lays nothing out: every range gets one rectangle, so the slash menu has its place.
-	const one = () => Object.assign([new DOMRect(10, 10, 1, 16)], { item: () => null }) as unknown as DOMRectList;
-	Range.prototype.getClientRects = one;
-	Range.prototype.getBoundingClientRect = () => new DOMRect(10, 10, 1, 16);
-});
+beforeAll(oneRectPerRange);
 
-const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
 
 /**
  * The saved note in plain CommonMark, for the other reader: a callout's opener is its title as a small

@@ -4,16 +4,12 @@ import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, expect, it } from 'vitest';
 import EditorWithMenus from '../test-support/EditorWithMenus.svelte';
 import { frames, runSteps } from './typed-keys';
+import { LANE, oneRectPerRange } from '../test-support/editor-rows';
 
 afterEach(cleanup);
 
-beforeAll(() => {
-	const one = () => Object.assign([new DOMRect(10, 10, 1, 16)], { item: () => null }) as unknown as DOMRectList;
-	Range.prototype.getClientRects = one;
-	Range.prototype.getBoundingClientRect = () => new DOMRect(10, 10, 1, 16);
-});
+beforeAll(oneRectPerRange);
 
-const LANE = (...rows: string[]) => `<columns>\n\t<column width="0.5">\n\t${rows.join('\n\n\t')}\n\t</column>\n\t<column width="0.5">\n\tright\n\t</column>\n</columns>`;
 
 // [the last block's kind, the note]
 const LAST: [string, string][] = [
