@@ -680,6 +680,19 @@ describe('DirectoryRuntimeHost', () => {
 		});
 
 		// Start-up knows a Workspace Folder's saved views before its pane has bound the Workspace.
+		/** A pane led by `lead` whose Workspace check ends, binding /t, when `checked` is called. */
+		const paneBoundLater = (lead: string | null) => {
+			let bound: string | null = null;
+			const gate = { checked: () => {} };
+			const p = Object.assign(pane('p1'), {
+				checkWorkspace: () => new Promise<void>((done) => (gate.checked = () => ((bound = '/t'), done()))),
+				workspaceRoot: () => bound,
+				listingOrderProperty: () => lead,
+				ordersByRanks: () => true
+			});
+			return { p, checked: () => gate.checked() };
+		};
+
 		it.each([
 			['led by the property it was opened ahead by', 'cost', 'cost', 2, 'cost'],
 			['led by no property, opened ahead by none', null, null, 2, 'rooted'],
@@ -691,14 +704,7 @@ describe('DirectoryRuntimeHost', () => {
 			});
 			const host = new DirectoryRuntimeHost(core.bridge);
 			host.prefetch('/t');
-			let checked = () => {};
-			let bound: string | null = null;
-			const p = Object.assign(pane('p1'), {
-				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = '/t'), done()))),
-				workspaceRoot: () => bound,
-				listingOrderProperty: () => lead,
-				ordersByRanks: () => true
-			});
+			const { p, checked } = paneBoundLater(lead);
 			const load = host.loadForPane(p, '/t', 'tab1');
 			await settle();
 			host.openAhead('/t', '/t', ahead);
@@ -730,14 +736,7 @@ describe('DirectoryRuntimeHost', () => {
 			});
 			const host = new DirectoryRuntimeHost(core.bridge);
 			host.prefetch('/t');
-			let checked = () => {};
-			let bound: string | null = null;
-			const p = Object.assign(pane('p1'), {
-				checkWorkspace: () => new Promise<void>((done) => (checked = () => ((bound = '/t'), done()))),
-				workspaceRoot: () => bound,
-				listingOrderProperty: () => lead,
-				ordersByRanks: () => true
-			});
+			const { p, checked } = paneBoundLater(lead);
 			const load = host.loadForPane(p, '/t', 'tab1');
 			await settle();
 			host.openAhead('/t', '/t', lead, 'v2');
