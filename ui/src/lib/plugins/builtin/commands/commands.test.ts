@@ -289,6 +289,8 @@ describe('flatten', () => {
 		});
 		expect(s.host.calls.map((c) => c.args?.path)).toEqual(['/t/x', '/t/y']);
 		expect(workspace.ratings).toEqual({ '/t/p.jpg': 5 });
+		// What moved out is announced as renamed, so what holds its path follows it.
+		expect(s.host.events).toContainEqual({ id: 'core.file.renamed', payload: { oldPath: '/t/x/p.jpg', newPath: '/t/p.jpg' } });
 		expect(s.pane.refreshes).toBe(1);
 	});
 

@@ -1,5 +1,7 @@
 // Folder commands: flatten one or several folders into their parents.
 import { SystemIcons } from 'brenmoor-ui';
+import type { FileOperation } from '$lib/explorer/clipboard/clipboard-service.svelte';
+import { followMovedItems } from '$lib/explorer/clipboard/follow-moves';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { moveRatingAndTags } from './file-commands';
 import { errorText, isTargetable, nonParent, paneOf, refreshPane, type BuiltinCommandHost } from './host';
@@ -31,6 +33,9 @@ async function flatten(ctx: BuiltinCommandContext, host: BuiltinCommandHost, fol
 		for (const move of moves) {
 			if (move.is_file) await moveRatingAndTags(host.workspace, move.from, move.to);
 		}
+		// What moved out of the folder is followed as a paste's moves are: favourites, and every holder of its path.
+		const rows = moves.map((m): FileOperation => ({ source: m.from, destination: m.to, success: true, error: null, was_renamed: null }));
+		await followMovedItems({ favorites: () => host.favorites, announce: (event, payload) => host.emit(event, payload) }, rows, new Set(moves.filter((m) => m.is_dir).map((m) => m.from)));
 	}
 	await refreshPane(host, paneOf(ctx, host));
 }
