@@ -1,7 +1,7 @@
 // A Markdown file in the File panel: its heading drawn, raw-mode typing saved to disk, an outside
 // write while edits are pending shown as a conflict, and the window's Close kept open over it.
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -120,6 +120,21 @@ test('a double-click opens a Markdown file in a tab of its own, and its Close ta
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
+/** Types the rest of the moved note's line and saves it: the file at `moved` holds every word, with no banner. */
+async function typeOnAndSave({ page, errors, why }, tabView, moved) {
+	await page.keyboard.type(' and after', { delay: 40 });
+	await page.keyboard.press('Control+s');
+	const expected = '# Meeting\n\nAgenda\n\ntyped before and after\n';
+	let onDisk = '';
+	for (let i = 0; i < 100 && onDisk !== expected; i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		onDisk = await readFile(moved, 'utf8').catch(() => '');
+	}
+	assert.equal(onDisk, expected, why());
+	assert.equal(await tabView.locator('[data-markdown-save-error]').count(), 0, 'no "moved or deleted" banner');
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+}
+
 test('a note being typed in its tab follows its file renamed by another program, and every word reaches the new name', async (t) => {
 	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
 	const folder = await ownFolder(t);
@@ -141,16 +156,44 @@ test('a note being typed in its tab follows its file renamed by another program,
 	// The File panel, which showed the selected note, shows it at its new name too.
 	await page.locator('[data-module="preview"] [data-scrivet-editor]').getByText('typed before').waitFor(TIMEOUT);
 	assert.equal(await page.locator('[data-module="preview"]').getByText('No file selected').count(), 0, why());
-	await page.keyboard.type(' and after', { delay: 40 });
-	await page.keyboard.press('Control+s');
-	const expected = '# Meeting\n\nAgenda\n\ntyped before and after\n';
-	let onDisk = '';
-	for (let i = 0; i < 100 && onDisk !== expected; i++) {
-		await new Promise((r) => setTimeout(r, 100));
-		onDisk = await readFile(moved, 'utf8').catch(() => '');
-	}
-	assert.equal(onDisk, expected, why());
+	await typeOnAndSave({ page, errors, why }, tabView, moved);
 	assert.deepEqual(await readdir(folder), ['Renamed.md'], 'nothing is written at the old name');
-	assert.equal(await tabView.locator('[data-markdown-save-error]').count(), 0, 'no "moved or deleted" banner');
-	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('a note being typed in its tab follows its file cut and pasted into another folder, and every word reaches the new place', async (t) => {
+	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
+	const folder = await ownFolder(t);
+	const file = path.join(folder, 'Meeting.md');
+	const sub = path.join(folder, 'sub');
+	const moved = path.join(sub, 'Meeting.md');
+	await writeFile(file, '# Meeting\n\nAgenda\n');
+	await mkdir(sub);
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['sub', 'Meeting.md'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
+	const tabView = page.locator('[data-module="page-tab"]');
+	const agenda = tabView.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Agenda$/ });
+	await agenda.waitFor(TIMEOUT);
+	await agenda.click();
+	await page.keyboard.press('End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('typed before', { delay: 40 });
+	// Back to the folder's tab: the note cut there and pasted into "sub".
+	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).click();
+	// The double-click left the note selected (a click on it alone would deselect it).
+	const note = page.locator(`[role="row"][data-path="${file}"]`);
+	if ((await note.getAttribute('aria-selected')) !== 'true') await note.click();
+	await page.keyboard.press('Control+X');
+	await page.locator(`[role="row"][data-path="${sub}"] .details__name-text`).dblclick();
+	await waitForNames(page, [], why);
+	await page.keyboard.press('Control+V');
+	await page.locator(`[role="row"][data-path="${moved}"]`).waitFor(TIMEOUT);
+	// The note's tab, still named for it, takes the rest of the typing.
+	await page.locator('[data-center-tab]').filter({ hasText: 'Meeting.md' }).click();
+	const typed = tabView.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^typed before$/ });
+	await typed.waitFor(TIMEOUT);
+	await typed.click();
+	await page.keyboard.press('End');
+	await typeOnAndSave({ page, errors, why }, tabView, moved);
+	assert.deepEqual(await readdir(folder), ['sub'], 'nothing is written at the old place');
 });

@@ -22,6 +22,11 @@ FsStatus rename_no_replace(const std::filesystem::path& from, const std::filesys
 // Renames, replacing an existing file at the target.
 FsStatus rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames over the entry still at the target, which goes: ENOENT when the target was renamed or
+// deleted meanwhile, and then nothing changes. One step where the file system can exchange two
+// names, else a look at the target and then the rename.
+FsStatus rename_over_present(const std::filesystem::path& from, const std::filesystem::path& to);
+
 enum class Sync { no, yes };
 
 // Copies a regular file's contents, its permission bits and its access and modification

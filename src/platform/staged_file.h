@@ -39,10 +39,11 @@ class StagedFile {
   // entry under /proc/self/fd.
   std::string path() const;
 
-  enum class Replace { no, yes };
+  enum class Replace { no, yes, present };
   // Gives the written file the name `target`, in the same folder: with Replace::no a taken
   // name fails with EEXIST and nothing changes; with Replace::yes the old file is replaced in
-  // one step. Closes the file either way.
+  // one step; with Replace::present only a file still at `target` is (ENOENT when it was
+  // renamed or deleted, and nothing changes). Closes the file on success.
   FsStatus publish(const std::filesystem::path& target, Replace replace);
 
  private:

@@ -65,6 +65,18 @@ FsStatus rename_replacing(const std::filesystem::path& from, const std::filesyst
   return last_error();
 }
 
+FsStatus rename_over_present(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    // `from` names the replaced entry now.
+    ::unlink(from.c_str());
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) != 0) return last_error();
+  return rename_replacing(from, to);
+}
+
 FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, Sync sync) {
   // Non-blocking, so that a FIFO cannot hang the copy; it is refused below.
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));

@@ -125,7 +125,9 @@ FsStatus StagedFile::publish(const fs::path& target, Replace replace) {
     }
     if (named_.empty()) return tl::unexpected<int>(EEXIST);
   }
-  FsStatus moved = replace == Replace::yes ? rename_replacing(named_, target) : rename_no_replace(named_, target);
+  FsStatus moved = replace == Replace::yes       ? rename_replacing(named_, target)
+                   : replace == Replace::present ? rename_over_present(named_, target)
+                                                 : rename_no_replace(named_, target);
   if (!moved) return moved;
   named_.clear();
   fd_.reset();

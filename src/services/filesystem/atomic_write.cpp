@@ -120,7 +120,7 @@ std::optional<mode_t> replaced_mode(const std::string& target) {
 }
 
 // Mode, sync, the move over the target and the folder's sync; the staged file goes on failure.
-Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform::StagedFile& file) {
+Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform::StagedFile& file, Replaces replaces) {
   using Step = ReplaceFailure::Step;
   const std::string target = join(split.parent, split.name);
   auto abandon = [&](Step step, int error) {
@@ -131,8 +131,11 @@ Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform
     return abandon(Step::Permissions, errno);
   }
   if (::fsync(file.fd()) != 0) return abandon(Step::Sync, errno);
-  if (auto placed = file.publish(target, platform::StagedFile::Replace::yes); !placed) {
-    return abandon(Step::Finalize, placed.error());
+  const auto replace = replaces == Replaces::CheckedFile ? platform::StagedFile::Replace::present
+                                                         : platform::StagedFile::Replace::yes;
+  if (auto placed = file.publish(target, replace); !placed) {
+    const bool gone = replaces == Replaces::CheckedFile && placed.error() == ENOENT;
+    return abandon(gone ? Step::Gone : Step::Finalize, placed.error());
   }
   // The replacement counts once the folder entry is on disk too.
   UniqueFd folder(::open(split.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -183,7 +186,7 @@ std::string not_regular_cause(const ReplaceFailure& failure) {
 }
 
 Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
-                                                   LastLink links) {
+                                                   LastLink links, Replaces replaces) {
   using Step = ReplaceFailure::Step;
   auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
@@ -191,7 +194,7 @@ Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std:
   auto created = platform::StagedFile::create(split->parent, split->name, staged_kind::autosave, 0666);
   if (!created) return failure(Step::Create, created.error());
   if (int error = write_all(created->fd(), bytes); error != 0) return failure(Step::Write, error);
-  return finish_replacement(*split, *created);
+  return finish_replacement(*split, *created, replaces);
 }
 
 std::optional<StagingPlace> staging_place(const std::string& path) {
@@ -201,14 +204,14 @@ std::optional<StagingPlace> staging_place(const std::string& path) {
 }
 
 Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,
-                                             LastLink links) {
+                                             LastLink links, Replaces replaces) {
   using Step = ReplaceFailure::Step;
   auto split = write_target(path, links);
   if (!split) return tl::unexpected(split.error());
   if (staged.failure) return tl::unexpected(*staged.failure);
   if (staged.file == nullptr || !*staged.file) return failure(Step::Create, EBADF);
   remove_stale_temporaries(*split);
-  return finish_replacement(*split, *staged.file);
+  return finish_replacement(*split, *staged.file, replaces);
 }
 
 struct WriteTargetLock::Entry {
@@ -280,6 +283,8 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
       return "Failed to sync autosave temp file: " + io_error_text(failure.error);
     case Step::Permissions:
       return "Failed to preserve file permissions: " + io_error_text(failure.error);
+    case Step::Gone:
+      return "File '" + path + "' was moved or deleted while it was saved";
     case Step::Finalize:
       break;
   }

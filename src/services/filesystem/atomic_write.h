@@ -14,7 +14,7 @@ namespace quorex::services {
 
 // Why a replacement failed: the step and the system's error number (0 for the path steps).
 struct ReplaceFailure {
-  enum class Step { NoParent, InvalidName, NotRegular, Link, Create, Write, Sync, Permissions, Finalize };
+  enum class Step { NoParent, InvalidName, NotRegular, Link, Create, Write, Sync, Permissions, Finalize, Gone };
   Step step;
   int error = 0;
   unsigned file_type = 0;  // NotRegular: the target's S_IFMT bits; 0 for a link loop
@@ -29,6 +29,11 @@ std::string not_regular_cause(const ReplaceFailure& failure);
 // before). A link that appears there after the check is replaced, never followed.
 enum class LastLink { Follow, Refuse };
 
+// What a write replaces: whatever is at the path when it lands, or only the file that was there
+// when the write began (a revision checked): one renamed or deleted meanwhile stays where it
+// went, the write fails as Gone and nothing is left at the path.
+enum class Replaces { Whatever, CheckedFile };
+
 // Writes `bytes` to a new file beside the file `path` names (a symbolic link is followed to
 // the file it points at, and stays a link), syncs it, gives it the mode of the file it
 // replaces, moves it over that file and syncs the folder. A target that exists and is not a
@@ -37,7 +42,8 @@ enum class LastLink { Follow, Refuse };
 // staged names a killed writer left in that folder are settled first. On failure the
 // target is left as it was and nothing is left beside it.
 Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes,
-                                                   LastLink links = LastLink::Follow);
+                                                   LastLink links = LastLink::Follow,
+                                                   Replaces replaces = Replaces::Whatever);
 
 // Where the new version of the file a write to `path` lands on is staged: that file's
 // folder, its name, and the kind of its staged name ("autosave").
@@ -61,7 +67,8 @@ struct StagedContent {
 // folder. Fails as `replace_file_contents` would have, path steps first; the staged file is
 // removed on failure.
 Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged,
-                                             LastLink links = LastLink::Follow);
+                                             LastLink links = LastLink::Follow,
+                                             Replaces replaces = Replaces::Whatever);
 
 // The file a write to `path` lands on: symbolic links of the last component followed.
 std::string resolve_write_target(const std::string& path);

@@ -58,11 +58,28 @@ Result<std::optional<std::string>> revision_of_name(const std::string& path) {
   return std::optional<std::string>(content_revision(*bytes));
 }
 
-// `content`: the bytes, or the StagedContent holding them.
+Result<void, ReplaceFailure> place(const std::string& path, std::string_view bytes, LastLink links,
+                                   Replaces replaces) {
+  return replace_file_contents(path, bytes, links, replaces);
+}
+
+Result<void, ReplaceFailure> place(const std::string& path, const StagedContent& staged, LastLink links,
+                                   Replaces replaces) {
+  return move_into_place(path, staged, links, replaces);
+}
+
+std::string revision_of(std::string_view bytes) { return content_revision(bytes); }
+std::string revision_of(const StagedContent& staged) { return staged.revision; }
+
+// `content`: the bytes, or the StagedContent holding them. A write over a checked revision
+// replaces only the file checked: one renamed or deleted since answers `gone`.
 template <class Content>
-Result<TextWriteOutcome> save(const std::string& path, const Content& content, LastLink links) {
-  auto revision = QX_TRY(write_file_atomically(path, content, links));
-  return TextWriteOutcome{TextWriteOutcome::Status::Saved, std::move(revision), std::nullopt};
+Result<TextWriteOutcome> save(const std::string& path, const Content& content, LastLink links,
+                              std::optional<TextWriteOutcome> gone) {
+  auto placed = place(path, content, links, gone ? Replaces::CheckedFile : Replaces::Whatever);
+  if (!placed && placed.error().step == ReplaceFailure::Step::Gone) return *gone;
+  if (!placed) return fail(atomic_write_message(path, placed.error()));
+  return TextWriteOutcome{TextWriteOutcome::Status::Saved, revision_of(content), std::nullopt};
 }
 
 TextWriteOutcome conflict(std::optional<std::string> actual) {
@@ -79,20 +96,23 @@ Result<TextWriteOutcome> checked_write(const std::string& path, const Content& b
     if (current.has_value() != expected.has_value() || (current && *current != *expected)) {
       return conflict(std::move(current));
     }
+    if (current) return save(path, bytes, links, conflict(std::nullopt));
   }
-  return save(path, bytes, links);
+  return save(path, bytes, links, std::nullopt);
 }
 
 template <class Content>
 Result<TextWriteOutcome> checked_autosave(const std::string& path, const Content& bytes,
                                            const std::string& expected, bool force) {
   WriteTargetLock lock(path);
+  const TextWriteOutcome missing{TextWriteOutcome::Status::Missing, {}, std::nullopt};
   if (!force) {
     auto current = QX_TRY(read_file_for_revision_check(path));
-    if (!current) return TextWriteOutcome{TextWriteOutcome::Status::Missing, {}, std::nullopt};
+    if (!current) return missing;
     if (*current != expected) return conflict(std::move(current));
+    return save(path, bytes, LastLink::Follow, missing);
   }
-  return save(path, bytes, LastLink::Follow);
+  return save(path, bytes, LastLink::Follow, std::nullopt);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/blake3_hash.h"
+#include "core/staged_name.h"
 #include "support/file_size_limit.h"
 #include "support/kill_mid_write.h"
 #include "support/temp_dir.h"
@@ -211,6 +212,45 @@ TEST(WriteFileAtomically, TheNextSaveRemovesTheFoldersStaleTemporaries) {
   ::close(live);
   EXPECT_EQ(slurp(note), "new");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"note.md", held, person}));
+}
+
+// A save over a checked revision lands only on the file checked: one renamed away by another
+// program while the bytes were staged stays where it went, with nothing new at the old name.
+TEST(WriteFileAtomically, ASaveOverTheCheckedFileNeverRecreatesItsOldName) {
+  struct Case {
+    const char* name;
+    bool renamed_away;
+    Replaces replaces;
+    bool placed;
+  };
+  for (const Case& c : {Case{"still there", false, Replaces::CheckedFile, true},
+                        Case{"renamed away", true, Replaces::CheckedFile, false},
+                        Case{"renamed away, any target", true, Replaces::Whatever, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto note = dir.path() / "Meeting.md";
+    const auto moved = dir.path() / "Renamed.md";
+    put(note, "old");
+    auto staged = platform::StagedFile::create(dir.path(), "Meeting.md", staged_kind::autosave, 0666);
+    ASSERT_TRUE(staged);
+    ASSERT_EQ(::write(staged->fd(), "new", 3), 3);
+    if (c.renamed_away) fs::rename(note, moved);
+
+    auto placed = move_into_place(note.string(), StagedContent{&*staged, blake3_hex("new"), std::nullopt},
+                                  LastLink::Follow, c.replaces);
+    EXPECT_EQ(static_cast<bool>(placed), c.placed);
+    if (!c.placed) {
+      EXPECT_EQ(placed.error().step, ReplaceFailure::Step::Gone);
+      EXPECT_EQ(atomic_write_message(note.string(), placed.error()),
+                "File '" + note.string() + "' was moved or deleted while it was saved");
+      EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"Renamed.md"});
+      EXPECT_EQ(slurp(moved), "old");
+    } else {
+      EXPECT_EQ(slurp(note), "new");
+      EXPECT_EQ(names_in(dir.path()).size(), c.renamed_away ? 2U : 1U);
+    }
+    EXPECT_FALSE(holds_autosave_temporary(dir.path()));
+  }
 }
 
 }  // namespace

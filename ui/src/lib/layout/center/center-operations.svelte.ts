@@ -481,9 +481,13 @@ export class CenterOperations {
 		return restored;
 	}
 
+	/** False when a tab keeps what it could not save; the first such tab is shown, as a refused close shows it. */
 	async #finalizeForReplacement(): Promise<boolean> {
-		const answers = await Promise.all(this.center.tabsArray.filter((t) => !t.isFileExplorer).map((t) => this.#finalize(t)));
-		return answers.every(Boolean);
+		const tabs = this.center.tabsArray.filter((t) => !t.isFileExplorer);
+		const answers = await Promise.all(tabs.map((t) => this.#finalize(t)));
+		const refused = tabs.find((_, i) => !answers[i]);
+		if (refused && this.center.tabs.has(refused.id)) this.switchToTab(refused.id);
+		return !refused;
 	}
 
 	/** Replaces the whole center with a snapshot; false when it was refused or could not be prepared. */

@@ -241,10 +241,15 @@ describe('switching Layouts', () => {
 		env.store.seed('b', 'B', explorerCenter('/b'), 2);
 		env.store.activeLayoutId = 'a';
 		await env.layouts.restoreActive();
+		const pageTab = env.ops.activeTab?.id;
+		env.ops.createTab('/a');
+		expect(env.ops.activeTab?.id).not.toBe(pageTab);
 		expect(await env.layouts.switchTo('b')).toBe(false);
 		expect(finalizeCenterTab).toHaveBeenCalled();
 		expect(env.store.commits).toEqual([]);
-		expect(paths(env.ops)).toEqual(['page-tab']);
+		expect(paths(env.ops)).toEqual(['page-tab', '/a']);
+		// The tab that kept the switch is shown, as a refused close shows it.
+		expect(env.ops.activeTab?.id).toBe(pageTab);
 		await expect(env.layouts.create('C')).rejects.toThrow('Layout switch cancelled');
 	});
 

@@ -29,6 +29,7 @@ export class AutosaveCoordinator<T> {
 	#persisted = $state(0);
 	#timer: ReturnType<typeof setTimeout> | null = null;
 	#drain: Promise<boolean> | null = null;
+	#movedDuringWrite = false;
 	readonly #options: AutosaveCoordinatorOptions<T>;
 
 	constructor(options: AutosaveCoordinatorOptions<T>) {
@@ -86,6 +87,16 @@ export class AutosaveCoordinator<T> {
 		this.error = null;
 	}
 
+	/**
+	 * The document's file has another name now. A write or check made under the old name between
+	 * the move and the window hearing it found nothing there: its pause is lifted (a write refused
+	 * under the old name is tried again under the new one) and the revision check decides afresh.
+	 */
+	moved(): void {
+		if (this.saving) this.#movedDuringWrite = true;
+		else if (this.pauseReason === 'missing' || this.pauseReason === 'conflict') void this.retry();
+	}
+
 	#cancelTimer(): void {
 		if (this.#timer !== null) clearTimeout(this.#timer);
 		this.#timer = null;
@@ -107,7 +118,9 @@ export class AutosaveCoordinator<T> {
 			while (this.pauseReason === null && this.#persisted < this.#requested) {
 				const target = this.#requested;
 				const text = this.#options.getSource();
+				this.#movedDuringWrite = false;
 				const result = await this.#attempt(text);
+				if (result.status !== 'saved' && result.status !== 'error' && this.#movedDuringWrite) continue;
 				if (result.status !== 'saved') {
 					this.pauseReason = result.status;
 					this.error = result.message;

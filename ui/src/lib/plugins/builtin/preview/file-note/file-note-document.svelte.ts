@@ -164,6 +164,8 @@ export class FileNoteDocumentController {
 	}
 
 	finalize(): Promise<boolean> {
+		// Nothing unsaved: a file gone or changed outside keeps no tab or Layout from closing.
+		if (!this.retainOnRelease() && !this.hasActiveDraft()) return Promise.resolve(true);
 		return this.save();
 	}
 
@@ -209,8 +211,10 @@ export class FileNoteDocumentController {
 	}
 
 	relocatePaths(subjectPath: string, workspaceRootPath: string): void {
+		if (subjectPath === this.#subject && workspaceRootPath === this.#root) return;
 		this.#subject = subjectPath;
 		this.#root = workspaceRootPath;
+		this.autosave.moved();
 	}
 
 	retainOnRelease(): boolean {

@@ -146,6 +146,8 @@ export class MarkdownDocumentController implements PreviewSession {
 	}
 
 	finalize(): Promise<boolean> {
+		// Nothing unsaved: a file gone or changed outside keeps no tab or Layout from closing.
+		if (!this.retainOnRelease() && !this.hasActiveDraft()) return Promise.resolve(true);
 		return this.save();
 	}
 
@@ -167,7 +169,8 @@ export class MarkdownDocumentController implements PreviewSession {
 		try {
 			read = await this.#host().invoke<MarkdownFileReadResult>('read_markdown_file_cmd', { path: file.path });
 		} catch {
-			if (generation === this.#generation) this.autosave.pause('missing', MARKDOWN_MISSING);
+			// A file moved while it was read is checked again under its new name.
+			if (generation === this.#generation && this.#file === file) this.autosave.pause('missing', MARKDOWN_MISSING);
 			return;
 		}
 		if (generation !== this.#generation || this.#file !== file) return;
@@ -203,12 +206,15 @@ export class MarkdownDocumentController implements PreviewSession {
 			if (newPath !== undefined && this.filePath === file) this.relocatePath(newPath);
 			return;
 		}
+		const moved = this.#file !== null && this.#file.path !== file.path;
 		this.#file = file;
+		if (moved) this.autosave.moved();
 	}
 
 	relocatePath(path: string): void {
-		if (!this.#file) return;
+		if (!this.#file || this.#file.path === path) return;
 		this.#file = { ...this.#file, path, name: lastSegment(path) };
+		this.autosave.moved();
 	}
 
 	retainOnRelease(): boolean {

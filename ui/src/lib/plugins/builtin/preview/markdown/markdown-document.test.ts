@@ -39,6 +39,11 @@ function fakeDisk(files: Record<string, string>) {
 		calls,
 		emitted,
 		host,
+		moveOutside(from: string, to: string) {
+			disk.set(to, disk.get(from)!);
+			revisions.set(to, revisions.get(from)!);
+			disk.delete(from);
+		},
 		writeOutside(path: string, text: string) {
 			disk.set(path, text);
 			revisions.set(path, (revisions.get(path) ?? 0) + 1);
@@ -144,6 +149,56 @@ describe('MarkdownDocumentController', () => {
 			expect(disk.disk.get('/notes/a.md')).toBe('mine');
 			expect(doc.autosavePauseReason).toBeNull();
 		}
+	});
+
+	// Between another program's rename and the window hearing it, the old name holds nothing.
+	it.each([
+		{ name: 'the autosave wrote under the old name', gap: 'autosave' },
+		{ name: 'the folder watch checked the old name', gap: 'check' },
+		{ name: 'a write was in flight', gap: 'in-flight' },
+		{ name: 'the file was changed outside before', gap: 'changed' }
+	] as const)('a note renamed by another program while $name', async ({ gap }) => {
+		const { disk, registry, doc } = await opened({ '/notes/a.md': 'a' });
+		doc.setContent('typed');
+		if (gap === 'changed') disk.writeOutside('/notes/a.md', 'outside');
+		if (gap === 'in-flight') {
+			const release = disk.hold();
+			await vi.advanceTimersByTimeAsync(500);
+			disk.moveOutside('/notes/a.md', '/notes/b.md');
+			registry.relocate('/notes/a.md', '/notes/b.md');
+			release();
+		} else {
+			disk.moveOutside('/notes/a.md', '/notes/b.md');
+			if (gap === 'check') await registry.checkDirectory('/notes');
+			else await vi.advanceTimersByTimeAsync(500);
+			expect(doc.autosavePauseReason).not.toBeNull();
+			registry.relocate('/notes/a.md', '/notes/b.md');
+		}
+		await vi.advanceTimersByTimeAsync(0);
+		await vi.waitFor(() => expect(doc.saving).toBe(false));
+		expect(disk.disk.has('/notes/a.md')).toBe(false);
+		if (gap === 'changed') {
+			expect(disk.disk.get('/notes/b.md')).toBe('outside');
+			expect(doc.autosavePauseReason).toBe('conflict');
+		} else {
+			expect(disk.disk.get('/notes/b.md')).toBe('typed');
+			expect(doc.autosavePauseReason).toBeNull();
+			expect(doc.isDirty).toBe(false);
+		}
+	});
+
+	it.each([
+		{ name: 'a clean note lets its tab and Layout go', dirty: false, finalized: true },
+		{ name: 'a note with unsaved words keeps them', dirty: true, finalized: false }
+	])('its file deleted outside, $name', async ({ dirty, finalized }) => {
+		const { disk, registry, doc } = await opened({ '/notes/a.md': 'a' });
+		if (dirty) doc.setContent('mine');
+		disk.disk.delete('/notes/a.md');
+		await registry.checkDirectory('/notes');
+		expect(doc.autosavePauseReason).toBe('missing');
+		expect(await doc.finalize()).toBe(finalized);
+		expect(doc.content).toBe(dirty ? 'mine' : 'a');
+		expect(disk.writes()).toEqual([]);
 	});
 
 	it('reports a deleted file as missing, and Recreate writes it again', async () => {

@@ -241,6 +241,39 @@ describe('the spreadsheet store', () => {
 		expect(host.emitSaved).toHaveBeenCalledWith('/b.xlsx');
 	});
 
+	// Between another program's rename and the window hearing it, the old name holds nothing.
+	it.each([
+		{ name: 'a save under the old name before the rename is heard', inFlight: false },
+		{ name: 'a save in flight while the rename is heard', inFlight: true }
+	])('$name is written under the new name', async ({ inFlight }) => {
+		const bytes = await workbookBytes();
+		let where = '/d/b.xlsx';
+		let store!: SpreadsheetStore;
+		const host = storeHost(bytes, {
+			readBytes: vi.fn(async () => ({ content: bytes, revision: 'r1' })),
+			writeBytes: vi.fn(async (path: string) => {
+				if (inFlight && path === '/d/b.xlsx') {
+					where = '/d/c.xlsx';
+					store.relocate('/d/b.xlsx', '/d/c.xlsx');
+				}
+				return path === where ? { status: 'saved' as const, revision: 'r2' } : { status: 'conflict' as const, actual_revision: null };
+			})
+		});
+		store = new SpreadsheetStore(host);
+		await store.loadFile({ path: '/d/b.xlsx', name: 'b.xlsx' });
+		store.updateCell(0, 1, '9');
+		if (!inFlight) where = '/d/c.xlsx';
+		await store.saveFile();
+		if (!inFlight) {
+			expect(store.conflict).toBe(true);
+			store.relocate('/d/b.xlsx', '/d/c.xlsx');
+			await vi.waitFor(() => expect(store.conflict).toBe(false));
+			await store.saveFile();
+		}
+		expect(vi.mocked(host.writeBytes).mock.calls.map((c) => c[0])).toEqual(['/d/b.xlsx', '/d/c.xlsx']);
+		expect([store.conflict, store.error, store.isDirty]).toEqual([false, null, false]);
+	});
+
 	it('an edit recalculates the formulas that depend on it, on screen and in the saved file', async () => {
 		const host = storeHost(await budgetBytes());
 		const store = new SpreadsheetStore(host);

@@ -84,9 +84,22 @@ export class SpreadsheetStore implements PreviewSession {
 		return this.isDirty || this.isSaving;
 	}
 
+	/** A conflict found under the old name, before the rename was heard, is checked again under the new one. */
 	relocate(oldPath: string, newPath: string): void {
 		const file = this.#file;
-		if (file && file.path === oldPath) this.#file = { path: newPath, name: newPath.slice(newPath.lastIndexOf('/') + 1) };
+		if (!file || file.path !== oldPath) return;
+		this.#file = { path: newPath, name: newPath.slice(newPath.lastIndexOf('/') + 1) };
+		if (this.conflict && !this.isSaving) void this.#recheckConflict(newPath);
+	}
+
+	async #recheckConflict(path: string): Promise<void> {
+		const generation = this.#generation;
+		const revision = this.#revision;
+		const read = await this.host.readBytes(path).catch(() => null);
+		if (read && generation === this.#generation && this.#file?.path === path && read.revision === revision) {
+			this.conflict = false;
+			this.error = null;
+		}
 	}
 
 	async loadFile(file: SpreadsheetFile): Promise<void> {
@@ -196,6 +209,13 @@ export class SpreadsheetStore implements PreviewSession {
 	}
 
 	async #save(overwrite: boolean): Promise<void> {
+		const path = this.#file?.path;
+		await this.#saveOnce(overwrite);
+		// Renamed by another program while the save was under way: the old name held nothing.
+		if (this.conflict && this.#file && this.#file.path !== path) await this.#saveOnce(overwrite);
+	}
+
+	async #saveOnce(overwrite: boolean): Promise<void> {
 		const file = this.#file;
 		const book = this.#book;
 		if (!file || !book || this.isSaving || this.readOnly) return;

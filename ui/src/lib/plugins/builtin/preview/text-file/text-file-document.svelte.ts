@@ -87,8 +87,18 @@ export class TextFileDocument {
 		return this.isDirty || this.saving;
 	}
 
+	/** A conflict found under the old name, before the rename was heard, is checked again under the new one. */
 	relocate(oldPath: string, newPath: string): void {
-		if (this.#path === oldPath) this.#path = newPath;
+		if (this.#path !== oldPath) return;
+		this.#path = newPath;
+		if (this.conflict && !this.saving) void this.#recheckConflict(newPath);
+	}
+
+	async #recheckConflict(path: string): Promise<void> {
+		const generation = this.#generation;
+		const revision = this.#revision;
+		const read = await this.readFile(path).catch(() => null);
+		if (read && generation === this.#generation && this.#path === path && read.revision === revision) this.conflict = false;
 	}
 
 	dispose(): void {
@@ -176,6 +186,12 @@ export class TextFileDocument {
 
 	async #write(overwrite: boolean): Promise<TextSaveOutcome> {
 		const path = this.#path;
+		const outcome = await this.#writeAt(path, overwrite);
+		// Renamed by another program while the save was under way: the old name held nothing.
+		return outcome === 'conflict' && this.#path !== path ? this.#writeAt(this.#path, overwrite) : outcome;
+	}
+
+	async #writeAt(path: string | null, overwrite: boolean): Promise<TextSaveOutcome> {
 		if (!path || !this.loaded || !this.canEdit) return 'clean';
 		if (this.saving) return 'busy';
 		if (!overwrite && !this.isDirty) return 'clean';

@@ -76,6 +76,54 @@ describe('a text document', () => {
 		expect([doc.conflict, doc.error, doc.isDirty]).toEqual([false, null, false]);
 	});
 
+	// Between another program's rename and the window hearing it, the old name holds nothing.
+	it.each([
+		{ name: 'a save under the old name before the rename is heard', inFlight: false, moved: 'a\n', conflict: false, on: 'mine\n' },
+		{ name: 'a save in flight while the rename is heard', inFlight: true, moved: 'a\n', conflict: false, on: 'mine\n' },
+		{ name: 'a file also changed outside', inFlight: false, moved: 'theirs\n', conflict: true, on: 'theirs\n' }
+	])('$name', async ({ inFlight, moved, conflict, on }) => {
+		const disk = new Map([['/d/a.txt', 'a\n']]);
+		const rev = (p: string) => (disk.has(p) ? `rev:${disk.get(p)}` : null);
+		let gate: Promise<void> | null = null;
+		const host = fakeHost('a\n', {
+			read: vi.fn(async (p: string) => ({ text: disk.get(p)!, revision: rev(p)! })),
+			write: vi.fn(async (p: string, text: string, o: { expectedRevision: string | null }) => {
+				if (gate) await gate;
+				if (rev(p) !== o.expectedRevision) return { status: 'conflict' as const, actual_revision: rev(p) };
+				disk.set(p, text);
+				return { status: 'saved' as const, revision: rev(p)! };
+			})
+		});
+		const doc = new TextFileDocument(host);
+		await doc.load({ path: '/d/a.txt', size: 2 });
+		doc.setContent('mine\n');
+		const moveOutside = () => {
+			disk.set('/d/b.txt', moved);
+			disk.delete('/d/a.txt');
+		};
+		if (inFlight) {
+			let release!: () => void;
+			gate = new Promise<void>((r) => (release = r));
+			const saving = doc.save();
+			moveOutside();
+			doc.relocate('/d/a.txt', '/d/b.txt');
+			gate = null;
+			release();
+			await saving;
+		} else {
+			moveOutside();
+			await expect(doc.save()).resolves.toBe('conflict');
+			doc.relocate('/d/a.txt', '/d/b.txt');
+			await vi.waitFor(() => expect(host.read).toHaveBeenCalledTimes(2));
+			await new Promise((r) => setTimeout(r, 0));
+			if (!doc.conflict) await doc.save();
+		}
+		expect(doc.conflict).toBe(conflict);
+		expect([...disk.keys()]).toEqual(['/d/b.txt']);
+		expect(disk.get('/d/b.txt')).toBe(on);
+		expect(doc.content).toBe('mine\n');
+	});
+
 	it('writes nothing by itself: edits wait for a save', async () => {
 		vi.useFakeTimers();
 		try {
