@@ -120,6 +120,19 @@ test('a double-click opens a Markdown file in a tab of its own, and its Close ta
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
+/** Opens the note `file` in a tab from its row and types a new line after "Agenda"; answers the tab's view. */
+async function openAndTypeBefore(page, file) {
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
+	const tabView = page.locator('[data-module="page-tab"]');
+	const agenda = tabView.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Agenda$/ });
+	await agenda.waitFor(TIMEOUT);
+	await agenda.click();
+	await page.keyboard.press('End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('typed before', { delay: 40 });
+	return tabView;
+}
+
 /** Types the rest of the moved note's line and saves it: the file at `moved` holds every word, with no banner. */
 async function typeOnAndSave({ page, errors, why }, tabView, moved) {
 	await page.keyboard.type(' and after', { delay: 40 });
@@ -143,14 +156,7 @@ test('a note being typed in its tab follows its file renamed by another program,
 	await writeFile(file, '# Meeting\n\nAgenda\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['Meeting.md'], why);
-	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
-	const tabView = page.locator('[data-module="page-tab"]');
-	const agenda = tabView.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Agenda$/ });
-	await agenda.waitFor(TIMEOUT);
-	await agenda.click();
-	await page.keyboard.press('End');
-	await page.keyboard.press('Enter');
-	await page.keyboard.type('typed before', { delay: 40 });
+	const tabView = await openAndTypeBefore(page, file);
 	await rename(file, moved);
 	await page.locator('[data-center-tab]').filter({ hasText: 'Renamed.md' }).waitFor(TIMEOUT);
 	// The File panel, which showed the selected note, shows it at its new name too.
@@ -170,14 +176,7 @@ test('a note being typed in its tab follows its file cut and pasted into another
 	await mkdir(sub);
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['sub', 'Meeting.md'], why);
-	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
-	const tabView = page.locator('[data-module="page-tab"]');
-	const agenda = tabView.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Agenda$/ });
-	await agenda.waitFor(TIMEOUT);
-	await agenda.click();
-	await page.keyboard.press('End');
-	await page.keyboard.press('Enter');
-	await page.keyboard.type('typed before', { delay: 40 });
+	const tabView = await openAndTypeBefore(page, file);
 	// Back to the folder's tab: the note cut there and pasted into "sub".
 	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).click();
 	// The double-click left the note selected (a click on it alone would deselect it).
