@@ -94,7 +94,7 @@ export class AutosaveCoordinator<T> {
 	 */
 	moved(): void {
 		if (this.saving) this.#movedDuringWrite = true;
-		else if (this.pauseReason === 'missing' || this.pauseReason === 'conflict') void this.retry();
+		else if (this.pauseReason !== null) void this.retry();
 	}
 
 	#cancelTimer(): void {
@@ -120,7 +120,7 @@ export class AutosaveCoordinator<T> {
 				const text = this.#options.getSource();
 				this.#movedDuringWrite = false;
 				const result = await this.#attempt(text);
-				if (result.status !== 'saved' && result.status !== 'error' && this.#movedDuringWrite) continue;
+				if (result.status !== 'saved' && this.#movedDuringWrite) continue;
 				if (result.status !== 'saved') {
 					this.pauseReason = result.status;
 					this.error = result.message;

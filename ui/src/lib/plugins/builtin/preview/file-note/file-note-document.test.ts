@@ -126,6 +126,37 @@ describe('FileNoteDocumentController', () => {
 		expect(doc.subjectPath).toBe('/ws2/e/a.txt');
 		expect(doc.workspaceRootPath).toBe('/ws2');
 	});
+
+	// The core no longer finds the file by its old name once it has followed another program's rename.
+	it.each([
+		{ name: 'refused as a conflict', answer: () => ({ status: 'conflict' }) },
+		{ name: 'refused as a file that does not exist', answer: () => Promise.reject(new Error('File does not exist: /ws/a.txt')) }
+	])('a note whose file is renamed by another program while its write is $name is written under the new name', async ({ answer }) => {
+		vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+		try {
+			const { host, notes } = fakeNotes({ '/ws|/ws/a.txt': { content: 'old', revision: '1' } });
+			const renamed: FileNoteDocumentHost = {
+				...host,
+				invoke: <T,>(name: string, args: Record<string, unknown> = {}) =>
+					name === 'autosave_file_note_cmd' && args.filePath === '/ws/a.txt' ? (answer() as Promise<T>) : host.invoke<T>(name, args)
+			};
+			const registry = new FileNoteDocumentRegistry(renamed);
+			const doc = registry.getStore(subject('/ws/a.txt'), '/ws');
+			await vi.waitFor(() => expect(doc.loading).toBe(false));
+			notes['/ws|/ws/b.txt'] = notes['/ws|/ws/a.txt'];
+			delete notes['/ws|/ws/a.txt'];
+			doc.setContent('typed');
+			await vi.advanceTimersByTimeAsync(500 + 250 + 1000);
+			expect(doc.autosavePauseReason).not.toBeNull();
+			registry.relocate('/ws/a.txt', '/ws/b.txt');
+			await vi.advanceTimersByTimeAsync(0);
+			await vi.waitFor(() => expect(doc.saving).toBe(false));
+			expect(notes['/ws|/ws/b.txt'].content).toBe('typed');
+			expect([doc.autosavePauseReason, doc.isDirty]).toEqual([null, false]);
+		} finally {
+			vi.useRealTimers();
+		}
+	});
 });
 
 describe('the note size limit', () => {
