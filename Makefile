@@ -34,7 +34,9 @@ FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ign
   formula_definition formula_evaluator seven_zip_header seven_zip zip_directory config_toml git_text \
   view_filter image_decoders archive_preview sqlite_preview request_body
 JOBS ?= $(shell nproc)
-VITEST_JOBS ?= $(JOBS)
+# Two workers more than the cores: the editor's typing files wait on frames most of their time (on
+# two busy cores the whole run took 293 s with four workers, 391 s with three and 488 s with two).
+VITEST_JOBS ?= $(shell echo $$(($(JOBS) + 2)))
 # Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.
 E2E_JOBS ?= 3
 # Few cores: larger unity batches, which cost less CPU in all (see CMakeLists.txt).
