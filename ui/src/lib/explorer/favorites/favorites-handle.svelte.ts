@@ -1,4 +1,4 @@
-// The window's favourites, whose manager's code loads beside the start: what reaches them before it is
+// The window's favourites, whose manager's code loads after the first rows: what reaches them before it is
 // in (a rename, a move, a removal) waits for it, and the start-up's `init` is passed on when it comes.
 import { getToastManager, type ToastManager } from 'brenmoor-ui';
 import type { Core } from '$lib/app/core.svelte';
@@ -65,13 +65,6 @@ export function favoritesHandle(core: Core, toasts: () => Pick<ToastManager, 'er
 	if (existing instanceof FavoritesHandle) return existing;
 	const handle = new FavoritesHandle(async () => (await import('./favorites-setup')).createFavoritesManager(core, toasts()));
 	core.features.favorites = handle;
-	return handle;
-}
-
-/** Makes the window's favourites handle and starts loading the manager's code. */
-export function startFavorites(core: Core, toasts: Pick<ToastManager, 'error'>): FavoritesHandle {
-	const handle = favoritesHandle(core, () => toasts);
-	handle.load().catch((err: unknown) => console.error('The favourites could not load their code', err));
 	return handle;
 }
 

@@ -3,7 +3,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Core } from '$lib/app/core.svelte';
 import type { FavoriteItem } from './favorites-manager.svelte';
-import { favoritesOf, loadedFavorites, startFavorites } from './favorites-handle.svelte';
+import { favoritesHandle, favoritesOf, loadedFavorites } from './favorites-handle.svelte';
 
 const code = vi.hoisted(() => {
 	let release!: () => void;
@@ -27,7 +27,7 @@ describe("the favourites before their manager's code is in", () => {
 			updateFavoritesItems: async (apply: (list: FavoriteItem[]) => FavoriteItem[]) => (stored = apply(stored))
 		};
 		const core = { features: {}, state: store, bridge: { invoke: async () => ({}) }, systemPaths: {} } as unknown as Core;
-		const handle = startFavorites(core, { error: vi.fn() });
+		const handle = favoritesHandle(core, () => ({ error: vi.fn() }));
 		expect(favoritesOf(core)).toBe(handle);
 
 		handle.init();
