@@ -10,9 +10,8 @@ export class FavoritesHandle {
 	#started = false;
 	#setup: () => Promise<FavoritesManager>;
 
-	constructor(setup: (handle: FavoritesHandle) => Promise<FavoritesManager>) {
-		const code = onDemand(() => setup(this));
-		this.#setup = code.load;
+	constructor(setup: () => Promise<FavoritesManager>) {
+		this.#setup = onDemand(setup).load;
 	}
 
 	/** The manager once its code is in, else undefined. */

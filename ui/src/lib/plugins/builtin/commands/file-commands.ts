@@ -5,7 +5,7 @@ import {
 	errorText,
 	explorerOf,
 	favoritesFollower,
-	favoritesOf,
+	awaitFavorites,
 	isTargetable,
 	nonParent,
 	paneOf,
@@ -83,7 +83,7 @@ async function deleteOneFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHos
 		return;
 	}
 	if (target.is_dir) await host.refreshWorkspaceFolderSummaries?.();
-	const favorites = await favoritesOf(host);
+	const favorites = await awaitFavorites(host);
 	favorites?.markUnavailableByPath(target.path);
 	if (target.is_dir) await favorites?.removeByPath(target.path);
 	else await clearRatingAndTags(host.workspace, target.path);
@@ -120,7 +120,7 @@ async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHo
 	await refreshPane(host, pane);
 	explorerOf(host.activePane() ?? pane)?.viewManager.clearSelection();
 	// Each item gets the clean-up one trashed alone gets, so no rating, tag or favourite outlives it.
-	const favorites = await favoritesOf(host);
+	const favorites = await awaitFavorites(host);
 	for (const entry of entries) {
 		favorites?.markUnavailableByPath(entry.path);
 		if (entry.is_dir) await favorites?.removeByPath(entry.path).catch(() => false);
@@ -179,7 +179,7 @@ const pinnable = (entry: FileEntry | null): entry is FileEntry =>
 async function addFavorite(host: BuiltinCommandHost, entry: FileEntry, parentId: string | null = null): Promise<void> {
 	if (!pinnable(entry)) return;
 	try {
-		const favorites = await favoritesOf(host);
+		const favorites = await awaitFavorites(host);
 		if (entry.is_file) await favorites?.addFile(entry.path, undefined, parentId);
 		else await favorites?.addItem(entry.path, undefined, parentId);
 	} catch (err) {
@@ -219,7 +219,7 @@ export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: File
 					});
 					if (!name?.trim()) return;
 					try {
-						const favorites = await favoritesOf(host);
+						const favorites = await awaitFavorites(host);
 						if (!favorites) return;
 						const group = await favorites.createGroup(name.trim());
 						await addFavorite(host, entry, group.id);
@@ -338,7 +338,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			action: async (ctx) => {
 				if (!ctx.targetFile) return;
 				// A failure reaches the command manager, which shows it.
-				await (await favoritesOf(host))?.removeByPath(ctx.targetFile.path);
+				await (await awaitFavorites(host))?.removeByPath(ctx.targetFile.path);
 			}
 		}
 	];

@@ -206,12 +206,12 @@ export const errorText = (err: unknown) =>
 	typeof err === 'string' ? err : err instanceof Error ? err.message : String(err);
 
 /** The favourites manager, waiting for its code if it is not in yet. */
-export const favoritesOf = async (host: BuiltinCommandHost): Promise<FavoritesManager | undefined> => host.favorites ?? (await host.loadFavorites?.());
+export const awaitFavorites = async (host: BuiltinCommandHost): Promise<FavoritesManager | undefined> => host.favorites ?? (await host.loadFavorites?.());
 
 /** What follows a rename or move in the favourites, waiting for their code. */
 export const favoritesFollower = (host: BuiltinCommandHost) => ({
-	updatePath: async (oldPath: string, newPath: string, label?: string) => (await favoritesOf(host))?.updatePath(oldPath, newPath, label),
-	updateMovedPaths: async (changes: readonly { from: string; to: string }[]) => (await favoritesOf(host))?.updateMovedPaths(changes)
+	updatePath: async (oldPath: string, newPath: string, label?: string) => (await awaitFavorites(host))?.updatePath(oldPath, newPath, label),
+	updateMovedPaths: async (changes: readonly { from: string; to: string }[]) => (await awaitFavorites(host))?.updateMovedPaths(changes)
 });
 
 /** Re-reads the folder a command changed; the active pane, else the context's. */
