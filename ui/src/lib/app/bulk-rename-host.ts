@@ -1,7 +1,7 @@
 // The Bulk Rename dialog's flow as the built-in commands open it: the shown pane's explorer and the window's
 // services. Loaded with its first use.
 import { getModalManager, getToastManager, holdKeysForField } from 'brenmoor-ui';
-import { explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
+import { explorerOf, favoritesFollower, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { BulkRenameModalResult, BulkRenamePane } from '$lib/explorer/bulk-rename/open-bulk-rename';
 import type { Core } from './core.svelte';
@@ -38,7 +38,7 @@ export async function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, p
 		{
 			invoke: core.bridge.invoke,
 			emit: host.emit,
-			favorites: host.favorites,
+			favorites: favoritesFollower(host),
 			get workspace() {
 				return host.workspace;
 			},

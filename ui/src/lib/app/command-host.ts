@@ -1,7 +1,7 @@
 // The window services the built-in commands run on, taken from the core object and the center.
 import { copyToClipboard, getCommandBarState, getModalManager, getToastManager, holdKeysForField } from 'brenmoor-ui';
 import { type BuiltinCommandHost, type CommandPane, type DockHost, type RatingsAndTags, type TabCenter } from '$lib/plugins/builtin/commands/host';
-import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
+import { favoritesOf, loadedFavorites } from '$lib/explorer/favorites/favorites-handle.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
 import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
@@ -61,7 +61,7 @@ export function createClipboardService(core: Core, center: CommandCenter, tabs?:
 		invoke: core.bridge.invoke,
 		// A browser page has no shell clipboard to ask: every read there would be refused.
 		system: inDesktopWindow() ? shellFileClipboard(core.bridge) : undefined,
-		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
+		favorites: () => favoritesOf(core),
 		announce: (event, payload) => core.events.emit(event, payload),
 		calendarTransfer: () => calendarTransfer,
 		panes: () => (tabs ? explorerDropPanes(tabs()) : []),
@@ -104,7 +104,11 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		homePath: () => core.systemPaths.home || undefined,
 		activePane: () => center.activeExplorerPane as CommandPane | undefined,
 		activeTabIsExplorer: () => center.activeTab?.isFileExplorer === true,
-		favorites: core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined,
+		get favorites() {
+			return loadedFavorites(core);
+		},
+		// A failed load is logged where it started; the command's own work goes on without them.
+		loadFavorites: async () => favoritesOf(core)?.load().catch(() => undefined),
 		get workspace() {
 			const feature = core.features.workspace;
 			return isRatingsAndTags(feature) ? feature : undefined;

@@ -1,7 +1,7 @@
 // The window services the file drag runs on: tabs and panes of the center, the kit's dialogs and toasts.
 import { getModalManager, getToastManager, getTooltipManager } from 'brenmoor-ui';
 import type { Core } from './core.svelte';
-import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
+import { favoritesOf } from '$lib/explorer/favorites/favorites-handle.svelte';
 import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
 import type { DragDropHost, AppPlatform } from '$lib/explorer/drag-drop/drag-drop-service.svelte';
 import type { DropPane } from '$lib/explorer/drag-drop/drop-execution';
@@ -64,7 +64,7 @@ export function createDragDropHost(core: Core, ops: CenterOperations, platform: 
 			const { default: ConflictModal } = await import('brenmoor-ui/overlay/app/ConflictModal.svelte');
 			return getModalManager().open<ConflictResolution | null>(ConflictModal, { conflicts, operation }, { closeOnBackdrop: false, closeOnEscape: true });
 		},
-		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
+		favorites: () => favoritesOf(core),
 		announce: (event, payload) => core.events.emit(event, payload),
 		calendarTransfer: () => calendarTransfer,
 		toast: (options) => void getToastManager().add(options),

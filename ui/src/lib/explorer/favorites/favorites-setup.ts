@@ -1,24 +1,20 @@
-// The window's one favourites manager, registered with the core object.
+// The window's one favourites manager, taken by the core object's favourites handle.
 import type { ToastManager } from 'brenmoor-ui';
 import type { Core } from '$lib/app/core.svelte';
 import { whenFirstRowsIdle } from '$lib/core/first-rows';
 import { FavoritesManager } from './favorites-manager.svelte';
+import { favoritesHandle } from './favorites-handle.svelte';
 
 export function createFavoritesManager(core: Core, toasts: Pick<ToastManager, 'error'>): FavoritesManager {
-	const existing = core.features.favorites;
-	if (existing instanceof FavoritesManager) return existing;
+	const handle = favoritesHandle(core, () => toasts);
+	if (handle.current) return handle.current;
 	const manager = new FavoritesManager({
 		store: core.state,
 		invoke: core.bridge.invoke,
 		systemPaths: () => core.systemPaths,
 		reportWriteError: (message) => void toasts.error('Could not save Favorites', { description: message })
 	});
-	core.features.favorites = manager;
+	handle.adopt(manager);
 	void whenFirstRowsIdle().then(() => manager.loadEdits().catch(() => {}));
 	return manager;
-}
-
-export function favoritesOf(core: Pick<Core, 'features'>): FavoritesManager | undefined {
-	const manager = core.features.favorites;
-	return manager instanceof FavoritesManager ? manager : undefined;
 }

@@ -8,7 +8,7 @@ import { openPathContextMenu } from '../browser/file-context-menu';
 import { buildWorkspaceFolderIdentityMenuItem } from '$lib/workspace/interface/properties/workspace-folder-identity';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import { openFolderPicker } from '../dialogs/open-dialogs';
-import { favoritesOf, createFavoritesManager } from '../favorites/favorites-setup';
+import { createFavoritesManager } from '../favorites/favorites-setup';
 import { connectFlowHost, isNetworkConnectSupported, openConnectToServerModal } from '../network/network-commands';
 import { createNetworkBookmarks, networkBookmarksOf } from '../network/network-bookmarks-setup';
 import { disconnectNetworkBookmark, reconnectNetworkBookmark } from '../network/connect-flow';
@@ -33,7 +33,7 @@ const isLayoutManager = (value: unknown): value is LayoutManager =>
 export function navigatorServicesFor(core: Core, menus: ContextMenuManager, inspectorPane: () => PaneContext | undefined): NavigatorServices {
 	const toasts = getToastManager();
 	const modals = getModalManager();
-	const favorites = favoritesOf(core) ?? createFavoritesManager(core, toasts);
+	const favorites = createFavoritesManager(core, toasts);
 	const bookmarks = networkBookmarksOf(core) ?? createNetworkBookmarks(core);
 	const drives = () => readDrives(fileSystemOf(inspectorPane())?.drives ?? []);
 	const cloudLocations = () => readCloudLocations(fileSystemOf(inspectorPane())?.cloudLocations ?? []);

@@ -4,6 +4,8 @@ import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
 import {
 	errorText,
 	explorerOf,
+	favoritesFollower,
+	awaitFavorites,
 	isTargetable,
 	nonParent,
 	paneOf,
@@ -50,7 +52,7 @@ async function renameFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost):
 	const outcome = await renameEntry(
 		{
 			invoke: host.invoke,
-			favorites: host.favorites,
+			favorites: favoritesFollower(host),
 			workspace: host.workspace,
 			emit: (id, payload) => host.emit(id, payload),
 			refresh: () => refreshPane(host, pane),
@@ -81,8 +83,9 @@ async function deleteOneFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHos
 		return;
 	}
 	if (target.is_dir) await host.refreshWorkspaceFolderSummaries?.();
-	host.favorites?.markUnavailableByPath(target.path);
-	if (target.is_dir) await host.favorites?.removeByPath(target.path);
+	const favorites = await awaitFavorites(host);
+	favorites?.markUnavailableByPath(target.path);
+	if (target.is_dir) await favorites?.removeByPath(target.path);
 	else await clearRatingAndTags(host.workspace, target.path);
 	const pane = paneOf(ctx, host);
 	await refreshPane(host, pane);
@@ -117,9 +120,10 @@ async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHo
 	await refreshPane(host, pane);
 	explorerOf(host.activePane() ?? pane)?.viewManager.clearSelection();
 	// Each item gets the clean-up one trashed alone gets, so no rating, tag or favourite outlives it.
+	const favorites = await awaitFavorites(host);
 	for (const entry of entries) {
-		host.favorites?.markUnavailableByPath(entry.path);
-		if (entry.is_dir) await host.favorites?.removeByPath(entry.path).catch(() => false);
+		favorites?.markUnavailableByPath(entry.path);
+		if (entry.is_dir) await favorites?.removeByPath(entry.path).catch(() => false);
 		else await clearRatingAndTags(host.workspace, entry.path);
 		host.emit('core.file.deleted', { paths: [entry.path] });
 	}
@@ -175,8 +179,9 @@ const pinnable = (entry: FileEntry | null): entry is FileEntry =>
 async function addFavorite(host: BuiltinCommandHost, entry: FileEntry, parentId: string | null = null): Promise<void> {
 	if (!pinnable(entry)) return;
 	try {
-		if (entry.is_file) await host.favorites?.addFile(entry.path, undefined, parentId);
-		else await host.favorites?.addItem(entry.path, undefined, parentId);
+		const favorites = await awaitFavorites(host);
+		if (entry.is_file) await favorites?.addFile(entry.path, undefined, parentId);
+		else await favorites?.addItem(entry.path, undefined, parentId);
 	} catch (err) {
 		host.toastError(errorText(err));
 	}
@@ -212,9 +217,11 @@ export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: File
 						message: 'Enter a name for the favorite group:',
 						placeholder: 'New Group'
 					});
-					if (!name?.trim() || !host.favorites) return;
+					if (!name?.trim()) return;
 					try {
-						const group = await host.favorites.createGroup(name.trim());
+						const favorites = await awaitFavorites(host);
+						if (!favorites) return;
+						const group = await favorites.createGroup(name.trim());
 						await addFavorite(host, entry, group.id);
 					} catch (err) {
 						host.toastError(errorText(err));
@@ -331,7 +338,7 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			action: async (ctx) => {
 				if (!ctx.targetFile) return;
 				// A failure reaches the command manager, which shows it.
-				await host.favorites?.removeByPath(ctx.targetFile.path);
+				await (await awaitFavorites(host))?.removeByPath(ctx.targetFile.path);
 			}
 		}
 	];

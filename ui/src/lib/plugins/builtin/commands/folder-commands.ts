@@ -4,7 +4,7 @@ import type { FileOperation } from '$lib/explorer/clipboard/clipboard-service.sv
 import { followMovedItems } from '$lib/explorer/clipboard/follow-moves';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { moveRatingAndTags } from './file-commands';
-import { errorText, isTargetable, nonParent, paneOf, refreshPane, type BuiltinCommandHost } from './host';
+import { errorText, favoritesFollower, isTargetable, nonParent, paneOf, refreshPane, type BuiltinCommandHost } from './host';
 import type { BuiltinCommandContext, BuiltinCommandProvider } from './types';
 
 export const FOLDER_PROVIDER_ID = 'quorex.commands.folder';
@@ -35,7 +35,7 @@ async function flatten(ctx: BuiltinCommandContext, host: BuiltinCommandHost, fol
 		}
 		// What moved out of the folder is followed as a paste's moves are: favourites, and every holder of its path.
 		const rows = moves.map((m): FileOperation => ({ source: m.from, destination: m.to, success: true, error: null, was_renamed: null }));
-		await followMovedItems({ favorites: () => host.favorites, announce: (event, payload) => host.emit(event, payload) }, rows, new Set(moves.filter((m) => m.is_dir).map((m) => m.from)));
+		await followMovedItems({ favorites: () => favoritesFollower(host), announce: (event, payload) => host.emit(event, payload) }, rows, new Set(moves.filter((m) => m.is_dir).map((m) => m.from)));
 	}
 	await refreshPane(host, paneOf(ctx, host));
 }

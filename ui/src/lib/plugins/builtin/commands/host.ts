@@ -89,7 +89,10 @@ export interface BuiltinCommandHost {
 	/** The pane commands fall back to when their context has none. */
 	activePane(): CommandPane | undefined;
 	activeTabIsExplorer(): boolean;
+	/** The favourites manager once its code is in. */
 	favorites?: FavoritesManager;
+	/** The favourites manager, waiting for its code: what a command does to them while it loads is kept. */
+	loadFavorites?(): Promise<FavoritesManager | undefined>;
 	workspace?: RatingsAndTags;
 	refreshWorkspaceFolderSummaries?(): Promise<void> | void;
 	openCommandBar?(): void;
@@ -201,6 +204,15 @@ export const canGoUp = (path: string) => path !== '' && !isFilesystemRoot(path) 
 
 export const errorText = (err: unknown) =>
 	typeof err === 'string' ? err : err instanceof Error ? err.message : String(err);
+
+/** The favourites manager, waiting for its code if it is not in yet. */
+export const awaitFavorites = async (host: BuiltinCommandHost): Promise<FavoritesManager | undefined> => host.favorites ?? (await host.loadFavorites?.());
+
+/** What follows a rename or move in the favourites, waiting for their code. */
+export const favoritesFollower = (host: BuiltinCommandHost) => ({
+	updatePath: async (oldPath: string, newPath: string, label?: string) => (await awaitFavorites(host))?.updatePath(oldPath, newPath, label),
+	updateMovedPaths: async (changes: readonly { from: string; to: string }[]) => (await awaitFavorites(host))?.updateMovedPaths(changes)
+});
 
 /** Re-reads the folder a command changed; the active pane, else the context's. */
 export async function refreshPane(host: BuiltinCommandHost, fallback?: CommandPane): Promise<void> {
