@@ -201,15 +201,15 @@ add(['a paragraph', '`one  \ntwo`', 'Paragraph', 0], '# typed at its later line\
 add(['a quote row', '> `one  \n> two`', 'Blockquote', 0], '- typed at its later line\'s start, in code', ['- '], '> `one`  \n> `- two`', 6);
 add(['a paragraph', 'one  \ntwo', 'Paragraph', 0], '# typed at its later line\'s start, then all made bold', ['# ', 'select:0-11', 'Ctrl+b'], '**one**  \n**# two**', 6);
 add(['a quote row', '> one  \n> two', 'Blockquote', 0], '> typed at its later line\'s start, then all made bold', ['> ', 'select:0-11', 'Ctrl+b'], '> **one**  \n> **> two**', 6);
-// Delimiters typed around nothing (or only blanks) stay the characters typed, written so that they read
-// back as text (bold and emphasis runs read as text already).
+// Delimiters typed around nothing (or only blanks) stay the characters typed: between spaces they
+// open and close nothing, for the editor's reader as for another one.
 const EMPTY_MARKS: [string, string][] = [
-	['x ==== y', 'x \\==== y'],
-	['x ~~~~ y', 'x \\~~~~ y'],
-	['x ======== y', 'x \\=\\=\\=\\=\\==== y'],
-	['x ==~~~~== y', 'x \\==\\~~~~== y'],
-	['x == == y', 'x \\== == y'],
-	['x ~~ ~~ y', 'x \\~~ ~~ y'],
+	['x ==== y', 'x ==== y'],
+	['x ~~~~ y', 'x ~~~~ y'],
+	['x ======== y', 'x ======== y'],
+	['x == ~~~~ == y', 'x == ~~~~ == y'],
+	['x == == y', 'x == == y'],
+	['x ~~ ~~ y', 'x ~~ ~~ y'],
 	['x [](u) y', 'x &#91;](u) y'],
 	['x **** y', 'x **** y'],
 	['x ____ y', 'x ____ y'],
@@ -218,8 +218,9 @@ const EMPTY_MARKS: [string, string][] = [
 for (const [place, saved] of [PARAGRAPHS[0], ROWS[1]]) {
 	for (const [typed, written] of EMPTY_MARKS) add(place, `${typed} typed as a new line's words`, ['Enter', typed], saved([written]));
 }
-// Saved so, then more typed in the row: it keeps its characters.
-for (const [, written] of EMPTY_MARKS.slice(0, 7)) add(['a paragraph', written, 'Paragraph', 0], `${written} with more words typed after it`, [' z'], `${written} z`);
+// Saved so (or by another program, or escaped as before), then more typed in the row: it keeps its characters.
+const EMPTY_MARKS_SAVED = [...EMPTY_MARKS.slice(0, 7).map(([, written]) => written), 'x [](u) y', 'x \\==== y', 'x \\~~~~ y', 'x \\=\\=\\=\\=\\==== y', 'x \\~~ ~~ y'];
+for (const written of EMPTY_MARKS_SAVED) add(['a paragraph', written, 'Paragraph', 0], `${written} with more words typed after it`, [' z'], `${written} z`);
 // In a column lane's line the menu opens: the command makes its block, the next words go after it.
 const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];
 const FROM_MENU: [string, string][] = [

@@ -29,6 +29,14 @@ function isPunct(c: string | undefined): boolean {
 	return c !== undefined && PUNCT.test(c);
 }
 
+/** Whether a delimiter run between `before` and `after` (undefined at a line's edge) is left- and right-flanking. */
+export function flanking(before: string | undefined, after: string | undefined): { left: boolean; right: boolean } {
+	return {
+		left: !isSpace(after) && (!isPunct(after) || isSpace(before) || isPunct(before)),
+		right: !isSpace(before) && (!isPunct(before) || isSpace(after) || isPunct(after))
+	};
+}
+
 function lineSpans(text: string, lineStart: number, lineIndex: number, out: EmphasisSpan[], whole: string): void {
 	const runs: Run[] = [];
 	for (let i = 0; i < text.length; ) {
@@ -45,8 +53,7 @@ function lineSpans(text: string, lineStart: number, lineIndex: number, out: Emph
 		while (j < text.length && text[j] === c) j++;
 		const before = i > 0 ? text[i - 1] : undefined;
 		const after = j < text.length ? text[j] : undefined;
-		const left = !isSpace(after) && (!isPunct(after) || isSpace(before) || isPunct(before));
-		const right = !isSpace(before) && (!isPunct(before) || isSpace(after) || isPunct(after));
+		const { left, right } = flanking(before, after);
 		let canOpen: boolean, canClose: boolean;
 		if (c === '*') {
 			canOpen = left;

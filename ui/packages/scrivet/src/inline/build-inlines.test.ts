@@ -22,7 +22,12 @@ describe('candidates and choice', () => {
 		['[[   ]]', ['text']],
 		['**[l](http://a)**', [['strong', ['text']]]],
 		['==red:word==', [['highlight', ['text']]]],
-		['====', [['highlight', ['text']]]],
+		// A run between spaces (or a line's edges) opens and closes nothing, as other readers read it.
+		['====', ['text']],
+		['x ~~~~ y', ['text']],
+		['a ~~ b ~~ c', ['text']],
+		['a ~~b~~ c', ['text', ['strikethrough', ['text']], 'text']],
+		['x ==~~~~== y', ['text', ['highlight', ['text']], 'text']],
 		['*a*', [['emphasis', ['text']]]],
 		['***a***', [['emphasis', [['strong', ['text']]]]]],
 		['snake_case_name', ['text']],

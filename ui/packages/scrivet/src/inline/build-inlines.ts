@@ -1,6 +1,6 @@
 // One range of the source into inline nodes: collect candidate spans, keep a non-overlapping set, emit gaps as text.
 import type { InlineNode, SourceRange } from '../model/types';
-import { parseEmphasis } from '../inline-specs/emphasis';
+import { flanking, parseEmphasis } from '../inline-specs/emphasis';
 import { parseHighlightColorPrefix } from '../inline-specs/highlight';
 import { collectInlineIconSpans } from '../inline-specs/icons';
 import { parseImageLabelLayout } from '../inline-specs/image-layout';
@@ -76,39 +76,34 @@ function codeSpans(t: string, a: number, b: number): Cand[] {
 	return out;
 }
 
+/**
+ * `~~` and `==` spans as other readers take them: a delimiter run opens when it is left-flanking and
+ * closes when it is right-flanking, its pairs in turn (an odd run's first character is text), and a
+ * closer takes the nearest opener before it. A run between spaces (`x ~~~~ y`) is text.
+ */
 function doubleDelimiterSpans(t: string, a: number, b: number, d: string, kind: 'strike' | 'highlight', pri: number): Cand[] {
 	if (!t.slice(a, b).includes(d + d)) return [];
-	// Pair positions seen by the one backslash-aware walk; every search reuses it.
-	const pairs: number[] = [];
-	for (let i = a; i + 1 < b; ) {
+	const out: Cand[] = [];
+	const openers: number[] = [];
+	for (let i = a; i < b; ) {
 		if (t[i] === '\\') {
 			i += 2;
 			continue;
 		}
-		if (t[i] === d && t[i + 1] === d) pairs.push(i);
-		i++;
-	}
-	const out: Cand[] = [];
-	let p = 0;
-	let i = a;
-	while (p < pairs.length) {
-		const open = pairs[p];
-		if (open < i) {
-			p++;
+		if (t[i] !== d) {
+			i++;
 			continue;
 		}
-		let q = p + 1;
-		while (q < pairs.length && pairs[q] < open + 2) q++;
-		if (q < pairs.length && pairs[q] + 2 <= b) {
-			out.push({ k: kind, start: open, end: pairs[q] + 2, pri });
-			i = pairs[q] + 2;
-			p = q + 1;
-		} else {
-			// No closing pair after this opener means none after any later one.
-			break;
+		let j = i;
+		while (j < b && t[j] === d) j++;
+		const { left, right } = flanking(i > a ? t[i - 1] : undefined, j < b ? t[j] : undefined);
+		for (let at = i + ((j - i) % 2); at + 2 <= j; at += 2) {
+			if (right && openers.length > 0) out.push({ k: kind, start: openers.pop()!, end: at + 2, pri });
+			else if (left) openers.push(at);
 		}
+		i = j;
 	}
-	return out;
+	return out.sort((x, y) => x.start - y.start);
 }
 
 /** Whether the character at i follows an odd run of backslashes (from a on): it is text, as "\\<" is. */
