@@ -213,13 +213,15 @@ const EMPTY_MARKS: [string, string][] = [
 	['x [](u) y', 'x &#91;](u) y'],
 	['x **** y', 'x **** y'],
 	['x ____ y', 'x ____ y'],
-	['x `` y', 'x `` y']
+	['x `` y', 'x `` y'],
+	['x~~~~y', 'x~~~~y'],
+	['x====y', 'x====y']
 ];
 for (const [place, saved] of [PARAGRAPHS[0], ROWS[1]]) {
 	for (const [typed, written] of EMPTY_MARKS) add(place, `${typed} typed as a new line's words`, ['Enter', typed], saved([written]));
 }
 // Saved so (or by another program, or escaped as before), then more typed in the row: it keeps its characters.
-const EMPTY_MARKS_SAVED = [...EMPTY_MARKS.slice(0, 7).map(([, written]) => written), 'x [](u) y', 'x \\==== y', 'x \\~~~~ y', 'x \\=\\=\\=\\=\\==== y', 'x \\~~ ~~ y'];
+const EMPTY_MARKS_SAVED = [...EMPTY_MARKS.slice(0, 7).map(([, written]) => written), 'x [](u) y', 'x \\==== y', 'x \\~~~~ y', 'x \\=\\=\\=\\=\\==== y', 'x \\~~ ~~ y', 'x~~~~y', 'x====y'];
 for (const written of EMPTY_MARKS_SAVED) add(['a paragraph', written, 'Paragraph', 0], `${written} with more words typed after it`, [' z'], `${written} z`);
 // In a column lane's line the menu opens: the command makes its block, the next words go after it.
 const LANE_LINE: Place = ['a column lane line', LANE('left'), 'Paragraph', 0];

@@ -28,6 +28,11 @@ describe('candidates and choice', () => {
 		['a ~~ b ~~ c', ['text']],
 		['a ~~b~~ c', ['text', ['strikethrough', ['text']], 'text']],
 		['x ==~~~~== y', ['text', ['highlight', ['text']], 'text']],
+		// A closer never takes an opener of its own run.
+		['x~~~~y', ['text']],
+		['x====y', ['text']],
+		['a~~~~b~~c', ['text', ['strikethrough', ['text']], 'text']],
+		['x~~a~~~~~~b~~y', ['text', ['strikethrough', ['text']], 'text', ['strikethrough', ['text']], 'text']],
 		['*a*', [['emphasis', ['text']]]],
 		['***a***', [['emphasis', [['strong', ['text']]]]]],
 		['snake_case_name', ['text']],

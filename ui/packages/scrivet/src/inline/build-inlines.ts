@@ -79,7 +79,7 @@ function codeSpans(t: string, a: number, b: number): Cand[] {
 /**
  * `~~` and `==` spans as other readers take them: a delimiter run opens when it is left-flanking and
  * closes when it is right-flanking, its pairs in turn (an odd run's first character is text), and a
- * closer takes the nearest opener before it. A run between spaces (`x ~~~~ y`) is text.
+ * closer takes the nearest opener of an earlier run. A run between spaces (`x ~~~~ y`) is text.
  */
 function doubleDelimiterSpans(t: string, a: number, b: number, d: string, kind: 'strike' | 'highlight', pri: number): Cand[] {
 	if (!t.slice(a, b).includes(d + d)) return [];
@@ -97,8 +97,10 @@ function doubleDelimiterSpans(t: string, a: number, b: number, d: string, kind: 
 		let j = i;
 		while (j < b && t[j] === d) j++;
 		const { left, right } = flanking(i > a ? t[i - 1] : undefined, j < b ? t[j] : undefined);
+		// A closer takes an opener from an earlier run only: `x~~~~y` is text.
+		let before = openers.length;
 		for (let at = i + ((j - i) % 2); at + 2 <= j; at += 2) {
-			if (right && openers.length > 0) out.push({ k: kind, start: openers.pop()!, end: at + 2, pri });
+			if (right && before > 0) out.push({ k: kind, start: openers.splice(--before, 1)[0], end: at + 2, pri });
 			else if (left) openers.push(at);
 		}
 		i = j;
