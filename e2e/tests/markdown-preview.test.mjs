@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, sharedBrowser, sharedMainPage } from '../lib/page.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openInExplorerTab, openTwoPanes, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 // Each test opens its own folder in place of the tabs the last one left.
@@ -164,6 +164,22 @@ test('a note being typed in its tab follows its file renamed by another program,
 	assert.equal(await page.locator('[data-module="preview"]').getByText('No file selected').count(), 0, why());
 	await typeOnAndSave({ page, errors, why }, tabView, moved);
 	assert.deepEqual(await readdir(folder), ['Renamed.md'], 'nothing is written at the old name');
+});
+
+test('a note being typed in its tab follows its file moved by another program into the folder the other pane shows', async (t) => {
+	const { page, errors, why } = await mainPage({ viewport: { width: 1400, height: 900 } });
+	const folder = await ownFolder(t);
+	const other = await ownFolder(t);
+	const file = path.join(folder, 'Meeting.md');
+	const moved = path.join(other, 'Meeting.md');
+	await writeFile(file, '# Meeting\n\nAgenda\n');
+	await openTwoPanes(page, folder, other, { l: { viewMode: 'details' }, r: { viewMode: 'details' } });
+	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);
+	const tabView = await openAndTypeBefore(page, file);
+	await rename(file, moved);
+	await page.locator(`[role="row"][data-path="${moved}"]`).waitFor(TIMEOUT);
+	await typeOnAndSave({ page, errors, why }, tabView, moved);
+	assert.deepEqual(await readdir(folder), [], 'nothing is written at the old place');
 });
 
 test('a note being typed in its tab follows its file cut and pasted into another folder, and every word reaches the new place', async (t) => {

@@ -42,6 +42,11 @@ class Recorder {
 
   std::vector<FolderNotification> seen() { return seen_.items(); }
 
+  template <class Pred>
+  bool seen_until(Pred pred) {
+    return seen_.wait_until(pred, 5s);
+  }
+
  private:
   testing::Collected<FolderNotification> seen_;
   testing::Collected<std::filesystem::path> folders_;
@@ -113,6 +118,38 @@ TEST(FolderWatcher, IgnoresGrandchildrenAndReportsMovesAcrossTheBoundaryAsOneSid
   for (const auto& n : recorder.seen()) {
     for (const auto& p : n.paths) EXPECT_NE(p.filename(), "deep.txt");
   }
+}
+
+TEST(FolderWatcher, AMoveBetweenTwoWatchedFoldersIsOneRenameInEach) {
+  testing::TempDir dir;
+  const auto left = dir.path() / "left";
+  const auto right = dir.path() / "right";
+  std::filesystem::create_directory(left);
+  std::filesystem::create_directory(right);
+  Recorder recorder;
+  auto watcher = FolderWatcher::create(recorder.handler());
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE((*watcher)->watch(left));
+  ASSERT_TRUE((*watcher)->watch(right));
+  std::ofstream(left / "note.md") << "x";
+  ASSERT_TRUE(recorder.wait_for([&](const auto& n) { return n.kind == Kind::Create; }));
+
+  std::filesystem::rename(left / "note.md", right / "moved.md");
+  const auto both = [&](const FolderNotification& n) {
+    return n.rename == Rename::Both && names(n, {left / "note.md", right / "moved.md"});
+  };
+  ASSERT_TRUE(recorder.seen_until([&](const auto& seen) { return std::ranges::count_if(seen, both) == 2; }));
+  // Each folder hears it once, and neither hears it as a removal or an arrival alone.
+  const auto seen = recorder.seen();
+  const auto folders = recorder.folders();
+  std::vector<std::filesystem::path> heard;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i].rename, Rename::From);
+    EXPECT_NE(seen[i].rename, Rename::To);
+    if (both(seen[i])) heard.push_back(folders[i]);
+  }
+  std::ranges::sort(heard);
+  EXPECT_EQ(heard, (std::vector<std::filesystem::path>{left, right}));
 }
 
 TEST(FolderWatcher, ReportsTheFolderItselfGoingAway) {

@@ -157,11 +157,31 @@ struct FolderWatcher::Impl {
     };
 
     if (event.mask & IN_MOVED_TO) {
-      if (pending_move && pending_move->cookie == event.cookie && pending_move->wd == event.wd) {
-        auto from = std::move(pending_move->name);
+      if (pending_move && pending_move->cookie == event.cookie) {
+        auto move = std::move(*pending_move);
         pending_move.reset();
+        if (move.wd == event.wd) {
+          deliver_to(event.wd, [&](const fs::path& folder) {
+            return modification(Modify::Name, {child(folder, move.name), child(folder, name)}, Rename::Both);
+          });
+          return;
+        }
+        // A move between two watched folders: each hears both of its paths.
+        const auto from_folders = folders_of(move.wd);
+        const auto to_folders = folders_of(event.wd);
+        if (from_folders.empty() || to_folders.empty()) {
+          pending_move = std::move(move);
+          flush_pending_move();
+          changed(Modify::Name, Rename::To);
+          return;
+        }
+        const fs::path from = child(from_folders.front(), move.name);
+        const fs::path to = child(to_folders.front(), name);
+        deliver_to(move.wd, [&](const fs::path& folder) {
+          return modification(Modify::Name, {child(folder, move.name), to}, Rename::Both);
+        });
         deliver_to(event.wd, [&](const fs::path& folder) {
-          return modification(Modify::Name, {child(folder, from), child(folder, name)}, Rename::Both);
+          return modification(Modify::Name, {from, child(folder, name)}, Rename::Both);
         });
         return;
       }

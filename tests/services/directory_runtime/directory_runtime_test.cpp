@@ -350,6 +350,49 @@ TEST_F(DirectoryRuntimeTest, AFolderRenamedWithinTheFolderIsAnnouncedAsADirector
   EXPECT_TRUE(renames.empty());
 }
 
+TEST_F(DirectoryRuntimeTest, AFileMovedBetweenTwoOpenFoldersIsAnnouncedAsOneRename) {
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path());
+  const auto left = root / "left";
+  const auto right = root / "right";
+  std::filesystem::create_directory(left);
+  std::filesystem::create_directory(right);
+  write_file(left / "note.md");
+  open(left);
+  open(right);
+
+  std::filesystem::rename(left / "note.md", right / "note.md");
+  const auto lists = [&](const json& change, const std::filesystem::path& folder, bool with) {
+    if (change.at("path") != folder.string()) return false;
+    const auto names = names_of(change.at("entries"));
+    return (std::ranges::find(names, "note.md") != names.end()) == with;
+  };
+  std::vector<json> renames;
+  bool left_without = false;
+  bool right_with = false;
+  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+    renames.clear();
+    for (const auto& item : sent()) {
+      if (item.event == "fs-rename") renames.push_back(item.payload);
+      if (item.event != "directory-change") continue;
+      left_without = left_without || lists(item.payload, left, false);
+      right_with = right_with || lists(item.payload, right, true);
+    }
+    if (left_without && right_with && !renames.empty()) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(left_without);
+  EXPECT_TRUE(right_with);
+  std::this_thread::sleep_for(300ms);
+  renames.clear();
+  for (const auto& item : sent()) {
+    if (item.event == "fs-rename") renames.push_back(item.payload);
+  }
+  EXPECT_EQ(renames, (std::vector<json>{{{"fromPath", (left / "note.md").string()},
+                                         {"toPath", (right / "note.md").string()},
+                                         {"isDir", false}}}));
+}
+
 TEST_F(DirectoryRuntimeTest, DeletedFolderBecomesUnavailableAndAForcedOpenAfterRecreationRecovers) {
   testing::TempDir dir;
   const auto folder = std::filesystem::canonical(dir.path()) / "watched";
