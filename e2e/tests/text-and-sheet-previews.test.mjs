@@ -4,7 +4,7 @@
 // workbook recalculates the sum that depends on it, on screen and in the saved file.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -180,6 +180,37 @@ test('text, workbook, CSV, TSV and HTML previews in the File panel', async (t) =
 	});
 	assert.equal(reach, 'blocked');
 	await page.screenshot({ path: path.join(shots, 'quorex-html-preview.png') });
+});
+
+test('a text file being edited in its tab follows its file renamed by another program while no pane shows its folder', async (t) => {
+	const { page, why } = await mainPage();
+	const base = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-renamed-'));
+	t.after(() => rm(base, { recursive: true, force: true }));
+	const folder = path.join(base, 'docs');
+	await mkdir(folder);
+	await writeFile(path.join(folder, 'plan.txt'), 'one\ntwo\n');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'plan.txt')}"] .details__name-text`).dblclick();
+	const tab = (name) => page.locator('[data-center-tab]').filter({ hasText: name });
+	const editor = page.locator('[data-module="page-tab"] [data-text-preview] .cm-content');
+	await editor.waitFor(TIMEOUT).catch(() => assert.fail(`no text editor in the tab; ${why()}`));
+	await page.waitForFunction(() => document.querySelector('[data-module="page-tab"] .cm-content')?.textContent.includes('two'), undefined, TIMEOUT);
+	await editor.click();
+	await page.keyboard.press('Control+End');
+	await page.keyboard.type('typed', { delay: 40 });
+	// The folder's tab goes up a level: no pane shows the file's folder now.
+	await tab(path.basename(folder)).click();
+	await page.getByRole('button', { name: /Up|Parent/ }).first().click();
+	await page.locator(`[role="row"][data-path="${folder}"]`).waitFor(TIMEOUT);
+	await tab('plan.txt').click();
+	await rename(path.join(folder, 'plan.txt'), path.join(folder, 'renamed.txt'));
+	await tab('renamed.txt').waitFor(TIMEOUT).catch(() => assert.fail(`the tab did not follow the rename; ${why()}`));
+	await editor.click();
+	await page.keyboard.press('Control+End');
+	await page.keyboard.type(' more', { delay: 40 });
+	await page.keyboard.press('Control+s');
+	await waitForFile(path.join(folder, 'renamed.txt'), (text) => text === 'one\ntwo\ntyped more', 'the typed text at the new name');
+	assert.deepEqual(await readdir(folder), ['renamed.txt'], 'nothing is written at the old name');
 });
 
 test('a text file over the edit limit shows its first lines read-only and names the limit', async (t) => {

@@ -113,6 +113,10 @@ export class CenterLocations implements CenterOpener {
 		);
 	}
 
+	openFilePaths(): string[] {
+		return this.pageTabs().map((t) => (t.moduleInstance!.state as PageTabState).subjectPath);
+	}
+
 	async openFileTab(
 		path: string,
 		options: { originatingPaneId?: string; previewProviderId?: string; focusEditor?: boolean; skipReplacement?: boolean } = {}

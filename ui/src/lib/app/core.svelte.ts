@@ -103,6 +103,8 @@ export interface CenterOpener {
 	setHelpTabSlug?(slug: string): Promise<void>;
 	setHelpDocSet?(set: 'user' | 'developer'): Promise<void>;
 	presentsFileInPageTab?(path: string): boolean;
+	/** The paths open in page tabs (reactive). */
+	openFilePaths?(): string[];
 }
 
 /** Feature managers of later work, in the order the main bootstrap initialises them. */
@@ -899,10 +901,14 @@ export class Core {
 				previews?.relocatePath?.(p.oldPath, p.newPath);
 			});
 		on('core.directory.renamed', (p) => p.oldPath && p.newPath && headers?.relocate?.(p.oldPath, p.newPath));
-		// Other programs' renames are followed from the first rows on; their code loads then.
+		// Other programs' renames are followed from the first rows on; their code loads then. The
+		// folders of files open in tabs are watched too, whether or not a pane shows them.
 		void whenFirstRowsDrawn()
-			.then(() => import('./outside-renames'))
-			.then((m) => m.announceOutsideRenames((event, handler) => this.bridge.listen(event, handler), this.events))
+			.then(() => Promise.all([import('./outside-renames'), import('./open-file-folders.svelte')]))
+			.then(([renames, folders]) => {
+				folders.watchOpenFileFolders(() => this.center?.openFilePaths?.() ?? [], this.bridge);
+				return renames.announceOutsideRenames((event, handler) => this.bridge.listen(event, handler), this.events);
+			})
 			.catch((err) => console.error('Renames by other programs will not be followed:', err));
 	}
 
