@@ -3,7 +3,7 @@ import { cleanup, render } from '@testing-library/svelte';
 import { ContextMenuManager } from 'brenmoor-ui';
 
 const mutations = vi.hoisted(() => ({ set: vi.fn(async () => true), clear: vi.fn(async () => true) }));
-vi.mock('$lib/workspace/interface/workspace-mutations', () => ({ setPropertyValue: mutations.set, clearPropertyValue: mutations.clear }));
+vi.mock('$lib/workspace/interface/workspace-mutations', () => ({ changePropertyValues: mutations.set, clearPropertyValue: mutations.clear }));
 
 import { CalendarGestures } from '$lib/explorer/views/calendar/calendar-gestures.svelte';
 import { DragDropService } from '$lib/explorer/drag-drop/drag-drop-service.svelte';

@@ -7,6 +7,7 @@ import { WORKSPACE_EVENTS } from './workspace-events';
 import {
 	addPropertyOption,
 	addTypedPropertyOption,
+	changePropertyValues,
 	changeTwoWayRelation,
 	convertRelationToTwoWay,
 	copyDatePropertyValuesToCalendar,
@@ -497,5 +498,58 @@ describe('seeding a Calendar from a Date property', () => {
 		]);
 		expect(repository.recordById('w1')?.isDemanded('a', 'd')).toBe(false);
 		expect(await copyDatePropertyValuesToCalendar(manager, 'calendar', 'd')).toBe(0);
+	});
+});
+
+describe('values worked out from the stored ones', () => {
+	// A card dragged from its column, or a date moved, names the path the view listed; the record may
+	// already hold the member under its new name (moved in the program, or by another one), or not
+	// have read the cell yet. The change starts from the member's stored value either way.
+	const stored = ['red', 'blue'];
+	const cases: [string, { moved: boolean; read: boolean }][] = [
+		['the member moved and its cell read', { moved: true, read: true }],
+		['the member moved and its cell not yet read', { moved: true, read: false }],
+		['the cell not yet read', { moved: false, read: false }]
+	];
+	it.each(cases)('%s', async (_name, { moved, read }) => {
+		const written: unknown[] = [];
+		const { manager, calls } = await loaded({
+			get_workspace_cells_cmd: ({ request }) => ({
+				cells: (request as { cells: { fileId: string; propertyId: string }[] }).cells.map((c) => ({ ...c, value: { options: stored } }))
+			}),
+			set_file_property_values_atomic_cmd: (args) => {
+				written.push(args);
+				return { cells: [{ fileId: 'a', propertyId: 'labels', operation: 'set' }], dependentDeltas: [] };
+			}
+		});
+		if (read) await manager.record!.request([{ fileId: 'a', propertyId: 'labels' }], 'semantic');
+		if (moved) manager.record!.updateFiles([{ id: 'a', path: '/ws/b', filename: 'b' }]);
+		const seen: unknown[] = [];
+		const ok = await changePropertyValues(manager, '/ws/a', 'a', ['labels'], (now) => {
+			seen.push(now('labels'));
+			const options = (now('labels') as { options: string[] } | null)?.options ?? [];
+			return [{ propertyId: 'labels', value: { options: [...options.filter((o) => o !== 'red'), 'green'] } as never }];
+		});
+		expect(ok).toBe(true);
+		expect(seen).toEqual([{ options: stored }]);
+		expect(written).toEqual([expect.objectContaining({ filePath: moved ? '/ws/b' : '/ws/a', mutations: [{ propertyId: 'labels', value: { options: ['blue', 'green'] } }] })]);
+		expect(calls.filter((c) => c.name === 'get_workspace_cells_cmd')).toHaveLength(1);
+	});
+
+	it('writes nothing when the stored value cannot be read, and says why', async () => {
+		vi.useFakeTimers();
+		try {
+			const { manager, calls } = await loaded({ get_workspace_cells_cmd: () => Promise.reject('The Workspace is busy') });
+			const onError = vi.fn();
+			const change = vi.fn(() => [{ propertyId: 'tags', value: null }]);
+			const answer = changePropertyValues(manager, '/ws/a', 'a', ['tags'], change, onError);
+			await vi.runAllTimersAsync();
+			expect(await answer).toBe(false);
+			expect(change).not.toHaveBeenCalled();
+			expect(onError).toHaveBeenCalledWith('The Workspace is busy');
+			expect(calls.some((c) => c.name === 'set_file_property_values_atomic_cmd')).toBe(false);
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 });

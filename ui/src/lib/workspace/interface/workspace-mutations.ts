@@ -119,8 +119,19 @@ export async function setPropertyValue(
 }
 
 export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePath: string, filename: string, mutations: readonly WorkspacePropertyValueMutation[]): Promise<boolean> {
+	if (mutations.length === 0 || !manager.isInWorkspace || !manager.workspacePath) return false;
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
+	return member ? writeMemberValues(manager, member, mutations) : false;
+}
+
+async function writeMemberValues(
+	manager: WorkspaceManager,
+	member: MemberWrite,
+	mutations: readonly WorkspacePropertyValueMutation[],
+	onError?: (message: string) => void
+): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
-	if (mutations.length === 0 || !manager.isInWorkspace || !workspacePath) return false;
+	if (mutations.length === 0 || !workspacePath) return false;
 	// The last value of a property wins, at the place of its first mention.
 	const order: string[] = [];
 	const values = new Map<string, PropertyValue | null>();
@@ -129,8 +140,6 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 		values.set(m.propertyId, m.value);
 	}
 	const deduped = order.map((propertyId) => ({ propertyId, value: values.get(propertyId) ?? null }));
-	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
-	if (!member) return false;
 	try {
 		const result = await member.record.mutateCells(
 			deduped.map((m) => ({ key: { fileId: member.fileId, propertyId: m.propertyId }, value: m.value })),
@@ -138,9 +147,50 @@ export async function setPropertyValuesAtomic(manager: WorkspaceManager, filePat
 		);
 		emitDeltas(manager, result.cells ?? [], result.dependentDeltas ?? []);
 		return true;
-	} catch {
+	} catch (e) {
+		onError?.(writeErrorText(e));
 		return false;
 	}
+}
+
+/** A member's stored value of a property, read from the core first when the record has not read it. */
+async function storedValue(record: MemberWrite['record'], fileId: string, propertyId: string): Promise<PropertyValue | null> {
+	let state = record.state(fileId, propertyId);
+	if (state.status !== 'ready') {
+		await record.request([{ fileId, propertyId }], 'semantic');
+		state = record.state(fileId, propertyId);
+	}
+	if (state.status === 'ready') return state.value;
+	throw new Error(state.status === 'error' ? state.error : 'Its value could not be read');
+}
+
+/**
+ * Writes values worked out from the stored ones (a card moved between columns, a date moved on the
+ * calendar): `change` gets the values of the member the write goes to, read first where the record
+ * has not read them, never an empty read of a path the member has just left, and answers the new
+ * values, or undefined to leave them. Answers whether it wrote, or undefined when it had nothing to write.
+ */
+export async function changePropertyValues(
+	manager: WorkspaceManager,
+	filePath: string,
+	filename: string,
+	propertyIds: readonly string[],
+	change: (stored: (propertyId: string) => PropertyValue | null) => readonly WorkspacePropertyValueMutation[] | undefined,
+	onError?: (message: string) => void
+): Promise<boolean | undefined> {
+	if (!manager.isInWorkspace || !manager.workspacePath) return false;
+	const member = memberWrite(manager, manager.fileIdForPath(filePath) ?? (await unlistedMember(manager, filePath)), { filePath, filename });
+	if (!member) return false;
+	const stored = new Map<string, PropertyValue | null>();
+	try {
+		for (const id of propertyIds) stored.set(id, await storedValue(member.record, member.fileId, id));
+	} catch (e) {
+		onError?.(writeErrorText(e));
+		return false;
+	}
+	const mutations = change((id) => stored.get(id) ?? null);
+	if (!mutations || mutations.length === 0) return undefined;
+	return writeMemberValues(manager, member, mutations, onError);
 }
 
 export async function clearPropertyValue(manager: WorkspaceManager, filePath: string, propertyId: string): Promise<boolean> {

@@ -3,7 +3,7 @@
 import { relativePath } from 'brenmoor-ui';
 import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
 import type { FileEntry } from '../../file-entry';
-import { clearPropertyValue, setPropertyValue } from '$lib/workspace/interface/workspace-mutations';
+import { changePropertyValues, clearPropertyValue } from '$lib/workspace/interface/workspace-mutations';
 import { droppedEntry, rescheduledValue, type DropTarget } from './calendar-reschedule';
 import { isOwnDocumentDrag } from '$lib/core/document-drags';
 import type { DateProperty, DayCutoff } from './calendar-dates';
@@ -102,9 +102,20 @@ export class CalendarGestures {
 		const file = droppedEntry(event.dataTransfer?.getData(CARD_DRAG_TYPE) ?? '', explorer.viewManager.sortedFiles);
 		if (!file) return;
 		const manager = explorer.workspaceManager;
-		const value = rescheduledValue(target, manager.getPropertyValue(file.path, property.id), property.type, this.#source.cutoff());
+		if (target.kind === 'noDate') return void (await clearPropertyValue(manager, file.path, property.id));
 		const fail = (message: string) => explorer.toastError(`Could not reschedule ${file.name}: ${message}`);
-		if (value === 'clear') await clearPropertyValue(manager, file.path, property.id);
-		else await setPropertyValue(manager, file.path, file.name, property.id, value, fail);
+		const { id, type } = property;
+		const cutoff = this.#source.cutoff();
+		await changePropertyValues(
+			manager,
+			file.path,
+			file.name,
+			[id],
+			(stored) => {
+				const value = rescheduledValue(target, stored(id) ?? undefined, type, cutoff);
+				return value === 'clear' ? undefined : [{ propertyId: id, value }];
+			},
+			fail
+		);
 	}
 }
