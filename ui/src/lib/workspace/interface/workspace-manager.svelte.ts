@@ -311,10 +311,10 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.schema?.savedViews ?? [];
 	}
 
-	/** The workspace's Page configuration, normalized against its properties. A schema or a property is there only once the binding's code is. */
+	/** The workspace's Page configuration, normalized against its properties: without either (no code in), the empty one. */
 	get pageConfig(): WorkspacePageConfig {
-		if (!this.schema && this.properties.length === 0) return { propertyOrder: [], propertyVisibility: {}, compactProperties: false, fullWidth: false };
-		return binding.loaded()!.pageConfig(this.#host);
+		const code = (this.schema || this.properties.length > 0) && binding.loaded();
+		return code ? code.pageConfig(this.#host) : { propertyOrder: [], propertyVisibility: {}, compactProperties: false, fullWidth: false };
 	}
 
 	getProperty(id: string): PropertyDef | undefined {
