@@ -8,7 +8,6 @@ import {
 	defaultWorkspaceSchema,
 	readOpenSnapshot,
 	type WorkspaceCellDelta,
-	type WorkspaceCellKey,
 	type WorkspaceChannel,
 	type WorkspaceOpenSnapshot,
 	type WorkspaceSchema
@@ -17,7 +16,7 @@ import { comparisonPath, leafName, samePath } from './cell-keys';
 import { registerKnownWorkspace } from './known-workspaces';
 import { bindPortableWorkspace } from './portable-binding';
 import type { WorkspaceRepositoryRecord } from './workspace-repository.svelte';
-import { belongsToWorkspace } from './workspace-events';
+import { belongsToWorkspace, WORKSPACE_EVENTS } from './workspace-events';
 import {
 	arrangedPropertyIds,
 	boardsColumnProperty,
@@ -27,6 +26,9 @@ import {
 	type ReconcileMode,
 	type WorkspaceBindingHost
 } from './workspace-manager.svelte';
+import { cells, ownerOf, setPropertyList } from './workspace-manager-values';
+
+export * from './workspace-manager-values';
 
 /** The counts a member reconcile answers: listed entries matched and newly indexed, members missing and recovered. */
 interface ReconcileCounts {
@@ -38,13 +40,6 @@ interface ReconcileCounts {
 
 const PROPERTY_COLUMN = 'prop_';
 const propertyOf = (fieldId: string) => (fieldId.startsWith(PROPERTY_COLUMN) ? fieldId.slice(PROPERTY_COLUMN.length) : fieldId);
-const ownerOf = (h: WorkspaceBindingHost, role: string) => `${h.pane.id}:${role}`;
-
-function cells(fileIds: readonly string[], propertyIds: readonly string[]): WorkspaceCellKey[] {
-	const out: WorkspaceCellKey[] = [];
-	for (const fileId of fileIds) for (const propertyId of propertyIds) out.push({ fileId, propertyId });
-	return out;
-}
 
 function sameIds(a: readonly string[], b: readonly string[]): boolean {
 	if (a.length !== b.length) return false;
@@ -244,7 +239,7 @@ export async function loadWorkspace(h: WorkspaceBindingHost,
 		h.manager.currentWorkspace = { path, schema: snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: snapshot.storageMode };
 		const noted = new Set(snapshot.notedFileIds ?? []);
 		h.state.notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
-		h.manager.setPropertyList(snapshot.properties);
+		setPropertyList(h, snapshot.properties);
 		// A Workspace Folder the known list lacks (its data put back from the Trash, say) is listed again.
 		if (!options.catalogOnly || !listedKnown(h, record.workspaceId))
 			void timedAsync(h, 'workspace-register-known', () => register(h, path, snapshot.schema));
@@ -276,7 +271,7 @@ export async function bindPageWorkspace(h: WorkspaceBindingHost, path: string): 
 		h.manager.currentWorkspace = { path, schema: record.snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: record.snapshot.storageMode };
 		const noted = new Set(record.snapshot.notedFileIds ?? []);
 		h.state.notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
-		h.manager.setPropertyList(record.snapshot.properties);
+		setPropertyList(h, record.snapshot.properties);
 	} catch (e) {
 		if (generation === h.state.generation) {
 			h.manager.currentWorkspace = null;
@@ -432,7 +427,7 @@ export async function onProperties(h: WorkspaceBindingHost, payload: { workspace
 		const before = h.state.propertyList;
 		await h.manager.env.repository?.refresh(record);
 		if (record !== h.state.record) return;
-		h.manager.setPropertyList(record.snapshot.properties);
+		setPropertyList(h, record.snapshot.properties);
 		showAddedColumns(h, before);
 	} catch (e) {
 		console.error('Failed to refresh Relation Property changes', e);
@@ -457,4 +452,17 @@ export function onNoteSaved(h: WorkspaceBindingHost, payload: { path?: string; w
 	if (payload.hasNote) next.add(comparisonPath(payload.path));
 	else next.delete(comparisonPath(payload.path));
 	h.state.notedPaths = next;
+}
+
+const HANDLERS: Record<string, (h: WorkspaceBindingHost, payload: never) => unknown> = {
+	[WORKSPACE_EVENTS.values]: onValues,
+	[WORKSPACE_EVENTS.properties]: onProperties,
+	[WORKSPACE_EVENTS.formulaOutputTypes]: onFormulaOutputTypes,
+	[WORKSPACE_EVENTS.pageConfig]: onPageConfig,
+	[WORKSPACE_EVENTS.noteSaved]: onNoteSaved
+};
+
+/** What another pane or window announced of a workspace, for the folder this pane has bound. */
+export function onWorkspaceEvent(h: WorkspaceBindingHost, id: string, payload: unknown): void {
+	void HANDLERS[id]?.(h, payload as never);
 }

@@ -2,7 +2,7 @@
 // and a file's note. Loaded with the first one.
 import type { WorkspaceFile, WorkspaceSchema } from '../model/workspace-types';
 import { leafName, samePath } from './cell-keys';
-import { normalizeWorkspacePageConfig, type WorkspacePageConfig } from '$lib/page-presentation/page-config';
+import { normalizeWorkspacePageConfig, type PagePropertyVisibility, type WorkspacePageConfig } from '$lib/page-presentation/page-config';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import type { WorkspaceManager, WorkspaceManagerPane } from './workspace-manager.svelte';
 import type { WorkspaceRepositoryRecord } from './workspace-repository.svelte';
@@ -99,6 +99,25 @@ export async function updatePageConfig(host: WorkspaceEditHost, path: string | n
 	host.applyPageConfig(page);
 	m.env.events?.emit(WORKSPACE_EVENTS.pageConfig, { workspacePath: path, page });
 	return true;
+}
+
+export function setPagePropertyVisibility(host: WorkspaceEditHost, path: string | null, propertyId: string, visibility: PagePropertyVisibility): Promise<boolean> {
+	const config = host.manager.pageConfig;
+	const propertyVisibility = { ...config.propertyVisibility };
+	if (visibility === 'not-empty') delete propertyVisibility[propertyId];
+	else propertyVisibility[propertyId] = visibility;
+	return updatePageConfig(host, path, { ...config, propertyVisibility });
+}
+
+export function setPagePropertyOrder(host: WorkspaceEditHost, path: string | null, ids: string[]): Promise<boolean> {
+	return updatePageConfig(host, path, { ...host.manager.pageConfig, propertyOrder: ids });
+}
+
+/** Compact properties or full width, set; a flag already so is not written. */
+export async function setPageFlag(host: WorkspaceEditHost, path: string | null, key: 'compactProperties' | 'fullWidth', flag: boolean): Promise<boolean> {
+	const config = host.manager.pageConfig;
+	if (config[key] === flag) return true;
+	return updatePageConfig(host, path, { ...config, [key]: flag });
 }
 
 export async function setFileNote(host: WorkspaceEditHost, workspacePath: string | null, path: string, content: string): Promise<boolean> {

@@ -127,6 +127,41 @@ describe("workspace manager: the binding's code", () => {
 	});
 });
 
+describe('a property list set before the binding\'s code is in', () => {
+	afterEach(() => {
+		vi.doUnmock('./workspace-manager-binding');
+		vi.resetModules();
+	});
+
+	it('is set once the code comes, each list in the order it was given, the Page configuration a plain folder\'s until then', async () => {
+		vi.resetModules();
+		const code = deferred<void>();
+		vi.doMock('./workspace-manager-binding', async (original) => {
+			await code.promise;
+			return original();
+		});
+		const { WorkspaceManager: Manager } = await import('./workspace-manager.svelte');
+		const { channel } = channelOf({});
+		const owner = pane('pane-1');
+		const manager = new Manager(owner, { channel });
+		const [stars, price] = snapshot('w1', '/ws').properties;
+		manager.setPropertyList([stars]);
+		manager.commitPropertyList([stars, price]);
+		manager.setPropertyList([price]);
+		await new Promise((r) => setTimeout(r, 0));
+		expect(manager.properties).toEqual([]);
+		expect(manager.pageConfig).toEqual({ propertyOrder: [], propertyVisibility: {}, compactProperties: false, fullWidth: false });
+		expect(owner.propertiesChanged).not.toHaveBeenCalled();
+		code.resolve();
+		await vi.waitFor(() => expect(owner.propertiesChanged).toHaveBeenCalledTimes(3));
+		expect(manager.properties).toEqual([price]);
+		expect(manager.pageConfig.propertyOrder).toEqual(['p']);
+		// Once the code is in, a list is set at once.
+		manager.setPropertyList([stars, price]);
+		expect(manager.properties).toEqual([stars, price]);
+	});
+});
+
 describe('workspace manager: binding', () => {
 	it('releases a snapshot that arrives after the pane moved on, and stays cleared', async () => {
 		const late = deferred<WorkspaceOpenSnapshot>();

@@ -1,12 +1,13 @@
 // A pane's view of the Workspace Folder it shows: whether the folder belongs to one, the shared
 // record it is bound to, and every read, demand and write its views make. Binding a Workspace
-// Folder is the binding's code (workspace-manager-binding), and its writes the edits' code: both
-// load with the first Workspace Folder, or after the first rows.
+// Folder, its property list, its values read many at a time, its demand and its Page configuration
+// are the binding's code (workspace-manager-binding, workspace-manager-values), which loads with the
+// first Workspace Folder, or after the first rows; its writes are the edits' code, which loads with
+// the first one. Until the binding's code is in no record is bound, and every answer is a plain folder's.
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PerfTrace } from '$lib/app/debug/perf';
 import type { CellState, PropertyDef, PropertyOption, PropertyValue, WorkspaceFields } from '../model/workspace-fields';
 import type {
-	WorkspaceCellDelta,
 	WorkspaceCellDemand,
 	WorkspaceCellKey,
 	WorkspaceChannel,
@@ -17,7 +18,7 @@ import type {
 	WorkspaceValueCellState
 } from '../model/workspace-types';
 import { comparisonPath, leafName, pathWithin, samePath } from './cell-keys';
-import { normalizeWorkspacePageConfig, type PagePropertyVisibility, type WorkspacePageConfig } from '$lib/page-presentation/page-config';
+import type { PagePropertyVisibility, WorkspacePageConfig } from '$lib/page-presentation/page-config';
 import type { KnownWorkspaceStore } from './known-workspaces';
 import type { PortableConsent } from './portable-binding';
 import type { WorkspaceRepository, WorkspaceRepositoryRecord } from './workspace-repository.svelte';
@@ -160,6 +161,8 @@ type WorkspaceBinding = typeof import('./workspace-manager-binding');
 
 const binding = onDemand(() => import('./workspace-manager-binding'));
 
+const HEARD_EVENTS = [WORKSPACE_EVENTS.values, WORKSPACE_EVENTS.properties, WORKSPACE_EVENTS.formulaOutputTypes, WORKSPACE_EVENTS.pageConfig, WORKSPACE_EVENTS.noteSaved];
+
 /** Loads the binding's code: when a folder's check says it is a Workspace Folder, or after the first rows. */
 export const loadWorkspaceBinding = (): Promise<WorkspaceBinding> => binding.load();
 
@@ -175,6 +178,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	#edits = onDemand(() => import('./workspace-manager-edits'));
 	#editHost: WorkspaceEditHost | null = null;
 	readonly #host: WorkspaceBindingHost;
+	// The last of the calls made before the binding's code was in, each run in turn once it is.
+	#held: Promise<void> | null = null;
 
 	constructor(pane: WorkspaceManagerPane, env: WorkspaceEnvironment) {
 		this.#pane = pane;
@@ -188,8 +193,24 @@ export class WorkspaceManager implements WorkspaceFields {
 			preloadRepository: () => this.#preloadRepository(),
 			dropRecord: () => this.#dropRecord(),
 			clearState: () => this.#clearState(),
-			applyPageConfig: (page) => this.#applyPageConfig(page)
+			applyPageConfig: (page) => this.#patchSchema({ page })
 		};
+	}
+
+	/** Runs `run` with the binding's code: at once when it is in and no earlier call waits, else after the calls before it. */
+	#withCode(run: (code: WorkspaceBinding, host: WorkspaceBindingHost) => void): void {
+		const code = binding.loaded();
+		if (code && !this.#held) return run(code, this.#host);
+		const held = (this.#held ?? Promise.resolve())
+			.then(() => binding.load())
+			.then(
+				(loaded) => run(loaded, this.#host),
+				(err: unknown) => console.error('The Workspace binding could not load:', err)
+			);
+		this.#held = held;
+		void held.then(() => {
+			if (this.#held === held) this.#held = null;
+		});
 	}
 
 	/** Runs `run` with the binding's code, loaded first when it is not in; a load that fails is logged and answers `failed`. */
@@ -229,15 +250,10 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#initialized = true;
 		const bus = this.env.events;
 		if (!bus) return;
-		const on = <T>(id: string, handler: (payload: T) => void) => {
-			const sub = bus.on<T>(id, handler);
+		for (const id of HEARD_EVENTS) {
+			const sub = bus.on(id, (payload) => binding.loaded()?.onWorkspaceEvent(this.#host, id, payload));
 			this.#unsubscribeEvents.push(() => sub.unsubscribe());
-		};
-		on(WORKSPACE_EVENTS.values, (p: { sourcePaneId?: string; cell?: WorkspaceCellDelta; dependentDeltas?: WorkspaceCellDelta[] }) => binding.loaded()?.onValues(this.#host, p));
-		on(WORKSPACE_EVENTS.properties, (p: { workspaceIds?: string[]; sourcePaneId?: string }) => void binding.loaded()?.onProperties(this.#host, p));
-		on(WORKSPACE_EVENTS.formulaOutputTypes, (p: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }) => binding.loaded()?.onFormulaOutputTypes(this.#host, p));
-		on(WORKSPACE_EVENTS.pageConfig, (p: { workspacePath?: string; page?: unknown }) => binding.loaded()?.onPageConfig(this.#host, p));
-		on(WORKSPACE_EVENTS.noteSaved, (p: { path?: string; workspacePath?: string; hasNote?: boolean }) => binding.loaded()?.onNoteSaved(this.#host, p));
+		}
 	}
 
 	destroy(): void {
@@ -295,9 +311,10 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.schema?.savedViews ?? [];
 	}
 
-	/** The workspace's Page configuration, normalized against its properties. */
+	/** The workspace's Page configuration, normalized against its properties: without either (no code in), the empty one. */
 	get pageConfig(): WorkspacePageConfig {
-		return normalizeWorkspacePageConfig(this.schema?.page, this.properties);
+		const code = (this.schema || this.properties.length > 0) && binding.loaded();
+		return code ? code.pageConfig(this.#host) : { propertyOrder: [], propertyVisibility: {}, compactProperties: false, fullWidth: false };
 	}
 
 	getProperty(id: string): PropertyDef | undefined {
@@ -418,13 +435,7 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
 	setPropertyList(properties: readonly PropertyDef[]): void {
-		const merged = this.#timed('workspace-merge-tags', () => withTagCatalog(properties, this.env.globalTags?.()?.tags));
-		this.#s.propertyList = merged;
-		// The record is shared by every pane on the folder: a list it already holds is not written
-		// again, so a pane binding to it (a Page) redraws none of the others.
-		const record = this.#s.record;
-		if (record && record.snapshot.properties !== merged) record.snapshot = { ...record.snapshot, properties: merged };
-		this.#timed('workspace-sync-columns', () => this.#pane.propertiesChanged?.());
+		this.#withCode((code, host) => code.setPropertyList(host, properties));
 	}
 
 	// A step of the pane's running navigation, timed into its trace; without one it just runs.
@@ -442,13 +453,8 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	/** A committed schema change: the list is set, and every other pane and window showing the workspace hears of it. */
 	commitPropertyList(properties: readonly PropertyDef[]): void {
-		this.setPropertyList(properties);
-		const record = this.#s.record;
-		if (!record) return;
-		record.announceProperties(this.#pane.id);
-		this.env.announcePropertyChange?.(record.workspaceId, this.#pane.id);
+		this.#withCode((code, host) => code.commitPropertyList(host, properties));
 	}
-
 
 	/**
 	 * Reconciles the Workspace Folder a Relation links to and resolves when that run ends: a file
@@ -489,7 +495,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			pane: this.#pane,
 			record: () => this.#s.record,
 			register: (path, schema) => this.#bound(undefined, (code, host) => code.register(host, path, schema)),
-			applyPageConfig: (page) => this.#applyPageConfig(page)
+			applyPageConfig: (page) => this.#patchSchema({ page })
 		};
 		return run(edits, this.#editHost);
 	}
@@ -570,13 +576,7 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	/** Reads many values of the current record, found once here; run it untracked, beside `valuesRevision`. */
 	valueReader(onLoading?: () => void): (path: string, propertyId: string) => PropertyValue | undefined {
-		const record = this.#s.record;
-		if (!record) return () => undefined;
-		return (path, propertyId) => {
-			const s = record.stateByPath(path, propertyId);
-			if (s?.status === 'loading') onLoading?.();
-			return s?.status === 'ready' && s.value !== null ? s.value : undefined;
-		};
+		return this.#s.record ? binding.loaded()!.valueReader(this.#host, onLoading) : () => undefined;
 	}
 
 	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined {
@@ -594,41 +594,25 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	getFilePropertyValues(path: string): Map<string, PropertyValue> {
-		const out = new Map<string, PropertyValue>();
-		for (const p of this.properties) {
-			const v = this.getPropertyValue(path, p.id);
-			if (v !== undefined) out.set(p.id, v);
-		}
-		return out;
-	}
-
-	#owner = (role: string) => `${this.#pane.id}:${role}`;
-
-	#cells(fileIds: readonly string[], propertyIds: readonly string[]): WorkspaceCellKey[] {
-		const cells: WorkspaceCellKey[] = [];
-		for (const fileId of fileIds) for (const propertyId of propertyIds) cells.push({ fileId, propertyId });
-		return cells;
+		return this.#s.record ? binding.loaded()!.getFilePropertyValues(this.#host, path) : new Map();
 	}
 
 	requestPresentationCells(visibleFileIds: string[], overscanFileIds: string[], propertyIds: string[]): void {
-		const record = this.#s.record;
-		if (!record) return;
-		void record.replaceDemand(this.#owner('presentation'), this.#cells(visibleFileIds, propertyIds), 'presentation');
-		void record.replaceDemand(this.#owner('overscan'), this.#cells(overscanFileIds, propertyIds), 'overscan');
+		if (this.#s.record) binding.loaded()!.requestPresentationCells(this.#host, visibleFileIds, overscanFileIds, propertyIds);
 	}
 
 	requestPresentationOwnerCells(owner: string, cells: WorkspaceCellKey[], demand: WorkspaceCellDemand): void {
-		void this.#s.record?.replaceDemand(this.#owner(owner), cells, demand);
+		if (this.#s.record) void binding.loaded()!.requestCells(this.#host, owner, cells, demand);
 	}
 
 	requestSemanticCells(fileIds: string[], propertyIds: string[], owner = 'semantic'): Promise<unknown> {
-		return this.#s.record?.replaceDemand(this.#owner(owner), this.#cells(fileIds, propertyIds), 'semantic') ?? Promise.resolve();
+		const code = this.#s.record && binding.loaded();
+		return code ? code.requestCells(this.#host, owner, code.cells(fileIds, propertyIds), 'semantic') : Promise.resolve();
 	}
 
 	releaseSemanticDemand(owner = 'semantic'): void {
-		void this.#s.record?.replaceDemand(this.#owner(owner), [], 'semantic');
+		this.requestPresentationOwnerCells(owner, [], 'semantic');
 	}
-
 
 	/** The cells the live view sorts, filters and groups by, for every listed member; nothing before a Workspace Folder is bound. */
 	requestActiveViewSemanticCells(): Promise<unknown> {
@@ -636,13 +620,12 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	releaseActiveViewSemanticDemand(): void {
-		void this.#s.record?.replaceDemand(this.#owner('active-view'), [], 'semantic');
+		this.requestPresentationOwnerCells('active-view', [], 'semantic');
 	}
 
 	isSemanticCellsReady(fileIds: string[], propertyIds: string[]): boolean {
-		const record = this.#s.record;
-		if (!record) return fileIds.length === 0 || propertyIds.length === 0;
-		return record.isPopulationReady(this.#cells(fileIds, propertyIds));
+		if (!this.#s.record) return fileIds.length === 0 || propertyIds.length === 0;
+		return binding.loaded()!.isSemanticCellsReady(this.#host, fileIds, propertyIds);
 	}
 
 	// Page configuration
@@ -654,33 +637,33 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	setPagePropertyVisibility(propertyId: string, visibility: PagePropertyVisibility): Promise<boolean> {
-		const config = this.pageConfig;
-		const propertyVisibility = { ...config.propertyVisibility };
-		if (visibility === 'not-empty') delete propertyVisibility[propertyId];
-		else propertyVisibility[propertyId] = visibility;
-		return this.updatePageConfig({ ...config, propertyVisibility });
+		const path = this.workspacePath;
+		return this.#edit(false, (e, host) => e.setPagePropertyVisibility(host, path, propertyId, visibility));
 	}
 
 	setPagePropertyOrder(ids: readonly string[]): Promise<boolean> {
-		return this.updatePageConfig({ ...this.pageConfig, propertyOrder: [...ids] });
+		const path = this.workspacePath;
+		const order = [...ids];
+		return this.#edit(false, (e, host) => e.setPagePropertyOrder(host, path, order));
 	}
 
-	async setPageCompactProperties(flag: boolean): Promise<boolean> {
-		const config = this.pageConfig;
-		if (config.compactProperties === flag) return true;
-		return this.updatePageConfig({ ...config, compactProperties: flag });
+	setPageCompactProperties(flag: boolean): Promise<boolean> {
+		return this.#pageFlag('compactProperties', flag);
 	}
 
-	async setPageFullWidth(flag: boolean): Promise<boolean> {
-		const config = this.pageConfig;
-		if (config.fullWidth === flag) return true;
-		return this.updatePageConfig({ ...config, fullWidth: flag });
+	setPageFullWidth(flag: boolean): Promise<boolean> {
+		return this.#pageFlag('fullWidth', flag);
 	}
 
-	#applyPageConfig(page: unknown): void {
+	#pageFlag(key: 'compactProperties' | 'fullWidth', flag: boolean): Promise<boolean> {
+		const path = this.workspacePath;
+		return this.#edit(false, (e, host) => e.setPageFlag(host, path, key, flag));
+	}
+
+	#patchSchema(patch: Partial<WorkspaceSchema>): void {
 		const context = this.currentWorkspace;
 		if (!context) return;
-		const schema = { ...(this.schema ?? context.schema), page };
+		const schema = { ...(this.schema ?? context.schema), ...patch };
 		this.currentWorkspace = { ...context, schema };
 		this.#s.record?.updateSchema(schema);
 	}
@@ -688,11 +671,7 @@ export class WorkspaceManager implements WorkspaceFields {
 	// Saved views and notes
 
 	patchSchemaSavedViews(views: WorkspaceSchema['savedViews']): void {
-		const context = this.currentWorkspace;
-		if (!context) return;
-		const schema = { ...(this.schema ?? context.schema), savedViews: views };
-		this.currentWorkspace = { ...context, schema };
-		this.#s.record?.updateSchema(schema);
+		this.#patchSchema({ savedViews: views });
 	}
 
 	async getFileNote(path: string): Promise<string | undefined> {
@@ -743,27 +722,4 @@ export function boardsColumnProperty(properties: readonly PropertyDef[], stored:
 /** A view that sorts, filters or groups by a property waits for the catalog before its listing. */
 export function paneDemandsPropertyArrange(keys: readonly (string | null | undefined)[]): boolean {
 	return keys.some((k) => isPropertyKey(k ?? undefined));
-}
-
-/**
- * The tags property named "tags" and given the profile's tag catalog as its options. A list that
- * already reads so comes back as it is (the same array), so nothing that follows it is told of a change.
- */
-export function withTagCatalog(properties: readonly PropertyDef[], catalog: readonly PropertyOption[] | undefined): PropertyDef[] {
-	let changed = false;
-	const merged = properties.map((p) => {
-		if (p.type !== 'tags' && p.id !== 'tags') return p;
-		const name = p.name || 'Tags';
-		const options = catalog ?? p.options;
-		if (p.id === 'tags' && p.name === name && sameItems(p.options ?? [], options ?? [])) return p;
-		changed = true;
-		return { ...p, id: 'tags', name, ...(catalog ? { options: [...catalog] } : {}) };
-	});
-	return changed ? merged : (properties as PropertyDef[]);
-}
-
-function sameItems<T>(a: readonly T[], b: readonly T[]): boolean {
-	if (a.length !== b.length) return false;
-	for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-	return true;
 }
