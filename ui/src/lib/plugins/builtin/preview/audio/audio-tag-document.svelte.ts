@@ -2,6 +2,7 @@
 // draft, and the save that writes both into the file. Shared by every place that shows the file.
 import type { FileFacts, FileMetadata, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
 import type { WriteAudioTagsRequest } from '$lib/audio/audio-tags';
+import { RelocationSignal, sendAcrossRename } from '$lib/preview/save-across-rename';
 import { EDITABLE_AUDIO_TAG_KEYS, valuesEqual, valuesFromExtracted, type AudioTagValues } from './audio-tag-fields';
 
 export interface NewCover {
@@ -72,6 +73,7 @@ export class AudioTagDocumentController implements PreviewSession {
 	#host: AudioTagDocumentHost;
 	#file: FileFacts | null = null;
 	#generation = 0;
+	#relocations = new RelocationSignal();
 
 	constructor(host: AudioTagDocumentHost) {
 		this.#host = host;
@@ -98,9 +100,11 @@ export class AudioTagDocumentController implements PreviewSession {
 		return this.isDirty || this.saving;
 	}
 
-	/** A rename keeps the edits; the next save writes to the new path. */
+	/** A rename keeps the edits; a save refused under the old name is sent again under the new one. */
 	relocate(oldPath: string, newPath: string): void {
-		if (this.#file?.path === oldPath) this.#file = { ...this.#file, path: newPath };
+		if (this.#file?.path !== oldPath) return;
+		this.#file = { ...this.#file, path: newPath };
+		this.#relocations.heard();
 	}
 
 	async load(file: FileFacts, coverUrl: string | null): Promise<void> {
@@ -165,24 +169,31 @@ export class AudioTagDocumentController implements PreviewSession {
 	async save(): Promise<void> {
 		const file = this.#file;
 		if (!file || this.saving || !this.isDirty) return;
+		const generation = this.#generation;
 		this.saving = true;
 		try {
 			const draft = this.coverDraft;
-			const request: WriteAudioTagsRequest = { path: file.path, fields: this.fieldsToSend() };
+			const request: Omit<WriteAudioTagsRequest, 'path'> = { fields: this.fieldsToSend() };
 			if (draft === 'removed') request.coverArt = null;
 			else if (typeof draft === 'object') request.coverArt = { mimeType: draft.mimeType, dataBase64: draft.dataBase64 };
-			await this.#host.write(request);
-			this.#host.invalidate(file.path);
-			this.#host.emitSaved(file.path);
-			const stat = await this.#host.stat(file.path);
-			const fresh: FileFacts = { ...file, size: stat.size, modified: stat.modified };
+			const { path } = await sendAcrossRename({
+				// Another file loaded meanwhile is never written with these tags.
+				path: () => (generation === this.#generation ? (this.#file?.path ?? null) : null),
+				send: (at) => this.#host.write({ ...request, path: at }),
+				vanished: async (outcome, at) => !outcome.ok && !(await this.#host.stat(at).then(() => true, () => false)),
+				relocations: this.#relocations
+			});
+			this.#host.invalidate(path);
+			this.#host.emitSaved(path);
+			const stat = await this.#host.stat(path);
+			const fresh: FileFacts = { ...(this.#file ?? file), path, size: stat.size, modified: stat.modified };
 			this.#file = fresh;
 			const metadata = await this.#host.extract(fresh);
 			const values = valuesFromExtracted(metadata?.extracted);
 			this.values = { ...values };
 			this.baselineValues = values;
 			this.coverDraft = 'unchanged';
-			const cover = await this.#host.resolveCover(file.path).catch(() => null);
+			const cover = await this.#host.resolveCover(path).catch(() => null);
 			this.coverBaselineUrl = cover;
 			this.coverPreviewUrl = cover;
 			this.saveError = null;

@@ -5,6 +5,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { openSpreadsheet, workbookValue } from './spreadsheet-codec';
 import { addColumn, addRow, sheetToGrid, updateCell, updateHeader, type SheetGrid } from './spreadsheet-grid';
 import { SpreadsheetStore, SPREADSHEET_CONFLICT_MESSAGE, type SpreadsheetHost } from './spreadsheet-store.svelte';
+import { RENAME_HEARD_WITHIN_MS } from '$lib/preview/save-across-rename';
 import { delimitedThumbnailRows, thumbnailGrid } from './spreadsheet-thumbnail';
 
 const enc = (text: string) => new TextEncoder().encode(text);
@@ -243,7 +244,7 @@ describe('the spreadsheet store', () => {
 
 	// Between another program's rename and the window hearing it, the old name holds nothing.
 	it.each([
-		{ name: 'a save under the old name before the rename is heard', inFlight: false },
+		{ name: 'a save under the old name, the rename heard after it,', inFlight: false },
 		{ name: 'a save in flight while the rename is heard', inFlight: true }
 	])('$name is written under the new name', async ({ inFlight }) => {
 		const bytes = await workbookBytes();
@@ -262,8 +263,16 @@ describe('the spreadsheet store', () => {
 		store = new SpreadsheetStore(host);
 		await store.loadFile({ path: '/d/b.xlsx', name: 'b.xlsx' });
 		store.updateCell(0, 1, '9');
-		if (!inFlight) where = '/d/c.xlsx';
-		await store.saveFile();
+		if (!inFlight) {
+			where = '/d/c.xlsx';
+			// Heard only once the save stopped waiting for it: the conflict is checked again.
+			vi.useFakeTimers();
+			const saving = store.saveFile();
+			await vi.waitFor(() => expect(host.writeBytes).toHaveBeenCalledTimes(1));
+			await vi.advanceTimersByTimeAsync(RENAME_HEARD_WITHIN_MS);
+			vi.useRealTimers();
+			await saving;
+		} else await store.saveFile();
 		if (!inFlight) {
 			expect(store.conflict).toBe(true);
 			store.relocate('/d/b.xlsx', '/d/c.xlsx');

@@ -3,6 +3,7 @@
 // it read. Stores stay for the rest of the run, so showing the file again keeps unsaved edits.
 import type { PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
 import type { PluginBinaryWriteResult } from '$lib/shared/binary-ipc';
+import { RelocationSignal, sendAcrossRename } from '$lib/preview/save-across-rename';
 import { errorMessage } from '../text-file/text-file-format';
 import { openSpreadsheet, spreadsheetFormat, type SpreadsheetBook } from './spreadsheet-codec';
 import { READ_ONLY_EXTENSIONS, WORKBOOK_EXTENSIONS } from './spreadsheet-constants';
@@ -49,6 +50,7 @@ export class SpreadsheetStore implements PreviewSession {
 	#baseline = $state.raw(new Map<string, { grid: SheetGrid; snapshot: string }>());
 	#confirmedRewrite = false;
 	#generation = 0;
+	#relocations = new RelocationSignal();
 	/** Counts recalculations: only the latest one's results are shown. */
 	#recalculation = 0;
 	#recalculationTimer: ReturnType<typeof setTimeout> | null = null;
@@ -89,6 +91,7 @@ export class SpreadsheetStore implements PreviewSession {
 		const file = this.#file;
 		if (!file || file.path !== oldPath) return;
 		this.#file = { path: newPath, name: newPath.slice(newPath.lastIndexOf('/') + 1) };
+		this.#relocations.heard();
 		if (this.conflict && !this.isSaving) void this.#recheckConflict(newPath);
 	}
 
@@ -209,13 +212,6 @@ export class SpreadsheetStore implements PreviewSession {
 	}
 
 	async #save(overwrite: boolean): Promise<void> {
-		const path = this.#file?.path;
-		await this.#saveOnce(overwrite);
-		// Renamed by another program while the save was under way: the old name held nothing.
-		if (this.conflict && this.#file && this.#file.path !== path) await this.#saveOnce(overwrite);
-	}
-
-	async #saveOnce(overwrite: boolean): Promise<void> {
 		const file = this.#file;
 		const book = this.#book;
 		if (!file || !book || this.isSaving || this.readOnly) return;
@@ -236,7 +232,13 @@ export class SpreadsheetStore implements PreviewSession {
 				if (current) sheets.set(name, { baseline: base.grid, current });
 			}
 			const bytes = await book.write(sheets);
-			const result = await this.host.writeBytes(file.path, bytes, { expectedRevision: this.#revision, overwrite });
+			const { value: result, path } = await sendAcrossRename({
+				// Another file loaded meanwhile is never written with these sheets.
+				path: () => (generation === this.#generation ? (this.#file?.path ?? null) : null),
+				send: (at) => this.host.writeBytes(at, bytes, { expectedRevision: this.#revision, overwrite }),
+				vanished: (outcome) => outcome.ok && outcome.value.status === 'conflict' && outcome.value.actual_revision === null,
+				relocations: this.#relocations
+			});
 			if (generation !== this.#generation) return;
 			if (result.status === 'conflict') {
 				this.conflict = true;
@@ -248,7 +250,7 @@ export class SpreadsheetStore implements PreviewSession {
 			const baseline = new Map<string, { grid: SheetGrid; snapshot: string }>();
 			for (const [name, grid] of this.#cache) baseline.set(name, { grid, snapshot: grids.gridSnapshot(grid) });
 			this.#baseline = baseline;
-			this.host.emitSaved(file.path);
+			this.host.emitSaved(path);
 		} catch (error) {
 			if (generation === this.#generation) this.error = errorMessage(error, 'Failed to save spreadsheet');
 		} finally {

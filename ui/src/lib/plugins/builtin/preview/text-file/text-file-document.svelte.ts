@@ -11,6 +11,7 @@ import {
 	restoreLineEndings,
 	type LineEnding
 } from './text-file-format';
+import { RelocationSignal, sendAcrossRename } from '$lib/preview/save-across-rename';
 
 export const OUTSIDE_CHANGE_MESSAGE = 'The file changed outside Quorex.';
 
@@ -65,6 +66,7 @@ export class TextFileDocument {
 	#revision: string | null = null;
 	#ending: LineEnding = 'lf';
 	#generation = 0;
+	#relocations = new RelocationSignal();
 
 	constructor(host: TextFileHost) {
 		this.host = host;
@@ -91,6 +93,7 @@ export class TextFileDocument {
 	relocate(oldPath: string, newPath: string): void {
 		if (this.#path !== oldPath) return;
 		this.#path = newPath;
+		this.#relocations.heard();
 		if (this.conflict && !this.saving) void this.#recheckConflict(newPath);
 	}
 
@@ -185,14 +188,7 @@ export class TextFileDocument {
 	}
 
 	async #write(overwrite: boolean): Promise<TextSaveOutcome> {
-		const path = this.#path;
-		const outcome = await this.#writeAt(path, overwrite);
-		// Renamed by another program while the save was under way: the old name held nothing.
-		return outcome === 'conflict' && this.#path !== path ? this.#writeAt(this.#path, overwrite) : outcome;
-	}
-
-	async #writeAt(path: string | null, overwrite: boolean): Promise<TextSaveOutcome> {
-		if (!path || !this.loaded || !this.canEdit) return 'clean';
+		if (!this.#path || !this.loaded || !this.canEdit) return 'clean';
 		if (this.saving) return 'busy';
 		if (!overwrite && !this.isDirty) return 'clean';
 		const text = this.content;
@@ -200,9 +196,12 @@ export class TextFileDocument {
 		this.saving = true;
 		this.error = null;
 		try {
-			const result = await this.host.write(path, restoreLineEndings(text, this.#ending), {
-				expectedRevision: this.#revision,
-				overwrite
+			const { value: result, path } = await sendAcrossRename({
+				// Another file loaded meanwhile is never written with this text.
+				path: () => (generation === this.#generation ? this.#path : null),
+				send: (at) => this.host.write(at, restoreLineEndings(text, this.#ending), { expectedRevision: this.#revision, overwrite }),
+				vanished: (outcome) => outcome.ok && outcome.value.status === 'conflict' && outcome.value.actual_revision === null,
+				relocations: this.#relocations
 			});
 			if (generation !== this.#generation) return 'failed';
 			if (result.status === 'conflict') {

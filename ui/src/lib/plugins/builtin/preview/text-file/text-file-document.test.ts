@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { TextFileDocument, type TextFileHost } from './text-file-document.svelte';
 import { detectLineEnding, formatPreviewSize, tooLargeLine } from './text-file-format';
 import { NfoDocumentController } from '../nfo/nfo-document.svelte';
+import { RENAME_HEARD_WITHIN_MS } from '$lib/preview/save-across-rename';
 
 const R1 = 'a'.repeat(64);
 const R2 = 'b'.repeat(64);
@@ -78,7 +79,7 @@ describe('a text document', () => {
 
 	// Between another program's rename and the window hearing it, the old name holds nothing.
 	it.each([
-		{ name: 'a save under the old name before the rename is heard', inFlight: false, moved: 'a\n', conflict: false, on: 'mine\n' },
+		{ name: 'a save under the old name, the rename heard after it', inFlight: false, moved: 'a\n', conflict: false, on: 'mine\n' },
 		{ name: 'a save in flight while the rename is heard', inFlight: true, moved: 'a\n', conflict: false, on: 'mine\n' },
 		{ name: 'a file also changed outside', inFlight: false, moved: 'theirs\n', conflict: true, on: 'theirs\n' }
 	])('$name', async ({ inFlight, moved, conflict, on }) => {
@@ -112,7 +113,12 @@ describe('a text document', () => {
 			await saving;
 		} else {
 			moveOutside();
-			await expect(doc.save()).resolves.toBe('conflict');
+			// Heard only once the save stopped waiting for it: the conflict is checked again.
+			vi.useFakeTimers();
+			const saving = doc.save();
+			await vi.advanceTimersByTimeAsync(RENAME_HEARD_WITHIN_MS);
+			vi.useRealTimers();
+			await expect(saving).resolves.toBe('conflict');
 			doc.relocate('/d/a.txt', '/d/b.txt');
 			await vi.waitFor(() => expect(host.read).toHaveBeenCalledTimes(2));
 			await new Promise((r) => setTimeout(r, 0));

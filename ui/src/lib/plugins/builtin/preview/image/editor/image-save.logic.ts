@@ -1,4 +1,5 @@
 // Where an edit is written and which core command writes it.
+import { sendAcrossRename, type RelocationSignal } from '$lib/preview/save-across-rename';
 import type { Rect } from './crop-geometry.logic';
 
 export type EditorTool = 'view' | 'annotate' | 'crop' | 'resize' | 'convert';
@@ -186,4 +187,56 @@ export async function sendEditedImage(png: Blob, target: EditedImageTarget, chan
 		'X-Quorex-Quality': String(target.quality),
 		...(target.sourcePath === undefined ? {} : { 'X-Quorex-Source-Path': channel.encodePath(target.sourcePath) })
 	});
+}
+
+export interface ImageSaveHost {
+	/** The edited file's path now. */
+	path(): string | null;
+	invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+	/** Writes the drawn, turned or cut picture of `path` to `outputPath`. */
+	composite(path: string, outputPath: string, crop: Rect | undefined): Promise<void>;
+	exists: Exists;
+	confirm: Confirm;
+	relocations: RelocationSignal;
+}
+
+/** The file a save read and the plan it wrote. */
+export interface ImageSaveWritten {
+	path: string;
+	plan: SavePlan;
+}
+
+async function writePlan(path: string, plan: SavePlan, host: ImageSaveHost): Promise<void> {
+	if (plan.kind === 'composite') return host.composite(path, plan.outputPath, plan.crop);
+	if (plan.kind === 'crop') {
+		const r = plan.rect;
+		const rect = { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
+		await host.invoke('crop_image_cmd', { path, ...rect, outputPath: plan.outputPath });
+	} else if (plan.kind === 'resize') {
+		await host.invoke('resize_image_cmd', { path, width: plan.width, height: plan.height, outputPath: plan.outputPath });
+	} else {
+		await host.invoke('convert_image_cmd', { path, format: plan.format, quality: plan.quality, outputPath: plan.outputPath });
+	}
+}
+
+/**
+ * Writes `first`, the plan for the path the save began at (its target already confirmed). A save
+ * refused because the file was renamed meanwhile is planned again for the new name, once the
+ * editor hears it; a new target there is confirmed first. Undefined when that was declined.
+ */
+export async function writeImageSave(first: SavePlan, inputs: Omit<SaveInputs, 'path'>, host: ImageSaveHost): Promise<ImageSaveWritten | undefined> {
+	const start = host.path();
+	const { value } = await sendAcrossRename({
+		path: () => host.path(),
+		send: async (path): Promise<ImageSaveWritten | undefined> => {
+			const plan = path === start ? first : planImageSave({ ...inputs, path });
+			if (!plan) return undefined;
+			if (path !== start && !(await confirmReplaceTarget(path, plan.outputPath, host.exists, host.confirm))) return undefined;
+			await writePlan(path, plan, host);
+			return { path, plan };
+		},
+		vanished: async (outcome, path) => !outcome.ok && !(await host.exists(path)),
+		relocations: host.relocations
+	});
+	return value;
 }
