@@ -400,6 +400,12 @@ test('on an odd-sized picture the crop selection is rounded once through aspect 
 	await tab.getByRole('button', { name: 'Revert' }).click();
 	await tab.locator('[data-testid="image-working-canvas"][data-width="253"][data-height="143"]').waitFor(TIMEOUT);
 	await sizeReads('80 × 143', 'after the revert');
+	// The crop is left unsaved: the tab's Close asks first, and Discard closes it.
+	const pageTab = page.locator('[data-center-tab]').filter({ hasText: 'odd.png' });
+	await pageTab.hover();
+	await pageTab.getByRole('button', { name: 'Close tab' }).click();
+	await page.getByRole('dialog').filter({ hasText: 'You have unsaved changes' }).getByRole('button', { name: 'Discard' }).click();
+	await pageTab.waitFor({ state: 'detached', ...TIMEOUT });
 });
 
 test('a stroke survives a change of tool, the saved camera photo keeps its camera and date, and a 16-bit PNG stays 16-bit', async (t) => {
