@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "commands/directory_runtime_commands.h"
 #include "commands/workspace_data_fixture.h"
 #include "folder_store/workspace_access/listing_ranks.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/catalog_readers.h"
@@ -250,6 +252,41 @@ TEST_F(ListingRanks, StoredKeysAreThoseOfTheActiveMembersWholeValues) {
   auto keys = folder_store::read_stored_sort_keys(**access, ws.root.native(), stage.to_string());
   ASSERT_TRUE(keys) << keys.error();
   EXPECT_FALSE(*keys);
+}
+
+// While something holds the Workspace's connection (a snapshot build, a reconcile's batch), the
+// places are read beside it, and show what was committed before the open, a change made since the
+// last open included.
+TEST_F(ListingRanks, PlacesAreReadWhileTheWorkspaceConnectionIsHeld) {
+  using Places = std::map<std::string, std::uint32_t>;
+  Uuid cost = property(ws, "Cost", PropertyType::Number);
+  set("a.txt", cost, 5.0);
+  set("b.txt", cost, -2.0);
+  auto access = folder_store::require_workspace_access(*store);
+  ASSERT_TRUE(access);
+  auto runtime = folder_store::acquire_workspace_runtime(**access, ws.root.native());
+  ASSERT_TRUE(runtime) << runtime.error();
+  const auto hold = [&] {
+    auto touched = folder_store::touch_workspace_runtime(**runtime);
+    EXPECT_TRUE(touched);
+    auto held = folder_store::check_out_workspace_connection(**runtime, *touched);
+    EXPECT_TRUE(held) << held.error();
+    return std::move(*held);
+  };
+  const auto placed_while_held = [&] {
+    auto held = hold();
+    auto placed = std::async(std::launch::async, [&] { return ranks_by(cost); });
+    const bool answered = placed.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    held.release();
+    EXPECT_TRUE(answered) << "the places waited for the connection's holder";
+    return placed.get();
+  };
+  EXPECT_EQ(placed_while_held(), (Places{{"a.txt", 2}, {"b.txt", 0}, {"c.txt", 1}, {"d.txt", 1}, {"e.txt", 1}}));
+  set("c.txt", cost, 9.0);
+  EXPECT_EQ(placed_while_held(), (Places{{"a.txt", 2}, {"b.txt", 0}, {"c.txt", 3}, {"d.txt", 1}, {"e.txt", 1}}));
+  // With the connection free, the places are read on it.
+  set("d.txt", cost, -7.0);
+  EXPECT_EQ(ranks_by(cost), (Places{{"a.txt", 3}, {"b.txt", 1}, {"c.txt", 4}, {"d.txt", 0}, {"e.txt", 2}}));
 }
 
 // A Select value naming an option the property does not have compares by its text there: unordered.

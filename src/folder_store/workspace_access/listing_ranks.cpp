@@ -182,12 +182,13 @@ Result<std::optional<KeysByMember>> member_keys(sqlite::Database& db, const work
 
 namespace {
 
-// The property's keys, read in one transaction of the workspace's connection: no open snapshot is
-// built or waited for, and no value is decoded.
+// The property's keys, read in one transaction, beside whatever holds the workspace's connection
+// (a snapshot build, a reconcile's batch) where the bundle allows: no open snapshot is built or
+// waited for, and no value is decoded.
 Result<std::optional<StoredSortKeys>> keys_of(WorkspaceRuntime& runtime, const std::string& property_id) {
   using Keys = std::optional<StoredSortKeys>;
   if (!parse_uuid(property_id)) return Keys{};
-  return with_runtime_reader(runtime, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<Keys> {
+  return with_runtime_unqueued_reader(runtime, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<Keys> {
     std::optional<sqlite::Transaction> reading;
     if (!db.in_transaction()) {
       auto begun = sqlite::Transaction::begin(db);

@@ -29,8 +29,8 @@ struct StoredSortKeys {
   double missing = 0;
 };
 
-// The Workspace Folder's stored keys of `property_id`, read in one transaction of its connection,
-// apart from any listing. None when the property is not ordered here or unknown.
+// The Workspace Folder's stored keys of `property_id`, read in one transaction, apart from any
+// listing (on the read-only second connection while its own is held, where the bundle allows). None when the property is not ordered here or unknown.
 Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
                                                             const std::string& property_id);
 

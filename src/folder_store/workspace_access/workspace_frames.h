@@ -30,6 +30,17 @@ auto with_runtime_reader(WorkspaceRuntime& runtime, Fn&& body) -> WorkspaceBodyR
   return body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor));
 }
 
+// The same for a read that may take the read-only second connection (see
+// `check_out_workspace_read_connection`): it sees what was committed when it begins.
+template <class Fn>
+auto with_runtime_unqueued_reader(WorkspaceRuntime& runtime, Fn&& body) -> WorkspaceBodyResult<Fn> {
+  auto transition = QX_TRY(runtime.descriptor_transition.lock());
+  auto touched = QX_TRY(touch_workspace_runtime(runtime));
+  auto lease = QX_TRY(check_out_workspace_read_connection(runtime, touched));
+  transition.release();
+  return body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor));
+}
+
 template <class Fn>
 auto with_workspace_reader(WorkspaceAccess& access, std::string_view path, Fn&& body) -> WorkspaceBodyResult<Fn> {
   auto runtime = QX_TRY(acquire_workspace_runtime(access, path));

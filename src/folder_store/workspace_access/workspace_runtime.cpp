@@ -40,6 +40,10 @@ std::optional<std::string> canonical_path(const std::string& path) {
 
 }  // namespace
 
+// The connection under `lock`, opened or reopened for `touched` when the slot is empty or stale.
+Result<WorkspaceConnectionLease> lend_workspace_connection(WorkspaceRuntime& runtime, const TouchedDescriptor& touched,
+                                                           std::unique_lock<FifoMutex> lock);
+
 bool is_portable(const WorkspaceDescriptor& descriptor) { return descriptor.storageMode == "portable"; }
 
 std::string_view workspace_journal_mode(const WorkspaceDescriptor& descriptor) {
@@ -74,18 +78,50 @@ void WorkspaceConnectionLease::release() {
   if (!lock_.owns_lock()) return;
   if (std::uncaught_exceptions() > exceptions_) runtime_->connection_failed_ = true;
   lock_.unlock();
+  runtime_->note_connection_released();
+}
+
+void WorkspaceRuntime::note_connection_released() {
+  {
+    std::scoped_lock checks(checks_mutex_);
+    ++releases_;
+  }
+  checks_changed_.notify_all();
+}
+
+void WorkspaceRuntime::mark_connection_checked(std::uint64_t generation) {
+  {
+    std::scoped_lock checks(checks_mutex_);
+    checked_generation_ = generation;
+  }
+  checks_changed_.notify_all();
 }
 
 Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
                                                                 const TouchedDescriptor& touched) {
   check_workspace_lock_before_folder_store_lock();
-  std::unique_lock lock(runtime.connection_mutex_);
+  return lend_workspace_connection(runtime, touched, std::unique_lock(runtime.connection_mutex_));
+}
+
+Result<WorkspaceConnectionLease> lend_workspace_connection(WorkspaceRuntime& runtime, const TouchedDescriptor& touched,
+                                                           std::unique_lock<FifoMutex> lock) {
+  // A checkout that fails lets go of the lock as a lease does, waking the reads that wait for it.
+  struct LetGo {
+    WorkspaceRuntime& runtime;
+    std::unique_lock<FifoMutex>& lock;
+    ~LetGo() {
+      if (!lock.owns_lock()) return;
+      lock.unlock();
+      runtime.note_connection_released();
+    }
+  } let_go{runtime, lock};
   if (runtime.connection_failed_) {
     runtime.connection_failed_ = false;
     runtime.connection_.reset();
   }
   if (runtime.connection_ && runtime.connection_generation_ != touched.generation) runtime.connection_.reset();
   if (!runtime.connection_) {
+    runtime.mark_connection_checked(0);
     auto opened = runtime.connection_steps.open(touched.descriptor);
     if (!opened) return fail(std::move(opened).error());
     sqlite::Database db = std::move(*opened);
@@ -96,6 +132,7 @@ Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime
     runtime.connection_.emplace(std::move(db));
     runtime.connection_generation_ = touched.generation;
     runtime.cell_request_ready_ = false;
+    runtime.mark_connection_checked(touched.generation);
   }
   if (!runtime.connection_ || !runtime.connection_->is_open()) {
     return fail("Workspace connection initialized before callback");
@@ -103,11 +140,50 @@ Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime
   return WorkspaceConnectionLease(runtime, std::move(lock));
 }
 
+Result<WorkspaceReadLease> check_out_workspace_read_connection(WorkspaceRuntime& runtime,
+                                                               const TouchedDescriptor& touched) {
+  check_workspace_lock_before_folder_store_lock();
+  const auto own = [&](std::unique_lock<FifoMutex> lock) -> Result<WorkspaceReadLease> {
+    return WorkspaceReadLease(QX_TRY(lend_workspace_connection(runtime, touched, std::move(lock))));
+  };
+  if (!runtime.connection_steps.open_reader || workspace_journal_mode(touched.descriptor) != "WAL") {
+    return own(std::unique_lock(runtime.connection_mutex_));
+  }
+  // The own connection while it is free; the second one once the own has passed its checks.
+  {
+    std::unique_lock checks(runtime.checks_mutex_);
+    while (runtime.checked_generation_ != touched.generation) {
+      const std::uint64_t seen = runtime.releases_;
+      checks.unlock();
+      std::unique_lock lock(runtime.connection_mutex_, std::try_to_lock);
+      if (lock.owns_lock()) return own(std::move(lock));
+      checks.lock();
+      runtime.checks_changed_.wait(checks, [&] {
+        return runtime.checked_generation_ == touched.generation || runtime.releases_ != seen;
+      });
+    }
+  }
+  std::unique_lock lock(runtime.connection_mutex_, std::try_to_lock);
+  if (lock.owns_lock()) return own(std::move(lock));
+  std::unique_lock reading(runtime.reader_mutex_);
+  if (runtime.reader_ && runtime.reader_generation_ != touched.generation) runtime.reader_.reset();
+  if (!runtime.reader_) {
+    runtime.reader_.emplace(QX_TRY(runtime.connection_steps.open_reader(touched.descriptor)));
+    runtime.reader_generation_ = touched.generation;
+  }
+  return WorkspaceReadLease(*runtime.reader_, std::move(reading));
+}
+
 void close_workspace_connection(WorkspaceRuntime& runtime) {
-  std::scoped_lock lock(runtime.connection_mutex_);
-  runtime.connection_failed_ = false;
-  runtime.connection_.reset();
-  runtime.cell_request_ready_ = false;
+  {
+    std::scoped_lock lock(runtime.connection_mutex_);
+    runtime.connection_failed_ = false;
+    runtime.connection_.reset();
+    runtime.cell_request_ready_ = false;
+    runtime.mark_connection_checked(0);
+  }
+  std::scoped_lock reading(runtime.reader_mutex_);
+  runtime.reader_.reset();
 }
 
 Result<TouchedDescriptor> touch_workspace_runtime(WorkspaceRuntime& runtime) {

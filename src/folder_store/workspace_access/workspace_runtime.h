@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,13 +67,17 @@ struct WorkspaceStoreCallbacks {
 
 // How a runtime opens its connection: the bundle check that opens metadata.db, then the check
 // of the fresh connection. Either failing leaves the slot empty.
+// `open_reader`, when given, opens a read-only second connection to a bundle whose first
+// connection passed both checks in the same generation.
 struct WorkspaceConnectionSteps {
   std::function<Result<sqlite::Database>(const WorkspaceDescriptor&)> open;
   std::function<Status(const WorkspaceDescriptor&, sqlite::Database&)> prepare;
+  std::function<Result<sqlite::Database>(const WorkspaceDescriptor&)> open_reader;
 };
 
 class WorkspaceAccess;
 class WorkspaceConnectionLease;
+class WorkspaceReadLease;
 
 class WorkspaceRuntime {
  public:
@@ -123,6 +128,13 @@ class WorkspaceRuntime {
   friend void close_workspace_connection(WorkspaceRuntime& runtime);
   friend Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
                                                                          const TouchedDescriptor& touched);
+  friend Result<WorkspaceReadLease> check_out_workspace_read_connection(WorkspaceRuntime& runtime,
+                                                                        const TouchedDescriptor& touched);
+  friend Result<WorkspaceConnectionLease> lend_workspace_connection(WorkspaceRuntime& runtime,
+                                                                    const TouchedDescriptor& touched,
+                                                                    std::unique_lock<FifoMutex> lock);
+  void mark_connection_checked(std::uint64_t generation);
+  void note_connection_released();
 
   WorkspaceClock clock_;
   NamedLock state_lock_{"state"};
@@ -135,6 +147,17 @@ class WorkspaceRuntime {
   std::optional<sqlite::Database> connection_;
   std::uint64_t connection_generation_ = 0;
   bool cell_request_ready_ = false;
+
+  // Under `checks_mutex_`: the generation whose connection passed its checks (0: none), and a
+  // count of the connection's releases, which wake the reads waiting for either.
+  std::mutex checks_mutex_;
+  std::condition_variable checks_changed_;
+  std::uint64_t checked_generation_ = 0;
+  std::uint64_t releases_ = 0;
+  // The read-only second connection, lent under its own lock.
+  std::mutex reader_mutex_;
+  std::optional<sqlite::Database> reader_;
+  std::uint64_t reader_generation_ = 0;
 };
 
 // The runtime's connection, lent under its connection lock; released when dropped. Dropped
@@ -151,8 +174,9 @@ class WorkspaceConnectionLease {
   void release();
 
  private:
-  friend Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
-                                                                         const TouchedDescriptor& touched);
+  friend Result<WorkspaceConnectionLease> lend_workspace_connection(WorkspaceRuntime& runtime,
+                                                                    const TouchedDescriptor& touched,
+                                                                    std::unique_lock<FifoMutex> lock);
   WorkspaceConnectionLease(WorkspaceRuntime& runtime, std::unique_lock<FifoMutex> lock);
   WorkspaceRuntime* runtime_;
   std::unique_lock<FifoMutex> lock_;
@@ -163,6 +187,29 @@ class WorkspaceConnectionLease {
 // generation, opening or reopening it when the slot is empty or stale.
 Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
                                                                 const TouchedDescriptor& touched);
+
+// A connection lent to one read: the runtime's own, or its read-only second connection.
+class WorkspaceReadLease {
+ public:
+  explicit WorkspaceReadLease(WorkspaceConnectionLease lease) : own_(std::move(lease)) {}
+  WorkspaceReadLease(sqlite::Database& reader, std::unique_lock<std::mutex> lock)
+      : reader_(&reader), reader_lock_(std::move(lock)) {}
+
+  sqlite::Database& db() const { return own_ ? own_->db() : *reader_; }
+
+ private:
+  std::optional<WorkspaceConnectionLease> own_;
+  sqlite::Database* reader_ = nullptr;
+  std::unique_lock<std::mutex> reader_lock_;
+};
+
+// For a read that need not see the connection holder's uncommitted work: the runtime's own
+// connection when it is free; else, for a WAL bundle with a second-connection step, once the own
+// connection of `touched`'s generation has passed its checks, the read-only second connection, so
+// the read waits neither for a snapshot build nor for a reconcile's batch. Otherwise it queues for
+// the own connection as any reader does.
+Result<WorkspaceReadLease> check_out_workspace_read_connection(WorkspaceRuntime& runtime,
+                                                               const TouchedDescriptor& touched);
 
 // State operations. Each answers "Workspace runtime state lock was poisoned" when "state" is.
 // Stamps the last use; the descriptor and its generation.

@@ -1,8 +1,11 @@
 #include "folder_store/workspace_access/workspace_store_callbacks.h"
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
+#include "folder_store/structured/bundle_verification.h"
+#include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/bundle_checks.h"
 #include "folder_store/workspace_access/open_snapshot_builder.h"
 #include "folder_store/workspace_access/workspace_resolution.h"
@@ -68,6 +71,17 @@ WorkspaceConnectionSteps make_workspace_connection_steps(const FolderStore& stor
   };
   steps.prepare = [](const WorkspaceDescriptor& descriptor, sqlite::Database& db) {
     return check_legacy_workspace_bundle(descriptor, db);
+  };
+  // Opened after the first connection's checks, so only the settings are made here.
+  steps.open_reader = [](const WorkspaceDescriptor& descriptor) -> Result<sqlite::Database> {
+    auto opened = sqlite::Database::open(std::filesystem::path(descriptor.storageRoot) / "metadata.db",
+                                         {.read_only = true, .create = false,
+                                          .threading = sqlite::Threading::MultiThread});
+    if (!opened) return fail("Failed to open database: " + opened.error().message);
+    if (auto done = structured::configure_structured_connection(*opened); !done) {
+      return fail(structured::structured_error_text(std::move(done).error()));
+    }
+    return std::move(*opened);
   };
   return steps;
 }

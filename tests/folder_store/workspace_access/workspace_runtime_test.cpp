@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "folder_store/workspace_access/lock_order.h"
 #include "folder_store/workspace_access/workspace_frames.h"
@@ -39,7 +40,10 @@ struct FakeStore {
   std::atomic<int> opens{0};
   std::atomic<int> builds{0};
   std::atomic<bool> open_fails{false};
+  std::atomic<int> reader_opens{0};
   std::function<void()> during_build;
+  // Runs once, at the start of the next opening; false makes that opening fail.
+  std::function<bool()> during_open;
 
   void add(const WorkspaceDescriptor& descriptor) {
     std::scoped_lock lock(mutex);
@@ -79,14 +83,24 @@ struct FakeStore {
   WorkspaceConnectionSteps steps() {
     return {
         .open = [this](const WorkspaceDescriptor& descriptor) -> Result<sqlite::Database> {
+          if (auto hook = std::exchange(during_open, nullptr); hook && !hook()) return fail("the bundle failed its checks");
           if (open_fails) return fail("Not a Quorex Workspace Folder (metadata.db not found)");
           ++opens;
           auto db = sqlite::Database::open(fs::path(descriptor.storageRoot) / "metadata.db", {.create = true});
           if (!db) return fail(db.error().message);
           if (auto made = db->execute("CREATE TABLE IF NOT EXISTS t(x)"); !made) return fail(made.error().message);
+          if (!is_portable(descriptor)) {
+            if (auto wal = db->execute("PRAGMA journal_mode = WAL"); !wal) return fail(wal.error().message);
+          }
           return std::move(*db);
         },
         .prepare = [](const WorkspaceDescriptor&, sqlite::Database&) -> Status { return {}; },
+        .open_reader = [this](const WorkspaceDescriptor& descriptor) -> Result<sqlite::Database> {
+          ++reader_opens;
+          auto db = sqlite::Database::open(fs::path(descriptor.storageRoot) / "metadata.db", {.read_only = true});
+          if (!db) return fail(db.error().message);
+          return std::move(*db);
+        },
     };
   }
 };
@@ -99,10 +113,11 @@ class WorkspaceRuntimeTest : public ::testing::Test {
         [this] { return clock_now; });
   }
 
-  WorkspaceDescriptor make_workspace(const std::string& name, const std::string& id) {
+  WorkspaceDescriptor make_workspace(const std::string& name, const std::string& id,
+                                     const std::string& mode = "portable") {
     const fs::path root = dir.path() / name;
     fs::create_directories(root / ".quorex");
-    WorkspaceDescriptor descriptor{id, root.string(), "portable", (root / ".quorex").string()};
+    WorkspaceDescriptor descriptor{id, root.string(), mode, (root / ".quorex").string()};
     store.add(descriptor);
     return descriptor;
   }
@@ -362,6 +377,99 @@ TEST_F(WorkspaceRuntimeTest, AFailedOpenLeavesTheSlotEmptyAndIsTriedAgain) {
   EXPECT_TRUE(open_workspace_handle(*runtime, access->store()));
   EXPECT_EQ(runtime->with_state([](WorkspaceRuntime::State& s) { return s.last_load_error; }).value(), std::nullopt);
   EXPECT_EQ(store.opens, 1);
+}
+
+// A read that need not queue goes beside the connection's holder on the second connection of a
+// WAL bundle, seeing what was committed, but only once the connection passed its checks in that
+// generation: while it is being opened the read waits, and an opening that fails lets it go on to
+// the connection itself. A portable bundle's read always queues.
+TEST_F(WorkspaceRuntimeTest, AnUnqueuedReadGoesBesideTheHolderOnceTheConnectionPassedItsChecks) {
+  const WorkspaceDescriptor a = make_workspace("A", kIdA, "local");
+  auto runtime = *acquire_workspace_runtime(*access, a.rootPath);
+  const auto count = [&] {
+    return with_runtime_unqueued_reader(*runtime, [](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::int64_t> {
+      auto n = db.query_row<std::int64_t>("SELECT count(*) FROM t");
+      if (!n) return fail(n.error().message);
+      return std::get<0>(*n);
+    });
+  };
+  EXPECT_EQ(count().value(), 0);
+  EXPECT_EQ(store.reader_opens, 0);  // the free connection itself
+
+  // Held by a writer that committed a row; the read is answered while it holds on.
+  const auto touched = *touch_workspace_runtime(*runtime);
+  {
+    auto held = check_out_workspace_connection(*runtime, touched);
+    ASSERT_TRUE(held) << held.error();
+    ASSERT_TRUE(insert(held->db()));
+    auto beside = std::async(std::launch::async, count);
+    const bool answered = beside.wait_for(5s) == std::future_status::ready;
+    held->release();
+    EXPECT_TRUE(answered) << "the read waited for the holder";
+    EXPECT_EQ(beside.get().value(), 1);
+    EXPECT_EQ(store.reader_opens, 1);
+  }
+
+  // Being opened again: the read waits for the checks, then goes beside the holder.
+  close_workspace_connection(*runtime);
+  std::promise<void> opening, proceed;
+  auto proceeding = proceed.get_future().share();
+  store.during_open = [&] {
+    opening.set_value();
+    proceeding.wait();
+    return true;
+  };
+  std::promise<void> let_go;
+  auto holder = std::async(std::launch::async, [&] {
+    auto held = check_out_workspace_connection(*runtime, touched);
+    EXPECT_TRUE(held) << held.error();
+    let_go.get_future().wait();
+  });
+  opening.get_future().wait();
+  auto waiting = std::async(std::launch::async, count);
+  EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout) << "read before the connection's checks";
+  proceed.set_value();
+  const bool answered = waiting.wait_for(5s) == std::future_status::ready;
+  let_go.set_value();
+  holder.get();
+  EXPECT_TRUE(answered) << "the read waited for the holder";
+  EXPECT_EQ(waiting.get().value(), 1);
+  EXPECT_EQ(store.reader_opens, 2);
+
+  // An opening that fails: the read waiting for it opens the connection itself.
+  close_workspace_connection(*runtime);
+  std::promise<void> failing_opening, failing_proceed;
+  auto failing_proceeding = failing_proceed.get_future().share();
+  store.during_open = [&] {
+    failing_opening.set_value();
+    failing_proceeding.wait();
+    return false;
+  };
+  auto failing = std::async(std::launch::async, [&] {
+    return check_out_workspace_connection(*runtime, touched).has_value();
+  });
+  failing_opening.get_future().wait();
+  auto after = std::async(std::launch::async, count);
+  EXPECT_EQ(after.wait_for(100ms), std::future_status::timeout) << "read before the connection's checks";
+  failing_proceed.set_value();
+  EXPECT_FALSE(failing.get());
+  ASSERT_EQ(after.wait_for(5s), std::future_status::ready) << "the read was not woken by the failed opening";
+  EXPECT_EQ(after.get().value(), 1);
+  EXPECT_EQ(store.reader_opens, 2);
+
+  // A portable bundle: the read queues behind the holder.
+  const WorkspaceDescriptor b = make_workspace("B", kIdB);
+  auto portable = *acquire_workspace_runtime(*access, b.rootPath);
+  const auto touched_b = *touch_workspace_runtime(*portable);
+  auto held_b = check_out_workspace_connection(*portable, touched_b);
+  ASSERT_TRUE(held_b) << held_b.error();
+  auto queued = std::async(std::launch::async, [&] {
+    return with_runtime_unqueued_reader(*portable, [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
+  });
+  EXPECT_EQ(queued.wait_for(100ms), std::future_status::timeout);
+  held_b->release();
+  EXPECT_TRUE(queued.get());
+  EXPECT_EQ(store.reader_opens, 2);
 }
 
 TEST_F(WorkspaceRuntimeTest, AReaderThatThrowsMakesTheNextCheckoutReopen) {
