@@ -147,6 +147,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	["the built-in commands' table", (c) => c.file.endsWith('.json') && !!c.src?.endsWith('builtin/commands/command-table.json') && chunkHolds(c, 'Move to New Group'), 'Move to New Group'],
 	// The file drag's hit tests, hand-off and drop load with the first press on an item, or after the first rows.
 	["the file drag's code", (c) => !!c.src?.endsWith('drag-drop/drag-drop-flow.ts'), 'get_drag_icon_path_cmd'],
+	// So does the drag from its press on (the threshold, the moves, the marks, the release and its cancel): a
+	// press before that is held with the mouse events that follow it.
+	["the file drag past its press", (c) => !!c.src?.endsWith('drag-drop/drag-drop-flow.ts'), 'file-drag-active'],
 	// A pane's binding to a Workspace Folder loads when a check finds one, or after the first rows.
 	["the Workspace binding", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-binding.ts')],
 	// The list drag's targeting and drop load with the first press on a list item, or after the first rows;
