@@ -156,6 +156,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// its ghost is drawn from that press.
 	["the list drag's targeting and drop", (c) => !!c.src?.endsWith('brenmoor-ui/src/dnd/dnd-engine.ts'), '[data-dnd-into]'],
 	["the list drag's ghost", (c) => !!c.src?.endsWith('brenmoor-ui/src/dnd/DndGhost.svelte'), 'dnd-ghost--chip'],
+	// So does the list drag from its press on (the threshold, the marks, Escape and the release): a press before
+	// that is held with the page's events that follow it.
+	["the list drag past its press", (c) => !!c.src?.endsWith('brenmoor-ui/src/dnd/dnd-engine.ts'), 'dnd-dragging--dim'],
 	// What runs a command (its checks, action, toast and failure) loads with the first run, or after the first rows.
 	['the code that runs commands', (c) => !!c.src?.endsWith('app/commands/command-running.ts'), 'Command toast failed for'],
 	// The saved views' writes over the core's commands load with the first one, or after the first rows.
