@@ -150,6 +150,10 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	// So does the drag from its press on (the threshold, the moves, the marks, the release and its cancel): a
 	// press before that is held with the mouse events that follow it.
 	["the file drag past its press", (c) => !!c.src?.endsWith('drag-drop/drag-drop-flow.ts'), 'file-drag-active'],
+	// The file drag's ghost, drawn once the drag's code is in, loads after the first rows or with that drag.
+	["the file drag's ghost", (c) => !!c.src?.endsWith('drag-drop/FileDragGhost.svelte'), 'data-file-drag-ghost'],
+	// The failure toast of a drop loads with the first drop from another program, or with the drop and paste transfer.
+	["the drop's failure toast", (c) => !!c.src?.endsWith('drag-drop/drop-messages.ts'), 'Copy completed with errors'],
 	// A pane's binding to a Workspace Folder loads when a check finds one, or after the first rows.
 	["the Workspace binding", (c) => !!c.src?.endsWith('workspace/interface/workspace-manager-binding.ts')],
 	// The list drag's targeting and drop load with the first press on a list item, or after the first rows;
