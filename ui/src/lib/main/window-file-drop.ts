@@ -1,6 +1,5 @@
 // Files dropped onto the window from other programs, as the shell reports them.
 import type { ToastOptions } from 'brenmoor-ui';
-import { dropFailureToast } from '$lib/explorer/drag-drop/drop-messages';
 import type { FileOperation } from '$lib/explorer/clipboard/clipboard-service.svelte';
 
 export interface DragPosition {
@@ -90,6 +89,17 @@ export class WindowFileDrop {
 		};
 	}
 
+	/** The toast of a failed copy, if it failed; its code loads with the first drop. */
+	#toast(outcome: { error: unknown } | { rows: readonly FileOperation[] }): Promise<void> {
+		return import('$lib/explorer/drag-drop/drop-messages').then(
+			({ dropFailureToast }) => {
+				const toast = dropFailureToast('copy', outcome);
+				if (toast) this.#options.toast?.(toast);
+			},
+			() => {}
+		);
+	}
+
 	async handle(event: WindowDragDropEvent): Promise<void> {
 		if (this.#options.dragService?.handleWindowDragDrop(event)) return;
 		if (event.type === 'enter' || event.type === 'over') {
@@ -103,11 +113,10 @@ export class WindowFileDrop {
 		if (!pane || !destDir) return;
 		try {
 			const rows = await this.#options.invoke<FileOperation[] | null>('copy_files_cmd', { sources: event.paths, destDir, conflictResolution: 'rename' });
-			const toast = dropFailureToast('copy', { rows: rows ?? [] });
-			if (toast) this.#options.toast?.(toast);
+			await this.#toast({ rows: rows ?? [] });
 			await pane.navigation.refresh();
 		} catch (error) {
-			this.#options.toast?.(dropFailureToast('copy', { error })!);
+			await this.#toast({ error });
 		}
 	}
 }

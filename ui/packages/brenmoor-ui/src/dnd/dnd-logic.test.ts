@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { indexAfterReorder, ownedDndItems, resolveLockedPointer } from './dnd-logic';
+import { indexAfterReorder, ownedDndItems } from './dnd-logic';
+import { resolveLockedPointer } from './dnd-targets';
 import { resolveDndIndicatorRect, resolveDropIndex } from './dnd-targets';
 import { snapshotDndGhostHtml } from './dnd-ghost-copy';
 import type { EdgeRect } from './types';

@@ -346,7 +346,7 @@ describe('cancelDrag', () => {
 	});
 });
 
-describe('a drag that starts before its code is in', () => {
+describe('a press made before its code is in', () => {
 	let arrive: (engine: Promise<DndEngine>) => void;
 	beforeEach(() => {
 		const held = new Promise<DndEngine>((resolve) => (arrive = resolve));
@@ -358,27 +358,28 @@ describe('a drag that starts before its code is in', () => {
 	it.each([
 		['released before the code comes', true],
 		['released after the code comes', false]
-	])('shows at once and drops where it was let go: %s', async (_, releasedFirst) => {
+	])('is taken with its moves when the code comes and drops where it was let go: %s', async (_, releasedFirst) => {
 		const onReorder = vi.fn();
 		const { items } = list({ id: 'a', onReorder }, ['1', '2', '3', '4']);
 		press(items[0], 50, 10);
 		moveTo(50, 40);
-		expect(manager.isDragging).toBe(true);
-		expect(manager.ghostPosition).toEqual({ x: 0, y: 30 });
-		expect(items[0].classList.contains('dnd-dragging')).toBe(true);
-		expect(manager.targetListId).toBeNull();
+		moveTo(50, 62);
 		if (releasedFirst) release(50, 62);
-		else moveTo(50, 62);
 		expect(onReorder).not.toHaveBeenCalled();
 		arrive(import('./dnd-engine'));
 		await settle();
 		if (!releasedFirst) {
+			expect(manager.isDragging).toBe(true);
+			expect(manager.ghostPosition).toEqual({ x: 0, y: 52 });
+			expect(items[0].classList.contains('dnd-dragging')).toBe(true);
 			expect([manager.targetListId, manager.targetIndex]).toEqual(['a', 2]);
 			release(50, 62);
 		}
 		expect(onReorder).toHaveBeenCalledTimes(1);
 		expect(onReorder).toHaveBeenCalledWith(0, 2);
 		expect(manager.isDragging).toBe(false);
+		// The click that ends the drag is the drag's.
+		expect(manager.consumeClickSuppression()).toBe(true);
 	});
 
 	it('drops nothing when Escape cancels it before the code comes', async () => {
@@ -386,8 +387,9 @@ describe('a drag that starts before its code is in', () => {
 		const { items } = list({ id: 'a', onReorder }, ['1', '2', '3']);
 		press(items[0], 50, 10);
 		moveTo(50, 62);
-		document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
-		expect(manager.isDragging).toBe(false);
+		const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+		document.dispatchEvent(escape);
+		expect(escape.defaultPrevented).toBe(true);
 		release(50, 62);
 		arrive(import('./dnd-engine'));
 		await settle();

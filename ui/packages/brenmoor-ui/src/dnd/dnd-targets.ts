@@ -1,4 +1,5 @@
-// Where a list drag lands: the list under the pointer, the place among its items and the bar between them.
+// Where a list drag lands (the list under the pointer, the place among its items and the bar between
+// them) and where its ghost goes.
 import type { Box, DndAxis, EdgeRect, Point } from './types';
 
 export function pointInRect(x: number, y: number, rect: EdgeRect): boolean {
@@ -59,4 +60,21 @@ export function resolveDndIntoTarget(
 		if (host && listId && canTarget(listId)) return { listId, host };
 	}
 	return null;
+}
+
+export const DND_DRAG_THRESHOLD_PX = 5;
+
+/** With a locked axis a vertical list keeps the press x, a horizontal one the press y. */
+export function resolveLockedPointer(pointer: Point, press: Point, axis: DndAxis, locked: boolean): Point {
+	if (!locked) return pointer;
+	return axis === 'y' ? { x: press.x, y: pointer.y } : { x: pointer.x, y: press.y };
+}
+
+export function resolveGhostGrabOffset(pointer: Point, rect: { left: number; top: number }): Point {
+	return { x: pointer.x - rect.left, y: pointer.y - rect.top };
+}
+
+/** Keeps the grabbed point under the pointer. */
+export function resolveGhostPosition(pointer: Point, grabOffset: Point): Point {
+	return { x: pointer.x - grabOffset.x, y: pointer.y - grabOffset.y };
 }

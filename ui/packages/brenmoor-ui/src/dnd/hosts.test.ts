@@ -9,8 +9,9 @@ import type { DndItemData } from './types';
 let manager: DndManager;
 let element: HTMLElement;
 
-beforeEach(() => {
+beforeEach(async () => {
 	manager = new DndManager({ document, elementsFromPoint: () => [], hideTooltip: () => {}, requestFrame: () => {} });
+	await manager.loadEngine();
 	element = document.createElement('li');
 	element.innerHTML = '<svg><linearGradient id="g"></linearGradient><rect fill="url(#g)"></rect></svg> Row';
 	document.body.append(element);

@@ -2,5 +2,5 @@ export { DndManager, getDndManager, type DndEnvironment } from './dnd-manager.sv
 export { dndList, dndItem } from './attachments';
 export { default as DndGhost } from './DndGhost.svelte';
 export { default as DndIndicator } from './DndIndicator.svelte';
-export { DND_DRAG_THRESHOLD_PX, resolveLockedPointer, indexAfterReorder, ownedDndItems, resolveGhostGrabOffset, resolveGhostPosition } from './dnd-logic';
+export { indexAfterReorder, ownedDndItems } from './dnd-logic';
 export type { DndAxis, DndPreview, DndItemData, DndListOptions, DndListConfig, DndItemOptions } from './types';

@@ -2,7 +2,7 @@
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setDesktopClipboardReadable, setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
 import type { DropPane } from '../drag-drop/drop-execution';
-import { progressMessage } from '../drag-drop/drop-messages';
+import { progressMessage } from '../operation-progress.svelte';
 import { followMovedItems, type MoveFollowers } from './follow-moves';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';

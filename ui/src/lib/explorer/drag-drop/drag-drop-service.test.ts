@@ -57,7 +57,7 @@ function armed(files: FileEntry[] = [entry('/a/one.txt')], overrides: Partial<Dr
 	const service = new DragDropService(targets);
 	const { host, calls } = fakeHost(overrides);
 	service.configure(host);
-	expect(service.prepareFileDrag('p1', files, document.getElementById('item'), mouse('mousedown', 100, 100), files[0])).toBe(true);
+	service.prepareFileDrag('p1', files, document.getElementById('item'), mouse('mousedown', 100, 100), files[0]);
 	return { service, host, calls };
 }
 
@@ -101,7 +101,7 @@ describe('the drag threshold', () => {
 	});
 });
 
-describe('a drag armed before its code is in', () => {
+describe('a press armed before its code is in', () => {
 	/** The drag's code, in when the test lets it. */
 	function heldTargets() {
 		let arrive!: () => void;
@@ -110,35 +110,37 @@ describe('a drag armed before its code is in', () => {
 	}
 
 	it.each([
-		['released before the pointer was tested', false],
-		['released after a frame tested the pointer', true]
-	])('shows at once and drops when the code comes, %s', async (_, waitFrame) => {
+		['released before the code came', true],
+		['released after it came', false]
+	])('is armed when the code comes and drops where it was released, %s', async (_, releasedEarly) => {
 		const { targets, arrive } = heldTargets();
 		const { service, calls } = armed([entry('/a/one.txt')], {}, targets);
 		pointAt('inbox');
 		window.dispatchEvent(mouse('mousemove', 120, 100));
-		expect(service.isDragging).toBe(true);
+		if (releasedEarly) window.dispatchEvent(mouse('mouseup', 120, 100));
 		expect(service.canDropOn({ type: 'folder', path: '/b/inbox', paneId: 'p2' })).toBe(false);
-		if (waitFrame) await new Promise((resolve) => requestAnimationFrame(resolve));
-		window.dispatchEvent(mouse('mouseup', 120, 100));
-		expect(service.source).not.toBeNull();
 		expect(calls).toEqual([]);
 		arrive();
+		if (!releasedEarly) {
+			await vi.waitFor(() => expect(service.isDragging).toBe(true));
+			window.dispatchEvent(mouse('mouseup', 120, 100));
+		}
+		await vi.waitFor(() => expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]));
 		await vi.waitFor(() => expect(service.source).toBeNull());
-		expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]);
 	});
 
-	it('drops nothing for a drag cancelled while the code loads', async () => {
+	it('drops nothing for a press cancelled while the code loads', async () => {
 		const { targets, arrive } = heldTargets();
 		const { service, calls } = armed([entry('/a/one.txt')], {}, targets);
 		pointAt('inbox');
 		window.dispatchEvent(mouse('mousemove', 120, 100));
-		window.dispatchEvent(mouse('mouseup', 120, 100));
 		expect(service.cancelOnEscape(new KeyboardEvent('keydown', { key: 'Escape' }))).toBe(true);
+		window.dispatchEvent(mouse('mouseup', 120, 100));
 		arrive();
 		await targets.load();
 		await new Promise((resolve) => setTimeout(resolve, 20));
 		expect(calls).toEqual([]);
+		expect(service.source).toBeNull();
 		expect(service.hoveredTarget).toBeNull();
 	});
 });
@@ -249,30 +251,33 @@ describe('dragging an item', () => {
 		const service = new DragDropService(targetsIn);
 		service.configure(fakeHost({ portableRoots: () => ['/w'], confirmProtected }).host);
 		const files = [entry('/w/.quorex/metadata.db')];
-		expect(service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1))).toBe(false);
+		service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1));
+		expect(service.source).toBeNull();
 		await vi.waitFor(() => expect(confirmProtected).toHaveBeenCalledOnce());
 		await new Promise((r) => setTimeout(r, 0));
-		expect(service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1))).toBe(true);
+		service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1));
+		expect(service.source).not.toBeNull();
 		service.cancelDrag();
 	});
 });
 
 describe('hovering a tab', () => {
-	it('switches to the tab after 500 ms of rest; every hit test restarts the wait', () => {
+	it('switches to the tab after 500 ms of rest; every hit test restarts the wait', async () => {
 		vi.useFakeTimers();
 		const { service, host } = armed();
+		const drag = await service.loadTargets();
 		pointAt('tab');
 		window.dispatchEvent(mouse('mousemove', 120, 100));
-		service.hitTestAt(120, 100);
+		drag.hitTestAt(120, 100);
 		expect(service.hoveredTarget).toEqual({ type: 'tab', tabId: 't2' });
 		vi.advanceTimersByTime(400);
-		service.hitTestAt(121, 100);
+		drag.hitTestAt(121, 100);
 		vi.advanceTimersByTime(400);
 		expect(host.switchToTab).not.toHaveBeenCalled();
 		vi.advanceTimersByTime(100);
 		expect(host.switchToTab).toHaveBeenCalledWith('t2');
 		pointAt(null);
-		service.hitTestAt(300, 300);
+		drag.hitTestAt(300, 300);
 		expect(service.hoveredTarget).toBeNull();
 		service.cancelDrag();
 	});

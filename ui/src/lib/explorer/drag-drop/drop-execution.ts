@@ -2,7 +2,8 @@
 import type { ToastOptions } from 'brenmoor-ui';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
 import type { FileEntry } from '../file-entry';
-import { dropFailureToast, progressMessage } from './drop-messages';
+import { dropFailureToast } from './drop-messages';
+import { progressMessage } from '../operation-progress.svelte';
 import { parentOf, samePath, type DragOperation } from './drop-targets';
 import { followMovedItems, type MoveFollowers } from '../clipboard/follow-moves';
 

@@ -1,14 +1,10 @@
-// The messages of a paste or drop: its progress and its failure toast.
+// The failure toast of a drop or a paste, loaded with the first drop that needs it.
 import type { ToastOptions } from 'brenmoor-ui';
 import type { FileOperation } from '../clipboard/clipboard-service.svelte';
 import type { DragOperation } from './drop-markers';
 
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
 const items = (n: number) => (n === 1 ? '1 item' : `${n} items`);
-
-export function progressMessage(operation: DragOperation, count: number): string {
-	return `${operation === 'copy' ? 'Copying' : 'Moving'} ${count} ${count === 1 ? 'file' : 'files'}...`;
-}
 
 /** The toast of a failed drop: the core's message for a whole failure, failed rows counted as a paste counts them. */
 export function dropFailureToast(operation: DragOperation, outcome: { error: unknown } | { rows: readonly FileOperation[] }): ToastOptions | null {
