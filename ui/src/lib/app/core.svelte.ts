@@ -122,7 +122,6 @@ export const LATE_FEATURES = [
 	'help',
 	'driveMonitor',
 	'networkBookmarks',
-	'savedSearches',
 	'audio',
 	'updater'
 ] as const;

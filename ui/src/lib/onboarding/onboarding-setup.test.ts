@@ -1,4 +1,4 @@
-// The window's help mode is made at once; its tutorial engine's code comes after the first rows.
+// The window's help mode hears Alt at once; its manager's code comes with the first Alt or after the first rows, the tutorial engine's after the first rows.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { holdUntilFirstRows } from '$lib/core/first-rows';
 import type { Core } from '$lib/app/core.svelte';
@@ -27,12 +27,11 @@ describe('onboarding set-up', () => {
 		const onboarding = setupOnboarding(core as unknown as Core);
 		expect(setupOnboarding(core as unknown as Core)).toBe(onboarding);
 
-		vi.useFakeTimers();
+		// The first Alt loads the manager before the first rows, and turns help mode on once it is in.
 		onboarding.help.handleModifierDown();
-		vi.advanceTimersByTime(HELP_MODE_ACTIVATION_DELAY_MS);
-		expect(onboarding.help.active).toBe(true);
+		await vi.waitFor(() => expect(onboarding.help.active).toBe(true), { timeout: 5_000 });
 		onboarding.help.handleModifierUp();
-		vi.useRealTimers();
+		expect(onboarding.help.active).toBe(false);
 
 		let made: TutorialManager | null = null;
 		void onboarding.tutorials().then((t) => (made = t));

@@ -1,7 +1,8 @@
-import { getContext, hasContext, setContext, type Snippet } from 'svelte';
+import type { Snippet } from 'svelte';
 import type { PopoverSide } from '../overlay/position';
 import { escapeHtml } from '../utils/escape-html';
 import { holdKeysForField } from '../utils/type-ahead';
+import { comboboxSlot } from './combobox-slot';
 
 export const COMBOBOX_SEARCH_DEBOUNCE_MS = 200;
 
@@ -226,13 +227,10 @@ export class ComboboxManager<V = string> {
 	}
 }
 
-const COMBOBOX_CONTEXT = Symbol.for('brenmoor-ui.combobox');
-
-export function provideCombobox(manager: ComboboxManager<never>): void {
-	setContext(COMBOBOX_CONTEXT, manager);
-}
-
+/** The window's combobox, made by the first component that asks for it. */
 export function useComboboxAPI<V = string>(): ComboboxManager<V> {
-	if (!hasContext(COMBOBOX_CONTEXT)) throw new Error('The combobox manager was not provided (setupOverlays)');
-	return getContext<ComboboxManager<V>>(COMBOBOX_CONTEXT);
+	const slot = comboboxSlot();
+	if (!slot) throw new Error('The combobox manager was not provided (setupOverlays)');
+	slot.manager ??= new ComboboxManager<never>();
+	return slot.manager as ComboboxManager<V>;
 }

@@ -7,6 +7,7 @@ import { getPopoverManager } from './popover-manager.svelte';
 import { getToastManager } from './toast-manager.svelte';
 import { getTooltipManager } from './tooltip-manager.svelte';
 import { getCommandBarState } from '../menu/command-bar.svelte';
+import { ComboboxManager } from '../menu/combobox.svelte';
 
 // Fresh modules: the page-wide managers are made by the first caller, with its options.
 afterEach(cleanup);
@@ -14,10 +15,14 @@ afterEach(cleanup);
 describe('setupOverlays', () => {
 	it('provides the window managers and makes the popover and modal managers page-wide', () => {
 		let services: OverlayServices | null = null;
-		let seen: unknown[] = [];
-		render(OverlaySetupProbe, { onReady: (s: OverlayServices) => (services = s), onSeen: (s: unknown[]) => (seen = s), maxToasts: 3 });
+		const seen: unknown[][] = [];
+		render(OverlaySetupProbe, { onReady: (s: OverlayServices) => (services = s), onSeen: (s: unknown[]) => seen.push(s), maxToasts: 3 });
 		const s = services!;
-		expect(seen).toEqual([s.contextMenu, s.combobox, s.popover, s.modal]);
+		// The combobox's manager is made by its first user; the next one gets the same.
+		const combobox = seen[0][1];
+		expect(combobox).toBeInstanceOf(ComboboxManager);
+		expect(seen).toHaveLength(2);
+		for (const one of seen) [s.contextMenu, combobox, s.popover, s.modal].forEach((manager, i) => expect(one[i]).toBe(manager));
 		expect(getModalManager()).toBe(s.modal);
 		expect(getPopoverManager()).toBe(s.popover);
 		expect(s.toast).toBe(getToastManager());

@@ -1,5 +1,5 @@
 import { ContextMenuManager, provideContextMenu } from '../menu/context-menu.svelte';
-import { ComboboxManager, provideCombobox } from '../menu/combobox.svelte';
+import { provideComboboxSlot } from '../menu/combobox-slot';
 import { getCommandBarState, type CommandBarState } from '../menu/command-bar.svelte';
 import { ModalManager, provideModalManager, setPageModalManager } from './modal-manager.svelte';
 import { PopoverManager, providePopoverManager, setPagePopoverManager } from './popover-manager.svelte';
@@ -8,7 +8,6 @@ import { getTooltipManager, type TooltipManager } from './tooltip-manager.svelte
 
 export interface OverlayServices {
 	contextMenu: ContextMenuManager;
-	combobox: ComboboxManager<never>;
 	popover: PopoverManager;
 	modal: ModalManager;
 	toast: ToastManager;
@@ -16,21 +15,19 @@ export interface OverlayServices {
 	commandBar: CommandBarState;
 }
 
-/** Called once by each window's root component: creates and provides the overlay managers. */
+/** Called once by each window's root component: creates and provides the overlay managers (the combobox's is made by its first user). */
 export function setupOverlays(options: { maxToasts?: number } = {}): OverlayServices {
 	const contextMenu = new ContextMenuManager();
-	const combobox = new ComboboxManager<never>();
 	const popover = new PopoverManager();
 	const modal = new ModalManager();
 	provideContextMenu(contextMenu);
-	provideCombobox(combobox);
+	provideComboboxSlot();
 	providePopoverManager(popover);
 	provideModalManager(modal);
 	setPagePopoverManager(popover);
 	setPageModalManager(modal);
 	return {
 		contextMenu,
-		combobox,
 		popover,
 		modal,
 		toast: getToastManager(options.maxToasts),

@@ -79,19 +79,17 @@ describe('view-mode button group', () => {
 });
 
 describe('shell hooks', () => {
-	it('help spots register while attached; helpById looks the content up', () => {
+	it('help spots register while attached, by content or by the id the shell looks up', () => {
 		const off = vi.fn();
-		const registry = { register: vi.fn(() => off), contentById: vi.fn((id: string) => `content of ${id}`) };
+		const registry = { register: vi.fn(() => off), registerById: vi.fn(() => off) };
 		setHelpRegistry(registry);
 		const el = document.createElement('div');
 		const detach = help({ title: 'x' })(el) as () => void;
-		helpById('spot')(el);
-		expect(registry.register.mock.calls).toEqual([
-			[el, { title: 'x' }],
-			[el, 'content of spot']
-		]);
+		const detachById = helpById('spot')(el) as () => void;
+		expect([registry.register.mock.calls, registry.registerById.mock.calls]).toEqual([[[el, { title: 'x' }]], [[el, 'spot']]]);
 		detach();
-		expect(off).toHaveBeenCalledOnce();
+		detachById();
+		expect(off).toHaveBeenCalledTimes(2);
 	});
 
 	it('KeyboardShortcuts hands window key presses to the shortcut manager', async () => {

@@ -7,7 +7,8 @@ export interface KeyHandler {
 
 export interface HelpRegistry {
 	register(element: HTMLElement, content: unknown): () => void;
-	contentById(id: string): unknown;
+	/** Registers the element with the shell's help spot of this id. */
+	registerById(element: HTMLElement, id: string): () => void;
 }
 
 let keyHandler: KeyHandler | null = null;
@@ -30,10 +31,7 @@ export function help(content: unknown): Attachment<HTMLElement> {
 	return (element) => helpRegistry?.register(element, content);
 }
 
-/** The same with the compiled content of a help spot id; an unknown id fails in the registry. */
+/** The same with the shell's help spot of this id; an unknown id fails in the registry. */
 export function helpById(id: string): Attachment<HTMLElement> {
-	return (element) => {
-		if (!helpRegistry) return;
-		return helpRegistry.register(element, helpRegistry.contentById(id));
-	};
+	return (element) => helpRegistry?.registerById(element, id);
 }

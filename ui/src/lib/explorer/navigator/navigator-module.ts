@@ -4,7 +4,7 @@ import type { ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
 import { getCore } from '$lib/app/core.svelte';
 import type { MenuItem } from 'brenmoor-ui';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
-import { windowSavedSearchesManager } from '../search/saved-searches-manager.svelte';
+import { hasSavedSearches } from '../search/saved-searches-store';
 import { buildNavigatorTabBarMenuItems, type NavigatorSectionSession } from './navigator-sections';
 
 export const NAVIGATOR_MODULE_ID = 'quorex.module.navigator';
@@ -43,7 +43,7 @@ const windowHost: NavigatorModuleHost = {
 			return undefined;
 		}
 	},
-	hasSavedSearches: () => (windowSavedSearchesManager()?.items.length ?? 0) > 0
+	hasSavedSearches
 };
 
 /** Its own plug-in, so that its tab bar finds the plug-in interface under the module's id. */

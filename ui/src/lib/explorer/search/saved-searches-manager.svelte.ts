@@ -1,5 +1,8 @@
 // Named saved searches, kept in the session store and offered in the Navigator.
 import { normaliseSearchQuery, type SearchQuery } from './search-query';
+import { isSavedSearchEntry, savedSearchesStore, type SavedSearchesStore } from './saved-searches-store';
+
+export type { SavedSearchesStore };
 
 export const SAVED_SEARCH_NAME_REQUIRED = 'Saved search name is required';
 
@@ -13,11 +16,6 @@ export interface SavedSearch {
 	originPath?: string;
 }
 
-export interface SavedSearchesStore {
-	read(): unknown[];
-	write(list: SavedSearch[]): Promise<void>;
-}
-
 /** What applying a saved search asks of the pane it goes to. */
 export interface SavedSearchPane {
 	readonly currentPath: string;
@@ -29,9 +27,8 @@ export interface SavedSearchPane {
 const newId = () => (typeof crypto !== 'undefined' && 'randomUUID' in crypto ? crypto.randomUUID() : String(Math.random()));
 
 function readEntry(raw: unknown): SavedSearch | null {
-	if (!raw || typeof raw !== 'object') return null;
-	const r = raw as Record<string, unknown>;
-	if (typeof r.id !== 'string' || typeof r.name !== 'string' || !r.name.trim()) return null;
+	if (!isSavedSearchEntry(raw)) return null;
+	const r = raw as typeof raw & Record<string, unknown>;
 	const entry: SavedSearch = {
 		id: r.id,
 		name: r.name.trim(),
@@ -54,8 +51,6 @@ export class SavedSearchesManager {
 		this.#store = store;
 		this.#now = now;
 	}
-
-	init(): void {}
 
 	get items(): readonly SavedSearch[] {
 		const stored = this.#store.read();
@@ -145,13 +140,12 @@ export class SavedSearchesManager {
 	}
 }
 
-let windowSavedSearches: SavedSearchesManager | null = null;
+let made: { store: SavedSearchesStore; manager: SavedSearchesManager } | null = null;
 
-/** The window's saved searches, set up once at start. */
-export function provideSavedSearches(manager: SavedSearchesManager): void {
-	windowSavedSearches = manager;
-}
-
+/** The window's saved searches, made on the first call from the store the window gave. */
 export function windowSavedSearchesManager(): SavedSearchesManager | null {
-	return windowSavedSearches;
+	const store = savedSearchesStore();
+	if (!store) return null;
+	if (made?.store !== store) made = { store, manager: new SavedSearchesManager(store) };
+	return made.manager;
 }

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { SavedSearchesManager, type SavedSearch } from './saved-searches-manager.svelte';
+import { SavedSearchesManager, windowSavedSearchesManager, type SavedSearch } from './saved-searches-manager.svelte';
+import { hasSavedSearches, provideSavedSearches } from './saved-searches-store';
 import { normaliseSearchQuery } from './search-query';
 
 function setup(initial: unknown[] = []) {
@@ -62,5 +63,24 @@ describe('saved searches', () => {
 	it('entries that cannot be read are left out', () => {
 		const { manager } = setup([{ id: 'ok', name: 'Fine', query: {} }, { name: 'no id' }, 7, { id: 'x', name: '  ' }]);
 		expect(manager.items.map((e) => e.id)).toEqual(['ok']);
+	});
+
+	// The Navigator's menu asks the window's store before the manager's code is in: its answer is the manager's.
+	it.each([
+		{ stored: [], any: false },
+		{ stored: [{ name: 'no id' }, 7, null, { id: 'x', name: '  ' }, { id: 3, name: 'A' }], any: false },
+		{ stored: [{ id: 'x', name: '  ' }, { id: 'ok', name: 'Fine' }], any: true }
+	])('the window has saved searches when its manager lists one ($stored)', ({ stored, any }) => {
+		const { store } = setup(stored);
+		provideSavedSearches(store);
+		try {
+			expect(hasSavedSearches()).toBe(any);
+			const manager = windowSavedSearchesManager()!;
+			expect(manager.items.length > 0).toBe(any);
+			expect(windowSavedSearchesManager()).toBe(manager);
+		} finally {
+			provideSavedSearches(null);
+		}
+		expect([hasSavedSearches(), windowSavedSearchesManager()]).toEqual([false, null]);
 	});
 });

@@ -7,7 +7,7 @@ import type { FileFacts, MetadataProvider } from '../../types';
 const file = (name: string, size = 10): FileFacts => ({ name, path: '/d/' + name, is_dir: false, is_file: true, size, modified: 5 });
 
 function registryWithBuiltins() {
-	const registry = new MetadataRegistry({ invoke: async () => ({ Make: 'Canon', Model: 'EOS 5D' }) });
+	const registry = new MetadataRegistry({ invoke: async () => ({ Make: 'Canon', Model: 'EOS 5D', Title: 'Song', Channels: '2' }) });
 	for (const plugin of builtinMetadataPlugins()) {
 		for (const provider of plugin.providers ?? []) registry.register(provider as MetadataProvider, plugin.id);
 	}
@@ -35,9 +35,14 @@ describe('built-in metadata plug-ins', () => {
 		expect(registry.getProvider('quorex.metadata.image')?.columnPolicy?.defaultVisibleFields).toEqual(['camera', 'lens', 'captured', 'dimensions']);
 	});
 
-	it('extract a photo’s camera through the registry, beside the base facts', async () => {
-		const { extracted } = await registryWithBuiltins().extractMetadata(file('a.JPG'));
-		expect(extracted).toMatchObject({ camera: 'Canon EOS 5D', size: 10, modified: 5 });
+	// The image and audio extractions load with their first file: what is asked before waits for them.
+	it.each([
+		['a photo’s camera', 'a.JPG', { camera: 'Canon EOS 5D' }],
+		['a song’s title and channels', 's.mp3', { title: 'Song', channelsFormatted: 'Stereo' }]
+	])('extract %s through the registry, beside the base facts', async (_what, name, fields) => {
+		const registry = registryWithBuiltins();
+		const [first, second] = await Promise.all([registry.extractMetadata(file(name)), registry.extractMetadata(file('b' + name))]);
+		for (const { extracted } of [first, second]) expect(extracted).toMatchObject({ ...fields, size: 10, modified: 5 });
 	});
 
 	it.each([

@@ -1,67 +1,66 @@
 import { PropertyIcons } from 'brenmoor-ui';
-import { numericMetadataValue } from '$lib/metadata/metadata-values';
-import type { MetadataProvider, MetadataSchemaField, QuorexPlugin, RawMetadata } from '../../../types';
+import type { MetadataProvider, MetadataSchemaField, QuorexPlugin } from '../../../types';
 
 const ID = 'quorex.metadata.audio';
 
-/** Field key, label, raw keys in order (the tag reader's name first, older aliases after), icon key when it differs. */
-const TEXT_FIELDS: [string, string, string[], string?][] = [
-	['title', 'Title', ['Title', 'TrackTitle'], 'audioTitle'],
-	['artist', 'Artist', ['Artist', 'TrackArtist'], 'audioArtist'],
-	['albumArtist', 'Album Artist', ['AlbumArtist']],
-	['album', 'Album', ['Album', 'AlbumTitle']],
-	['year', 'Year', ['Year']],
-	['genre', 'Genre', ['Genre']],
-	['trackNumber', 'Track', ['TrackNumber', 'Track']],
-	['trackTotal', 'Track Total', ['TrackTotal']],
-	['discNumber', 'Disc', ['DiscNumber', 'Disk']],
-	['discTotal', 'Disc Total', ['DiscTotal']],
-	['subtitle', 'Subtitle', ['TrackSubtitle']],
-	['setSubtitle', 'Disc Subtitle', ['SetSubtitle']],
-	['contentGroup', 'Grouping', ['ContentGroup']],
-	['composer', 'Composer', ['Composer']],
-	['conductor', 'Conductor', ['Conductor']],
-	['lyricist', 'Lyricist', ['Lyricist']],
-	['writer', 'Writer', ['Writer']],
-	['remixer', 'Remixer', ['Remixer']],
-	['producer', 'Producer', ['Producer']],
-	['arranger', 'Arranger', ['Arranger']],
-	['engineer', 'Engineer', ['Engineer']],
-	['performer', 'Performer', ['Performer']],
-	['label', 'Label', ['Label', 'Publisher']],
-	['publisher', 'Publisher', ['Publisher']],
-	['isrc', 'ISRC', ['Isrc']],
-	['catalogNumber', 'Catalog #', ['CatalogNumber']],
-	['barcode', 'Barcode', ['Barcode']],
-	['copyright', 'Copyright', ['CopyrightMessage']],
-	['comment', 'Comment', ['Comment'], 'audioComment'],
-	['lyrics', 'Lyrics', ['Lyrics']],
-	['language', 'Language', ['Language'], 'audioLanguage'],
-	['recordingDate', 'Recording Date', ['RecordingDate']],
-	['releaseDate', 'Release Date', ['ReleaseDate']],
-	['originalReleaseDate', 'Original Release', ['OriginalReleaseDate']],
-	['bpm', 'BPM', ['Bpm', 'IntegerBpm']],
-	['initialKey', 'Key', ['InitialKey']],
-	['mood', 'Mood', ['Mood']],
-	['mediaType', 'Media Type', ['OriginalMediaType']],
-	['work', 'Work', ['Work']],
-	['movement', 'Movement', ['Movement']],
-	['movementNumber', 'Movement #', ['MovementNumber']],
-	['movementTotal', 'Movement Total', ['MovementTotal']],
-	['encoder', 'Encoder', ['EncoderSoftware'], 'audioEncoder'],
-	['encodedBy', 'Encoded By', ['EncodedBy']],
-	['encoderSettings', 'Encoder Settings', ['EncoderSettings']],
-	['replayGainTrackGain', 'ReplayGain Track Gain', ['ReplayGainTrackGain']],
-	['replayGainAlbumGain', 'ReplayGain Album Gain', ['ReplayGainAlbumGain']],
-	['replayGainTrackPeak', 'ReplayGain Track Peak', ['ReplayGainTrackPeak']],
-	['replayGainAlbumPeak', 'ReplayGain Album Peak', ['ReplayGainAlbumPeak']],
-	['musicBrainzRecordingId', 'MusicBrainz Recording ID', ['MusicBrainzRecordingId']],
-	['musicBrainzTrackId', 'MusicBrainz Track ID', ['MusicBrainzTrackId']],
-	['musicBrainzReleaseId', 'MusicBrainz Release ID', ['MusicBrainzReleaseId']],
-	['musicBrainzReleaseGroupId', 'MusicBrainz Release Group ID', ['MusicBrainzReleaseGroupId']],
-	['musicBrainzArtistId', 'MusicBrainz Artist ID', ['MusicBrainzArtistId']],
-	['musicBrainzReleaseArtistId', 'MusicBrainz Release Artist ID', ['MusicBrainzReleaseArtistId']],
-	['musicBrainzWorkId', 'MusicBrainz Work ID', ['MusicBrainzWorkId']]
+/** Field key, label, icon key when it differs. */
+const TEXT_FIELDS: [string, string, string?][] = [
+	['title', 'Title', 'audioTitle'],
+	['artist', 'Artist', 'audioArtist'],
+	['albumArtist', 'Album Artist'],
+	['album', 'Album'],
+	['year', 'Year'],
+	['genre', 'Genre'],
+	['trackNumber', 'Track'],
+	['trackTotal', 'Track Total'],
+	['discNumber', 'Disc'],
+	['discTotal', 'Disc Total'],
+	['subtitle', 'Subtitle'],
+	['setSubtitle', 'Disc Subtitle'],
+	['contentGroup', 'Grouping'],
+	['composer', 'Composer'],
+	['conductor', 'Conductor'],
+	['lyricist', 'Lyricist'],
+	['writer', 'Writer'],
+	['remixer', 'Remixer'],
+	['producer', 'Producer'],
+	['arranger', 'Arranger'],
+	['engineer', 'Engineer'],
+	['performer', 'Performer'],
+	['label', 'Label'],
+	['publisher', 'Publisher'],
+	['isrc', 'ISRC'],
+	['catalogNumber', 'Catalog #'],
+	['barcode', 'Barcode'],
+	['copyright', 'Copyright'],
+	['comment', 'Comment', 'audioComment'],
+	['lyrics', 'Lyrics'],
+	['language', 'Language', 'audioLanguage'],
+	['recordingDate', 'Recording Date'],
+	['releaseDate', 'Release Date'],
+	['originalReleaseDate', 'Original Release'],
+	['bpm', 'BPM'],
+	['initialKey', 'Key'],
+	['mood', 'Mood'],
+	['mediaType', 'Media Type'],
+	['work', 'Work'],
+	['movement', 'Movement'],
+	['movementNumber', 'Movement #'],
+	['movementTotal', 'Movement Total'],
+	['encoder', 'Encoder', 'audioEncoder'],
+	['encodedBy', 'Encoded By'],
+	['encoderSettings', 'Encoder Settings'],
+	['replayGainTrackGain', 'ReplayGain Track Gain'],
+	['replayGainAlbumGain', 'ReplayGain Album Gain'],
+	['replayGainTrackPeak', 'ReplayGain Track Peak'],
+	['replayGainAlbumPeak', 'ReplayGain Album Peak'],
+	['musicBrainzRecordingId', 'MusicBrainz Recording ID'],
+	['musicBrainzTrackId', 'MusicBrainz Track ID'],
+	['musicBrainzReleaseId', 'MusicBrainz Release ID'],
+	['musicBrainzReleaseGroupId', 'MusicBrainz Release Group ID'],
+	['musicBrainzArtistId', 'MusicBrainz Artist ID'],
+	['musicBrainzReleaseArtistId', 'MusicBrainz Release Artist ID'],
+	['musicBrainzWorkId', 'MusicBrainz Work ID']
 ];
 
 const STREAM_FIELDS: [string, string, string][] = [
@@ -72,42 +71,9 @@ const STREAM_FIELDS: [string, string, string][] = [
 ];
 
 const FIELDS: MetadataSchemaField[] = [
-	...TEXT_FIELDS.map(([key, label, , icon]) => ({ key, label, type: 'string', icon: PropertyIcons[icon ?? key] })),
+	...TEXT_FIELDS.map(([key, label, icon]) => ({ key, label, type: 'string', icon: PropertyIcons[icon ?? key] })),
 	...STREAM_FIELDS.map(([key, label, icon]) => ({ key, label, type: 'string', icon: PropertyIcons[icon] }))
 ];
-
-const channelsText = (n: number) => (n === 1 ? 'Mono' : n === 2 ? 'Stereo' : `${n} channels`);
-
-export function extractAudioMetadata(raw: RawMetadata): Record<string, unknown> {
-	const out: Record<string, unknown> = {};
-	for (const [key, , sources] of TEXT_FIELDS) {
-		for (const source of sources) {
-			const value = raw[source]?.trim();
-			if (value) {
-				out[key] = value;
-				break;
-			}
-		}
-	}
-	const rate = numericMetadataValue(raw.SampleRate);
-	if (rate !== undefined) {
-		out.sampleRate = rate;
-		out.sampleRateFormatted = `${Math.round(rate / 1000)} kHz`;
-	}
-	const channels = numericMetadataValue(raw.Channels);
-	if (channels !== undefined) {
-		out.channels = channels;
-		out.channelsFormatted = channelsText(channels);
-	}
-	const bits = numericMetadataValue(raw.BitsPerSample);
-	if (bits !== undefined) {
-		out.bitsPerSample = bits;
-		out.bitDepthFormatted = `${bits}-bit`;
-	}
-	const overall = numericMetadataValue(raw.OverallBitrate);
-	if (overall !== undefined && overall > 0) out.overallBitrateFormatted = `${Math.round(overall)} kbps (overall)`;
-	return out;
-}
 
 export const audioMetadataProvider: MetadataProvider = {
 	type: 'metadata',
@@ -117,7 +83,8 @@ export const audioMetadataProvider: MetadataProvider = {
 	extensions: ['mp3', 'flac', 'wav', 'ogg', 'm4a', 'aac', 'wma', 'aiff', 'opus'],
 	mimeTypes: ['audio/mpeg', 'audio/flac', 'audio/wav', 'audio/ogg', 'audio/mp4', 'audio/aac', 'audio/x-ms-wma', 'audio/aiff', 'audio/opus'],
 	categories: ['audio - lossless', 'audio - lossy'],
-	extract: (_entry, raw) => extractAudioMetadata(raw),
+	// The extraction's code loads with the first audio file read; each extraction waits for it.
+	extract: async (_entry, raw) => (await import('./audio-extract')).extractAudioMetadata(raw),
 	schema: { fields: FIELDS },
 	columnPolicy: { autoVisible: 'when-dominant', defaultVisibleFields: ['title', 'artist', 'album', 'year', 'genre', 'trackNumber'] }
 };

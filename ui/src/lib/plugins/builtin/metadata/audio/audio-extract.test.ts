@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { extractAudioMetadata } from './audio-plugin';
+import { extractAudioMetadata, TEXT_SOURCES } from './audio-extract';
+import { audioMetadataProvider } from './audio-plugin';
 
 describe('audio metadata extract', () => {
 	it.each([
@@ -20,5 +21,12 @@ describe('audio metadata extract', () => {
 		['non-numeric and zero stream facts', { SampleRate: 'fast', Channels: '', BitsPerSample: 'x', OverallBitrate: '0' }, {}]
 	])('%s', (_name, raw, expected) => {
 		expect(extractAudioMetadata(raw)).toEqual(expected);
+	});
+
+	// The schema and the extraction are kept in two modules: each text column must have its raw keys.
+	it('reads every text field the schema offers, and no other', () => {
+		const stream = ['sampleRateFormatted', 'channelsFormatted', 'bitDepthFormatted', 'overallBitrateFormatted'];
+		const text = audioMetadataProvider.schema!.fields.map((f) => f.key).filter((key) => !stream.includes(key));
+		expect(TEXT_SOURCES.map(([key]) => key)).toEqual(text);
 	});
 });

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { extractImageMetadata } from './image-plugin';
+import { extractImageMetadata } from './image-extract';
 
 describe('image metadata extract', () => {
 	it.each([
