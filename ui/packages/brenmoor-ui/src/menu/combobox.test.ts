@@ -97,6 +97,7 @@ describe('ComboboxHost keyboard', () => {
 		await settle();
 		await fireEvent.keyDown(document, { key: 'Enter' });
 		expect(onchange).toHaveBeenCalledWith('beta');
+		await settle();
 		await fireEvent.keyDown(document, { key: 'Escape' });
 		expect(api.isOpen).toBe(false);
 	});
