@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { PropertyDef, PropertyOption } from '../model/workspace-fields';
-import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
+import type { WorkspaceChannel, WorkspaceFile, WorkspaceOpenSnapshot } from '../model/workspace-types';
 import { WorkspaceManager } from './workspace-manager.svelte';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import {
@@ -523,7 +523,7 @@ describe('values worked out from the stored ones', () => {
 			}
 		});
 		if (read) await manager.record!.request([{ fileId: 'a', propertyId: 'labels' }], 'semantic');
-		if (moved) manager.record!.updateFiles([{ id: 'a', path: '/ws/b', filename: 'b' }]);
+		if (moved) manager.record!.updateFiles([{ id: 'a', path: '/ws/b', filename: 'b' } as WorkspaceFile]);
 		const seen: unknown[] = [];
 		const ok = await changePropertyValues(manager, '/ws/a', 'a', ['labels'], (now) => {
 			seen.push(now('labels'));
