@@ -276,6 +276,31 @@ test('a pen stroke under way follows its picture renamed from the tab\'s title, 
 	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel of renamed.png is red, saw ${r} ${g} ${b}`);
 });
 
+test('a pen stroke under way stays through a switch to the folder\'s tab and back, and Save writes it', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-switched-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const file = path.join(own, 'kept.png');
+	await copyFile(path.join(folder, 'small.png'), file);
+	const { page, why } = await mainPage();
+	await openInExplorerTab(page, own, { viewMode: 'details' });
+	await waitForNames(page, ['kept.png'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	await drawStroke(page, tab);
+	// To the folder's tab and back: the stroke is still there to save.
+	await page.locator('[data-center-tab]').filter({ hasText: path.basename(own) }).click();
+	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);
+	await page.locator('[data-center-tab]').filter({ hasText: 'kept.png' }).click();
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await tab.getByRole('alert').count(), 0, why());
+	const [r, g, b] = execFileSync('vips', ['getpoint', file, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel of kept.png is red, saw ${r} ${g} ${b}`);
+});
+
 test('a stroke on a large photo sends only its own area; a focus box that dims the whole photo goes through the streamed call', async (t) => {
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-large-save-'));
 	t.after(() => rm(own, { recursive: true, force: true }));

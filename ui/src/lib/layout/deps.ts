@@ -60,6 +60,8 @@ export interface ModuleProvider {
 	canReplaceCenterTab?: (currentState: unknown, requestedState: unknown) => boolean;
 	/** True while the center tab holds unsaved edits. */
 	isTabDirty?: (state: unknown) => boolean;
+	/** True while the tab's surface holds unsaved work of its own: it stays drawn, hidden, behind another tab of its group. */
+	keepsSurface?: (state: unknown) => boolean;
 	finalizeCenterTab?: (instance: ModuleInstance) => Promise<boolean> | boolean;
 	getTabBarMenuItems?: (instance: ModuleInstance, api: unknown) => unknown[];
 }

@@ -80,6 +80,8 @@ export interface PreviewToolbarEditorState {
 /** Provider-owned state shared by every place that shows one file. */
 export interface PreviewSession {
 	retainOnRelease?(): boolean;
+	/** True while its unsaved edit lives in the viewer that draws it, which must then stay drawn. */
+	holdsViewer?(): boolean;
 	dispose?(): void | Promise<void>;
 	relocate?(oldPath: string, newPath: string): void | Promise<void>;
 	editor?: PreviewToolbarEditorState;
@@ -313,6 +315,8 @@ export interface ModuleProvider {
 	canReplaceCenterTab?: (state: unknown) => boolean;
 	/** True while the center tab holds unsaved edits: its tab shows the "Unsaved changes" dot. */
 	isTabDirty?: (state: unknown) => boolean;
+	/** True while the tab's surface holds unsaved work of its own: it stays drawn, hidden, behind another tab of its group. */
+	keepsSurface?: (state: unknown) => boolean;
 	finalizeCenterTab?: (instance: unknown) => boolean | Promise<boolean>;
 	getTabBarMenuItems?: (state: unknown) => unknown[];
 }

@@ -46,6 +46,11 @@ export function isPageTabDirty(state: PageTabGuardState, sessions: PreviewSessio
 	return pageTabNoteDocument(state)?.isDirty === true;
 }
 
+/** The Page tab's viewer holds an unsaved edit of its own (a picture being edited): it must not be taken down. */
+export function pageTabKeepsSurface(state: PageTabGuardState, sessions: PreviewSessionRegistry = previewSessionRegistry): boolean {
+	return !!state.subjectPath && sessions.holdsViewerForPath(state.subjectPath);
+}
+
 export function isPageTabReplaceable(state: PageTabGuardState, sessions: PreviewSessionRegistry = previewSessionRegistry): boolean {
 	if (!state.subjectPath) return true;
 	if (!sessions.isReplaceableForPath(state.subjectPath)) return false;

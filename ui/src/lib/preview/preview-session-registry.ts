@@ -161,6 +161,11 @@ export class PreviewSessionRegistry {
 		return this.#settledOf(path).some((s) => s.editor?.isDirty === true);
 	}
 
+	/** A session of the path keeps its unsaved edit in the viewer drawing it (reactive). */
+	holdsViewerForPath(path: string): boolean {
+		return this.#settledOf(path).some((s) => s.holdsViewer?.() === true);
+	}
+
 	isReplaceableForPath(path: string): boolean {
 		return !this.#settledOf(path).some(
 			(s) => s.editor?.isDirty === true || s.editor?.saving === true || s.retainOnRelease?.() === true

@@ -1,6 +1,6 @@
 import { getCore } from '$lib/app/core.svelte';
 import type { Component } from 'svelte';
-import { confirmClosePageTab, isPageTabDirty, isPageTabReplaceable } from '$lib/preview/page-tab-close.logic';
+import { confirmClosePageTab, isPageTabDirty, isPageTabReplaceable, pageTabKeepsSurface } from '$lib/preview/page-tab-close.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { buildPagePanelMenu, buildPageTabMenu } from './page-tab/page-tab-provider-menu';
 import { loadPageTabModule } from './page-tab/page-code';
@@ -63,6 +63,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			// An active, unpinned Page tab without unsaved edits takes the next Page opened over it.
 			provider.canReplaceCenterTab = (state) => isPageTabReplaceable(withoutLegacyPageTabHeaderState(state ?? {}) as never);
 			provider.isTabDirty = (state) => isPageTabDirty(withoutLegacyPageTabHeaderState(state ?? {}) as never);
+			provider.keepsSurface = (state) => pageTabKeepsSurface(withoutLegacyPageTabHeaderState(state ?? {}) as never);
 			provider.finalizeCenterTab = (instance) => confirmClosePageTab(((instance as { state?: object }).state ?? {}) as never);
 			provider.getTabTitle = (state) => pageTabTitle(state, showExtensions());
 			provider.getTabBarMenuItems = (instance) => buildPageTabMenu(instance as { id?: string; state?: unknown });

@@ -71,6 +71,11 @@ export class ImagePreviewSession implements PreviewSession {
 		return this.isDirty || this.saving;
 	}
 
+	// The edit is the editor's canvas and layers: taking the editor down would drop it.
+	holdsViewer(): boolean {
+		return this.isDirty || this.saving;
+	}
+
 	setPendingFirstTool(tool: EditTool = 'annotate'): void {
 		this.#pending.set(tool);
 	}
