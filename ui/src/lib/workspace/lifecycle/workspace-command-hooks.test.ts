@@ -21,7 +21,7 @@ function fakeCore() {
 			setKnownWorkspaces: vi.fn(async (entries: { path: string; name: string }[]) => void known.splice(0, known.length, ...entries)),
 			refreshWorkspaceFolderSummaries: vi.fn(async () => {})
 		},
-		center: { openPageTab: vi.fn(async () => {}) }
+		center: { openPageTab: vi.fn(async (_options: unknown) => {}) }
 	};
 	return { core, known };
 }
