@@ -10,7 +10,7 @@ import { inDesktopWindow } from '$lib/core/bridge';
 import type { NetworkCore } from '$lib/explorer/network/network-bookmarks-setup';
 import { openSettingsWindow } from '$lib/settings/open-settings';
 import { calendarTransferFor } from './calendar-transfer-host';
-import { explorerDropPanes, type TabLike } from './drag-drop-host';
+import { explorerDropPanes, type TabLike } from './drop-panes';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
 import { workspaceDiscoveryFor, workspacePagesFor } from '$lib/workspace/lifecycle/workspace-command-hooks';

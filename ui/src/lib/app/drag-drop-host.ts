@@ -1,41 +1,13 @@
-// The window services the file drag runs on: tabs and panes of the center, the kit's dialogs and toasts.
+// The window services the file drag runs on past its press: tabs and panes of the center, the kit's dialogs and toasts.
 import { getModalManager, getToastManager, getTooltipManager } from 'brenmoor-ui';
 import type { Core } from './core.svelte';
 import { favoritesOf } from '$lib/explorer/favorites/favorites-handle.svelte';
-import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
 import type { DragDropHost, AppPlatform } from '$lib/explorer/drag-drop/drag-drop-service.svelte';
-import type { DropPane } from '$lib/explorer/drag-drop/drop-execution';
 import type { ConflictResolution } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import { inDesktopWindow } from '$lib/core/bridge';
 import { calendarTransferFor } from './calendar-transfer-host';
-
-export interface TabLike {
-	isFileExplorer: boolean;
-	pane?: { currentPath: string; explorer?: unknown; navigation: { refresh?(): Promise<void> } } | undefined;
-}
-
-const explorerOf = (tab: TabLike | undefined) => (tab?.isFileExplorer ? (tab.pane?.explorer as ExplorerPane | null | undefined) : undefined);
-
-/** The explorer panes of the center's tabs, as a drop or a paste has them follow its operation. */
-export function explorerDropPanes(tabs: readonly TabLike[]): DropPane[] {
-	return tabs.flatMap((tab) => {
-		const pane = tab.isFileExplorer ? tab.pane : undefined;
-		if (!pane) return [];
-		const explorer = explorerOf(tab);
-		return [
-			{
-				currentPath: pane.currentPath,
-				get files() {
-					return explorer?.fileSystem.files ?? [];
-				},
-				follow: (path, removed, added) =>
-					explorer ? explorer.tabHost().followOperation(path, removed, added) : void pane.navigation.refresh?.().catch(() => {}),
-				hold: (path) => explorer?.tabHost().holdChanges(path) ?? (() => {})
-			}
-		];
-	});
-}
+import { explorerDropPanes, explorerOf, tabFolder, type TabLike } from './drop-panes';
 
 export function createDragDropHost(core: Core, ops: CenterOperations, platform: () => AppPlatform): DragDropHost {
 	const calendarTransfer = calendarTransferFor(core);
@@ -43,10 +15,7 @@ export function createDragDropHost(core: Core, ops: CenterOperations, platform: 
 	return {
 		invoke: core.bridge.invoke,
 		platform,
-		tabPath: (tabId) => {
-			const tab = ops.center.tabs.get(tabId) as unknown as TabLike | undefined;
-			return tab?.isFileExplorer ? tab.pane?.currentPath || null : null;
-		},
+		tabPath: (tabId) => tabFolder(ops, tabId),
 		switchToTab: (tabId) => ops.switchToTab(tabId),
 		portableRoots: () =>
 			tabs().flatMap((tab) => {

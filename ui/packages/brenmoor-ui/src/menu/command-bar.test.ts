@@ -2,7 +2,8 @@ import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { flushSync, tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import CommandBar from './CommandBar.svelte';
-import { CommandBarState, getCommandBarState, mainListSections, subgroupSections, type CommandBarCommand } from './command-bar.svelte';
+import { CommandBarState, getCommandBarState, type CommandBarCommand } from './command-bar.svelte';
+import { mainListSections, subgroupSections } from './command-bar-sections';
 
 afterEach(() => {
 	cleanup();

@@ -45,6 +45,11 @@ export interface DragDropHost {
 	startDrag?(items: string[], icon: string): Promise<string>;
 }
 
+/** The window's services as the first screen has them: the two asked at once, and the rest, which the drag's code waits for. */
+export interface DragDropWindow extends Pick<DragDropHost, 'platform' | 'tabPath'> {
+	services(): Promise<DragDropHost>;
+}
+
 type Point = { x: number; y: number };
 type PointerListener = (x: number, y: number) => void;
 
@@ -84,6 +89,8 @@ export class DragDropService {
 	operationMessage = $state('');
 
 	draggedElement: HTMLElement | null = null;
+	#window: DragDropWindow | DragDropHost | null = null;
+	// The services the drag's code runs on: at once for a whole host, else once the window's are in.
 	#host: DragDropHost | null = null;
 	#pointerListeners = new Set<PointerListener>();
 	readonly #flow: OnDemand<DragFlow>;
@@ -108,10 +115,13 @@ export class DragDropService {
 		});
 	}
 
-	/** Loads the drag's code; a press held meanwhile is armed then and its mouse events taken in order. */
+	/** Loads the drag's code and the window's services; a press held meanwhile is armed then and its mouse events taken in order. */
 	loadTargets(): Promise<FileDrag> {
-		return this.#flow.load().then(
-			(flow) => {
+		const given = this.#window;
+		const services = given && 'services' in given ? given.services() : null;
+		return Promise.all([this.#flow.load(), services]).then(
+			([flow, host]) => {
+				if (host && this.#window === given) this.#host = host;
 				const drag = this.#drag ?? this.#make(flow);
 				this.#drag = drag;
 				const held = this.#held;
@@ -130,20 +140,22 @@ export class DragDropService {
 		);
 	}
 
-	/** Installs the window's services; answers how to take them back. */
-	configure(host: DragDropHost): () => void {
-		this.#host = host;
+	/** Installs the window's services (the rest of a window's load with the drag's code); answers how to take them back. */
+	configure(given: DragDropWindow | DragDropHost): () => void {
+		this.#window = given;
+		this.#host = 'services' in given ? null : given;
 		watchDocumentDrags();
 		return () => {
 			endDocumentDrag();
-			if (this.#host !== host) return;
+			if (this.#window !== given) return;
 			this.cancelDrag();
+			this.#window = null;
 			this.#host = null;
 		};
 	}
 
 	get platform(): AppPlatform {
-		return this.#host?.platform() ?? 'linux';
+		return this.#window?.platform() ?? 'linux';
 	}
 	get draggedFiles(): FileEntry[] {
 		return this.source?.type === 'external' ? [] : sourceFiles(this.source);
@@ -190,7 +202,7 @@ export class DragDropService {
 	}
 
 	#arm(arm: (drag: FileDrag) => void): void {
-		if (this.#drag) return arm(this.#drag);
+		if (this.#drag && (this.#host || !this.#window)) return arm(this.#drag);
 		this.#dropHeld();
 		this.#held = { arm, events: [] };
 		for (const type of HELD_EVENTS) window.addEventListener(type, this.#hold as EventListener, true);
@@ -219,7 +231,7 @@ export class DragDropService {
 		event.preventDefault();
 		const operation: DragOperation = this.isCopyModifier(event) ? 'copy' : 'move';
 		// The paths are readable only at the drop; until then the effect follows the modifier.
-		const valid = target.type === 'tab' ? !!this.#host?.tabPath(target.tabId) : !!targetPath(target, () => '');
+		const valid = target.type === 'tab' ? !!this.#window?.tabPath(target.tabId) : !!targetPath(target, () => '');
 		if (event.dataTransfer) event.dataTransfer.dropEffect = valid ? operation : 'none';
 	}
 

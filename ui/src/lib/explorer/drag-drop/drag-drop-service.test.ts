@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../file-entry';
-import { DragDropService, type DragDropHost, type DraggableView } from './drag-drop-service.svelte';
+import { DragDropService, type DragDropHost, type DragDropWindow, type DraggableView } from './drag-drop-service.svelte';
 import { fileDraggable } from './file-draggable';
 import * as dragFlow from './drag-drop-flow';
 import { onDemand } from '$lib/core/on-demand';
@@ -127,6 +127,29 @@ describe('a press armed before its code is in', () => {
 		}
 		await vi.waitFor(() => expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]));
 		await vi.waitFor(() => expect(service.source).toBeNull());
+	});
+
+	it.each([
+		['released before they came', true],
+		['released after they came', false]
+	])("waits for the window's services with the drag's code in, %s", async (_, releasedEarly) => {
+		const { host, calls } = fakeHost();
+		let arrive!: () => void;
+		const came = new Promise<void>((resolve) => (arrive = resolve));
+		const shell: DragDropWindow = { platform: host.platform, tabPath: host.tabPath, services: () => came.then(() => host) };
+		const service = new DragDropService(targetsIn);
+		service.configure(shell);
+		service.prepareFileDrag('p1', [entry('/a/one.txt')], document.getElementById('item'), mouse('mousedown', 100, 100));
+		pointAt('inbox');
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		if (releasedEarly) window.dispatchEvent(mouse('mouseup', 120, 100));
+		expect(calls).toEqual([]);
+		arrive();
+		if (!releasedEarly) {
+			await vi.waitFor(() => expect(service.isDragging).toBe(true));
+			window.dispatchEvent(mouse('mouseup', 120, 100));
+		}
+		await vi.waitFor(() => expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]));
 	});
 
 	it('drops nothing for a press cancelled while the code loads', async () => {

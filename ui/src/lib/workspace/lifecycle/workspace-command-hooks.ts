@@ -1,32 +1,11 @@
 // The workspace hooks of the built-in commands: "Open Page" of an entry and "Refresh Workspaces".
 import { getModalManager } from 'brenmoor-ui';
 import type { Core } from '$lib/app/core.svelte';
-import type { FileEntry } from '$lib/explorer/file-entry';
-import type { CommandPane, WorkspaceDiscovery, WorkspacePages } from '$lib/plugins/builtin/commands/host';
-import { leafName } from '$lib/workspace/interface/cell-keys';
-import { registerKnownWorkspace } from '$lib/workspace/interface/known-workspaces';
-import { openPageForFile, type WorkspaceActionPane } from '$lib/workspace/interface/workspace-feature';
-import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
+import type { WorkspaceDiscovery, WorkspacePages } from '$lib/plugins/builtin/commands/host';
 import { preloadPageCode } from '$lib/plugins/builtin/page-tab/page-code';
 
-const managerOf = (pane: CommandPane | undefined) =>
-	(pane?.explorer as { workspaceManager?: WorkspaceManager } | null | undefined)?.workspaceManager;
-
-function actionPane(core: Core, pane: CommandPane, workspace: WorkspaceManager): WorkspaceActionPane {
-	return {
-		workspace,
-		id: pane.id,
-		documentFlow: (pane as { documentFlow?: boolean }).documentFlow,
-		currentPath: () => pane.currentPath,
-		refreshNavigation: async () => {
-			await (pane.navigation as { refresh?(): Promise<void> }).refresh?.();
-		},
-		openPageTab: async (options) => {
-			await core.center?.openPageTab?.(options as { subjectPath: string });
-			return true;
-		}
-	};
-}
+// What the two commands run loads with their first use.
+const actions = () => import('./workspace-command-actions');
 
 export function workspacePagesFor(core: Core): WorkspacePages {
 	return {
@@ -36,11 +15,7 @@ export function workspacePagesFor(core: Core): WorkspacePages {
 			if (target) preloadPageCode();
 			return target;
 		},
-		openPageForFile: async (pane, entry: FileEntry) => {
-			const workspace = managerOf(pane);
-			if (!workspace) return false;
-			return openPageForFile(actionPane(core, pane, workspace), entry);
-		}
+		openPageForFile: async (pane, entry) => (await actions()).openPaneEntryPage(core, pane, entry)
 	};
 }
 
@@ -64,21 +39,6 @@ export function workspaceDiscoveryFor(core: Core): WorkspaceDiscovery {
 				}
 			};
 		},
-		mergeDiscoveredWorkspacePaths: async (_pane, paths) => {
-			const invoke = core.bridge.invoke;
-			for (const path of paths) {
-				const schema = await invoke<{ name?: string; icon?: string; iconColor?: unknown }>('get_workspace_schema_cmd', { path }).catch(() => null);
-				await registerKnownWorkspace(
-					{
-						list: () => core.state.knownCollections,
-						set: (entries) => core.state.setKnownWorkspaces(entries),
-						refreshSummaries: () => core.state.refreshWorkspaceFolderSummaries()
-					},
-					{ invoke },
-					{ path, name: schema?.name?.trim() || leafName(path), icon: schema?.icon, iconColor: schema?.iconColor, now: Date.now() }
-				).catch(() => {});
-			}
-			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
-		}
+		mergeDiscoveredWorkspacePaths: async (_pane, paths) => (await actions()).mergeDiscoveredWorkspaces(core, paths)
 	};
 }
