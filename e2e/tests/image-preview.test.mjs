@@ -243,21 +243,27 @@ test('a pen stroke saved over small.png writes the composited pixels through the
 	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel is red, saw ${r} ${g} ${b}`);
 });
 
-test('a pen stroke under way follows its picture renamed from the tab\'s title, and Save writes it at the new name', async (t) => {
-	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-renamed-'));
+/** A copy of small.png named `name` in a folder of its own, opened for editing from the File panel, a stroke drawn on it. */
+async function strokeOnOwnPicture(t, name) {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-stroke-'));
 	t.after(() => rm(own, { recursive: true, force: true }));
-	const file = path.join(own, 'pen.png');
-	const moved = path.join(own, 'renamed.png');
+	const file = path.join(own, name);
 	await copyFile(path.join(folder, 'small.png'), file);
 	const { page, why } = await mainPage();
 	await openInExplorerTab(page, own, { viewMode: 'details' });
-	await waitForNames(page, ['pen.png'], why);
+	await waitForNames(page, [name], why);
 	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
 	const panel = page.locator('[data-module="preview"]');
 	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
 	const tab = page.locator('[data-module="page-tab"]');
 	await drawStroke(page, tab);
+	return { own, file, page, why, tab };
+}
+
+test('a pen stroke under way follows its picture renamed from the tab\'s title, and Save writes it at the new name', async (t) => {
+	const { own, file, page, why, tab } = await strokeOnOwnPicture(t, 'pen.png');
+	const moved = path.join(own, 'renamed.png');
 	// Renamed from the tab's title while the stroke is unsaved.
 	await tab.locator('.page-file-title__name').dblclick();
 	const name = tab.getByRole('textbox', { name: 'File name' });
@@ -277,19 +283,7 @@ test('a pen stroke under way follows its picture renamed from the tab\'s title, 
 });
 
 test('a pen stroke under way stays through a switch to the folder\'s tab and back, and Save writes it', async (t) => {
-	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-switched-'));
-	t.after(() => rm(own, { recursive: true, force: true }));
-	const file = path.join(own, 'kept.png');
-	await copyFile(path.join(folder, 'small.png'), file);
-	const { page, why } = await mainPage();
-	await openInExplorerTab(page, own, { viewMode: 'details' });
-	await waitForNames(page, ['kept.png'], why);
-	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
-	const panel = page.locator('[data-module="preview"]');
-	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
-	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
-	const tab = page.locator('[data-module="page-tab"]');
-	await drawStroke(page, tab);
+	const { own, file, page, why, tab } = await strokeOnOwnPicture(t, 'kept.png');
 	// To the folder's tab and back: the stroke is still there to save.
 	await page.locator('[data-center-tab]').filter({ hasText: path.basename(own) }).click();
 	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);

@@ -215,24 +215,8 @@ export function coreHost(core: CoreForPlugins): PluginApiHost {
 			}
 		},
 		openPageForFile: async (pane, entry) => {
-			const { openPageForFile } = await import('$lib/workspace/interface/workspace-feature');
-			const workspace = explorerOf(pane).workspaceManager!;
-			return openPageForFile(
-				{
-					workspace,
-					id: pane.id,
-					documentFlow: (pane as { documentFlow?: boolean }).documentFlow,
-					currentPath: () => pane.currentPath,
-					refreshNavigation: async () => {
-						await (pane.navigation as { refresh?(): Promise<void> }).refresh?.();
-					},
-					openPageTab: async (options) => {
-						await core.center?.openPageTab?.(options as unknown as PageTabRequest);
-						return true;
-					}
-				},
-				entry
-			);
+			const { openPaneEntryPage } = await import('$lib/workspace/lifecycle/workspace-command-actions');
+			return openPaneEntryPage(core, pane as never, entry);
 		},
 		confirm: async (options) => (await import('brenmoor-ui')).getModalManager().confirm(options),
 		files: windowFileServices(core)

@@ -109,12 +109,29 @@ describe('a press armed before its code is in', () => {
 		return { targets: onDemand(() => came.then(() => dragFlow)), arrive };
 	}
 
+	/** A press on one.txt whose drag waits for its code, or (with the code in) for the window's services. */
+	function heldPress(waitsFor: 'code' | 'services') {
+		if (waitsFor === 'code') {
+			const { targets, arrive } = heldTargets();
+			return { ...armed([entry('/a/one.txt')], {}, targets), arrive };
+		}
+		const { host, calls } = fakeHost();
+		let arrive!: () => void;
+		const came = new Promise<void>((resolve) => (arrive = resolve));
+		const shell: DragDropWindow = { platform: host.platform, tabPath: host.tabPath, services: () => came.then(() => host) };
+		const service = new DragDropService(targetsIn);
+		service.configure(shell);
+		service.prepareFileDrag('p1', [entry('/a/one.txt')], document.getElementById('item'), mouse('mousedown', 100, 100));
+		return { service, calls, arrive };
+	}
+
 	it.each([
-		['released before the code came', true],
-		['released after it came', false]
-	])('is armed when the code comes and drops where it was released, %s', async (_, releasedEarly) => {
-		const { targets, arrive } = heldTargets();
-		const { service, calls } = armed([entry('/a/one.txt')], {}, targets);
+		['its code', 'code', true],
+		['its code', 'code', false],
+		["the window's services", 'services', true],
+		["the window's services", 'services', false]
+	] as const)('a press waiting for %s drops where it was released (released before they came: %s)', async (_, waitsFor, releasedEarly) => {
+		const { service, calls, arrive } = heldPress(waitsFor);
 		pointAt('inbox');
 		window.dispatchEvent(mouse('mousemove', 120, 100));
 		if (releasedEarly) window.dispatchEvent(mouse('mouseup', 120, 100));
@@ -127,29 +144,6 @@ describe('a press armed before its code is in', () => {
 		}
 		await vi.waitFor(() => expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]));
 		await vi.waitFor(() => expect(service.source).toBeNull());
-	});
-
-	it.each([
-		['released before they came', true],
-		['released after they came', false]
-	])("waits for the window's services with the drag's code in, %s", async (_, releasedEarly) => {
-		const { host, calls } = fakeHost();
-		let arrive!: () => void;
-		const came = new Promise<void>((resolve) => (arrive = resolve));
-		const shell: DragDropWindow = { platform: host.platform, tabPath: host.tabPath, services: () => came.then(() => host) };
-		const service = new DragDropService(targetsIn);
-		service.configure(shell);
-		service.prepareFileDrag('p1', [entry('/a/one.txt')], document.getElementById('item'), mouse('mousedown', 100, 100));
-		pointAt('inbox');
-		window.dispatchEvent(mouse('mousemove', 120, 100));
-		if (releasedEarly) window.dispatchEvent(mouse('mouseup', 120, 100));
-		expect(calls).toEqual([]);
-		arrive();
-		if (!releasedEarly) {
-			await vi.waitFor(() => expect(service.isDragging).toBe(true));
-			window.dispatchEvent(mouse('mouseup', 120, 100));
-		}
-		await vi.waitFor(() => expect(calls.at(-1)).toEqual(['move_files_cmd', { sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' }]));
 	});
 
 	it('drops nothing for a press cancelled while the code loads', async () => {

@@ -1,16 +1,20 @@
 // What "Open Page" of an entry and "Refresh Workspaces" run, loaded with their first use.
 import type { Core } from '$lib/app/core.svelte';
-import type { FileEntry } from '$lib/explorer/file-entry';
 import type { CommandPane } from '$lib/plugins/builtin/commands/host';
 import { leafName } from '$lib/workspace/interface/cell-keys';
 import { registerKnownWorkspace } from '$lib/workspace/interface/known-workspaces';
 import { openPageForFile, type WorkspaceActionPane } from '$lib/workspace/interface/workspace-feature';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 
+/** What opening a Page needs of the window: its centre's Page tabs. */
+interface PageOpener {
+	center: { openPageTab?(options: { subjectPath: string }): Promise<unknown> } | null;
+}
+
 const managerOf = (pane: CommandPane | undefined) =>
 	(pane?.explorer as { workspaceManager?: WorkspaceManager } | null | undefined)?.workspaceManager;
 
-function actionPane(core: Core, pane: CommandPane, workspace: WorkspaceManager): WorkspaceActionPane {
+function actionPane(core: PageOpener, pane: CommandPane, workspace: WorkspaceManager): WorkspaceActionPane {
 	return {
 		workspace,
 		id: pane.id,
@@ -27,7 +31,7 @@ function actionPane(core: Core, pane: CommandPane, workspace: WorkspaceManager):
 }
 
 /** Opens the Page of `entry` from the pane's Workspace Folder; false without one. */
-export async function openPaneEntryPage(core: Core, pane: CommandPane, entry: FileEntry): Promise<boolean> {
+export async function openPaneEntryPage(core: PageOpener, pane: CommandPane, entry: Parameters<typeof openPageForFile>[1]): Promise<boolean> {
 	const workspace = managerOf(pane);
 	if (!workspace) return false;
 	return openPageForFile(actionPane(core, pane, workspace), entry);

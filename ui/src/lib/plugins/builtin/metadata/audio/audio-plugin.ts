@@ -70,6 +70,11 @@ const STREAM_FIELDS: [string, string, string][] = [
 	['overallBitrateFormatted', 'Overall Bitrate', 'overallBitrate']
 ];
 
+const LABELS = new Map<string, string>([...TEXT_FIELDS, ...STREAM_FIELDS].map(([key, label]) => [key, label]));
+
+/** The label of an audio field's key, as its column and the tag editor show it. */
+export const audioFieldLabel = (key: string): string => LABELS.get(key) ?? key;
+
 const FIELDS: MetadataSchemaField[] = [
 	...TEXT_FIELDS.map(([key, label, icon]) => ({ key, label, type: 'string', icon: PropertyIcons[icon ?? key] })),
 	...STREAM_FIELDS.map(([key, label, icon]) => ({ key, label, type: 'string', icon: PropertyIcons[icon] }))

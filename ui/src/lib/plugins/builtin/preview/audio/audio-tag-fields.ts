@@ -1,4 +1,6 @@
 // The tag editor's fields: the audio metadata provider's extracted keys, grouped as the editor shows them.
+import { audioFieldLabel } from '../../metadata/audio/audio-plugin';
+
 export interface AudioTagField {
 	key: string;
 	label: string;
@@ -11,83 +13,83 @@ export interface AudioTagFieldGroup {
 	fields: AudioTagField[];
 }
 
-const group = (id: string, title: string, fields: [string, string][], readOnly = false): AudioTagFieldGroup => ({
+const group = (id: string, title: string, keys: string[], readOnly = false): AudioTagFieldGroup => ({
 	id,
 	title,
 	...(readOnly ? { readOnly } : {}),
-	fields: fields.map(([key, label]) => ({ key, label }))
+	fields: keys.map((key) => ({ key, label: audioFieldLabel(key) }))
 });
 
 export const AUDIO_TAG_FIELD_GROUPS: readonly AudioTagFieldGroup[] = [
 	group('track-album', 'Track & album', [
-		['title', 'Title'],
-		['artist', 'Artist'],
-		['albumArtist', 'Album Artist'],
-		['album', 'Album'],
-		['year', 'Year'],
-		['genre', 'Genre'],
-		['trackNumber', 'Track'],
-		['trackTotal', 'Track Total'],
-		['discNumber', 'Disc'],
-		['discTotal', 'Disc Total'],
-		['subtitle', 'Subtitle'],
-		['setSubtitle', 'Disc Subtitle'],
-		['contentGroup', 'Grouping']
+		'title',
+		'artist',
+		'albumArtist',
+		'album',
+		'year',
+		'genre',
+		'trackNumber',
+		'trackTotal',
+		'discNumber',
+		'discTotal',
+		'subtitle',
+		'setSubtitle',
+		'contentGroup'
 	]),
 	group('credits', 'Credits & publishing', [
-		['composer', 'Composer'],
-		['conductor', 'Conductor'],
-		['lyricist', 'Lyricist'],
-		['writer', 'Writer'],
-		['remixer', 'Remixer'],
-		['producer', 'Producer'],
-		['arranger', 'Arranger'],
-		['engineer', 'Engineer'],
-		['performer', 'Performer'],
-		['label', 'Label'],
-		['publisher', 'Publisher'],
-		['copyright', 'Copyright'],
-		['comment', 'Comment']
+		'composer',
+		'conductor',
+		'lyricist',
+		'writer',
+		'remixer',
+		'producer',
+		'arranger',
+		'engineer',
+		'performer',
+		'label',
+		'publisher',
+		'copyright',
+		'comment'
 	]),
 	group('dates-tempo', 'Dates & tempo', [
-		['recordingDate', 'Recording Date'],
-		['releaseDate', 'Release Date'],
-		['originalReleaseDate', 'Original Release'],
-		['bpm', 'BPM'],
-		['initialKey', 'Key'],
-		['mood', 'Mood'],
-		['mediaType', 'Media Type'],
-		['work', 'Work'],
-		['movement', 'Movement'],
-		['movementNumber', 'Movement #'],
-		['movementTotal', 'Movement Total']
+		'recordingDate',
+		'releaseDate',
+		'originalReleaseDate',
+		'bpm',
+		'initialKey',
+		'mood',
+		'mediaType',
+		'work',
+		'movement',
+		'movementNumber',
+		'movementTotal'
 	]),
 	group('identifiers', 'Identifiers', [
-		['isrc', 'ISRC'],
-		['catalogNumber', 'Catalog #'],
-		['barcode', 'Barcode'],
-		['musicBrainzRecordingId', 'MusicBrainz Recording ID'],
-		['musicBrainzTrackId', 'MusicBrainz Track ID'],
-		['musicBrainzReleaseId', 'MusicBrainz Release ID'],
-		['musicBrainzReleaseGroupId', 'MusicBrainz Release Group ID'],
-		['musicBrainzArtistId', 'MusicBrainz Artist ID'],
-		['musicBrainzReleaseArtistId', 'MusicBrainz Release Artist ID'],
-		['musicBrainzWorkId', 'MusicBrainz Work ID']
+		'isrc',
+		'catalogNumber',
+		'barcode',
+		'musicBrainzRecordingId',
+		'musicBrainzTrackId',
+		'musicBrainzReleaseId',
+		'musicBrainzReleaseGroupId',
+		'musicBrainzArtistId',
+		'musicBrainzReleaseArtistId',
+		'musicBrainzWorkId'
 	]),
 	group('replaygain', 'ReplayGain', [
-		['replayGainTrackGain', 'ReplayGain Track Gain'],
-		['replayGainAlbumGain', 'ReplayGain Album Gain'],
-		['replayGainTrackPeak', 'ReplayGain Track Peak'],
-		['replayGainAlbumPeak', 'ReplayGain Album Peak']
+		'replayGainTrackGain',
+		'replayGainAlbumGain',
+		'replayGainTrackPeak',
+		'replayGainAlbumPeak'
 	]),
 	group(
 		'technical',
 		'Technical',
 		[
-			['sampleRateFormatted', 'Sample Rate'],
-			['channelsFormatted', 'Channels'],
-			['bitDepthFormatted', 'Bit Depth'],
-			['overallBitrateFormatted', 'Overall Bitrate']
+			'sampleRateFormatted',
+			'channelsFormatted',
+			'bitDepthFormatted',
+			'overallBitrateFormatted'
 		],
 		true
 	)
