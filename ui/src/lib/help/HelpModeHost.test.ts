@@ -4,14 +4,9 @@ import HelpModeHost from './HelpModeHost.svelte';
 import { HelpMode } from './help-mode.svelte';
 import { createHelpManager } from './help-mode-setup';
 import { HELP_MODE_ACTIVATION_DELAY_MS } from './help-display.logic';
+import { shownMeasure } from './help-test-support';
 
-const measure = (el: Element) => ({
-	connected: el.isConnected,
-	display: 'block',
-	visibility: 'visible',
-	opacity: '1',
-	box: { top: 10, left: 10, width: 40, height: 20, bottom: 30, right: 50 }
-});
+const measure = shownMeasure;
 
 afterEach(() => {
 	cleanup();

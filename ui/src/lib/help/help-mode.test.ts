@@ -2,14 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import { HELP_MODE_ACTIVATION_DELAY_MS } from './help-display.logic';
 import { HelpMode } from './help-mode.svelte';
 import { createHelpManager } from './help-mode-setup';
+import { shownMeasure } from './help-test-support';
 
-const measure = (el: Element) => ({
-	connected: el.isConnected,
-	display: 'block',
-	visibility: 'visible',
-	opacity: '1',
-	box: { top: 10, left: 10, width: 40, height: 20, bottom: 30, right: 50 }
-});
+const measure = shownMeasure;
 
 describe('help mode before its manager is in', () => {
 	it('passes on the spots still attached and only an Alt still held', async () => {
