@@ -5,11 +5,13 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { waitForNames } from '../lib/explorer.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 15_000 };
+const NOTE = '7c000000-0000-4000-8000-0000000000b1';
 
 test('Bulk Rename… renames three files with a pattern and a template, and Undo in the toast restores them', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-bulk-rename-'));
@@ -68,4 +70,33 @@ test('Bulk Rename… renames three files with a pattern and a template, and Undo
 	await page.getByText('Bulk Rename undone').waitFor(TIMEOUT);
 	assert.ok(existsSync(path.join(folder, 'b.jpg')));
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('a Workspace value typed into a renamed file\'s cell as the Bulk Rename dialog fades out is saved, and follows Undo', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 800 } });
+	const folder = await makeWorkspaceFolder(page, quorex.dirs.HOME, ['a.txt', 'b.txt'], [{ id: NOTE, name: 'Note', type: 'text' }]);
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
+	await row('a.txt').locator('.details__name-text').click();
+	await row('b.txt').locator('.details__name-text').click({ modifiers: ['Shift'] });
+	await row('b.txt').locator('.details__name-text').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Bulk Rename…' }).click();
+	const dialog = page.getByRole('dialog');
+	await dialog.getByRole('textbox', { name: 'Match' }).fill('^');
+	await dialog.getByRole('textbox', { name: 'Replace' }).fill('n-');
+	await page.waitForFunction(() => [...document.querySelectorAll('[role="dialog"] button')].some((b) => b.textContent?.trim() === 'Rename 2 of 2' && !b.disabled), undefined, TIMEOUT);
+	await dialog.getByRole('button', { name: 'Rename 2 of 2' }).click();
+	await waitForNames(page, ['n-a.txt', 'n-b.txt'], why);
+	// The cell is pressed as soon as the fading dialog lets the press through, and typed key by key.
+	await row('n-b.txt').locator(`[role="gridcell"][data-column-id="prop_${NOTE}"]`).click();
+	await page.getByRole('textbox', { name: 'Note', exact: true }).waitFor(TIMEOUT);
+	await page.keyboard.type('kept', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'n-b.txt', `prop_${NOTE}`, 'kept', why);
+	await page.getByRole('button', { name: 'Undo', exact: true }).click();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await waitForCell(page, 'b.txt', `prop_${NOTE}`, 'kept', why);
+	await page.reload();
+	await waitForCell(page, 'b.txt', `prop_${NOTE}`, 'kept', why);
 });

@@ -157,6 +157,26 @@ describe('ContextMenuHost', () => {
 		expect(document.querySelectorAll('[role=menu]')).toHaveLength(2);
 	});
 
+	it.each([
+		['Escape', 'list'],
+		['an action that puts the focus in a field', 'field']
+	])('closed by %s, the menu leaves the focus on the %s', async (how, expected) => {
+		const list = document.body.appendChild(document.createElement('div'));
+		list.id = 'list';
+		list.tabIndex = 0;
+		const field = document.body.appendChild(document.createElement('input'));
+		field.id = 'field';
+		list.focus();
+		setup([{ type: 'action', id: 'go', label: 'Go', action: () => field.focus() }]);
+		await settle();
+		await fireEvent.keyDown(window, { key: 'ArrowDown' });
+		await settle();
+		expect(focused()).toBe('go');
+		await fireEvent.keyDown(document.activeElement!, { key: how === 'Escape' ? 'Escape' : 'Enter' });
+		await settle();
+		expect(document.activeElement?.id).toBe(expected);
+	});
+
 	it('Escape closes, and a press on the backdrop closes and calls onClose', async () => {
 		const api = new ContextMenuManager();
 		render(ContextMenuHost, { props: { api } });

@@ -136,6 +136,21 @@ describe('createFocusTrap', () => {
 		expect(id()).toBe('outside');
 	});
 
+	it.each([
+		['inside the dialog', 'outside', () => document.getElementById('b')!.focus()],
+		['nowhere, its field gone', 'outside', () => document.getElementById('b')!.remove()],
+		// Its content goes first as it fades out: nothing pulls the focus back.
+		['on a field outside it the person pressed as it faded out', 'later', () => (container.replaceChildren(), document.getElementById('later')!.focus())]
+	])('removed with the focus %s, it leaves the focus on #%s', async (_case, expected, move) => {
+		document.body.insertAdjacentHTML('beforeend', '<input id="later" />');
+		const trap = createFocusTrap();
+		const handle = trap.action(container)!;
+		await frame();
+		move();
+		handle.destroy!();
+		expect(id()).toBe(expected);
+	});
+
 	describe('when the opener is gone', () => {
 		function pane() {
 			const wrapper = document.createElement('div');

@@ -188,6 +188,9 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 			remembered = null;
 			chain = [];
 			if (!restoreFocus || !target) return;
+			// Focus put elsewhere since (a click while the layer faded out) stays where it was put.
+			const now = document.activeElement;
+			if (now instanceof HTMLElement && now !== document.body && !inside(now)) return;
 			if (target.isConnected && target !== document.body) {
 				target.focus();
 				keepFocusHome(target, ancestors);

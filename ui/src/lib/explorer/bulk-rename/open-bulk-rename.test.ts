@@ -66,6 +66,19 @@ describe('openBulkRename', () => {
 		]);
 	});
 
+	it.each([
+		['on a file the rename left alone', ['/d/other.jpg']],
+		['on one of the renamed files', ['/d/img-2.jpg']],
+		['to nothing', []]
+	])('keeps a selection the person made while the window caught up: %s', async (_case, chosen) => {
+		const s = setup();
+		s.pane.refresh = vi.fn(async () => void (s.pane.selectedPaths = chosen));
+		const focused = s.pane.selectedFile;
+		await openBulkRename(s.env, s.pane, [a, b, docs]);
+		expect(s.pane.selectedPaths).toEqual(chosen);
+		expect(s.pane.selectedFile).toBe(focused);
+	});
+
 	it('undoes once: the names, ratings and tags come back, and a second Undo does nothing', async () => {
 		const s = setup();
 		await openBulkRename(s.env, s.pane, [a, b, docs]);

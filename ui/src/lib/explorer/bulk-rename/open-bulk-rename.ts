@@ -83,6 +83,8 @@ export async function takeBulkRenameSnapshots(env: Pick<BulkRenameEnvironment, '
 // Kept here so the window's first bundle holds no part of the dialog.
 const errorText = (err: unknown) => (typeof err === 'string' ? err : err instanceof Error ? err.message : String(err));
 
+const samePaths = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((p) => b.includes(p));
+
 const nameOf = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
 async function quietly(step: () => unknown): Promise<void> {
@@ -104,7 +106,8 @@ export async function reconcileRenamedPaths(
 	snapshotOf: (source: string) => BulkRenameSnapshot | undefined
 ): Promise<void> {
 	const moved = new Map(renamed.map((p) => [p.source, p.destination]));
-	const selection = pane?.selectedPaths.map((p) => moved.get(p) ?? p);
+	const before = pane?.selectedPaths.slice();
+	const selection = before?.map((p) => moved.get(p) ?? p);
 	for (const { source, destination } of renamed) {
 		await quietly(() => env.favorites?.updatePath(source, destination, nameOf(destination)));
 		const snapshot = snapshotOf(source);
@@ -125,7 +128,10 @@ export async function reconcileRenamedPaths(
 	}
 	if (!pane) return;
 	await pane.refresh().catch(() => {});
-	if (selection) pane.selectedPaths = selection;
+	// A selection the person made meanwhile (a click as the dialog closed) stands.
+	const now = pane.selectedPaths;
+	if (!before || !selection || !(samePaths(now, before) || samePaths(now, selection))) return;
+	pane.selectedPaths = selection;
 	const focused = pane.selectedFile;
 	const to = focused ? moved.get(focused.path) : undefined;
 	if (focused && to) pane.selectedFile = { ...focused, path: to, name: nameOf(to) };
