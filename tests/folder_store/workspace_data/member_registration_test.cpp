@@ -284,6 +284,19 @@ TEST_F(MemberRegistration, AValueWrittenAtAMembersNewNameBeforeAReconcileFollowe
   }
 }
 
+TEST_F(MemberRegistration, AFolderRenamedBeforeAReconcileFollowedItKeepsItsMembersWhenRegisteredAtItsNewName) {
+  file("docs/inner.txt");
+  const Uuid docs = ensure_workspace_member(db, descriptor, content / "docs", "docs").value();
+  const Uuid inner = ensure_workspace_member(db, descriptor, content / "docs/inner.txt", "inner.txt").value();
+  fs::rename(content / "docs", content / "papers");
+  auto taken = ensure_workspace_member(db, descriptor, content / "papers", "papers");
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_EQ(*taken, docs);
+  EXPECT_EQ(row("papers/inner.txt").member_id, inner);
+  ASSERT_TRUE(reconcile_workspace_catalog(db, descriptor));
+  EXPECT_EQ(members(), (std::map<std::string, std::string>{{"papers", "active"}, {"papers/inner.txt", "active"}}));
+}
+
 // Another program renames or moves a member's file while a reconcile walks the folder. A case acts
 // before the reconcile's lend of the connection it names: 1 reads the members after the walk, 2 and 3
 // are the two batches of writes, 4 what follows them.
