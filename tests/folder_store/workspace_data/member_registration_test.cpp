@@ -241,7 +241,9 @@ TEST_F(MemberRegistration, AValueWrittenAtAMembersNewNameBeforeAReconcileFollowe
   };
   const Case cases[] = {
       {"renamed", [](const fs::path& from, const fs::path& to) { fs::rename(from, to); }, true},
-      {"moved into a folder", [](const fs::path& from, const fs::path&) { fs::rename(from, from.parent_path() / "sub" / from.filename()); }, true},
+      {"moved into a folder",
+       [](const fs::path& from, const fs::path&) { fs::rename(from, from.parent_path() / "sub" / from.filename()); },
+       true},
       {"deleted, a new file made under another name",
        [&](const fs::path& from, const fs::path& to) {
          fs::remove(from);
