@@ -220,6 +220,23 @@ StructuredResult<std::optional<StructuredMember>> read_missing_member_by_identit
                      platform_identity, "failed to read a missing Structured Folder member by identity");
 }
 
+StructuredResult<std::vector<StructuredMember>> list_active_members_by_identity(sqlite::Database& db,
+                                                                                std::string_view platform_identity) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM members INDEXED BY members_live_platform_identity WHERE lifecycle = 'active'"
+      " AND platform_identity = ?1 ORDER BY relative_path, member_id",
+      kMemberColumns);
+  auto rows = QX_TRY(list_rows<MemberColumns>(
+      db, sql,
+      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
+       "failed to decode Structured Folder members"},
+      std::string(platform_identity)));
+  std::vector<StructuredMember> members;
+  members.reserve(rows.size());
+  for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
+  return members;
+}
+
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(sqlite::Database& db) {
   auto rows = QX_TRY(list_rows<MemberColumns>(
       db, fmt::format("SELECT {} FROM members ORDER BY relative_path, member_id", kMemberColumns),

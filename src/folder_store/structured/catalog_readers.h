@@ -124,6 +124,9 @@ StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(s
 // The missing member last updated among those that recorded `platform_identity`.
 StructuredResult<std::optional<StructuredMember>> read_missing_member_by_identity(sqlite::Database& db,
                                                                                   std::string_view platform_identity);
+// The active members that recorded `platform_identity` (several for a file with several names).
+StructuredResult<std::vector<StructuredMember>> list_active_members_by_identity(sqlite::Database& db,
+                                                                                std::string_view platform_identity);
 struct StructuredMemberPath {
   Uuid member_id;
   std::string relative_path;

@@ -63,17 +63,35 @@ bool is_members_file(const structured::StructuredMember& member, const FoundEntr
   return false;
 }
 
-// The upserts that give `found` back to the latest missing member whose file it is, with a
-// folder the missing members below it that came back with it; none when no such member.
-Result<std::vector<structured::StructuredDomainMutation>> take_back_missing_member(
-    sqlite::Database& db, const WorkspaceDescriptor& descriptor, FoundEntry found) {
+// The member whose file `found` is, when its own path no longer shows it: an active member whose
+// file another program renamed or moved before any reconcile followed it, else the latest missing
+// member of that file.
+Result<std::optional<structured::StructuredMember>> member_of_moved_file(sqlite::Database& db, const fs::path& root,
+                                                                         const FoundEntry& found) {
+  const std::string& identity = *found.ensure.platform_identity;
+  auto active = structured::list_active_members_by_identity(db, identity);
+  if (!active) return fail(structured::structured_error_text(active.error()));
+  for (auto& member : *active) {
+    const fs::path at = root / member.relative_path;
+    if (!path_present(at) && is_members_file(member, found, at)) return std::optional(std::move(member));
+  }
+  auto missing = structured::read_missing_member_by_identity(db, identity);
+  if (!missing) return fail(structured::structured_error_text(missing.error()));
+  if (*missing && is_members_file(**missing, found, root / (*missing)->relative_path)) return std::move(*missing);
+  return std::optional<structured::StructuredMember>();
+}
+
+// The upserts that give `found` to the member whose file it is (see above), with a folder the
+// members below it that came with it; none when no such member.
+Result<std::vector<structured::StructuredDomainMutation>> take_back_member(sqlite::Database& db,
+                                                                           const WorkspaceDescriptor& descriptor,
+                                                                           FoundEntry found) {
   std::vector<structured::StructuredDomainMutation> out;
   if (!found.ensure.platform_identity) return out;
-  auto missing = structured::read_missing_member_by_identity(db, *found.ensure.platform_identity);
-  if (!missing) return fail(structured::structured_error_text(missing.error()));
   const fs::path root = workspace_root(descriptor);
-  if (!*missing || !is_members_file(**missing, found, root / (*missing)->relative_path)) return out;
-  const structured::StructuredMember& member = **missing;
+  auto owner = QX_TRY(member_of_moved_file(db, root, found));
+  if (!owner) return out;
+  const structured::StructuredMember& member = *owner;
   const std::string from = member.relative_path;
   const std::string to = found.ensure.relative_path;
   found.ensure.member_id = member.member_id;
@@ -81,11 +99,11 @@ Result<std::vector<structured::StructuredDomainMutation>> take_back_missing_memb
   found.ensure.displace_same_file_holder = true;
   out.push_back(std::move(found.ensure));
   if (member.member_kind != structured::MemberKind::Directory) return out;
-  // A folder brings back the missing members below it that came back with it.
+  // A folder brings the members below it that came with it and were as it was, active or missing.
   auto below = structured::list_structured_folder_members_at_or_under(db, from);
   if (!below) return fail(structured::structured_error_text(below.error()));
   for (const auto& inner : *below) {
-    if (inner.lifecycle != structured::MemberLifecycle::Missing || inner.relative_path == from) continue;
+    if (inner.lifecycle != member.lifecycle || inner.relative_path == from) continue;
     std::string relative = to + inner.relative_path.substr(from.size());
     if (!is_valid_utf8(relative)) continue;
     auto held = structured::read_member_by_path(db, relative);
@@ -173,7 +191,7 @@ Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescri
   if (found.ensure.platform_identity) {
     auto holder = structured::read_member_by_path(db, found.ensure.relative_path);
     if (!holder) return fail(structured::structured_error_text(holder.error()));
-    if (!*holder) mutations = QX_TRY(take_back_missing_member(db, descriptor, found));
+    if (!*holder) mutations = QX_TRY(take_back_member(db, descriptor, found));
   }
   if (!mutations.empty()) {
     const Uuid taken = *std::get<structured::mutation::EnsureMember>(mutations.front()).member_id;
@@ -255,6 +273,11 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
   std::unordered_set<const structured::StructuredMember*> followed;
   // Paths given a new member in this pass; a listing taken during a rename may show both names.
   std::unordered_set<std::string> indexed_now;
+  // A listing taken during a rename may show both names, and the old one may go only after its
+  // member was written there: the members written at a path, and the files given a new member,
+  // by identity, to look at again once the writes are done.
+  std::vector<std::pair<const structured::StructuredMember*, std::string>> written_held;
+  std::unordered_set<std::string> indexed_identities;
 
   WorkspaceCatalogReconcileResult result;
   for (std::size_t first = 0; first < entries.size(); first += kCatalogReconcileBatch) {
@@ -303,13 +326,19 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         } else {
           add_saturating(result.indexed);
           indexed_now.insert(relative);
+          indexed_identities.insert(*ensure.platform_identity);
         }
+        if (held) written_held.emplace_back(stored, *ensure.platform_identity);
         ensure.member_id = known;
         if (held && already_recorded(*stored, ensure)) continue;
         batch.push_back(std::move(ensure));
       }
       return commit_batch(db, std::move(batch));
     }));
+  }
+
+  for (const auto& [member, identity] : written_held) {
+    if (indexed_identities.contains(identity) && !present(*member)) vanished.push_back(member);
   }
 
   // What is still not found, looked for again now: a rename during this pass is settled in it.

@@ -29,8 +29,10 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
                                                                  const std::filesystem::path& start,
                                                                  bool skip_dot_names);
 
-// Registers the path as a member, or refreshes its observed facts, in one commit. A path whose
-// workspace-relative form is not valid UTF-8 is refused: its lossy text could name another file.
+// Registers the path as a member, or refreshes its observed facts, in one commit. A file another
+// program renamed or moved here keeps its member, found by identity, even before a reconcile
+// followed it. A path whose workspace-relative form is not valid UTF-8 is refused: its lossy text
+// could name another file.
 Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                      const std::filesystem::path& path, std::string_view name);
 

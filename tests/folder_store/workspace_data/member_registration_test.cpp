@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "folder_store/structured/catalog_readers.h"
+#include "folder_store/workspace_data/property_values.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "folder_store/workspace_data/value_writes.h"
 #include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::workspace {
@@ -221,6 +224,212 @@ TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMemb
   }
   EXPECT_EQ(members().size(), 1u);
 }
+
+// The file of a member is renamed by another program, and a value is written at its new name
+// before any reconcile has followed it.
+TEST_F(MemberRegistration, AValueWrittenAtAMembersNewNameBeforeAReconcileFollowedItLandsOnTheMember) {
+  const Uuid title = parse_uuid("e6000000-0000-4000-8000-000000000001").value();
+  const Uuid note = parse_uuid("e6000000-0000-4000-8000-000000000002").value();
+  for (const auto& [id, name] : {std::pair{title, "title"}, std::pair{note, "note"}}) {
+    commit(structured::mutation::CreateProperty{id, name, name, PropertyType::Text, std::nullopt, std::nullopt, {}});
+  }
+  fs::create_directory(content / "sub");
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& from, const fs::path& to)> step;
+    bool same_member;  // else the new name holds a file of its own
+  };
+  const Case cases[] = {
+      {"renamed", [](const fs::path& from, const fs::path& to) { fs::rename(from, to); }, true},
+      {"moved into a folder",
+       [](const fs::path& from, const fs::path&) { fs::rename(from, from.parent_path() / "sub" / from.filename()); },
+       true},
+      {"deleted, a new file made under another name",
+       [&](const fs::path& from, const fs::path& to) {
+         fs::remove(from);
+         std::ofstream(to) << "new";
+       },
+       false},
+      {"linked under the new name, the old one kept",
+       [](const fs::path& from, const fs::path& to) { fs::create_hard_link(from, to); }, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string old_name = "old" + std::to_string(n) + ".txt";
+    const std::string new_name = "new" + std::to_string(n++) + ".txt";
+    file(old_name);
+    const auto write = [&](const fs::path& at, const Uuid& property) {
+      auto written = set_file_property_value(store, db, descriptor, at.native(), at.filename().native(),
+                                             property.to_string(), testing::value_of(R"({"valueText":"typed"})"));
+      EXPECT_TRUE(written) << written.error();
+    };
+    const auto read = [&](const fs::path& at, const Uuid& property) {
+      auto value = read_file_property_value(db, descriptor, at.native(), property.to_string());
+      return value ? testing::shown(*value) : value.error();
+    };
+    write(content / old_name, title);
+    const Uuid member = row(old_name).member_id;
+    c.step(content / old_name, content / new_name);
+    const fs::path now = fs::exists(content / new_name) ? content / new_name : content / "sub" / old_name;
+    const std::string relative = now.lexically_relative(content).generic_string();
+    write(now, note);
+    ASSERT_TRUE(reconcile_workspace_catalog(db, descriptor));
+    EXPECT_EQ(row(relative).member_id == member, c.same_member);
+    auto kept = structured::read_member_by_id(db, member).value();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->lifecycle, fs::exists(content / old_name) || c.same_member ? structured::MemberLifecycle::Active
+                                                                                : structured::MemberLifecycle::Missing);
+    const std::string typed = testing::shown(testing::value_of(R"({"valueText":"typed"})"));
+    EXPECT_EQ(read(now, note), typed);
+    EXPECT_EQ(read(now, title), c.same_member ? typed : "none");
+  }
+}
+
+TEST_F(MemberRegistration, AFolderRenamedBeforeAReconcileFollowedItKeepsItsMembersWhenRegisteredAtItsNewName) {
+  file("docs/inner.txt");
+  const Uuid docs = ensure_workspace_member(db, descriptor, content / "docs", "docs").value();
+  const Uuid inner = ensure_workspace_member(db, descriptor, content / "docs/inner.txt", "inner.txt").value();
+  fs::rename(content / "docs", content / "papers");
+  auto taken = ensure_workspace_member(db, descriptor, content / "papers", "papers");
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_EQ(*taken, docs);
+  EXPECT_EQ(row("papers/inner.txt").member_id, inner);
+  ASSERT_TRUE(reconcile_workspace_catalog(db, descriptor));
+  EXPECT_EQ(members(), (std::map<std::string, std::string>{{"papers", "active"}, {"papers/inner.txt", "active"}}));
+}
+
+// Another program renames or moves a member's file while a reconcile walks the folder. A case acts
+// before the reconcile's lend of the connection it names: 1 reads the members after the walk, 2 and 3
+// are the two batches of writes, 4 what follows them.
+class MemberRenamedDuringReconcile;
+using FolderStep = std::function<void(MemberRenamedDuringReconcile&)>;
+struct RenameCase {
+  std::string name;
+  FolderStep before_run;
+  std::map<int, FolderStep> before_lend;
+  std::optional<std::string> kept_at;  // none: the member is missing, its file having left
+  std::size_t new_members = 0;
+  friend void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MemberRenamedDuringReconcile : public MemberRegistration, public ::testing::WithParamInterface<RenameCase> {
+ public:
+  void move(const std::string& from, const std::string& to) { fs::rename(content / from, content / to); }
+  void move_out(const std::string& from) { fs::rename(content / from, env.root() / "outside.txt"); }
+  void link(const std::string& from, const std::string& to) { fs::create_hard_link(content / from, content / to); }
+  void remove(const std::string& relative) { fs::remove(content / relative); }
+  void make(const std::string& relative) { file(relative); }
+
+ protected:
+  static constexpr std::size_t kFillers = kCatalogReconcileBatch + 40;
+  const Uuid kTitle = parse_uuid("e6000000-0000-4000-8000-000000000001").value();
+  Uuid typed;
+
+  void SetUp() override {
+    MemberRegistration::SetUp();
+    if (HasFatalFailure()) return;
+    commit(structured::mutation::CreateProperty{kTitle, "title", "Title", PropertyType::Text, std::nullopt,
+                                                std::nullopt, {}});
+    file("a.txt");
+    fs::create_directory(content / "sub");
+    // a.txt is written in the first batch of writes, sub in the second.
+    for (std::size_t i = 0; i < kFillers; ++i) file("f" + std::to_string(1000 + i) + ".txt");
+    ASSERT_TRUE(reconcile_workspace_catalog(db, descriptor));
+    auto written = set_file_property_value(store, db, descriptor, (content / "a.txt").native(), "a.txt",
+                                           kTitle.to_string(), testing::value_of(R"({"valueText":"hello"})"));
+    ASSERT_TRUE(written) << written.error();
+    typed = row("a.txt").member_id;
+  }
+
+  // The active members by path, each checked to be at a path that exists and to be the only
+  // active member of its file.
+  std::map<std::string, Uuid> active_members() {
+    std::map<std::string, Uuid> out;
+    std::map<std::string, std::string> by_identity;
+    for (const auto& m : structured::list_structured_folder_members(db).value()) {
+      if (m.lifecycle != structured::MemberLifecycle::Active) continue;
+      struct stat info {};
+      EXPECT_EQ(::lstat((content / m.relative_path).c_str(), &info), 0) << "a member at a path that is gone: "
+                                                                         << m.relative_path;
+      if (m.platform_identity) {
+        auto [held, fresh] = by_identity.emplace(*m.platform_identity, m.relative_path);
+        EXPECT_TRUE(fresh) << "one file, two members: " << held->second << " and " << m.relative_path;
+      }
+      out.emplace(m.relative_path, m.member_id);
+    }
+    return out;
+  }
+
+  std::string title_at(const std::string& relative) {
+    auto value = read_file_property_value(db, descriptor, (content / relative).native(), kTitle.to_string());
+    return value ? testing::shown(*value) : value.error();
+  }
+};
+
+TEST_P(MemberRenamedDuringReconcile, TheMemberKeepsItsIdAndValuesWhereverTheRenameFallsInTheRun) {
+  const RenameCase& c = GetParam();
+  if (c.before_run) c.before_run(*this);
+  int lends = 0;
+  CatalogConnection lend = [&](const std::function<Status(sqlite::Database&)>& batch) {
+    if (auto act = c.before_lend.find(++lends); act != c.before_lend.end()) act->second(*this);
+    return batch(db);
+  };
+  auto during = reconcile_workspace_catalog(lend, descriptor);
+  ASSERT_TRUE(during) << during.error();
+  for (const auto& [at, act] : c.before_lend) {
+    if (at > lends) act(*this);
+  }
+  // The watcher's run after the rename, and one more: nothing is left to settle.
+  for (int run = 0; run < 2; ++run) {
+    auto after = reconcile_workspace_catalog(db, descriptor);
+    ASSERT_TRUE(after) << after.error();
+  }
+
+  const auto active = active_members();
+  auto stored = structured::read_member_by_id(db, typed).value();
+  ASSERT_TRUE(stored);
+  if (c.kept_at) {
+    EXPECT_EQ(stored->relative_path, *c.kept_at);
+    EXPECT_EQ(stored->lifecycle, structured::MemberLifecycle::Active);
+    EXPECT_EQ(title_at(*c.kept_at), testing::shown(testing::value_of(R"({"valueText":"hello"})")));
+  } else {
+    EXPECT_EQ(stored->lifecycle, structured::MemberLifecycle::Missing);
+  }
+  EXPECT_EQ(active.size(), kFillers + 1 + (c.kept_at ? 1 : 0) + c.new_members);
+}
+
+using R = MemberRenamedDuringReconcile;
+INSTANTIATE_TEST_SUITE_P(
+    Interleavings, MemberRenamedDuringReconcile,
+    ::testing::Values(
+        RenameCase{"RenamedAfterTheWalkBeforeAnyWrite", {}, {{2, [](R& f) { f.move("a.txt", "b.txt"); }}}, "b.txt"},
+        RenameCase{"RenamedAfterItsOwnWriteBeforeTheNextBatch", {}, {{3, [](R& f) { f.move("a.txt", "b.txt"); }}},
+                   "b.txt"},
+        RenameCase{"RenamedAfterTheWrites", {}, {{4, [](R& f) { f.move("a.txt", "b.txt"); }}}, "b.txt"},
+        // A listing taken half-way through a rename shows both names.
+        RenameCase{"ListedUnderBothNamesTheOldGoneAfterItsWrite", [](R& f) { f.link("a.txt", "zz.txt"); },
+                   {{3, [](R& f) { f.remove("a.txt"); }}}, "zz.txt"},
+        RenameCase{"ListedUnderBothNamesTheOldGoneBeforeItsWrite", [](R& f) { f.link("a.txt", "zz.txt"); },
+                   {{2, [](R& f) { f.remove("a.txt"); }}}, "zz.txt"},
+        RenameCase{"MovedIntoAFolderBeforeItsWrite", {}, {{2, [](R& f) { f.move("a.txt", "sub/a.txt"); }}},
+                   "sub/a.txt"},
+        RenameCase{"MovedIntoAFolderAfterItsWrite", {}, {{3, [](R& f) { f.move("a.txt", "sub/a.txt"); }}},
+                   "sub/a.txt"},
+        RenameCase{"MovedOutBeforeItsWrite", {}, {{2, [](R& f) { f.move_out("a.txt"); }}}, std::nullopt},
+        RenameCase{"MovedOutAfterItsWrite", {}, {{3, [](R& f) { f.move_out("a.txt"); }}}, std::nullopt},
+        RenameCase{"RenamedAndBackDuringTheWrites", {},
+                   {{2, [](R& f) { f.move("a.txt", "b.txt"); }}, {3, [](R& f) { f.move("b.txt", "a.txt"); }}},
+                   "a.txt"},
+        RenameCase{"RenamedBeforeTheWalkAndBackBeforeTheWrites", [](R& f) { f.move("a.txt", "b.txt"); },
+                   {{2, [](R& f) { f.move("b.txt", "a.txt"); }}}, "a.txt"},
+        RenameCase{"RenamedBeforeTheWalkAndBackAfterTheWrites", [](R& f) { f.move("a.txt", "b.txt"); },
+                   {{4, [](R& f) { f.move("b.txt", "a.txt"); }}}, "a.txt"},
+        // The path keeps its member while a file is there, as a reconcile after both steps finds it;
+        // the renamed file becomes a member of its own.
+        RenameCase{"ANewFileAtTheOldNameAfterTheRename", {},
+                   {{3, [](R& f) { f.move("a.txt", "b.txt"), f.make("a.txt"); }}}, "a.txt", 1}),
+    [](const ::testing::TestParamInfo<RenameCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorex::workspace
