@@ -21,6 +21,16 @@ export function movedByRename(from: string, to: string): boolean {
 	return from !== to && renames.some((r) => r.from !== r.to && relocatePath(from, r.from, r.to) === to);
 }
 
+/** Where the latest rename of the last moments that moved `from`, or a folder above it, put it. */
+export function renamedTo(from: string): string | undefined {
+	forgetPastRenames(Date.now());
+	for (let i = renames.length - 1; i >= 0; i--) {
+		const to = relocatePath(from, renames[i].from, renames[i].to);
+		if (to !== from) return to;
+	}
+	return undefined;
+}
+
 /**
  * The key of a surface showing one file: the same while its file is renamed or moved with its
  * folder, so an editor keeps its caret and its typing, and a new one for another file.

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EditSession } from './edit-session.svelte';
+import { noteSubjectRenamed } from '$lib/core/subject-key';
 
 const key = (k: string) => new KeyboardEvent('keydown', { key: k, cancelable: true });
 
@@ -182,6 +183,38 @@ describe('edit session', () => {
 		expect(session.cell).toBeNull();
 		session.start('/t/a.txt', 'name');
 		expect(session.takeDraft('/t/a.txt', 'name')).toBeUndefined();
+	});
+
+	// An item the Workspace names no member for yet (a file that just appeared), renamed by another
+	// program; the window hears the rename and the listing shows it, in either order. Each row has a
+	// folder of its own: the renames heard are the window's.
+	it.each<[string, { heard?: string; listed: string[]; wait?: number }[], string | null]>([
+		['follows a rename heard with the listing', [{ heard: 'b.txt', listed: ['b.txt'] }], 'b.txt'],
+		['follows a rename heard before the listing shows it', [{ heard: 'b.txt', listed: [] }, { listed: ['b.txt'] }], 'b.txt'],
+		['follows a rename of its folder', [{ heard: '', listed: ['a.txt'] }], 'a.txt'],
+		['ends when the renamed file is never listed', [{ heard: 'b.txt', listed: [] }, { listed: [], wait: 3000 }], null],
+		['ends at once when no rename was heard', [{ listed: [] }], null]
+	])('an edit of an item with no member %s', async (name, steps, endsAt) => {
+		const from = `/${name.replace(/ /g, '-')}`;
+		const to = `${from}-new`;
+		vi.useFakeTimers();
+		try {
+			const session = new EditSession({ memberOf: () => undefined, pathOf: () => undefined });
+			session.start(`${from}/a.txt`, 'title');
+			session.attach(`${from}/a.txt`, 'title', () => {}, () => 'typed')();
+			for (const { heard, listed, wait } of steps) {
+				// A file renamed within its folder, or the folder renamed.
+				if (heard !== undefined) noteSubjectRenamed(heard ? `${from}/a.txt` : from, heard ? `${from}/${heard}` : to);
+				if (wait) vi.advanceTimersByTime(wait);
+				const shown = listed.map((f) => `${heard === '' ? to : from}/${f}`);
+				session.reconcile((p) => shown.includes(p));
+			}
+			const expected = endsAt && `${steps[0].heard === '' ? to : from}/${endsAt}`;
+			expect(session.cell?.filePath ?? null).toBe(expected);
+			if (expected) expect(session.takeDraft(expected, 'title')).toBe('typed');
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 
 	it('a cell whose editor saves as it goes just ends on leaving', async () => {

@@ -2,7 +2,8 @@
 // rule every editor follows: Enter, leaving the editor or a press outside it commits, Escape
 // cancels, a commit saves at once beside another cell's save still under way (after an earlier save
 // of its own cell), and an edit whose item leaves the listing ends unsaved, unless the item is a
-// Workspace member renamed or moved within the listing: the edit follows it with the text typed so far.
+// Workspace member renamed or moved within the listing, or an item whose rename the window heard:
+// the edit follows it with the text typed so far.
 
 export interface EditingCell {
 	filePath: string;
@@ -33,6 +34,7 @@ export const FOLLOW_WAIT_MS = 3000;
 export const SEEK_EVERY_MS = 500;
 
 import { holdKeysForField } from 'brenmoor-ui';
+import { renamedTo } from '$lib/core/subject-key';
 
 type Save = () => Promise<unknown> | unknown;
 
@@ -213,8 +215,9 @@ export class EditSession {
 }
 
 /**
- * An open edit whose item left the listing: it goes to the listed path its member is at now; while
- * the listing and the Workspace still disagree it waits (at most `FOLLOW_WAIT_MS`); otherwise it ends.
+ * An open edit whose item left the listing: it goes to the listed path its member is at now, or
+ * that the rename the window heard moved it to; while neither is listed it waits (at most
+ * `FOLLOW_WAIT_MS`); otherwise it ends.
  */
 export class MemberFollower {
 	#waiting: ReturnType<typeof setTimeout> | null = null;
@@ -245,7 +248,7 @@ export class MemberFollower {
 	}
 
 	/**
-	 * The listed path to go to, if any; `end` ends the edit, now (an item that is no member) or once
+	 * The listed path to go to, if any; `end` ends the edit, now (no member, no rename heard) or once
 	 * the wait runs out while `stillOpen`. A member whose path the Workspace does not name for a
 	 * moment (its members read again after the move) is waited for as one still at its old path;
 	 * meanwhile the Workspace reads its members again, as the page may never be told of the move.
@@ -266,7 +269,13 @@ export class MemberFollower {
 			this.stop();
 			return memberPath;
 		}
-		if (member === undefined) {
+		// The rename the window heard: an item the Workspace names no member for yet follows it too.
+		const heard = renamedTo(filePath);
+		if (heard && isListed(heard)) {
+			this.stop();
+			return heard;
+		}
+		if (member === undefined && heard === undefined) {
 			end();
 			return undefined;
 		}
