@@ -6,11 +6,12 @@
 // - "commands": Ctrl+P to the command bar's search field;
 // - "settings": the settings window from its page request to its General page, and a click on
 //   "Markdown Editor" to that page's heading;
-// - "workspace": a double-click on a Workspace Folder's row to its first property cell showing its value.
+// - "workspace": a double-click on a Workspace Folder's row to its first property cell showing its value;
+// - "paste": Ctrl+V after Ctrl+C on a row to the pasted copy's row.
 // Prints the median of BENCH_RUNS (5) fresh starts per binary. BENCH_BINS names the binaries to set against
 // each other (comma-separated, run alternately: one start of each in turn), else QUOREX_BIN. Run from the
 // repository root:
-//   BENCH_BINS=/path/to/main/quorex,build/test/quorex node bench/ui_lazy_features.mjs [note|picture|commands|settings|workspace]…
+//   BENCH_BINS=/path/to/main/quorex,build/test/quorex node bench/ui_lazy_features.mjs [note|picture|commands|settings|workspace|paste]…
 // BENCH_SETTLE_MS (1500) is the pause after the first rows before the action.
 import { execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
@@ -162,6 +163,24 @@ const FEATURES = {
 			return { 'Workspace cells': ms };
 		} finally {
 			await run.close();
+		}
+	},
+	async paste(browser, bin, folder) {
+		const run = await started(browser, bin, folder);
+		const copies = path.join(folder, `copies-${process.pid}-${Date.now()}`);
+		try {
+			const { page } = run;
+			await mkdir(copies);
+			await writeFile(path.join(copies, 'page.txt'), 'text');
+			await row(page, copies).dblclick();
+			await row(page, path.join(copies, 'page.txt')).click();
+			await page.keyboard.press('Control+C');
+			await sleep(300);
+			const ms = await timed(page, 'keydown', () => document.querySelectorAll('[role="grid"] [role="row"][data-path]').length === 2, () => page.keyboard.press('Control+V'));
+			return { 'first paste': ms };
+		} finally {
+			await run.close();
+			await rm(copies, { recursive: true, force: true });
 		}
 	}
 };
