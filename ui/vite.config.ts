@@ -3,6 +3,7 @@ import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
 import { documentationPlugin } from './packages/documentation/scripts/documentation-plugin';
+import { preloadLists } from './scripts/preload-lists';
 import { realmPagePlugin } from './scripts/realm-page-plugin';
 
 // Fixed when the interface is built: the development build (the author window, traces) and the
@@ -36,12 +37,16 @@ function filesReplacingModules(): string[] {
 	return files;
 }
 
+// The settings window's page is imported as the window starts: its chunks load side by side.
+const preloads = preloadLists(['src/lib/main/SettingsPage.svelte']);
+
 export default defineConfig(({ mode }) => ({
 	define: buildFlags,
-	plugins: [glyphIndexPlugin(import.meta.dirname), documentationPlugin(import.meta.dirname), sveltekit(), realmPagePlugin(import.meta.dirname)],
+	plugins: [glyphIndexPlugin(import.meta.dirname), documentationPlugin(import.meta.dirname), sveltekit(), realmPagePlugin(import.meta.dirname), preloads.plugin],
 	// The sort worker is a module worker.
 	worker: { format: 'es' },
 	build: {
+		modulePreload: { resolveDependencies: preloads.resolveDependencies },
 		rollupOptions: {
 			// The kit's code editor and its components do nothing on import: a page loads only those it uses
 			// (a component's styles and event delegation come with it).

@@ -1,9 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
-import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setDesktopClipboardReadable, setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
 import type { DropPane } from '../drag-drop/drop-execution';
-import { progressMessage } from '../operation-progress.svelte';
-import { followMovedItems, type MoveFollowers } from './follow-moves';
+import type { MoveFollowers } from './follow-moves';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -12,8 +10,6 @@ export type PasteToastOutcome =
 	| { kind: 'noop' }
 	| { kind: 'error'; reason?: string }
 	| { kind: 'result'; succeeded: number; failed: number; reason?: string; renamed?: string[] };
-
-const leafName = (path: string) => path.slice(path.replace(/\/+$/, '').lastIndexOf('/') + 1);
 
 /** One row of a copy, move or link answer. */
 export interface FileOperation {
@@ -66,7 +62,8 @@ export interface ClipboardServiceHost {
 /** A paste that runs longer than this shows its progress. */
 export const PASTE_PROGRESS_DELAY_MS = 300;
 
-interface Content {
+/** What a paste pastes. */
+export interface PasteContent {
 	paths: string[];
 	directoryPaths: Set<string>;
 	operation: ClipboardOperation;
@@ -75,15 +72,7 @@ interface Content {
 /** What the system clipboard held when last looked at: our list, another program's, or none. */
 const OURS = '\0ours';
 
-const COMMAND: Record<ClipboardOperation, string> = {
-	copy: 'copy_files_cmd',
-	copySymlink: 'symlink_files_cmd',
-	cut: 'move_files_cmd'
-};
-
 const signature = (paths: readonly string[], operation: string) => `${operation}\0${paths.join('\0')}`;
-
-const folderKey = (path: string) => normalizeForCompare(path).replace(/\/+$/, '');
 
 /** Only absolute local paths: a list of remote items leaves nothing to paste. */
 function localPaths(list: SystemFileList | null | undefined): string[] {
@@ -93,7 +82,7 @@ function localPaths(list: SystemFileList | null | undefined): string[] {
 
 export class ClipboardService {
 	/** What was put on the clipboard last, by us or by another program: what a paste uses. */
-	#content = $state.raw<Content | null>(null);
+	#content = $state.raw<PasteContent | null>(null);
 	#outcome: PasteToastOutcome | null = null;
 	/** What the system clipboard held when last looked at; undefined before the first look. */
 	#seen: string | undefined = undefined;
@@ -180,76 +169,14 @@ export class ClipboardService {
 		await this.#readSystem();
 		const content = this.#content;
 		if (!content || content.paths.length === 0 || !targetDir) return null;
-		// The transfer's code loads with the first paste or drop.
-		const { transferFollowingPanes } = await import('../drag-drop/drop-execution');
-		const sources = [...content.paths];
-		const { operation } = content;
-		const progress = this.#host.progress;
-		let visible = false;
-		const timer =
-			progress && operation !== 'copySymlink'
-				? setTimeout(() => {
-						visible = true;
-						progress(progressMessage(operation === 'cut' ? 'move' : 'copy', sources.length));
-					}, PASTE_PROGRESS_DELAY_MS)
-				: undefined;
-		try {
-			const transfer = operation === 'copySymlink' ? undefined : this.#host.calendarTransfer?.();
-			const prepared = transfer ? await transfer.prepare(sources, targetDir, operation === 'cut' ? 'move' : 'copy') : undefined;
-			if (transfer && prepared === null) return null;
-			// A cut pasted where it already is stays there; the core would rename it to a free name.
-			const target = folderKey(targetDir);
-			// Thousands of sources mostly share a folder: each folder is worked out and compared once,
-			// keyed by the text before the last slash where that text alone names it.
-			const isTarget = new Map<string, boolean>();
-			const inTarget = (source: string) => {
-				const cut = source.lastIndexOf('/');
-				const key = cut > 0 && cut < source.length - 1 && !source.includes('\\') ? source.slice(0, cut) : `\0${source}`;
-				let known = isTarget.get(key);
-				if (known === undefined) isTarget.set(key, (known = folderKey(parentDir(source)) === target));
-				return known;
-			};
-			const staying = operation === 'cut' ? sources.filter(inTarget) : [];
-			const stays = new Set(staying);
-			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
-			const panes = this.#host.panes?.() ?? [];
-			const followed = { sources: moving, destDir: targetDir, operation: operation === 'cut' ? ('move' as const) : ('copy' as const) };
-			const done = await transferFollowingPanes(panes, followed, () =>
-				moving.length === 0
-					? []
-					: this.#host.invoke<FileOperation[]>(COMMAND[operation], { sources: moving, destDir: targetDir, conflictResolution: resolution })
-			);
-			const rows = [
-				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
-				...done
-			];
-			if (operation === 'cut') {
-				await followMovedItems(this.#host, rows, content.directoryPaths);
-				// A cut moves once, ours or another program's; nothing older comes back in its place.
-				if (this.#content === content) this.#content = null;
-			}
-			if (transfer) await transfer.apply(prepared, rows);
-			const succeeded = rows.filter((r) => r.success).length;
-			const reason = rows.find((r) => !r.success && r.error)?.error ?? undefined;
-			// The names a conflict gave the pasted items, so that the toast can say where they went.
-			const renamed = rows.filter((r) => r.success && r.was_renamed).map((r) => leafName(r.destination));
-			this.#outcome = {
-				kind: 'result',
-				succeeded,
-				failed: rows.length - succeeded,
-				...(reason ? { reason } : {}),
-				...(renamed.length > 0 ? { renamed } : {})
-			};
-			await this.#host.refreshWorkspacePane();
-			return rows;
-		} catch (err) {
-			const reason = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-			this.#outcome = reason ? { kind: 'error', reason } : { kind: 'error' };
-			return null;
-		} finally {
-			clearTimeout(timer);
-			if (visible) progress?.(null);
-		}
+		// The transfer's code loads with the first paste.
+		const { runPaste } = await import('./clipboard-paste');
+		const { rows, outcome } = await runPaste(this.#host, content, targetDir, resolution, () => {
+			// A cut moves once, ours or another program's; nothing older comes back in its place.
+			if (this.#content === content) this.#content = null;
+		});
+		if (outcome) this.#outcome = outcome;
+		return rows;
 	}
 
 	#put(paths: readonly string[], operation: ClipboardOperation, directoryPaths: Set<string>): void {
