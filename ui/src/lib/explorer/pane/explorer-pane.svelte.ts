@@ -206,7 +206,10 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 					calendar.dateSource = 'modified';
 					calendar.persist();
 				},
-				savedViewsStored: () => void owner.views?.reloadSavedViewDefinitions?.().catch(() => {}),
+				savedViewsStored: () => {
+					runtime.savedViewsWritten();
+					void owner.views?.reloadSavedViewDefinitions?.().catch(() => {});
+				},
 				// A folder that just became a Workspace Folder keeps its views and columns in its bundle from now on.
 				rebindSavedViews: () => void owner.views?.bindSavedViewsForNavigation?.(owner.currentPath).catch(() => {}),
 				normalizeLiveView: (ids, savedViews) => void this.#normalizeLiveView(ids, savedViews),
@@ -782,6 +785,11 @@ export class ExplorerRuntime {
 		return this.#readAhead.take<T>(name, args);
 	}
 
+	/** A saved view was written: views read ahead before it are asked anew. */
+	savedViewsWritten(): void {
+		this.#readAhead.written();
+	}
+
 	readonly #owners = new Set<ExplorerPaneOwner>();
 	readonly #panes = new Map<ExplorerPaneOwner, ExplorerPane>();
 
@@ -811,6 +819,7 @@ export class ExplorerRuntime {
 
 	/** Every pane of the window whose saved views belong to one of the scopes reads its list again. */
 	reloadSavedViewDefinitionsForScopes(scopes: readonly string[]): void {
+		this.savedViewsWritten();
 		const wanted = new Set(scopes);
 		for (const owner of this.#owners) {
 			const scope = owner.views?.scope;
@@ -843,7 +852,9 @@ export class ExplorerRuntime {
 		const columnsOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.columns;
 		const managerOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.workspaceManager;
 		return {
-			service: commandSavedViewsService(invoke),
+			service: commandSavedViewsService(invoke, undefined, () => this.savedViewsWritten()),
+			// A Workspace Folder's views as its check read them ahead, for its binding's first read.
+			rootSavedViewsAhead: (root) => this.#readAhead.takeRootViews<SavedView[] | null>(root),
 			columnLayouts: commandColumnLayoutStore(invoke),
 			// A Workspace Folder's views live in its schema; asking answers false, never an error, elsewhere.
 			isWorkspaceFolder: (path, pane) => {

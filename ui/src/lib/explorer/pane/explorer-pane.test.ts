@@ -325,6 +325,41 @@ describe('the Workspace Folder check of a navigation', () => {
 	});
 });
 
+describe('a restored Workspace Folder', () => {
+	it.each([
+		['takes what its start-up read ahead for its check', false, 1, ['v1']],
+		// A view saved after the read ahead: the binding asks anew, and shows the saved one.
+		['reads them anew after a view is saved in between', true, 2, ['v1', 'v2']]
+	])('asks for its saved views once per need: %s', async (_, saveBetween, reads, shown) => {
+		const fake = fakeBridge({ '/ws': [entry('a.txt')] });
+		const views: unknown[] = [{ id: 'v1', name: 'A', viewMode: 'details', sortBy: 'size', sortDirection: 'desc' }];
+		const answers: Record<string, unknown> = {
+			is_workspace_cmd: true,
+			inspect_portable_workspace_cmd: { hasPortableBundle: false },
+			get_workspace_id_cmd: 'w1',
+			get_saved_views_cmd: views,
+			save_workspace_view_cmd: null
+		};
+		const invoke = async <T,>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
+			if (!(name in answers)) return fake.bridge.invoke<T>(name, args);
+			fake.calls.push({ name, args });
+			if (name === 'save_workspace_view_cmd') views.push(args.view);
+			return structuredClone(answers[name]) as T;
+		};
+		const runtime = new ExplorerRuntime({ bridge: { ...fake.bridge, invoke } });
+		const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment } });
+		tab.init();
+		runtime.readAhead('/ws', tab.pane!);
+		await vi.waitFor(() => expect(fake.calls.some((c) => c.name === 'get_saved_views_cmd')).toBe(true));
+		if (saveBetween) await runtime.paneEnvironment.savedViews.service.saveView('/ws', { id: 'v2', name: 'B', viewMode: 'details' } as never, '/ws');
+		tab.directoryHost.onTabActivated();
+		await tab.pane!.navigation.restoreState('/ws', ['/ws'], 0, true);
+		await vi.waitFor(() => expect(tab.pane!.views!.savedViews.map((v) => v.id)).toEqual(shown));
+		await vi.waitFor(() => expect(tab.pane!.views!.activeSavedViewId).toBe('v1'));
+		expect(fake.calls.filter((c) => c.name === 'get_saved_views_cmd' && c.args.path === '/ws')).toHaveLength(reads);
+	});
+});
+
 describe('folder column layout', () => {
 	/** A bridge whose core keeps one column layout text per folder, as the layout commands do. */
 	function layoutKeepingBridge() {

@@ -13,6 +13,8 @@ function core() {
 	return { invoke, calls };
 }
 
+const tick = () => new Promise((r) => setTimeout(r, 0));
+
 describe('FolderReadAhead', () => {
 	it("gives a folder's first navigation the answers read ahead, each once, and asks again after", async () => {
 		const { invoke, calls } = core();
@@ -91,6 +93,52 @@ describe('FolderReadAhead', () => {
 		}
 	});
 
+	it.each([
+		['the check, then the binding', ['check', 'binding']],
+		['the binding, then the check', ['binding', 'check']]
+	] as const)("gives an unbundled Workspace Folder's views to %s, each once, until a write", async (_, order) => {
+		const calls: string[] = [];
+		const answers: Record<string, unknown> = { is_workspace_cmd: true, inspect_portable_workspace_cmd: { hasPortableBundle: false }, get_saved_views_cmd: [{ id: 'v1' }] };
+		const invoke = (async (name: string) => {
+			calls.push(name);
+			return structuredClone(answers[name] ?? null);
+		}) as never;
+		const ahead = new FolderReadAhead(invoke);
+		ahead.start('/ws');
+		// The binding asks before the checks have answered: it waits for the views they read.
+		const taken = order.map((taker) => (taker === 'binding' ? ahead.takeRootViews('/ws') : tick().then(() => ahead.take('get_saved_views_cmd', { path: '/ws' }))));
+		// The views the check took stay for it alone.
+		await Promise.all(taken);
+		expect(await ahead.invoke('get_saved_views_cmd', { path: '/ws' })).toEqual([{ id: 'v1' }]);
+		calls.splice(calls.lastIndexOf('get_saved_views_cmd'), 1);
+		const [first, second] = await Promise.all(taken);
+		expect([first, second]).toEqual([[{ id: 'v1' }], [{ id: 'v1' }]]);
+		// Each its own copy: one taker's changes never reach the other.
+		expect(first).not.toBe(second);
+		expect(calls.filter((c) => c === 'get_saved_views_cmd')).toHaveLength(1);
+		expect(ahead.takeRootViews('/ws')).toBeUndefined();
+		// A write drops what is held: the binding reads anew.
+		ahead.start('/ws2');
+		await tick();
+		ahead.written();
+		calls.length = 0;
+		expect(await ahead.takeRootViews('/ws2')).toEqual([{ id: 'v1' }]);
+		expect(calls).toEqual(['get_saved_views_cmd']);
+	});
+
+	it.each([
+		['a bundled Workspace Folder', true, { hasPortableBundle: true }],
+		['a plain folder', false, null]
+	])('has the binding of %s ask for the views itself', async (_, isWorkspace, inspected) => {
+		const calls: string[] = [];
+		const answers: Record<string, unknown> = { is_workspace_cmd: isWorkspace, inspect_portable_workspace_cmd: inspected, get_saved_views_cmd: ['v'] };
+		const ahead = new FolderReadAhead((async (name: string) => (calls.push(name), answers[name] ?? null)) as never);
+		ahead.start('/ws');
+		expect(await ahead.takeRootViews('/ws')).toEqual(['v']);
+		expect(calls.filter((c) => c === 'get_saved_views_cmd')).toHaveLength(1);
+		expect(ahead.takeRootViews('/other')).toBeUndefined();
+	});
+
 	it('reads nothing more for a folder let go before its check answers', async () => {
 		const calls: string[] = [];
 		let answer!: (yes: boolean) => void;
@@ -107,7 +155,6 @@ describe('FolderReadAhead', () => {
 });
 
 describe('FolderReadAhead: the open snapshot of the view a Workspace Folder restores', () => {
-	const tick = () => new Promise((r) => setTimeout(r, 0));
 	function workspaceCore(views: unknown[] = [{ id: 'v1' }]) {
 		const calls: string[] = [];
 		const invoke = (async (name: string, args?: Record<string, unknown>) => {

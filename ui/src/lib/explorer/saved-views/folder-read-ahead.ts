@@ -29,6 +29,10 @@ export class FolderReadAhead {
 	// navigation asked for its own, so none is asked after it.
 	#snapshots = new Map<string, { valuesOf: readonly string[]; answer: Promise<unknown> } | null>();
 	#started = new Set<string>();
+	// By folder: the saved views its checks read ahead, once they know (none: not read), for its
+	// binding's first read, with the count of writes when they were asked.
+	#rootViews = new Map<string, { writes: number; views: Promise<{ answer: Promise<unknown> } | undefined> }>();
+	#writes = 0;
 
 	constructor(invoke: Invoke) {
 		this.#invoke = invoke;
@@ -68,11 +72,14 @@ export class FolderReadAhead {
 				},
 				() => {}
 			);
+		let viewsHeld = (_views?: { answer: Promise<unknown> }) => {};
+		if (isWorkspace && inspection) this.#rootViews.set(folder, { writes: this.#writes, views: new Promise((r) => (viewsHeld = r)) });
 		if (isWorkspace && inspection)
 			Promise.all([isWorkspace, inspection]).then(
 				([yes, inspected]) => {
-					if (yes !== true || inspected?.hasPortableBundle) return;
+					if (yes !== true || inspected?.hasPortableBundle) return viewsHeld();
 					const views = hold<unknown[]>('get_saved_views_cmd', { path: folder }, true);
+					viewsHeld(views && { answer: views });
 					hold('get_workspace_id_cmd', { path: folder }, true);
 					if (views && (restoredValues || viewsRead))
 						views.then(
@@ -85,10 +92,12 @@ export class FolderReadAhead {
 							() => {}
 						);
 				},
-				() => {}
+				() => viewsHeld()
 			);
 		const drop = () => {
 			dropped = true;
+			viewsHeld();
+			this.#rootViews.delete(folder);
 			for (const key of keys) if (this.#held.get(key)?.folder === folder) this.#held.delete(key);
 			if (!this.#started.delete(folder)) return;
 			this.#snapshots.delete(folder);
@@ -112,6 +121,24 @@ export class FolderReadAhead {
 		else this.#snapshots.delete(folder);
 		if (!held || !valuesOf.every((p) => held.valuesOf.includes(p))) return undefined;
 		return held.answer as Promise<T>;
+	}
+
+	/**
+	 * A Workspace Folder's saved views for its binding's first read: a copy of those its checks read
+	 * ahead, once they know, unless a view was written since; else asked then. Undefined when its
+	 * checks were not read ahead.
+	 */
+	takeRootViews<T>(folder: string): Promise<T> | undefined {
+		const held = this.#rootViews.get(folder);
+		if (!held) return undefined;
+		this.#rootViews.delete(folder);
+		const again = () => this.#invoke<T>('get_saved_views_cmd', { path: folder });
+		return held.views.then((views) => (views ? views.answer.then((list) => (held.writes === this.#writes ? structuredClone(list as T) : again()), again) : again()));
+	}
+
+	/** A saved view was written: views read ahead before are asked anew. */
+	written(): void {
+		this.#writes++;
 	}
 
 	/** The call: the answer read ahead for it, once, else a new one. */

@@ -63,6 +63,8 @@ export interface SavedViewsEnvironment {
 	resolvedWorkspaceRoot?(pane: PaneContext): string | null | undefined;
 	/** Saved views of a folder the folder presentation index holds, if it holds it. */
 	presentationSavedViews?(scope: string): SavedView[] | undefined;
+	/** A Workspace Folder's saved views as read ahead for its binding's first read, once; undefined when none is held. */
+	rootSavedViewsAhead?(root: string): Promise<SavedView[] | null> | undefined;
 	isWorkspaceFolder?(path: string, pane?: PaneContext): Promise<boolean>;
 	/** Gives a Workspace Folder's schema the list it now has. */
 	setWorkspaceSavedViews?(pane: PaneContext, views: SavedView[]): void;
@@ -210,7 +212,8 @@ export function restoredViewSortLead(views: readonly SavedView[], paneChoice: st
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
 	invoke: Invoke,
-	getLastActive: (key: string) => string | null | undefined = () => null
+	getLastActive: (key: string) => string | null | undefined = () => null,
+	written: () => void = () => {}
 ): SavedViewsServiceLike {
 	const orNone = async <T>(run: () => Promise<T>, none: T): Promise<T> => {
 		try {
@@ -221,6 +224,7 @@ export function commandSavedViewsService(
 		}
 	};
 	const write = async (run: (w: SavedViewWrites) => Promise<unknown>): Promise<void> => {
+		written();
 		await run(writes.loaded() ?? (await writes.load()));
 	};
 	return {
@@ -488,8 +492,14 @@ export class PaneSavedViews {
 		readAhead: Promise<SavedView[]> | null = null,
 		current: () => boolean = () => true
 	): Promise<boolean> {
-		// The folder's own views read ahead serve unless it is the Workspace Folder itself.
-		const read = readAhead && root !== scope ? readAhead : this.#env.service.listForScope(scope, root);
+		// The folder's own views read ahead serve unless it is the Workspace Folder itself, whose views
+		// its check read ahead serve.
+		const rootAhead = readAhead && root === scope ? this.#env.rootSavedViewsAhead?.(root) : undefined;
+		const read = rootAhead
+			? rootAhead.then((list) => (list ?? []).map(normaliseSavedView))
+			: readAhead && root !== scope
+				? readAhead
+				: this.#env.service.listForScope(scope, root);
 		// A folder whose saved views cannot be read shows none, and says why.
 		let error: string | null = null;
 		const views = await read.catch((err: unknown) => {
