@@ -81,92 +81,69 @@ async function started(browser, bin, folder) {
 
 const row = (page, file) => page.locator(`[role="row"][data-path="${file}"] .details__name-text`);
 
+/** Each feature on a fresh program `run` on `folder`: its figures, by label. */
 const FEATURES = {
-	async note(browser, bin, folder) {
-		const run = await started(browser, bin, folder);
-		try {
-			const ms = await timed(run.page, 'dblclick', () =>
-					[...document.querySelectorAll('[data-module="page-tab"] [role="heading"][aria-level="1"] [contenteditable="true"]')].some((h) => h.textContent.trim() === 'Agenda'), () =>
-				row(run.page, path.join(folder, 'note.md')).dblclick()
-			);
-			return { 'note in its tab': ms };
-		} finally {
-			await run.close();
-		}
+	async note(run, folder) {
+		const ms = await timed(
+			run.page,
+			'dblclick',
+			() => [...document.querySelectorAll('[data-module="page-tab"] [role="heading"][aria-level="1"] [contenteditable="true"]')].some((h) => h.textContent.trim() === 'Agenda'),
+			() => row(run.page, path.join(folder, 'note.md')).dblclick()
+		);
+		return { 'note in its tab': ms };
 	},
-	async picture(browser, bin, folder) {
-		const run = await started(browser, bin, folder);
-		try {
-			const { page } = run;
-			await row(page, path.join(folder, 'picture.png')).click();
-			const panel = page.locator('[data-module="preview"]');
-			await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
-			await sleep(300);
-			const ms = await timed(page, 'click', () => !!document.querySelector('[data-module="page-tab"] [data-testid="image-working-canvas"]'), () =>
-				panel.getByRole('button', { name: 'Edit', exact: true }).click()
-			);
-			return { 'picture editor': ms };
-		} finally {
-			await run.close();
-		}
+	async picture(run, folder) {
+		const { page } = run;
+		await row(page, path.join(folder, 'picture.png')).click();
+		const panel = page.locator('[data-module="preview"]');
+		await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+		await sleep(300);
+		const ms = await timed(page, 'click', () => !!document.querySelector('[data-module="page-tab"] [data-testid="image-working-canvas"]'), () =>
+			panel.getByRole('button', { name: 'Edit', exact: true }).click()
+		);
+		return { 'picture editor': ms };
 	},
-	async commands(browser, bin, folder) {
-		const run = await started(browser, bin, folder);
-		try {
-			const ms = await timed(run.page, 'keydown', () => !!document.querySelector('input[placeholder="Search commands..."]'), () => run.page.keyboard.press('Control+P'));
-			return { 'command bar': ms };
-		} finally {
-			await run.close();
-		}
+	async commands(run) {
+		const ms = await timed(run.page, 'keydown', () => !!document.querySelector('input[placeholder="Search commands..."]'), () => run.page.keyboard.press('Control+P'));
+		return { 'command bar': ms };
 	},
-	async settings(browser, bin, folder) {
-		const run = await started(browser, bin, folder);
-		try {
-			await callCore(run.page, 'open_settings_window_cmd', { initialCategory: 'general' });
-			const settings = await run.context.newPage();
-			await settings.addInitScript(installProbe, '[data-settings-page="general"] h2');
-			await settings.goto(await run.quorex.nextAddress());
-			await settings.waitForSelector('[data-settings-page="general"] h2', TIMEOUT);
-			const open = await settings.evaluate(() => window.__lazyProbe.openAt);
-			await sleep(SETTLE_MS);
-			const before = await settings.evaluate(() => document.querySelector('main h2')?.textContent);
-			const ms = await timed(
-				settings,
-				'click',
-				new Function(`return () => { const h = document.querySelector('main[data-settings-page] h2'); return !!h && h.textContent !== ${JSON.stringify(before)}; }`)(),
-				() => settings.locator('nav').getByRole('button', { name: 'Markdown Editor', exact: true }).click()
-			);
-			return { 'settings window': open, 'settings page': ms };
-		} finally {
-			await run.close();
-		}
+	async settings(run) {
+		await callCore(run.page, 'open_settings_window_cmd', { initialCategory: 'general' });
+		const settings = await run.context.newPage();
+		await settings.addInitScript(installProbe, '[data-settings-page="general"] h2');
+		await settings.goto(await run.quorex.nextAddress());
+		await settings.waitForSelector('[data-settings-page="general"] h2', TIMEOUT);
+		const open = await settings.evaluate(() => window.__lazyProbe.openAt);
+		await sleep(SETTLE_MS);
+		const before = await settings.evaluate(() => document.querySelector('main h2')?.textContent);
+		const ms = await timed(
+			settings,
+			'click',
+			new Function(`return () => { const h = document.querySelector('main[data-settings-page] h2'); return !!h && h.textContent !== ${JSON.stringify(before)}; }`)(),
+			() => settings.locator('nav').getByRole('button', { name: 'Markdown Editor', exact: true }).click()
+		);
+		return { 'settings window': open, 'settings page': ms };
 	},
-	async workspace(browser, bin, folder) {
-		const run = await started(browser, bin, folder);
-		try {
-			const { page } = run;
-			const root = await makeDesk(folder);
-			await callCore(page, 'init_workspace_cmd', { path: root, name: 'Desk' });
-			await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: PRICE, name: PRICE, displayName: 'Price', propertyType: 'number', config: null });
-			await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${PRICE}`]) });
-			await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'alpha.txt'), filename: 'alpha.txt', propertyId: PRICE, value: { valueNumber: 4321 } });
-			await row(page, root).waitFor(TIMEOUT);
-			const ms = await timed(
-				page,
-				'dblclick',
-				new Function(
-					`return () => [...document.querySelectorAll('[role="gridcell"][data-column-id=${JSON.stringify(`prop_${PRICE}`)}]')].some((c) => c.textContent.includes('4321') || c.textContent.includes('4,321'))`
-				)(),
-				() => row(page, root).dblclick()
-			);
-			await rm(root, { recursive: true, force: true });
-			return { 'Workspace cells': ms };
-		} finally {
-			await run.close();
-		}
+	async workspace(run, folder) {
+		const { page } = run;
+		const root = await makeDesk(folder);
+		await callCore(page, 'init_workspace_cmd', { path: root, name: 'Desk' });
+		await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: PRICE, name: PRICE, displayName: 'Price', propertyType: 'number', config: null });
+		await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${PRICE}`]) });
+		await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'alpha.txt'), filename: 'alpha.txt', propertyId: PRICE, value: { valueNumber: 4321 } });
+		await row(page, root).waitFor(TIMEOUT);
+		const ms = await timed(
+			page,
+			'dblclick',
+			new Function(
+				`return () => [...document.querySelectorAll('[role="gridcell"][data-column-id=${JSON.stringify(`prop_${PRICE}`)}]')].some((c) => c.textContent.includes('4321') || c.textContent.includes('4,321'))`
+			)(),
+			() => row(page, root).dblclick()
+		);
+		await rm(root, { recursive: true, force: true });
+		return { 'Workspace cells': ms };
 	},
-	async paste(browser, bin, folder) {
-		const run = await started(browser, bin, folder);
+	async paste(run, folder) {
 		const copies = path.join(folder, `copies-${process.pid}-${Date.now()}`);
 		try {
 			const { page } = run;
@@ -179,7 +156,6 @@ const FEATURES = {
 			const ms = await timed(page, 'keydown', () => document.querySelectorAll('[role="grid"] [role="row"][data-path]').length === 2, () => page.keyboard.press('Control+V'));
 			return { 'first paste': ms };
 		} finally {
-			await run.close();
 			await rm(copies, { recursive: true, force: true });
 		}
 	}
@@ -203,7 +179,12 @@ async function main() {
 			const figures = BINS.map(() => ({}));
 			for (let i = 0; i < RUNS; i++) {
 				for (const [b, bin] of BINS.entries()) {
-					for (const [label, ms] of Object.entries(await feature(browser, bin, folder))) (figures[b][label] ??= []).push(ms);
+					const run = await started(browser, bin, folder);
+					try {
+						for (const [label, ms] of Object.entries(await feature(run, folder))) (figures[b][label] ??= []).push(ms);
+					} finally {
+						await run.close();
+					}
 				}
 			}
 			for (const label of Object.keys(figures[0]))
