@@ -60,6 +60,12 @@ export function focusFallback(chain: readonly HTMLElement[]): HTMLElement | null
 	return null;
 }
 
+/** Whether the focus is on an element outside what `within` holds: put there by the person or an action. */
+export function focusPutElsewhere(within: (node: Node) => boolean): boolean {
+	const now = document.activeElement;
+	return now instanceof HTMLElement && now !== document.body && !within(now);
+}
+
 function ancestorsOf(el: HTMLElement): HTMLElement[] {
 	const chain: HTMLElement[] = [];
 	for (let node = el.parentElement; node && node !== document.body; node = node.parentElement) chain.push(node);
@@ -189,8 +195,7 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 			chain = [];
 			if (!restoreFocus || !target) return;
 			// Focus put elsewhere since (a click while the layer faded out) stays where it was put.
-			const now = document.activeElement;
-			if (now instanceof HTMLElement && now !== document.body && !inside(now)) return;
+			if (focusPutElsewhere(inside)) return;
 			if (target.isConnected && target !== document.body) {
 				target.focus();
 				keepFocusHome(target, ancestors);
