@@ -165,6 +165,39 @@ test('a cell being typed into follows its file renamed outside the program, or b
 	await waitForCell(page, 'moved-c.txt', `prop_${ids.title}`, 'world', why);
 });
 
+test('keys typed on through a rename, with no wait for the editor drawn at the new name, all land where the caret was: a text cell, a number cell and a name', async () => {
+	const { page, root, db, why } = await openFolder();
+	for (const [file, id, label, first, rest, stored, column, mover] of [
+		['a.txt', ids.title, 'Title', 'hel', 'lo there', 'hello there', 'text_value', 'mv'],
+		['b.txt', ids.price, 'Price', '1', '2345', '12345', 'coalesce(integer_value, real_value)', 'command']
+	]) {
+		await cell(page, file, id).click();
+		await page.getByRole('textbox', { name: label }).waitFor(TIMEOUT);
+		await page.keyboard.type(first, { delay: 60 });
+		const moved = `moved-${file}`;
+		if (mover === 'mv') await rename(path.join(root, file), path.join(root, moved));
+		else await callCore(page, 'rename_path_cmd', { path: path.join(root, file), newName: moved });
+		await page.keyboard.type(rest, { delay: 40 });
+		await page.keyboard.press('Enter');
+		await waitForCell(page, moved, `prop_${id}`, stored, why);
+		await waitForStored(db, moved, id, column, stored);
+	}
+	// F2 selects the name before its extension; the file is renamed outside as the new name is typed.
+	await page.locator('[role="row"][data-path$="/c.txt"] .details__name-text').click();
+	await waitForSelected(page, ['c.txt'], why);
+	await page.keyboard.press('F2');
+	await page.getByRole('textbox', { name: 'New name' }).waitFor(TIMEOUT);
+	await page.keyboard.type('ren', { delay: 60 });
+	await rename(path.join(root, 'c.txt'), path.join(root, 'moved-c.txt'));
+	await page.keyboard.type('amed', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await waitForNames(page, ['moved-a.txt', 'moved-b.txt', 'renamed.txt'], why);
+	await page.reload();
+	await waitForCell(page, 'moved-a.txt', `prop_${ids.title}`, 'hello there', why);
+	await waitForCell(page, 'moved-b.txt', `prop_${ids.price}`, '12345', why);
+	await waitForNames(page, ['moved-a.txt', 'moved-b.txt', 'renamed.txt'], why);
+});
+
 test('a value saved in a cell while its file is renamed in the program, and one typed into Edit Property while its file is renamed by another program, are kept at the new names', async (t) => {
 	const { page, root, db, why } = await openFolder();
 	const toasts = page.locator('.qrx-toast').filter({ hasText: 'Could not' });

@@ -123,3 +123,20 @@ describe('keys typed before a field takes focus', () => {
 		expect(input.value).toBe('abc');
 	});
 });
+
+describe('a hold released because its field will not come', () => {
+	it.each<[string, boolean, string[], string]>([
+		['gives the page its keys again', false, ['b'], ''],
+		['leaves a later surface its own hold: its keys still go into its field', true, [], 'ab']
+	])('%s', async (_name, askedAgain, toPage, typed) => {
+		const release = holdKeysForField();
+		press(['a']);
+		if (askedAgain) holdKeysForField();
+		release();
+		expect(press(['b'])).toEqual(toPage);
+		const input = field();
+		focusField(input);
+		await settle();
+		expect(input.value).toBe(typed);
+	});
+});

@@ -11,6 +11,8 @@ let origin: Element | null = null;
 let armed = false;
 let deadline: ReturnType<typeof setTimeout> | undefined;
 let pending: HTMLElement | null = null;
+// Counts the asks: a release undoes only the last one.
+let asked = 0;
 
 const textInputTypes = new Set(['text', 'search', 'url', 'tel', 'password', 'email', '']);
 
@@ -64,18 +66,24 @@ function disarm(): void {
 /**
  * From now until a text field takes focus, keeps the characters, Backspace, Enter and Escape typed
  * (none reaches the page's shortcuts) and then types them into that field. Called where a surface
- * whose field takes focus once drawn is asked for.
+ * whose field takes focus once drawn is asked for. Answers the release for when that field will not
+ * come: it drops the keys held, unless another surface has asked for them since.
  */
-export function holdKeysForField(): void {
-	if (typeof window === 'undefined') return;
+export function holdKeysForField(): () => void {
+	if (typeof window === 'undefined') return () => {};
+	const mine = ++asked;
 	clearTimeout(deadline);
 	deadline = setTimeout(disarm, HELD_KEYS_DEADLINE_MS);
-	if (armed) return;
-	armed = true;
-	origin = document.activeElement;
-	window.addEventListener('keydown', onKeyDown, true);
-	document.addEventListener('focusin', onFocusIn, true);
-	window.addEventListener('pointerdown', onPointerDown, true);
+	if (!armed) {
+		armed = true;
+		origin = document.activeElement;
+		window.addEventListener('keydown', onKeyDown, true);
+		document.addEventListener('focusin', onFocusIn, true);
+		window.addEventListener('pointerdown', onPointerDown, true);
+	}
+	return () => {
+		if (asked === mine) disarm();
+	};
 }
 
 /** Focuses a surface's field and hands it the keys held for it (also when it had the focus already). */

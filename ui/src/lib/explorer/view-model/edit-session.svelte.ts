@@ -37,6 +37,13 @@ import { holdKeysForField } from 'brenmoor-ui';
 import { renamedTo } from '$lib/core/subject-key';
 
 type Save = () => Promise<unknown> | unknown;
+/** Where a field's selection starts and ends. */
+export type Caret = readonly [number, number];
+/** The entry of an editor removed while its edit went on: its text, and its selection when kept. */
+export interface KeptEntry {
+	text: string;
+	caret?: Caret;
+}
 
 export class EditSession {
 	#cell = $state<EditingCell | null>(null);
@@ -48,7 +55,9 @@ export class EditSession {
 	readonly #identity: EditIdentity | undefined;
 	// The text of an editor removed while its edit went on (its row is drawn again at a new path),
 	// and how that editor saved it (a picker saves as it goes: its search text is kept alone).
-	#draft: { text: string; save: Save | null } | null = null;
+	#draft: (KeptEntry & { save: Save | null }) | null = null;
+	// Keys typed while that editor is drawn again are held for it: their release.
+	#releaseKeys: (() => void) | null = null;
 	readonly #follower: MemberFollower;
 
 	constructor(identity?: EditIdentity) {
@@ -69,23 +78,24 @@ export class EditSession {
 	}
 
 	start(filePath: string, columnId: string, element?: HTMLElement | null): void {
+		this.#end();
 		// A name's field is drawn a turn later; keys typed meanwhile go into it.
 		if (columnId === 'name') holdKeysForField();
-		this.#end();
 		this.#cell = { filePath, columnId, element: element ?? null, member: this.#follower.memberAt(filePath) };
 	}
 
 	/**
-	 * The mounted editor of the cell tells how its value is saved, and how its text is read when
-	 * it is removed while the edit goes on; answers the detach.
+	 * The mounted editor of the cell tells how its value is saved, and how its text (and, where the
+	 * text is kept as typed, its selection) is read when it is removed while the edit goes on;
+	 * answers the detach.
 	 */
-	attach(filePath: string, columnId: string, save: Save, text?: () => string): () => void {
+	attach(filePath: string, columnId: string, save: Save, text?: () => string, caret?: () => Caret | undefined): () => void {
 		if (!this.isEditing(filePath, columnId)) return () => {};
 		this.#save = save;
 		return () => {
 			if (this.#save !== save) return;
 			this.#save = null;
-			if (text && this.isEditing(filePath, columnId)) this.#draft = { text: text(), save };
+			if (text && this.isEditing(filePath, columnId)) this.#keepDraft({ text: text(), save, caret: caret?.() });
 		};
 	}
 
@@ -96,16 +106,36 @@ export class EditSession {
 	keep(filePath: string, columnId: string, text: () => string): () => void {
 		if (!this.isEditing(filePath, columnId)) return () => {};
 		return () => {
-			if (this.isEditing(filePath, columnId)) this.#draft = { text: text(), save: null };
+			if (this.isEditing(filePath, columnId)) this.#keepDraft({ text: text(), save: null });
 		};
 	}
 
-	/** The text typed into the cell's editor before it was drawn again at the item's new path (once). */
+	// The editor was removed while its edit goes on: keys typed until it is drawn again go into it.
+	// An editor made again at once in place (it kept the focus) takes its entry first.
+	#keepDraft(draft: KeptEntry & { save: Save | null }): void {
+		this.#draft = draft;
+		queueMicrotask(() => {
+			const active = document.activeElement;
+			if (this.#draft !== draft || (active && active !== document.body)) return;
+			this.#releaseKeys = holdKeysForField();
+		});
+	}
+
+	/**
+	 * The text typed into the cell's editor before it was drawn again at the item's new path (once);
+	 * the keys typed since go in as the editor drawn takes the focus.
+	 */
 	takeDraft(filePath: string, columnId: string): string | undefined {
+		return this.takeEntry(filePath, columnId)?.text;
+	}
+
+	/** As `takeDraft`, with the selection the editor had, where it was kept. */
+	takeEntry(filePath: string, columnId: string): KeptEntry | undefined {
 		if (!this.isEditing(filePath, columnId) || this.#draft === null) return undefined;
-		const draft = this.#draft.text;
+		const { text, caret } = this.#draft;
 		this.#draft = null;
-		return draft;
+		this.#releaseKeys = null;
+		return caret ? { text, caret } : { text };
 	}
 
 	/** Ends the edit without saving (Escape, another folder, the item gone). */
@@ -118,6 +148,9 @@ export class EditSession {
 		this.#save = null;
 		this.#draft = null;
 		this.#follower.stop();
+		// No editor comes back for the keys held: the page takes them again.
+		this.#releaseKeys?.();
+		this.#releaseKeys = null;
 	}
 
 	/**
