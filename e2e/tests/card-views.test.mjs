@@ -368,6 +368,46 @@ test('a grouped board takes a card dragged into another row and column, writing 
 	assert.equal(await page.locator(`${cell('__none__', '__novalue__')} [data-file-tile][data-path$="/laundry.txt"]`).count(), 1);
 });
 
+test('a board card dragged while another program renames its file lands on the file under its new name, in a column and in a grouped board\'s cell', async (t) => {
+	({ page, why } = await mainPage({ viewport: { width: 1800, height: 900 } }));
+	for (const grouped of [false, true]) {
+		const folder = path.join(root, grouped ? 'Errands-grouped' : 'Errands');
+		await mkdir(folder);
+		for (const name of ['post.txt', 'shop.txt']) await writeFile(path.join(folder, name), name);
+		await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Errands' });
+		const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'status', config: { options: [] } });
+		const urgent = grouped ? await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'urgent', displayName: 'Urgent', propertyType: 'boolean', config: {} }) : null;
+		await callCore(page, 'save_workspace_view_cmd', { path: folder, view: { ...allColumnsView(['name']), viewMode: 'boards', ...(urgent ? { groupByProperty: `prop_${urgent.id}` } : {}) } });
+		await openInExplorerTab(page, folder);
+		const lists = grouped ? '[data-dnd-list*=":row:__true__:column:"]' : '[data-board-column]';
+		await page.waitForSelector('[data-file-tile][data-path$="/post.txt"]', TIMEOUT).catch(() => assert.fail(`no card for post.txt; ${why()}`));
+		const keys = await page.locator(lists).evaluateAll((els, grouped) => els.map((e) => (grouped ? e.dataset.dndList.split(':column:')[1] : e.dataset.boardColumn)), grouped);
+		const done = keys[2];
+		const target = grouped ? `[data-dnd-list$=":row:__true__:column:${done}"]` : `[data-board-column="${done}"] [data-dnd-list]`;
+		const from = await page.locator('[data-file-tile][data-path$="/post.txt"]').boundingBox();
+		const to = await page.locator(target).boundingBox();
+		await page.mouse.move(from.x + 30, from.y + from.height / 2);
+		await page.mouse.down();
+		await page.mouse.move(from.x + 40, from.y + from.height / 2 + 10, { steps: 4 });
+		// Renamed by another program while the card is held: its card is drawn again at the new name.
+		execFileSync('mv', [path.join(folder, 'post.txt'), path.join(folder, 'posted.txt')]);
+		await page.waitForSelector('[data-file-tile][data-path$="/posted.txt"]', TIMEOUT).catch(() => assert.fail(`no card at the new name; ${why()}`));
+		await page.mouse.move(to.x + to.width / 2, to.y + 30, { steps: 12 });
+		await page.mouse.up();
+		await page
+			.waitForSelector(`${target.replace(/ \[data-dnd-list\]$/, '')} [data-file-tile][data-path$="/posted.txt"]`, TIMEOUT)
+			.catch(async () => assert.fail(`grouped ${grouped}: the card did not land in Done; the board holds ${await page.locator('[data-file-tile]').evaluateAll((els) => els.map((e) => `${e.dataset.path.split('/').pop()} in ${e.closest('[data-dnd-list]')?.dataset.dndList}`))}; ${why()}`));
+		const read = (property) => callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'posted.txt'), propertyId: property.id });
+		let stored;
+		for (let i = 0; i < 50 && !(stored && (!urgent || stored.urgent?.valueBoolean)); i++) {
+			stored = { status: await read(status), urgent: urgent ? await read(urgent) : null };
+			await new Promise((r) => setTimeout(r, 100));
+		}
+		assert.equal(stored.status?.valueText ?? stored.status?.selectedOptions?.[0], done, JSON.stringify(stored));
+		if (urgent) assert.equal(stored.urgent?.valueBoolean, true, JSON.stringify(stored));
+	}
+});
+
 test('formula results show on Grid tiles and in the card editor as they do in Details cells', async (t) => {
 	({ page, why } = await mainPage({ viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'Prices');

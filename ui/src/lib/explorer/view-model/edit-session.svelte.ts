@@ -248,6 +248,16 @@ export class EditSession {
 }
 
 /**
+ * Where the item last seen at `path` is now: its member's path, else where a rename the window
+ * heard put it; undefined when neither is known.
+ */
+export function pathNow(identity: EditIdentity | undefined, path: string): string | undefined {
+	const member = identity?.memberWasAt?.(path) ?? identity?.memberOf(path);
+	const at = member === undefined ? undefined : identity?.pathOf(member);
+	return at !== undefined && at !== path ? at : renamedTo(path);
+}
+
+/**
  * An open edit whose item left the listing: it goes to the listed path its member is at now, or
  * that the rename the window heard moved it to; while neither is listed it waits (at most
  * `FOLLOW_WAIT_MS`); otherwise it ends.

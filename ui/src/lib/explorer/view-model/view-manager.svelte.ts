@@ -10,7 +10,7 @@ import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
-import { EditSession, type EditIdentity, type EditingCell } from './edit-session.svelte';
+import { EditSession, pathNow, type EditIdentity, type EditingCell } from './edit-session.svelte';
 import { CardPanel } from './card-panel.svelte';
 import { SelectionController } from './selection-controller';
 import { SortService } from './sort-service.svelte';
@@ -952,6 +952,17 @@ export class ViewManager {
 	/** Whether the listing shown holds the path. */
 	listsPath(path: string): boolean {
 		return this.#entryByPath.has(path);
+	}
+
+	/**
+	 * The listed entry an act begun on the item at `path` (a drag) names now: the one there, else the
+	 * one its file became when renamed or moved within the listing meanwhile.
+	 */
+	entryNow(path: string): FileEntry | undefined {
+		const here = this.#entryByPath.get(path);
+		if (here) return here;
+		const moved = pathNow(this.#identity, path);
+		return moved === undefined ? undefined : this.#entryByPath.get(moved);
 	}
 
 	openFullscreen(file: FileEntry, previewProviderId?: string): void {

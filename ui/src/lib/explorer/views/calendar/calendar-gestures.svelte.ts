@@ -99,7 +99,8 @@ export class CalendarGestures {
 		event.preventDefault();
 		event.stopPropagation();
 		const explorer = this.explorer;
-		const file = droppedEntry(event.dataTransfer?.getData(CARD_DRAG_TYPE) ?? '', explorer.viewManager.sortedFiles);
+		// The card's file may have been renamed while it was dragged.
+		const file = droppedEntry(event.dataTransfer?.getData(CARD_DRAG_TYPE) ?? '', (path) => explorer.viewManager.entryNow(path));
 		if (!file) return;
 		const manager = explorer.workspaceManager;
 		if (target.kind === 'noDate') return void (await clearPropertyValue(manager, file.path, property.id));

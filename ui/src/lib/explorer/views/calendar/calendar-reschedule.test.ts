@@ -109,6 +109,6 @@ describe('drop data', () => {
 		['null', null],
 		['{"path":5}', null]
 	])('%s', (data, name) => {
-		expect(droppedEntry(data, listing)?.name ?? null).toBe(name);
+		expect(droppedEntry(data, (path) => listing.find((f) => f.path === path))?.name ?? null).toBe(name);
 	});
 });

@@ -94,8 +94,8 @@ export function rescheduledValue(target: DropTarget, current: StoredDate | undef
 	return { valueDate: stored, valueDateEnd: duration === null ? null : stored + duration, valueDateIncludeTime: timed };
 }
 
-/** The dragged entry named by the drop data, only when the pane lists it. */
-export function droppedEntry(data: string, listing: readonly FileEntry[]): FileEntry | null {
+/** The dragged entry named by the drop data, only when the pane lists it (`listed`: the entry an item's path names now). */
+export function droppedEntry(data: string, listed: (path: string) => FileEntry | undefined): FileEntry | null {
 	let parsed: unknown;
 	try {
 		parsed = JSON.parse(data);
@@ -104,5 +104,5 @@ export function droppedEntry(data: string, listing: readonly FileEntry[]): FileE
 	}
 	const path = parsed && typeof parsed === 'object' ? (parsed as { path?: unknown }).path : undefined;
 	if (typeof path !== 'string') return null;
-	return listing.find((f) => f.path === path) ?? null;
+	return listed(path) ?? null;
 }
