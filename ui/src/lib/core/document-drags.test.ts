@@ -38,7 +38,7 @@ interface Member {
 const calendarCard = (): Member => {
 	const file = { path: '/w/notes.md', name: 'notes.md', is_dir: false, is_file: true };
 	const explorer = {
-		viewManager: { sortedFiles: [file] },
+		viewManager: { sortedFiles: [file], identity: { memberOf: () => undefined, pathOf: () => undefined } },
 		workspaceManager: { getPropertyValue: () => undefined },
 		toastError: vi.fn()
 	};

@@ -66,14 +66,14 @@ describe('edit session', () => {
 			detach();
 		}
 		if (blur === 'redrawn') {
-			expect(session.takeDraft('/t/a.txt', 'title')).toBe('typed');
+			expect(session.takeDraft('/t/a.txt', 'title')?.text).toBe('typed');
 			session.attach('/t/a.txt', 'title', () => saved.push('again'), () => '');
 		}
 		await Promise.resolve();
 		await Promise.resolve();
 		expect(saved).toEqual(expected);
 		expect(session.cell !== null).toBe(open);
-		if (blur === 'row left the listing') expect(session.takeDraft('/t/a.txt', 'title')).toBe('typed');
+		if (blur === 'row left the listing') expect(session.takeDraft('/t/a.txt', 'title')?.text).toBe('typed');
 		field.remove();
 	});
 
@@ -165,7 +165,7 @@ describe('edit session', () => {
 			// A press outside is judged against the cell drawn at the new path, not the removed one.
 			expect(session.cell?.element).toBeNull();
 			// The editor drawn at the new path goes on with the text typed and saves it there.
-			expect(session.takeDraft(endsAt, 'price')).toBe('typed');
+			expect(session.takeDraft(endsAt, 'price')?.text).toBe('typed');
 			const saved: string[] = [];
 			session.attach(endsAt, 'price', () => saved.push(`${endsAt}: typed`));
 			await session.commit(endsAt, 'price');
@@ -211,7 +211,7 @@ describe('edit session', () => {
 			}
 			const expected = endsAt && `${steps[0].heard === '' ? to : from}/${endsAt}`;
 			expect(session.cell?.filePath ?? null).toBe(expected);
-			if (expected) expect(session.takeDraft(expected, 'title')).toBe('typed');
+			if (expected) expect(session.takeDraft(expected, 'title')?.text).toBe('typed');
 		} finally {
 			vi.useRealTimers();
 		}

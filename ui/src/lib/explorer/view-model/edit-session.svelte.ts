@@ -122,20 +122,15 @@ export class EditSession {
 	}
 
 	/**
-	 * The text typed into the cell's editor before it was drawn again at the item's new path (once);
-	 * the keys typed since go in as the editor drawn takes the focus.
+	 * What was typed into the cell's editor before it was drawn again at the item's new path (once),
+	 * with its selection where it was kept; the keys typed since go in as the editor drawn takes the focus.
 	 */
-	takeDraft(filePath: string, columnId: string): string | undefined {
-		return this.takeEntry(filePath, columnId)?.text;
-	}
-
-	/** As `takeDraft`, with the selection the editor had, where it was kept. */
-	takeEntry(filePath: string, columnId: string): KeptEntry | undefined {
-		if (!this.isEditing(filePath, columnId) || this.#draft === null) return undefined;
-		const { text, caret } = this.#draft;
+	takeDraft(filePath: string, columnId: string): KeptEntry | undefined {
+		const draft = this.#draft;
+		if (!this.isEditing(filePath, columnId) || draft === null) return undefined;
 		this.#draft = null;
 		this.#releaseKeys = null;
-		return caret ? { text, caret } : { text };
+		return draft;
 	}
 
 	/** Ends the edit without saving (Escape, another folder, the item gone). */
@@ -245,16 +240,6 @@ export class EditSession {
 		// The old row's cell element is gone; the new one is found by the row's path.
 		if (moved) this.#cell = { ...cell, filePath: moved, element: null };
 	}
-}
-
-/**
- * Where the item last seen at `path` is now: its member's path, else where a rename the window
- * heard put it; undefined when neither is known.
- */
-export function pathNow(identity: EditIdentity | undefined, path: string): string | undefined {
-	const member = identity?.memberWasAt?.(path) ?? identity?.memberOf(path);
-	const at = member === undefined ? undefined : identity?.pathOf(member);
-	return at !== undefined && at !== path ? at : renamedTo(path);
 }
 
 /**

@@ -10,7 +10,7 @@ import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
-import { EditSession, pathNow, type EditIdentity, type EditingCell } from './edit-session.svelte';
+import { EditSession, type EditIdentity, type EditingCell } from './edit-session.svelte';
 import { CardPanel } from './card-panel.svelte';
 import { SelectionController } from './selection-controller';
 import { SortService } from './sort-service.svelte';
@@ -339,16 +339,16 @@ export class ViewManager {
 	// Each view mode's own state (a calendar's dates, a board's columns), made by its provider.
 	readonly #modeStates = new Map<string, unknown>();
 	/** The pane's one cell in edit mode: a name being renamed or a property being edited. */
-	readonly #identity: EditIdentity = {
+	readonly identity: EditIdentity = {
 		memberOf: (path) => this.#pane.workspace().fileIdForPath(path),
 		memberWasAt: (path) => this.#pane.workspace().memberIdAt?.(path),
 		pathOf: (member) => this.#pane.workspace().pathForFileId?.(member),
 		lists: (path) => this.listsPath(path),
 		seek: () => this.#pane.workspace().readMembersAgain?.()
 	};
-	readonly edit = new EditSession(this.#identity);
+	readonly edit = new EditSession(this.identity);
 	/** The open "Edit properties" panel of a card view, on its member's card. */
-	readonly cardPanel = new CardPanel(this.#identity);
+	readonly cardPanel = new CardPanel(this.identity);
 	/** Every view's clicks and keys go through this one controller. */
 	readonly controller: SelectionController = new SelectionController(this);
 
@@ -952,17 +952,6 @@ export class ViewManager {
 	/** Whether the listing shown holds the path. */
 	listsPath(path: string): boolean {
 		return this.#entryByPath.has(path);
-	}
-
-	/**
-	 * The listed entry an act begun on the item at `path` (a drag) names now: the one there, else the
-	 * one its file became when renamed or moved within the listing meanwhile.
-	 */
-	entryNow(path: string): FileEntry | undefined {
-		const here = this.#entryByPath.get(path);
-		if (here) return here;
-		const moved = pathNow(this.#identity, path);
-		return moved === undefined ? undefined : this.#entryByPath.get(moved);
 	}
 
 	openFullscreen(file: FileEntry, previewProviderId?: string): void {

@@ -7,6 +7,7 @@ import { changePropertyValues, clearPropertyValue } from '$lib/workspace/interfa
 import { droppedEntry, rescheduledValue, type DropTarget } from './calendar-reschedule';
 import { isOwnDocumentDrag } from '$lib/core/document-drags';
 import type { DateProperty, DayCutoff } from './calendar-dates';
+import { entryNow } from '../../view-model/entry-now';
 
 const CARD_DRAG_TYPE = 'application/json';
 
@@ -100,7 +101,7 @@ export class CalendarGestures {
 		event.stopPropagation();
 		const explorer = this.explorer;
 		// The card's file may have been renamed while it was dragged.
-		const file = droppedEntry(event.dataTransfer?.getData(CARD_DRAG_TYPE) ?? '', (path) => explorer.viewManager.entryNow(path));
+		const file = droppedEntry(event.dataTransfer?.getData(CARD_DRAG_TYPE) ?? '', (path) => entryNow(explorer.viewManager.sortedFiles, explorer.viewManager.identity, path));
 		if (!file) return;
 		const manager = explorer.workspaceManager;
 		if (target.kind === 'noDate') return void (await clearPropertyValue(manager, file.path, property.id));

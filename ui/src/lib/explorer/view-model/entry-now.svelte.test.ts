@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { noteSubjectRenamed } from '$lib/core/subject-key';
 import { NO_WORKSPACE, type WorkspaceFields } from '$lib/workspace/model/workspace-fields';
 import { entry, quietPane } from './test-entries';
+import { entryNow } from './entry-now';
 import { ViewManager } from './view-manager.svelte';
 
 describe('the entry a drag begun on a path names when it ends', () => {
@@ -20,6 +21,6 @@ describe('the entry a drag begun on a path names when it ends', () => {
 		if (heard) noteSubjectRenamed(...heard);
 		const files = listed.map((name) => entry(name));
 		vm = new ViewManager({ ...quietPane(() => files), workspace: () => ({ ...NO_WORKSPACE, ...workspace }) });
-		expect(vm.entryNow('/t/a.txt')?.name ?? null).toBe(expected);
+		expect(entryNow(vm.sortedFiles, vm.identity, '/t/a.txt')?.name ?? null).toBe(expected);
 	});
 });
