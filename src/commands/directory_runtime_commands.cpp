@@ -97,7 +97,7 @@ class KeysBeside {
 
 std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
                                        const std::vector<files::FileEntry>& entries) {
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
   paths.reserve(entries.size());
   for (const auto& entry : entries) paths.push_back(entry.path);
   return folder_store::rank_paths(keys, paths);

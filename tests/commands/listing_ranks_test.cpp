@@ -240,12 +240,11 @@ TEST_F(ListingRanks, StoredKeysAreThoseOfTheActiveMembersWholeValues) {
       std::optional<workspace::PropertyValue> value;
       if (auto found = values->find(member.member_id); found != values->end()) value = found->second, ++valued;
       const auto path = (ws.root / member.relative_path).native();
-      const auto stored = (*keys)->by_path.find(path);
-      EXPECT_EQ(stored == (*keys)->by_path.end() ? (*keys)->missing : stored->second, folder_store::listing_sort_key(def, value))
+      EXPECT_EQ((*keys)->key_of(path).value_or((*keys)->missing), folder_store::listing_sort_key(def, value))
           << member.relative_path;
     }
     EXPECT_GT(valued, 0u);
-    EXPECT_FALSE((*keys)->by_path.contains((ws.root / "d.txt").native()));
+    EXPECT_FALSE((*keys)->key_of((ws.root / "d.txt").native()));
   }
   // Active again, its Select naming no option leaves the listing unordered.
   commit(ws.db, m::SetMemberLifecycle{gone, st::MemberLifecycle::Active});

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include "core/sqlite/transaction.h"
 #include "core/uuid.h"
 #include "folder_store/property_definition_loader.h"
@@ -74,13 +76,8 @@ std::string scalar_key_sql(std::initializer_list<std::pair<const char*, const ch
 constexpr const char* kOptionKeySql =
     "SELECT member_id, count(*), min(option_id) FROM member_option_values WHERE property_id = ?1 GROUP BY member_id";
 
-// Member ids looked up by their text in place.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-// A member's key; none when its value is not ordered here (a Select naming no option of the property).
-using KeysByMember = std::unordered_map<std::string, std::optional<double>, TextHash, std::equal_to<>>;
+// A member's key by its id; none when its value is not ordered here (a Select naming no option of the property).
+using KeysByMember = boost::unordered_flat_map<Uuid, std::optional<double>, std::hash<Uuid>>;
 
 // A failed read of the keys, with the store's reason.
 tl::unexpected<std::string> key_read_failed(const sqlite::Error& error) {
@@ -115,6 +112,13 @@ Result<std::string_view> text_in(const sqlite::Statement& row, int column) {
   return *value;
 }
 
+// The member id a row's first column holds.
+Result<Uuid> member_in(std::string_view text) {
+  auto id = parse_uuid(text);
+  if (!id) return fail("failed to read Workspace sort keys: a member id reads " + id.error());
+  return *id;
+}
+
 // The key of each member that holds a value of `def`, as `listing_sort_key` gives it from the
 // member's whole value; a member without one reads as missing. None when `def` is not ordered here.
 Result<std::optional<KeysByMember>> member_keys(sqlite::Database& db, const workspace::PropertyDef& def) {
@@ -124,7 +128,7 @@ Result<std::optional<KeysByMember>> member_keys(sqlite::Database& db, const work
     return each_key_row(
         db, sql,
         [&](std::string_view member, const sqlite::Statement& row) -> Status {
-          keys.emplace(member, key(QX_TRY(number_in(row, column))));
+          keys.emplace(QX_TRY(member_in(member)), key(QX_TRY(number_in(row, column))));
           return {};
         },
         def.id);
@@ -151,26 +155,31 @@ Result<std::optional<KeysByMember>> member_keys(sqlite::Database& db, const work
     case PropertyType::Select:
     case PropertyType::Status: {
       // The option named by the value's text, else by its first option; no name reads as missing.
-      std::unordered_map<std::string, std::string> named;
+      std::unordered_map<std::string_view, double> places;
+      if (def.config)
+        for (const auto& option : def.config->options) places.emplace(option.id, static_cast<double>(option.sortOrder));
+      // Each member's first name: the option's place, none when the property has no such option.
+      struct Named {
+        bool empty = false;
+        std::optional<double> place;
+      };
+      boost::unordered_flat_map<Uuid, Named, std::hash<Uuid>> named;
       const auto read_names = [&](const std::string& sql, int column) -> Status {
         return each_key_row(
             db, sql,
             [&](std::string_view member, const sqlite::Statement& row) -> Status {
-              named.try_emplace(std::string(member), QX_TRY(text_in(row, column)));
+              const auto id = QX_TRY(text_in(row, column));
+              const auto place = places.find(id);
+              named.try_emplace(QX_TRY(member_in(member)),
+                                Named{id.empty(), place == places.end() ? std::nullopt : std::optional{place->second}});
               return {};
             },
             def.id);
       };
       QX_TRY_VOID(read_names(scalar_key_sql({{"= 'text'", "text_value"}}), 1));
       QX_TRY_VOID(read_names(kOptionKeySql, 2));
-      std::unordered_map<std::string_view, double> places;
-      if (def.config)
-        for (const auto& option : def.config->options) places.emplace(option.id, static_cast<double>(option.sortOrder));
-      for (auto& [member, id] : named) {
-        if (id.empty()) continue;
-        const auto place = places.find(id);
-        keys.emplace(member, place == places.end() ? std::nullopt : std::optional{place->second});
-      }
+      for (const auto& [member, name] : named)
+        if (!name.empty) keys.emplace(member, name.place);
       return Keys{std::move(keys)};
     }
     default:
@@ -201,19 +210,20 @@ Result<std::optional<StoredSortKeys>> keys_of(WorkspaceRuntime& runtime, const s
     if (def == properties.end() || !listing_sort_key(*def, std::nullopt)) return Keys{};
     auto by_member = QX_TRY(member_keys(db, *def));
     if (!by_member) return Keys{};
-    StoredSortKeys keys{{}, *listing_sort_key(*def, std::nullopt)};
+    StoredSortKeys keys;
+    keys.root = workspace::member_path_text(workspace::workspace_root(descriptor), "");
+    keys.missing = *listing_sort_key(*def, std::nullopt);
     if (by_member->empty()) return Keys{std::move(keys)};
     // The active members' paths, read in table order and matched to their keys here: cheaper
     // than a lookup of each member's row from its key's row.
-    const std::string prefix = workspace::member_path_text(workspace::workspace_root(descriptor), "");
-    keys.by_path.reserve(by_member->size());
+    keys.by_relative_path.reserve(by_member->size());
     bool ordered = true;
     QX_TRY_VOID(each_key_row(db, "SELECT member_id, relative_path FROM members NOT INDEXED WHERE lifecycle = 'active'",
                              [&](std::string_view member, const sqlite::Statement& row) -> Status {
-                               const auto key = by_member->find(member);
+                               const auto key = by_member->find(QX_TRY(member_in(member)));
                                if (key == by_member->end()) return {};
                                if (!key->second) ordered = false;
-                               else keys.by_path.emplace(prefix + std::string(QX_TRY(text_in(row, 1))), *key->second);
+                               else keys.by_relative_path.emplace(QX_TRY(text_in(row, 1)), *key->second);
                                return {};
                              }));
     return ordered ? Keys{std::move(keys)} : Keys{};
@@ -261,13 +271,17 @@ Result<std::optional<LeadSortKeys>> read_restored_view_sort_keys(WorkspaceAccess
   return Keys{LeadSortKeys{std::move(*lead), std::move(*keys)}};
 }
 
-std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, const std::vector<std::string>& paths) {
+std::optional<double> StoredSortKeys::key_of(std::string_view path) const {
+  if (!path.starts_with(root)) return std::nullopt;
+  const auto found = by_relative_path.find(path.substr(root.size()));
+  if (found == by_relative_path.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, std::span<const std::string_view> paths) {
   std::vector<double> placed;
   placed.reserve(paths.size());
-  for (const auto& path : paths) {
-    const auto found = keys.by_path.find(path);
-    placed.push_back(found == keys.by_path.end() ? keys.missing : found->second);
-  }
+  for (const auto& path : paths) placed.push_back(keys.key_of(path).value_or(keys.missing));
   std::vector<double> distinct = placed;
   std::ranges::sort(distinct);
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());

@@ -4,10 +4,14 @@
 // compares them, so its first screen can be drawn in that order before the values arrive.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "folder_store/workspace_access/workspace_runtime.h"
 #include "workspace/model/property.h"
@@ -25,8 +29,19 @@ std::optional<double> listing_sort_key(const workspace::PropertyDef& property,
 
 // One property's stored sort keys by member path, and the key of a path that is no member.
 struct StoredSortKeys {
-  std::unordered_map<std::string, double> by_path;
+  // Paths looked up by their text in place.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // The Workspace Folder's root as members' paths begin with it, separator included.
+  std::string root;
+  // By path under `root`.
+  boost::unordered_flat_map<std::string, double, TextHash, std::equal_to<>> by_relative_path;
   double missing = 0;
+
+  // The key of the member at `path` (a path under `root`, as the listing gives it); none when it is no member.
+  std::optional<double> key_of(std::string_view path) const;
 };
 
 // The Workspace Folder's stored keys of `property_id`, read in one transaction, apart from any
@@ -51,6 +66,6 @@ Result<std::optional<LeadSortKeys>> read_restored_view_sort_keys(WorkspaceAccess
 
 // Each path's place in ascending order of `keys` (0 first; equal keys share a place, the
 // interface's tie rule orders them); a path that is no member reads as a missing value.
-std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, const std::vector<std::string>& paths);
+std::vector<std::uint32_t> rank_paths(const StoredSortKeys& keys, std::span<const std::string_view> paths);
 
 }  // namespace quorex::folder_store
