@@ -28,5 +28,7 @@ afterAll(async () => {
 	vi.unstubAllEnvs();
 	vi.restoreAllMocks();
 	timers?.release();
+	// A key hold whose deadline was on a fake clock the file dropped ends as a press ends it.
+	if (typeof window !== 'undefined') window.dispatchEvent(new Event('pointerdown'));
 	restorePageState(state);
 });
