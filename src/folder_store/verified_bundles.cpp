@@ -45,7 +45,7 @@ FileStamp read_file_stamp(const fs::path& path, bool empty_is_absent) {
           nanoseconds(info.st_ctim)};
 }
 
-std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
+std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root, sqlite::Database* open) {
   const fs::path database = bundle_root / "metadata.db";
   BundleStamp stamp;
   // The folder by identity only: its times move whenever a connection's log and index files come
@@ -54,17 +54,23 @@ std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
   stamp.root.size = stamp.root.mtime_ns = stamp.root.ctime_ns = 0;
   stamp.database = read_file_stamp(database);
   if (!stamp.root.exists || !stamp.database.exists || stamp.database.mode != S_IFREG) return std::nullopt;
-  {
-    auto db = sqlite::Database::open(database, {.read_only = true, .threading = sqlite::Threading::MultiThread});
-    if (!db) return std::nullopt;
-    auto row = db->query_row<std::string, std::int64_t>(
+  const auto read_rows = [&](sqlite::Database& db) {
+    auto row = db.query_row<std::string, std::int64_t>(
         "SELECT store_generation, commit_revision FROM workspace_state WHERE singleton = 1");
-    if (!row) return std::nullopt;
+    if (!row) return false;
     std::tie(stamp.store_generation, stamp.commit_revision) = std::move(*row);
     // Through SQLite's own descriptor: closing a second one on the file would drop the POSIX locks
     // that every connection of this process holds, and the next closer would take itself for the
     // last and delete the log that a live connection still writes.
-    stamp.header = read_database_header(*db);
+    stamp.header = read_database_header(db);
+    return true;
+  };
+  // A connection inside a transaction would read what it has not committed.
+  if (open != nullptr && sqlite3_get_autocommit(open->handle()) != 0) {
+    if (!read_rows(*open)) return std::nullopt;
+  } else {
+    auto db = sqlite::Database::open(database, {.read_only = true, .threading = sqlite::Threading::MultiThread});
+    if (!db || !read_rows(*db)) return std::nullopt;
   }
   // After the read: opening the database may leave an empty log behind.
   stamp.wal = read_file_stamp(fs::path(database.native() + "-wal"), true);

@@ -12,6 +12,10 @@
 
 #include "core/uuid.h"
 
+namespace quorex::sqlite {
+class Database;
+}
+
 namespace quorex::folder_store {
 
 // A file as lstat saw it; an absent file and an empty one read alike when `empty_is_absent`.
@@ -45,8 +49,11 @@ struct BundleStamp {
   friend bool operator==(const BundleStamp&, const BundleStamp&) = default;
 };
 
-// None when metadata.db cannot be read.
-std::optional<BundleStamp> read_bundle_stamp(const std::filesystem::path& bundle_root);
+// None when metadata.db cannot be read. With `open`, a connection of this process to that
+// metadata.db outside any transaction, its rows and header are read through it; else through a
+// read-only connection of its own.
+std::optional<BundleStamp> read_bundle_stamp(const std::filesystem::path& bundle_root,
+                                             sqlite::Database* open = nullptr);
 
 // One table for the process, by registered root path; its own lock guards it, and no file is
 // read under that lock. The facts it holds are about files, so stores may share it.

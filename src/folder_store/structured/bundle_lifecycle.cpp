@@ -129,7 +129,7 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
 
 bool structured_folder_pages_hold(const fs::path& root) { return held_structured_folder_pages(root).has_value(); }
 
-std::optional<BundleStamp> held_structured_folder_pages(const fs::path& root) {
+std::optional<BundleStamp> held_structured_folder_pages(const fs::path& root, sqlite::Database* open) {
   std::optional<BundleStamp> held;
   {
     std::scoped_lock lock(pages_mutex);
@@ -137,13 +137,13 @@ std::optional<BundleStamp> held_structured_folder_pages(const fs::path& root) {
     if (found == checked_pages.end()) return std::nullopt;
     held = found->second;
   }
-  auto now = read_bundle_stamp(root);
+  auto now = read_bundle_stamp(root, open);
   if (!now || *now != *held) return std::nullopt;
   return held;
 }
 
-void carry_structured_folder_pages(const fs::path& root, const BundleStamp& before) {
-  auto after = read_bundle_stamp(root);
+void carry_structured_folder_pages(const fs::path& root, const BundleStamp& before, sqlite::Database* open) {
+  auto after = read_bundle_stamp(root, open);
   if (!after) return;
   std::scoped_lock lock(pages_mutex);
   auto found = checked_pages.find(root.native());

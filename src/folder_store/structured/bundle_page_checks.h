@@ -24,13 +24,15 @@ StructuredResult<StructuredFolderIntegrity> check_structured_folder_state(sqlite
 bool structured_folder_pages_hold(const std::filesystem::path& root);
 
 // The stamp the pages of the bundle at `root` passed the checks under, while the bundle still
-// reads so; none otherwise.
-std::optional<BundleStamp> held_structured_folder_pages(const std::filesystem::path& root);
+// reads so; none otherwise. `open` as for read_bundle_stamp.
+std::optional<BundleStamp> held_structured_folder_pages(const std::filesystem::path& root,
+                                                        sqlite::Database* open = nullptr);
 
 // After this process committed to the bundle at `root` on its own connection, the pages having held
 // under `before` just ahead of the commit: the passed checks follow the commit, so the next open
 // does not read every page again. Nothing changes when the record moved on meanwhile.
-void carry_structured_folder_pages(const std::filesystem::path& root, const BundleStamp& before);
+void carry_structured_folder_pages(const std::filesystem::path& root, const BundleStamp& before,
+                                   sqlite::Database* open = nullptr);
 
 // For callers about to take the Folder Store lock: unless the pages hold, checks them on a
 // read-only connection and, once it closed, remembers the bundle's stamp. A failure is not

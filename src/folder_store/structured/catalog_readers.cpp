@@ -18,11 +18,6 @@ constexpr const char* kMemberColumns =
     " observed_mtime_unix_ms, observed_ctime_unix_ms, platform_identity, content_fingerprint, created_at_unix_ms,"
     " updated_at_unix_ms";
 
-using MemberColumns =
-    std::tuple<std::string, std::string, std::string, std::string, std::string, std::int64_t, std::int64_t,
-               std::optional<std::int64_t>, std::optional<std::int64_t>, std::optional<std::int64_t>,
-               std::optional<std::string>, std::optional<std::string>, std::int64_t, std::int64_t>;
-
 using ScalarColumns = std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>,
                                  std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
                                  std::optional<std::int64_t>, std::optional<bool>, std::int64_t>;
@@ -131,9 +126,23 @@ std::vector<Row> sorted_by_key(std::vector<Row> rows, KeyOf key_of) {
   return sorted;
 }
 
-StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
-  auto& [id, path, basename, kind, lifecycle, entity_revision, catalog_revision, size, mtime, ctime, identity,
-         fingerprint, created, updated] = row;
+// The member of the statement's row of kMemberColumns, read in place: every column is read before
+// any is parsed, and a column that cannot be read fails in the decode context.
+StructuredResult<StructuredMember> read_member_row(const sqlite::Statement& row, const ListContexts& contexts) {
+  const std::string_view id = QX_TRY(in_context(row.read_text_view(0), contexts.decode));
+  std::string path = QX_TRY(column<std::string>(row, 1, contexts));
+  std::string basename = QX_TRY(column<std::string>(row, 2, contexts));
+  const std::string_view kind = QX_TRY(in_context(row.read_text_view(3), contexts.decode));
+  const std::string_view lifecycle = QX_TRY(in_context(row.read_text_view(4), contexts.decode));
+  const auto entity_revision = QX_TRY(column<std::int64_t>(row, 5, contexts));
+  const auto catalog_revision = QX_TRY(column<std::int64_t>(row, 6, contexts));
+  const auto size = QX_TRY(column<std::optional<std::int64_t>>(row, 7, contexts));
+  const auto mtime = QX_TRY(column<std::optional<std::int64_t>>(row, 8, contexts));
+  const auto ctime = QX_TRY(column<std::optional<std::int64_t>>(row, 9, contexts));
+  auto identity = QX_TRY(column<std::optional<std::string>>(row, 10, contexts));
+  auto fingerprint = QX_TRY(column<std::optional<std::string>>(row, 11, contexts));
+  const auto created = QX_TRY(column<std::int64_t>(row, 12, contexts));
+  const auto updated = QX_TRY(column<std::int64_t>(row, 13, contexts));
   Uuid member_id = QX_TRY(parse_labelled_uuid("member ID", id));
   MemberKind member_kind = QX_TRY(parse_member_kind(kind));
   MemberLifecycle member_lifecycle = QX_TRY(parse_member_lifecycle(lifecycle));
@@ -155,6 +164,25 @@ StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
   };
 }
 
+constexpr ListContexts kMemberListContexts{"failed to prepare Structured Folder member listing",
+                                           "failed to list Structured Folder members",
+                                           "failed to decode Structured Folder members"};
+
+// Every member row `sql` selects (kMemberColumns), each decoded as it is stepped to.
+template <class... P>
+StructuredResult<std::vector<StructuredMember>> list_members(sqlite::Database& db, std::string_view sql,
+                                                            const P&... params) {
+  std::vector<StructuredMember> members;
+  QX_TRY_VOID(each_row(
+      db, sql, kMemberListContexts,
+      [&](const sqlite::Statement& row) -> StructuredResult<void> {
+        members.push_back(QX_TRY(read_member_row(row, kMemberListContexts)));
+        return {};
+      },
+      params...));
+  return members;
+}
+
 StructuredScalarRow scalar_row(ScalarColumns&& row) {
   auto& [kind, text, integer, real, boolean, start, end, include_time, revision] = row;
   return StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean, start, end, include_time,
@@ -174,10 +202,12 @@ StructuredResult<T> parse_name(std::string_view text, std::initializer_list<std:
 
 StructuredResult<std::optional<StructuredMember>> read_member(sqlite::Database& db, std::string_view condition,
                                                               std::string_view argument, const char* context) {
-  auto row = QX_TRY(read_one_row<MemberColumns>(
-      db, fmt::format("SELECT {} FROM members WHERE {}", kMemberColumns, condition), context, argument));
-  if (!row) return std::optional<StructuredMember>();
-  return std::optional<StructuredMember>(QX_TRY(decode_member(std::move(*row))));
+  const ListContexts contexts{context, context, context};
+  auto statement = QX_TRY(in_context(
+      sqlite::prepare_cached(db, fmt::format("SELECT {} FROM members WHERE {}", kMemberColumns, condition)), context));
+  QX_TRY_VOID(in_context(statement->bind_all(argument), context));
+  if (!QX_TRY(in_context(statement->step(), context))) return std::optional<StructuredMember>();
+  return std::optional<StructuredMember>(QX_TRY(read_member_row(*statement, contexts)));
 }
 
 }  // namespace
@@ -226,26 +256,13 @@ StructuredResult<std::vector<StructuredMember>> list_active_members_by_identity(
       "SELECT {} FROM members INDEXED BY members_live_platform_identity WHERE lifecycle = 'active'"
       " AND platform_identity = ?1 ORDER BY relative_path, member_id",
       kMemberColumns);
-  auto rows = QX_TRY(list_rows<MemberColumns>(
-      db, sql,
-      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
-       "failed to decode Structured Folder members"},
-      std::string(platform_identity)));
-  std::vector<StructuredMember> members;
-  members.reserve(rows.size());
-  for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
-  return members;
+  return list_members(db, sql, std::string(platform_identity));
 }
 
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(sqlite::Database& db) {
-  auto rows = QX_TRY(list_rows<MemberColumns>(
-      db, fmt::format("SELECT {} FROM members ORDER BY relative_path, member_id", kMemberColumns),
-      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
-       "failed to decode Structured Folder members"}));
-  std::vector<StructuredMember> members;
-  members.reserve(rows.size());
-  for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
-  return members;
+  static const std::string sql =
+      fmt::format("SELECT {} FROM members ORDER BY relative_path, member_id", kMemberColumns);
+  return list_members(db, sql);
 }
 
 StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sqlite::Database& db) {
@@ -275,15 +292,7 @@ StructuredResult<std::vector<StructuredMember>> list_structured_folder_members_a
       " AND (relative_path = ?1 OR (relative_path >= ?2 AND relative_path < ?3))"
       " ORDER BY relative_path, member_id",
       kMemberColumns);
-  auto rows = QX_TRY(list_rows<MemberColumns>(
-      db, sql,
-      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
-       "failed to decode Structured Folder members"},
-      relative_path, relative_path + "/", relative_path + "0"));
-  std::vector<StructuredMember> members;
-  members.reserve(rows.size());
-  for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
-  return members;
+  return list_members(db, sql, relative_path, relative_path + "/", relative_path + "0");
 }
 
 StructuredResult<StructuredCell> read_structured_cell(sqlite::Database& db, const Uuid& member_id,

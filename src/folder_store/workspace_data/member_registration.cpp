@@ -1,7 +1,9 @@
 #include "folder_store/workspace_data/member_registration.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +11,11 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "core/io_error.h"
 #include "core/owned_dir.h"
@@ -47,6 +53,25 @@ Result<FoundEntry> ensure_member_mutation(const WorkspaceDescriptor& descriptor,
   ensure.member_id = member_id;
   return FoundEntry{std::move(ensure), std::move(facts)};
 }
+
+// The root folder held open, so that each of its entries is looked at by name alone rather
+// than through the whole path; the paths themselves when it cannot be opened.
+class RootFolder {
+ public:
+  explicit RootFolder(const fs::path& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~RootFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RootFolder(const RootFolder&) = delete;
+  RootFolder& operator=(const RootFolder&) = delete;
+
+  ObservedEntry observe(const CatalogEntry& entry) const {
+    return fd_ >= 0 ? observe_entry_at(fd_, entry.name.c_str()) : observe_entry(entry.path);
+  }
+
+ private:
+  int fd_;
+};
 
 bool path_present(const fs::path& path) {
   struct stat info {};
@@ -154,6 +179,22 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
   if (!dir) return fail("Failed to read directory " + to_utf8_lossy(start.native()) + ": " + io_error_text(errno));
   std::vector<CatalogEntry> entries;
   const bool portable = bundle_inside_root(descriptor);
+  const fs::path bundle = bundle_root(descriptor);
+  // Where the bundle and the start folder resolve to, once: an entry that is no link resolves to
+  // the start's place and its name.
+  std::error_code unresolved;
+  const fs::path bundle_place = portable ? fs::canonical(bundle, unresolved) : fs::path();
+  const bool bundle_resolved = portable && !unresolved;
+  const fs::path start_place = bundle_resolved ? fs::canonical(start, unresolved) : fs::path();
+  const bool start_resolved = bundle_resolved && !unresolved;
+  const auto is_bundle = [&](const dirent& entry, const fs::path& path) {
+    if (path == bundle) return true;
+    if (!bundle_resolved) return false;
+    if (!start_resolved || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+      return same_location(path.native(), bundle.native());
+    }
+    return start_place / entry.d_name == bundle_place;
+  };
   while (true) {
     errno = 0;
     dirent* entry = ::readdir(dir.get());
@@ -167,9 +208,7 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
     if (name == "." || name == "..") continue;
     if (skip_dot_names && name.starts_with('.')) continue;
     fs::path path = start / name;
-    if (portable && (path == bundle_root(descriptor) || same_location(path.native(), bundle_root(descriptor).native()))) {
-      continue;
-    }
+    if (portable && is_bundle(*entry, path)) continue;
     entries.push_back(CatalogEntry{std::move(path), std::move(name)});
   }
   std::sort(entries.begin(), entries.end(), [](const CatalogEntry& a, const CatalogEntry& b) { return a.name < b.name; });
@@ -221,7 +260,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
     return {};
   }));
 
-  std::unordered_map<std::string, const structured::StructuredMember*> by_path;
+  boost::unordered_flat_map<std::string_view, const structured::StructuredMember*> by_path;
+  by_path.reserve(members.size());
   // Several rows can share a path once members went missing: the active one, else the latest.
   for (const auto& member : members) {
     auto [slot, inserted] = by_path.emplace(member.relative_path, &member);
@@ -232,18 +272,23 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
     }
   }
 
+  // A root spelt in its normal form names each of its entries by the entry's own name.
+  const bool normal_root = root.is_absolute() && root.lexically_normal().native() == root.native();
   std::vector<std::optional<std::string>> relatives;
   relatives.reserve(entries.size());
-  std::unordered_set<std::string> listed;
   for (const CatalogEntry& entry : entries) {
-    auto relative = workspace_relative_bytes(root, entry.path);
+    auto relative = normal_root ? std::optional(entry.name) : workspace_relative_bytes(root, entry.path);
     if (!relative) return fail("Catalog entry is outside the resolved Workspace root");
     if (!is_valid_utf8(*relative)) {
       relatives.emplace_back();
       continue;
     }
-    listed.insert(*relative);
     relatives.push_back(std::move(relative));
+  }
+  boost::unordered_flat_set<std::string_view> listed;
+  listed.reserve(relatives.size());
+  for (const auto& relative : relatives) {
+    if (relative) listed.insert(*relative);
   }
 
   // Active members whose file is not at their path: renamed or moved by another program, or gone.
@@ -279,6 +324,7 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
   std::vector<std::pair<const structured::StructuredMember*, std::string>> written_held;
   std::unordered_set<std::string> indexed_identities;
 
+  const RootFolder root_folder(root);
   WorkspaceCatalogReconcileResult result;
   for (std::size_t first = 0; first < entries.size(); first += kCatalogReconcileBatch) {
     const std::size_t end = std::min(entries.size(), first + kCatalogReconcileBatch);
@@ -292,7 +338,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         const structured::StructuredMember* stored = nullptr;
         if (auto found = by_path.find(relative); found != by_path.end()) stored = found->second;
         const bool held = stored && stored->lifecycle == structured::MemberLifecycle::Active;
-        auto observed = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, std::nullopt));
+        ObservedEntry facts = root_folder.observe(entry);
+        FoundEntry observed{observed_member(relative, entry.name, facts), std::move(facts)};
         auto& ensure = observed.ensure;
         if (!ensure.platform_identity) {
           // Renamed or removed since the listing: its member is looked for with the vanished ones.

@@ -16,9 +16,10 @@ namespace {
 // `path` is `ancestor` or lies below it, compared component by component.
 bool at_or_under(const fs::path& path, const fs::path& ancestor) {
   auto p = path.begin();
-  for (auto a = ancestor.begin(); a != ancestor.end(); ++a, ++p) {
-    if (a->empty()) continue;  // a trailing "/" of the ancestor
-    if (p == path.end() || *p != *a) return false;
+  for (const auto& part : ancestor) {
+    if (part.empty()) continue;  // a trailing "/" of the ancestor, which names no component of `path`
+    if (p == path.end() || *p != part) return false;
+    ++p;
   }
   return true;
 }

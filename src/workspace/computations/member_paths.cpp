@@ -14,11 +14,11 @@ namespace {
 
 // The rest of `path` after the components of `root`, or none.
 std::optional<fs::path> rest_below(const fs::path& root, const fs::path& path) {
-  auto r = root.begin();
   auto p = path.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator
-    if (p == path.end() || *r != *p) return std::nullopt;
+  for (const auto& part : root) {
+    if (part.empty()) continue;  // a trailing separator, which names no component of `path`
+    if (p == path.end() || part != *p) return std::nullopt;
+    ++p;
   }
   fs::path rest;
   for (; p != path.end(); ++p) {

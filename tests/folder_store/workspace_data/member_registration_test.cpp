@@ -89,6 +89,29 @@ TEST_F(MemberRegistration, AnEmptyBundleIndexesEveryRootEntryButItsOwnBundle) {
   EXPECT_EQ(refused.error(), "Workspace root is not a directory");
 }
 
+// However the root is spelt, its entries are members by their own names (a link's is not its
+// target's), the bundle is left out under any name that resolves to it, and an unchanged folder
+// is reconciled without a write.
+TEST_F(MemberRegistration, EveryRootSpellingIndexesTheSameMembersAndLeavesTheBundleOut) {
+  file("f.txt");
+  fs::create_directory(content / "dir");
+  fs::create_directory_symlink(bundle_root, content / "bundle-link");
+  fs::create_directory_symlink(content / "dir", content / "dir-link");
+  const std::map<std::string, std::string> expected{{"dir", "active"}, {"dir-link", "active"}, {"f.txt", "active"}};
+  for (const std::string& spelt : {content.native(), content.native() + "/", content.native() + "/./",
+                                   (content / "dir" / "..").native(), (content.parent_path() / "." / "content").native()}) {
+    SCOPED_TRACE(spelt);
+    descriptor.rootPath = spelt;
+    ASSERT_TRUE(reconcile_workspace_catalog(db, descriptor));
+    EXPECT_EQ(members(), expected);
+    const std::int64_t before = sqlite3_total_changes64(db.handle());
+    auto again = reconcile_workspace_catalog(db, descriptor);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, (WorkspaceCatalogReconcileResult{.active = 3}));
+    EXPECT_EQ(sqlite3_total_changes64(db.handle()), before);
+  }
+}
+
 TEST_F(MemberRegistration, ALongReconcileLendsTheConnectionOutBetweenBatches) {
   const std::size_t count = kCatalogReconcileBatch + 10;
   for (std::size_t i = 0; i < count; ++i) file("f" + std::to_string(i) + ".txt");
@@ -347,7 +370,9 @@ class MemberRenamedDuringReconcile : public MemberRegistration, public ::testing
   std::map<std::string, Uuid> active_members() {
     std::map<std::string, Uuid> out;
     std::map<std::string, std::string> by_identity;
-    for (const auto& m : structured::list_structured_folder_members(db).value()) {
+    auto listed = structured::list_structured_folder_members(db);
+    EXPECT_TRUE(listed);
+    for (const auto& m : listed.value()) {
       if (m.lifecycle != structured::MemberLifecycle::Active) continue;
       struct stat info {};
       EXPECT_EQ(::lstat((content / m.relative_path).c_str(), &info), 0) << "a member at a path that is gone: "

@@ -48,6 +48,13 @@ TEST_F(MemberPaths, RelativePathsNormaliseAndNeverEscapeTheRoot) {
   };
   for (const Case& c : cases) EXPECT_EQ(workspace_relative_path(root, c.path), c.expected) << c.path;
   EXPECT_EQ(workspace_relative_path(r + "/", r + "/docs"), "docs");
+  // A root spelt with a trailing separator names a link below it by the link's own path, never
+  // by where the link leads.
+  for (const std::string& spelt : {r + "/", r + "//", r + "/./", r + "/docs/../"}) {
+    EXPECT_EQ(workspace_relative_bytes(spelt, r + "/docs-link"), "docs-link") << spelt;
+    EXPECT_EQ(workspace_relative_bytes(spelt, spelt + "docs-link"), "docs-link") << spelt;
+    EXPECT_EQ(workspace_relative_bytes(spelt, r + "/docs/a.txt"), "docs/a.txt") << spelt;
+  }
   EXPECT_EQ(workspace_relative_path(link, r + "/docs"), "docs");
   EXPECT_EQ(workspace_relative_bytes(root, root / "caf\xE9"), "caf\xE9");
   EXPECT_EQ(workspace_relative_path(root, root / "caf\xE9"), "caf\xEF\xBF\xBD");
