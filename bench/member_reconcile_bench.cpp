@@ -15,11 +15,11 @@
 
 #include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/structured/bundle_lifecycle.h"
-#include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access.h"
 #include "support/must.h"
 #include "support/scratch_dir.h"
 #include "support/timing.h"
+#include "support/workspace_bundle.h"
 
 namespace {
 
@@ -72,16 +72,7 @@ std::shared_ptr<folder_store::WorkspaceAccess> make_access(const workspace::Work
     snapshot.revisions = revisions;
     return snapshot;
   };
-  auto steps = [](const std::string&) {
-    return folder_store::WorkspaceConnectionSteps{
-        .open = [](const workspace::WorkspaceDescriptor& d) -> Result<sqlite::Database> {
-          auto opened = sf::open_structured_folder_database(d.storageRoot);
-          if (!opened) return fail(sf::structured_error_text(opened.error()));
-          return std::move(opened->bundle.connection);
-        },
-        .prepare = [](const workspace::WorkspaceDescriptor&, sqlite::Database&) -> Status { return {}; },
-        .open_reader = {}};
-  };
+  auto steps = [](const std::string&) { return bench::bench_bundle_connection_steps(); };
   return std::make_shared<folder_store::WorkspaceAccess>(folder_store::WorkspaceAccess::StoreParts{},
                                                          std::move(callbacks), steps);
 }

@@ -14,6 +14,8 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "support/must.h"
 #include "workspace/model/requests.h"
 
@@ -49,6 +51,20 @@ inline BenchBundle make_bench_bundle(const std::filesystem::path& dir) {
   if (!opened) std::abort();
   bundle.db = std::move(opened->bundle.connection);
   return bundle;
+}
+
+// A Workspace runtime's connection steps over bench bundles: each opened as the program opens it,
+// nothing more prepared.
+inline folder_store::WorkspaceConnectionSteps bench_bundle_connection_steps() {
+  namespace sf = folder_store::structured;
+  return folder_store::WorkspaceConnectionSteps{
+      .open = [](const workspace::WorkspaceDescriptor& d) -> Result<sqlite::Database> {
+        auto opened = sf::open_structured_folder_database(d.storageRoot);
+        if (!opened) return fail(sf::structured_error_text(opened.error()));
+        return std::move(opened->bundle.connection);
+      },
+      .prepare = [](const workspace::WorkspaceDescriptor&, sqlite::Database&) -> Status { return {}; },
+      .open_reader = {}};
 }
 
 // `count` members docs/file-<i>.txt in one commit; their ids in member order.
