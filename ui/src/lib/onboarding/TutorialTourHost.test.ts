@@ -42,6 +42,22 @@ describe('the tutorial overlay', () => {
 		expect(await screen.findByText('Title outro')).toBeTruthy();
 	});
 
+	it('a card drawn afresh for each step leaves nothing of the last card reading after it', async () => {
+		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+		try {
+			const { m } = manager([tour, demo]);
+			render(TutorialTourHost, { tutorials: m });
+			m.start('welcome');
+			await m.next();
+			await fireEvent.click(await screen.findByRole('button', { name: 'Next' }));
+			expect(await screen.findByText('Title two')).toBeTruthy();
+			for (let i = 0; i < 4; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
+			expect(warn.mock.calls.flat().join(' ')).not.toMatch(/derived_inert/);
+		} finally {
+			warn.mockRestore();
+		}
+	});
+
 	it('Escape on an earlier card dismisses the run, keeping its place', async () => {
 		const { m } = manager([tour, demo]);
 		render(TutorialTourHost, { tutorials: m });
