@@ -290,3 +290,112 @@ test('a font preview keeps its sections apart when Pangrams opens', async (t) =>
 	for (const [i, { box, content }] of sizes.entries()) assert.ok(content <= box + 1, `item ${i} holds ${content} px in a ${box} px box: ${JSON.stringify(sizes)}`);
 	await page.screenshot({ path: path.join(shots, 'quorex-font-preview.png') });
 });
+
+test('keys typed on in the File panel while another program renames the file all reach it: a text file, a spreadsheet cell and a note', async (t) => {
+	const { page, why } = await mainPage();
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-typed-rename-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const panel = page.locator('[data-module="preview"]');
+	const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+	const cases = [
+		{
+			name: 'plan.txt',
+			text: 'first line\n',
+			focus: async () => {
+				await panel.locator('[data-text-preview] .cm-line').first().click();
+				await page.keyboard.press('End');
+			},
+			before: ' ab',
+			after: ['cdefgh', 'Enter', 'next'],
+			saved: 'first line abcdefgh\nnext\n'
+		},
+		{
+			name: 'data.csv',
+			text: 'name,qty\napple,3\npear,5\n',
+			focus: async () => {
+				await panel.getByLabel('Row 2, name').click();
+				await page.keyboard.press('Control+a');
+			},
+			before: 'pe',
+			after: ['ar!'],
+			saved: 'name,qty\napple,3\npear!,5\n'
+		},
+		{
+			name: 'note.md',
+			text: '# Head\n\nbody\n',
+			focus: async () => {
+				await panel.getByText('body', { exact: true }).click();
+				await page.keyboard.press('End');
+			},
+			before: ' ab',
+			after: ['cdefgh'],
+			saved: '# Head\n\nbody abcdefgh\n'
+		}
+	];
+	for (const c of cases) await writeFile(path.join(folder, c.name), c.text);
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, cases.map((c) => c.name).sort(), why);
+	for (const c of cases) {
+		await page.locator(`[role="grid"] [role="row"][data-path="${path.join(folder, c.name)}"] .details__name-text`).click();
+		await panel.getByText(c.text.split('\n')[0].split(',')[0], { exact: false }).first().waitFor(TIMEOUT).catch(() => {});
+		await c.focus().catch((e) => assert.fail(`${c.name}: no editor (${e.message}); ${why()}`));
+		for (const key of c.before) {
+			await page.keyboard.type(key);
+			await frames();
+		}
+		const renamed = path.join(folder, `moved-${c.name}`);
+		await rename(path.join(folder, c.name), renamed);
+		for (const part of c.after) {
+			if (part === 'Enter') await page.keyboard.press('Enter');
+			else await page.keyboard.type(part, { delay: 40 });
+		}
+		await page.keyboard.press('Control+s');
+		await waitForFile(renamed, (text) => text === c.saved, `${c.name} typed through its rename`);
+		assert.equal(await page.getByText(/^Failed to open/).count(), 0, `${c.name}: a key reached the listing and opened the file`);
+	}
+	assert.deepEqual((await readdir(folder)).sort(), cases.map((c) => `moved-${c.name}`).sort());
+});
+
+test('a file shown again in the File panel shows what it holds now, and a new file at a renamed one’s old name its own: a spreadsheet, an HTML page and a database', async (t) => {
+	const { page, why } = await mainPage();
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-shown-again-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const panel = page.locator('[data-module="preview"]');
+	const db = (file, value) => execFileSync('sqlite3', [file], { input: `DROP TABLE IF EXISTS t; CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('${value}');` });
+	const cases = [
+		{ name: 'sheet.csv', write: (file, v) => writeFile(file, `v\n${v}\n`), shown: () => panel.getByLabel('Row 1, v').inputValue() },
+		{
+			name: 'page.html',
+			write: (file, v) => writeFile(file, `<!doctype html><p>${v}</p>`),
+			shown: async () => (await (await panel.locator('iframe').elementHandle({ timeout: 5000 })).contentFrame()).locator('p').textContent()
+		},
+		{ name: 'base.db', write: async (file, v) => db(file, v), shown: () => panel.locator('[data-database-preview]').innerText() }
+	];
+	await writeFile(path.join(folder, 'other.txt'), 'x\n');
+	for (const c of cases) await c.write(path.join(folder, c.name), 'first');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['base.db', 'other.txt', 'page.html', 'sheet.csv'], why);
+	const row = (name) => page.locator(`[role="grid"] [role="row"][data-path="${path.join(folder, name)}"] .details__name-text`);
+	const shows = async (c, name, value) => {
+		await row(name).click();
+		let seen = '';
+		for (let i = 0; i < 60 && !seen.includes(value); i++) {
+			seen = (await c.shown().catch(() => '')) ?? '';
+			if (!seen.includes(value)) await new Promise((r) => setTimeout(r, 100));
+		}
+		assert.ok(seen.includes(value), `${name} shows ${JSON.stringify(seen)}, not ${value}; ${why()}`);
+	};
+	for (const c of cases) {
+		const file = path.join(folder, c.name);
+		await shows(c, c.name, 'first');
+		await row('other.txt').click();
+		await c.write(file, 'changed');
+		await shows(c, c.name, 'changed');
+		await row('other.txt').click();
+		await rename(file, path.join(folder, `old-${c.name}`));
+		await c.write(file, 'brand new');
+		await waitForNames(page, (await readdir(folder)).sort(), why);
+		await shows(c, c.name, 'brand new');
+		await shows(c, `old-${c.name}`, 'changed');
+	}
+});

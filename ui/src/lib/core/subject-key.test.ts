@@ -18,4 +18,14 @@ describe('the key of a surface showing one file', () => {
 		vi.advanceTimersByTime(later);
 		expect(key.of(to) === first).toBe(kept);
 	});
+
+	it('a file made at a renamed one’s old name, shown after the rename, and then the renamed one: another file', () => {
+		vi.useFakeTimers();
+		noteSubjectRenamed('/6/a.csv', '/6/old-a.csv');
+		vi.advanceTimersByTime(100);
+		const key = new SubjectKey();
+		const newFile = key.of('/6/a.csv');
+		vi.advanceTimersByTime(100);
+		expect(key.of('/6/old-a.csv')).not.toBe(newFile);
+	});
 });

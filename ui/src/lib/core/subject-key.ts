@@ -15,10 +15,10 @@ export function noteSubjectRenamed(oldPath: string, newPath: string): void {
 	renames.push({ from: oldPath, to: newPath, at: now });
 }
 
-/** Whether a rename of the last moments moved `from`, or a folder above it, to `to`. */
-export function movedByRename(from: string, to: string): boolean {
+/** Whether a rename of the last moments (since `since`) moved `from`, or a folder above it, to `to`. */
+export function movedByRename(from: string, to: string, since = 0): boolean {
 	forgetPastRenames(Date.now());
-	return from !== to && renames.some((r) => r.from !== r.to && relocatePath(from, r.from, r.to) === to);
+	return from !== to && renames.some((r) => r.at >= since && r.from !== r.to && relocatePath(from, r.from, r.to) === to);
 }
 
 /** Where the latest rename of the last moments that moved `from`, or a folder above it, put it. */
@@ -37,13 +37,17 @@ export function renamedTo(from: string): string | undefined {
  */
 export class SubjectKey {
 	#path: string | undefined;
+	#since = 0;
 	#key = 0;
 
 	of(path: string | undefined): number {
 		if (path === this.#path) return this.#key;
 		const from = this.#path;
+		// Only a rename after the surface was drawn moved its file: one before moved another file away.
+		const since = this.#since;
 		this.#path = path;
-		if (from === undefined || path === undefined || !movedByRename(from, path)) this.#key++;
+		this.#since = Date.now();
+		if (from === undefined || path === undefined || !movedByRename(from, path, since)) this.#key++;
 		return this.#key;
 	}
 }

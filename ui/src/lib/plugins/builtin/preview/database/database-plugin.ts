@@ -16,7 +16,7 @@ export const databasePreviewProvider: PreviewProvider = {
 	categories: ['database'],
 	canHandle: (file: FileFacts) => isDatabaseFileName(file.name || file.path),
 	surface: DatabasePreview,
-	createSession: async ({ file }) => (await import('./database-store.svelte')).databaseRegistry.getStore(file),
+	createSession: async ({ file }) => (await import('./database-store.svelte')).openDatabase(file),
 	toolbar: DatabaseToolbar,
 	destinations: { pageTab: true, embed: true },
 	overridesDoubleClick: true

@@ -167,23 +167,8 @@ export function databaseCellText(value: unknown): string {
 	}
 }
 
-export class DatabaseStoreRegistry {
-	readonly #stores = new Map<string, DatabaseStore>();
-	readonly #make: () => DatabaseStore;
-
-	constructor(make: () => DatabaseStore = () => new DatabaseStore()) {
-		this.#make = make;
-	}
-
-	getStore(file: { path: string }): DatabaseStore {
-		let store = this.#stores.get(file.path);
-		if (!store) {
-			store = this.#make();
-			this.#stores.set(file.path, store);
-			void store.loadFile(file);
-		}
-		return store;
-	}
+/** A store of its own for one viewer's session, asked to load (without waiting); never reused for a path. */
+export function openDatabase(file: { path: string }, store: DatabaseStore = new DatabaseStore()): DatabaseStore {
+	void store.loadFile(file);
+	return store;
 }
-
-export const databaseRegistry = new DatabaseStoreRegistry();

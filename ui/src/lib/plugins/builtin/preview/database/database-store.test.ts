@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { DatabaseStore, DatabaseStoreRegistry, databaseCanGoNext, databaseCellText, databaseRangeText, type DatabasePage } from './database-store.svelte';
+import { DatabaseStore, databaseCanGoNext, databaseCellText, databaseRangeText, type DatabasePage } from './database-store.svelte';
 
 type Call = { name: string; args: Record<string, unknown>; resolve: (value: unknown) => void; reject: (error: unknown) => void };
 
@@ -86,15 +86,6 @@ describe('the database store', () => {
 		expect(store.tables).toHaveLength(1);
 	});
 
-	it('shares one store per path and loads it once', () => {
-		let made = 0;
-		const registry = new DatabaseStoreRegistry(() => {
-			made++;
-			return new DatabaseStore(() => new Promise(() => {}));
-		});
-		expect(registry.getStore({ path: '/a.db' })).toBe(registry.getStore({ path: '/a.db' }));
-		expect(made).toBe(1);
-	});
 });
 
 describe('database paging and cells', () => {

@@ -1,5 +1,5 @@
 // One HTML file as its preview shows it: rendered in a frame or as raw source, saved when asked.
-// Controllers stay for the rest of the run, so showing the file again keeps unsaved edits.
+// Unsaved edits stay with the preview session, which is kept while they are unsaved.
 import type { PreviewSession } from '$lib/plugins/types';
 import { TextFileDocument, type TextFileHost, type TextFileTarget } from '../text-file/text-file-document.svelte';
 
@@ -19,27 +19,9 @@ export class HtmlDocumentController extends TextFileDocument implements PreviewS
 	}
 }
 
-export class HtmlDocumentRegistry {
-	#controllers = new Map<string, HtmlDocumentController>();
-
-	/** The path's controller, made with `makeHost` when it is new; always asked to load. */
-	get(file: TextFileTarget, makeHost: () => TextFileHost): HtmlDocumentController {
-		let controller = this.#controllers.get(file.path);
-		if (!controller) {
-			controller = new HtmlDocumentController(makeHost());
-			this.#controllers.set(file.path, controller);
-		}
-		void controller.ensureLoaded(file);
-		return controller;
-	}
-
-	relocate(oldPath: string, newPath: string): void {
-		const controller = this.#controllers.get(oldPath);
-		if (!controller) return;
-		this.#controllers.delete(oldPath);
-		controller.relocate(oldPath, newPath);
-		this.#controllers.set(newPath, controller);
-	}
+/** A controller of its own for one viewer's session, asked to load; never reused for a path. */
+export function openHtmlDocument(file: TextFileTarget, host: TextFileHost): HtmlDocumentController {
+	const controller = new HtmlDocumentController(host);
+	void controller.ensureLoaded(file);
+	return controller;
 }
-
-export const htmlDocumentRegistry = new HtmlDocumentRegistry();

@@ -19,7 +19,7 @@ export const htmlPreviewProvider: PreviewProvider = {
 	surface: HtmlSurface,
 	toolbar: HtmlToolbar,
 	// The document code loads with the first HTML file shown.
-	createSession: async ({ file }) => (await import('./html-document.svelte')).htmlDocumentRegistry.get(file, () => textFileHost()),
+	createSession: async ({ file }) => (await import('./html-document.svelte')).openHtmlDocument(file, textFileHost()),
 	destinations: { pageTab: true, embed: true },
 	overridesDoubleClick: true,
 	isEditable: (file: FileFacts) => (file.size ?? 0) <= MAX_EDITABLE_HTML_SIZE

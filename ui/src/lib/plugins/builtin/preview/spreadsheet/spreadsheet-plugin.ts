@@ -26,11 +26,11 @@ export const spreadsheetPreviewProvider: PreviewProvider = {
 	destinations: { pageTab: true, embed: true },
 	surface: CsvPreview,
 	createSession: async ({ file }) => {
-		const [{ spreadsheetRegistry }, { spreadsheetHost }] = await Promise.all([
+		const [{ openSpreadsheetStore }, { spreadsheetHost }] = await Promise.all([
 			import('./spreadsheet-store.svelte'),
 			import('./spreadsheet-host')
 		]);
-		return spreadsheetRegistry.getStore(file, () => spreadsheetHost());
+		return openSpreadsheetStore(file, spreadsheetHost());
 	},
 	thumbnail: CsvThumbnail,
 	overridesDoubleClick: true,

@@ -86,6 +86,11 @@ export class SpreadsheetStore implements PreviewSession {
 		return this.isDirty || this.isSaving;
 	}
 
+	dispose(): void {
+		this.#cancelRecalculation();
+		++this.#generation;
+	}
+
 	/** A conflict found under the old name, before the rename was heard, is checked again under the new one. */
 	relocate(oldPath: string, newPath: string): void {
 		const file = this.#file;
@@ -320,19 +325,10 @@ export class SpreadsheetStore implements PreviewSession {
 	}
 }
 
-export class SpreadsheetStoreRegistry {
-	#stores = new Map<string, SpreadsheetStore>();
-
-	/** The path's store, made and asked to load (without waiting) when it is new. */
-	getStore(file: SpreadsheetFile, makeHost: () => SpreadsheetHost): SpreadsheetStore {
-		let store = this.#stores.get(file.path);
-		if (!store) {
-			store = new SpreadsheetStore(makeHost());
-			this.#stores.set(file.path, store);
-			void store.loadFile(file);
-		}
-		return store;
-	}
+/** A store of its own for one viewer's session, asked to load (without waiting). Sessions are
+ * shared and kept while unsaved by the preview sessions; a store is never reused for a path. */
+export function openSpreadsheetStore(file: SpreadsheetFile, host: SpreadsheetHost): SpreadsheetStore {
+	const store = new SpreadsheetStore(host);
+	void store.loadFile(file);
+	return store;
 }
-
-export const spreadsheetRegistry = new SpreadsheetStoreRegistry();
