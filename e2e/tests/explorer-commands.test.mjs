@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -52,6 +52,31 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 	await waitForNames(page, ['keep.txt'], why);
 	assert.ok(!existsSync(path.join(folder, 'final.txt')));
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('Delete on three files, one removed by another program before the confirm, trashes the other two and names the one', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-commands-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	for (const name of ['1.txt', '2.txt', '3.txt']) await writeFile(path.join(folder, name), `content of ${name}`);
+
+	const { quorex, page, why } = await mainPage();
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['1.txt', '2.txt', '3.txt'], why);
+	await page.locator(`[role="row"][data-path="${path.join(folder, '1.txt')}"]`).click();
+	await page.keyboard.press('Control+A');
+	await page.keyboard.press('Delete');
+	await page.getByText('Move 3 items to the trash?').waitFor(TIMEOUT);
+	await rm(path.join(folder, '2.txt'));
+	await page.getByRole('button', { name: 'Move to Trash' }).click();
+	const failed = page.getByRole('alert').filter({ hasText: 'Failed to move multiple items to trash' });
+	await failed.waitFor(TIMEOUT).catch(() => assert.fail(`no failure said; ${why()}`));
+	assert.match(await failed.textContent(), /2\.txt: No such file or directory/);
+	await waitForNames(page, [], why);
+	const trash = path.join(quorex.dirs.XDG_DATA_HOME, 'Trash', 'files');
+	// The shared home's trash also holds what the file's other tests trashed.
+	assert.deepEqual((await readdir(trash)).filter((name) => /^\d\.txt/.test(name)).sort(), ['1.txt', '3.txt']);
+	for (const name of ['1.txt', '3.txt']) assert.equal(await readFile(path.join(trash, name), 'utf8'), `content of ${name}`);
+	for (const button of await page.getByRole('alert').getByRole('button', { name: 'Dismiss' }).all()) await button.click().catch(() => {});
 });
 
 test('the command bar runs Select All on the Explorer tab', async (t) => {

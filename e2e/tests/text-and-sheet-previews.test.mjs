@@ -213,6 +213,30 @@ test('a text file being edited in its tab follows its file renamed by another pr
 	assert.deepEqual(await readdir(folder), ['renamed.txt'], 'nothing is written at the old name');
 });
 
+test('a file with mixed or lone-CR line breaks, typed into and saved, keeps every other line\'s break, byte for byte', async (t) => {
+	const { page, why } = await mainPage();
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-breaks-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const files = [
+		['mixed.txt', 'one\r\ntwo\nthree\r\n', 'one\r\ntwo!\nthree\r\n'],
+		['old-mac.txt', 'one\rtwo\rthree', 'one\rtwo!\rthree']
+	];
+	for (const [name, bytes] of files) await writeFile(path.join(folder, name), bytes);
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	const editor = page.locator('[data-module="page-tab"] [data-text-preview] .cm-content');
+	for (const [name, , saved] of files) {
+		await page.locator(`[role="row"][data-path="${path.join(folder, name)}"] .details__name-text`).dblclick();
+		await page.waitForFunction(() => document.querySelector('[data-module="page-tab"] [data-text-preview] .cm-content')?.textContent.includes('three'), undefined, TIMEOUT)
+			.catch(() => assert.fail(`${name} is not in the editor; ${why()}`));
+		await editor.locator('.cm-line').nth(1).click();
+		await page.keyboard.press('End');
+		await page.keyboard.type('!', { delay: 60 });
+		await page.keyboard.press('Control+s');
+		await waitForFile(path.join(folder, name), (text) => text === saved, `${name} as saved`);
+		await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).click();
+	}
+});
+
 test('a text file over the edit limit shows its first lines read-only and names the limit', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-big-text-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));

@@ -92,8 +92,10 @@ Status delete_file_cmd(FolderStoreHandle store, std::string path) {
 }
 
 Status delete_files_cmd(FolderStoreHandle store, std::vector<std::string> paths) {
-  QX_TRY_VOID(ops::delete_files(*store, paths));
-  return refresh_workspaces(*store);
+  // The items that went are in the trash even when others failed: the workspaces hear of them.
+  Status trashed = ops::delete_files(*store, paths);
+  Status refreshed = refresh_workspaces(*store);
+  return trashed ? refreshed : trashed;
 }
 
 Result<std::vector<ops::FlattenMove>> flatten_directory_cmd(std::reference_wrapper<shell::App> app, std::string path) {

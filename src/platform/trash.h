@@ -14,9 +14,9 @@ Status move_to_trash(const std::filesystem::path& path);
 // lists and restores it under that name.
 Status move_to_trash_as(const std::filesystem::path& path, const std::filesystem::path& original);
 
-// Moves the items in order; the first failure ends the call with its text, and the items
-// before it stay in the trash.
-Status move_all_to_trash(const std::vector<std::filesystem::path>& paths);
+// Moves the items in order, each tried whatever became of the ones before it; answers one
+// status per item, in the same order.
+std::vector<Status> move_all_to_trash(const std::vector<std::filesystem::path>& paths);
 
 // After an item was moved out of a trash's files/ folder (a restore by moving it back), removes
 // its info file, so the trash neither lists it nor keeps its name taken. Any other path is left.

@@ -127,6 +127,22 @@ TEST_F(FileOpsCommandsTest, TrashingForgetsWorkspacesAtOrBelowTheTrashedFolderOn
   EXPECT_NE(info.find("Path=" + tree.path("data/a") + "\n"), std::string::npos) << info;
 }
 
+TEST_F(FileOpsCommandsTest, TrashingManyWhereSomeFailTrashesTheRestForgetsTheirWorkspacesAndNamesEachFailure) {
+  ready();
+  std::string first = tree.write("one.txt", "1");
+  std::string ws = tree.dir("ws");
+  std::string id = register_folder(*store, ws);
+  std::string last = tree.write("three.txt", "3");
+  const std::string gone = tree.path("gone.txt");
+  const std::string also_gone = tree.path("also-gone.txt");
+  std::string answer = call("delete_files_cmd", R"({"paths":[)" + quoted(first) + "," + quoted(gone) + "," + quoted(ws) + "," +
+                                                    quoted(also_gone) + "," + quoted(last) + "]}");
+  EXPECT_EQ(answer, "error: Failed to move multiple items to trash: " + gone + ": No such file or directory (os error 2); " +
+                        also_gone + ": No such file or directory (os error 2)");
+  EXPECT_EQ(tree.trashed(), (std::set<std::string>{"one.txt", "ws", "three.txt"}));
+  EXPECT_EQ(current_path(*store, id), std::nullopt);
+}
+
 TEST_F(FileOpsCommandsTest, TrashingALinkToAWorkspaceForgetsNothing) {
   ready();
   std::string ws = tree.dir("ws");

@@ -20,7 +20,7 @@ TEST(Trash, ItemsLandInTheHomeTrashWithRestorableInfoFiles) {
   FileTree tree;
   std::string first = tree.write("a/report 100%.txt", "one");
   std::string second = tree.write("b/report 100%.txt", "two");
-  ASSERT_TRUE(move_all_to_trash({first, second}));
+  for (const Status& done : move_all_to_trash({first, second})) ASSERT_TRUE(done) << done.error();
 
   EXPECT_FALSE(FileTree::exists(first));
   EXPECT_FALSE(FileTree::exists(second));

@@ -250,9 +250,11 @@ Status move_to_trash_as(const fs::path& path, const fs::path& original_path) {
   return {};
 }
 
-Status move_all_to_trash(const std::vector<fs::path>& paths) {
-  for (const fs::path& path : paths) QX_TRY_VOID(move_to_trash(path));
-  return {};
+std::vector<Status> move_all_to_trash(const std::vector<fs::path>& paths) {
+  std::vector<Status> done;
+  done.reserve(paths.size());
+  for (const fs::path& path : paths) done.push_back(move_to_trash(path));
+  return done;
 }
 
 void forget_trash_entry(const fs::path& left) {

@@ -72,12 +72,21 @@ Status delete_file(const folder_store::FolderStore& store, const std::string& pa
 }
 
 Status delete_files(const folder_store::FolderStore& store, const std::vector<std::string>& paths) {
-  std::vector<std::string> deleted = trash_target_paths(paths);
+  std::vector<std::string> targets = trash_target_paths(paths);
   std::vector<fs::path> items(paths.begin(), paths.end());
-  if (auto trashed = platform::move_all_to_trash(items); !trashed) {
-    return fail("Failed to move multiple items to trash: " + trashed.error());
+  // One item that cannot go stops none of the others, and those that went are forgotten.
+  std::vector<Status> done = platform::move_all_to_trash(items);
+  std::vector<std::string> deleted;
+  std::string failures;
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    if (done[i]) {
+      deleted.push_back(std::move(targets[i]));
+    } else {
+      failures += (failures.empty() ? "" : "; ") + done[i].error();
+    }
   }
   QX_TRY(forget_deleted_paths(store, deleted));
+  if (!failures.empty()) return fail("Failed to move multiple items to trash: " + failures);
   return {};
 }
 

@@ -260,6 +260,8 @@ describe('move to trash', () => {
 		await run(s, id, selected[0], selected);
 		expect(s.host.errors).toEqual(['Failed to move to trash: Permission denied (os error 13)']);
 		expect(s.host.events).toEqual([]);
+		// Of many, the others went to the trash all the same.
+		expect(s.host.refreshWorkspaceFolderSummaries).toHaveBeenCalledTimes(selected.length > 1 ? 1 : 0);
 	});
 
 	it('does nothing when the user refuses', async () => {

@@ -113,6 +113,8 @@ async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHo
 		await host.invoke('delete_files_cmd', { paths });
 	} catch (err) {
 		host.toastError(errorText(err));
+		// The items that could go are in the trash: a Workspace Folder among them is forgotten.
+		await host.refreshWorkspaceFolderSummaries?.();
 		return;
 	}
 	await host.refreshWorkspaceFolderSummaries?.();

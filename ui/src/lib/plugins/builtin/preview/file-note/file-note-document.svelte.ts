@@ -4,7 +4,8 @@ import type { FileFacts, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { getLeafName } from 'brenmoor-ui';
 import { AutosaveCoordinator, DocumentTable, autosavedEditorState, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
-import { EditorHandles, normalizeLineEnds, storedNoteText, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
+import { EditorHandles, normalizeLineEnds, noteOnDisk, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
+import { readLineBreaks, type StoredLineBreaks } from '$lib/shared/line-breaks';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
 import { attachFileNoteDocuments, takeFileNoteRead } from '../markdown/note-documents';
 import { foregroundLoad } from '$lib/core/foreground-loads';
@@ -74,6 +75,7 @@ export class FileNoteDocumentController {
 	#root = $state('');
 	#generation = 0;
 	#revision = '';
+	#breaks: StoredLineBreaks = readLineBreaks('');
 	readonly #editors = new EditorHandles();
 	readonly #host: () => FileNoteDocumentHost;
 	readonly autosave = new AutosaveCoordinator<string>({
@@ -124,7 +126,9 @@ export class FileNoteDocumentController {
 					})
 				));
 			if (generation !== this.#generation) return;
-			const text = normalizeLineEnds(typeof read?.content === 'string' ? read.content : '');
+			const raw = typeof read?.content === 'string' ? read.content : '';
+			this.#breaks = readLineBreaks(raw);
+			const text = normalizeLineEnds(raw);
 			this.content = text;
 			this.originalContent = text;
 			this.#revision = read?.revision ?? '';
@@ -182,15 +186,17 @@ export class FileNoteDocumentController {
 	async overwriteConflict(): Promise<boolean> {
 		if (!this.#subject || !this.#root) return false;
 		const text = this.content;
+		const content = noteOnDisk(text, this.#breaks);
 		try {
 			const answer = await this.#host().invoke<FileNoteAutosaveCommandResult>('autosave_file_note_cmd', {
 				workspacePath: this.#root,
 				filePath: this.#subject,
-				content: storedNoteText(text),
+				content,
 				expectedRevision: this.#revision,
 				force: true
 			});
 			if (answer?.status !== 'saved') return false;
+			this.#breaks = readLineBreaks(content);
 			this.#revision = answer.revision ?? '';
 			this.originalContent = text;
 			this.autosave.reset();
@@ -230,14 +236,18 @@ export class FileNoteDocumentController {
 
 	async #write(text: string): Promise<AutosaveAttemptResult<string>> {
 		if (!this.#subject || !this.#root) return { status: 'error', message: FILE_NOTE_UNAVAILABLE };
+		const content = noteOnDisk(text, this.#breaks);
 		const answer = await this.#host().invoke<FileNoteAutosaveCommandResult>('autosave_file_note_cmd', {
 			workspacePath: this.#root,
 			filePath: this.#subject,
-			content: storedNoteText(text),
+			content,
 			expectedRevision: this.#revision,
 			force: false
 		});
-		if (answer?.status === 'saved') return { status: 'saved', value: answer.revision ?? '' };
+		if (answer?.status === 'saved') {
+			this.#breaks = readLineBreaks(content);
+			return { status: 'saved', value: answer.revision ?? '' };
+		}
 		return { status: 'conflict', message: FILE_NOTE_CHANGED };
 	}
 

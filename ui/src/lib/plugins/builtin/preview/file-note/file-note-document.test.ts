@@ -33,6 +33,15 @@ describe('FileNoteDocumentController', () => {
 		expect(emitted).toEqual([['core.file-note.saved', { path: '/ws/photo.jpg', workspacePath: '/ws', hasNote: false }]]);
 	});
 
+	it('writes a note with mixed line ends back with each line not edited ending as before', async () => {
+		const { host, notes } = fakeNotes({ '/ws|/ws/a.txt': { content: 'one\r\ntwo\nthree\r\n', revision: '3' } });
+		const doc = new FileNoteDocumentRegistry(host).getStore(subject('/ws/a.txt'), '/ws');
+		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		doc.setContent('one\ntwo!\nthree\n');
+		expect(await doc.save()).toBe(true);
+		expect(notes['/ws|/ws/a.txt'].content).toBe('one\r\ntwo!\nthree\r\n');
+	});
+
 	it('pauses on a stale revision with its conflict message and overwrites on request', async () => {
 		const { host, notes } = fakeNotes({ '/ws|/ws/a.txt': { content: 'one\r\ntwo', revision: '3' } });
 		const registry = new FileNoteDocumentRegistry(host);

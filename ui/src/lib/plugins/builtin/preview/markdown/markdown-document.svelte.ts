@@ -3,13 +3,8 @@ import { parentDir } from 'brenmoor-ui';
 import type { FileFacts, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { AutosaveCoordinator, DocumentTable, autosavedEditorState, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
-import {
-	EditorHandles,
-	lineEndingOf,
-	normalizeLineEnds,
-	withLineEnds,
-	type ScrivetEditorEmbedderHandle
-} from './markdown-editor-contract';
+import { EditorHandles, normalizeLineEnds, noteOnDisk, type ScrivetEditorEmbedderHandle } from './markdown-editor-contract';
+import { readLineBreaks, type StoredLineBreaks } from '$lib/shared/line-breaks';
 import { MAX_EDITABLE_MARKDOWN_SIZE } from './markdown-preview.logic';
 import { attachMarkdownDocuments } from './note-documents';
 
@@ -54,7 +49,7 @@ export class MarkdownDocumentController implements PreviewSession {
 	#file = $state.raw<FileFacts | null>(null);
 	#generation = 0;
 	#revision = '';
-	#lineEnding: '\n' | '\r\n' = '\n';
+	#breaks: StoredLineBreaks = readLineBreaks('');
 	readonly #editors = new EditorHandles();
 	readonly #host: () => MarkdownDocumentHost;
 	readonly autosave = new AutosaveCoordinator<string>({
@@ -230,7 +225,7 @@ export class MarkdownDocumentController implements PreviewSession {
 
 	#adopt(read: MarkdownFileReadResult): void {
 		const raw = typeof read.content === 'string' ? read.content : '';
-		this.#lineEnding = lineEndingOf(raw);
+		this.#breaks = readLineBreaks(raw);
 		const text = normalizeLineEnds(raw);
 		this.content = text;
 		this.originalContent = text;
@@ -240,13 +235,17 @@ export class MarkdownDocumentController implements PreviewSession {
 	async #write(text: string): Promise<AutosaveAttemptResult<string>> {
 		const file = this.#file;
 		if (!file) return { status: 'error', message: MARKDOWN_UNAVAILABLE };
+		const content = noteOnDisk(text, this.#breaks);
 		const answer = await this.#host().invoke<MarkdownAutosaveCommandResult>('autosave_markdown_file_cmd', {
 			path: file.path,
-			content: withLineEnds(text, this.#lineEnding),
+			content,
 			expectedRevision: this.#revision,
 			force: false
 		});
-		if (answer?.status === 'saved') return { status: 'saved', value: answer.revision ?? '' };
+		if (answer?.status === 'saved') {
+			this.#breaks = readLineBreaks(content);
+			return { status: 'saved', value: answer.revision ?? '' };
+		}
 		if (answer?.status === 'missing') return { status: 'missing', message: MARKDOWN_MISSING };
 		return { status: 'conflict', message: MARKDOWN_CHANGED_OUTSIDE };
 	}
@@ -256,13 +255,15 @@ export class MarkdownDocumentController implements PreviewSession {
 		if (!file) return false;
 		const text = this.content;
 		try {
+			const content = noteOnDisk(text, this.#breaks);
 			const answer = await this.#host().invoke<MarkdownAutosaveCommandResult>('autosave_markdown_file_cmd', {
 				path: file.path,
-				content: withLineEnds(text, this.#lineEnding),
+				content,
 				expectedRevision: this.#revision,
 				force: true
 			});
 			if (answer?.status !== 'saved') return false;
+			this.#breaks = readLineBreaks(content);
 			this.#revision = answer.revision ?? '';
 			this.originalContent = text;
 			this.autosave.reset();

@@ -98,11 +98,17 @@ describe('MarkdownDocumentController', () => {
 		expect(disk.disk.get('/notes/a.md')).toBe(written);
 	});
 
-	it('keeps mixed line ends as LF on write', async () => {
-		const { disk, doc } = await opened({ '/notes/a.md': 'one\r\ntwo\nthree' });
+	it.each([
+		['mixed', 'one\r\ntwo\nthree', 'one\r\ntwo\nthree!', 'ONE\r\ntwo\nthree!'],
+		['lone CR', 'one\rtwo\rthree', 'one\rtwo\rthree!', 'ONE\rtwo\rthree!']
+	])('keeps %s line ends on the lines not edited, write after write', async (_name, read, first, second) => {
+		const { disk, doc } = await opened({ '/notes/a.md': read });
 		doc.setContent('one\ntwo\nthree!');
 		await vi.advanceTimersByTimeAsync(500);
-		expect(disk.disk.get('/notes/a.md')).toBe('one\ntwo\nthree!');
+		expect(disk.disk.get('/notes/a.md')).toBe(first);
+		doc.setContent('ONE\ntwo\nthree!');
+		await vi.advanceTimersByTimeAsync(500);
+		expect(disk.disk.get('/notes/a.md')).toBe(second);
 	});
 
 	it('leaves typing during a write dirty and writes it exactly once more', async () => {

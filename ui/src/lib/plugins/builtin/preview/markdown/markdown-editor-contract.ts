@@ -1,5 +1,6 @@
 // What a document controller needs of the editors that show it. The block editor implements
 // the handle when it replaces the read-only rich view; until then no editor registers one.
+import { withStoredBreaks, type StoredLineBreaks } from '$lib/shared/line-breaks';
 
 export interface ScrivetEditorEmbedderHandle {
 	/** An in-place edit (a cell, a code block) that has not reached the text yet. */
@@ -63,19 +64,13 @@ function safely<T>(run: () => T, fallback: T): T {
 	}
 }
 
-/** Line ends of a text as read: CR LF only when every line feed follows a carriage return. */
-export function lineEndingOf(text: string): '\n' | '\r\n' {
-	if (!text.includes('\r\n')) return '\n';
-	return /(^|[^\r])\n/.test(text) || /\r(?!\n)/.test(text) ? '\n' : '\r\n';
-}
-
-export const normalizeLineEnds = (text: string) => text.replace(/\r\n?/g, '\n');
+export { normalizeLineBreaks as normalizeLineEnds } from '$lib/shared/line-breaks';
 
 /** A note holding nothing but white space (the editor's empty paragraphs) is stored empty: no text the person typed. */
 export const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
 
-/** The text as it goes to disk, in the line ends the file was read with; an emptied note is an empty file. */
-export function withLineEnds(text: string, ending: '\n' | '\r\n'): string {
-	const stored = storedNoteText(text);
-	return ending === '\r\n' ? stored.replace(/\n/g, '\r\n') : stored;
+/** The text as it goes to disk, with the file's own line breaks; an emptied note is an empty file. */
+export function noteOnDisk(text: string, breaks: StoredLineBreaks): string {
+	const kept = storedNoteText(text);
+	return kept === '' ? '' : withStoredBreaks(kept, breaks);
 }

@@ -1,16 +1,10 @@
 // One text file as a text-like preview edits it: read with its revision, saved only over that
-// revision, with the file's CR LF kept and an outside change reported as a conflict. It saves
+// revision, with the file's own line breaks kept and an outside change reported as a conflict. It saves
 // only when asked (Ctrl+S, the toolbar's Save); there is no autosave for these files.
 import type { PreviewToolbarEditorState } from '$lib/plugins/types';
 import type { TextWriteResult } from '$lib/shared/file-content';
-import {
-	MAX_TEXT_PREVIEW_SIZE,
-	detectLineEnding,
-	errorMessage,
-	normalizeLineEndings,
-	restoreLineEndings,
-	type LineEnding
-} from './text-file-format';
+import { MAX_TEXT_PREVIEW_SIZE, errorMessage, normalizeLineEndings } from './text-file-format';
+import { readLineBreaks, withStoredBreaks, type StoredLineBreaks } from '$lib/shared/line-breaks';
 import { RelocationSignal, sendAcrossRename } from '$lib/preview/save-across-rename';
 
 export const OUTSIDE_CHANGE_MESSAGE = 'The file changed outside Quorex.';
@@ -64,7 +58,7 @@ export class TextFileDocument {
 	protected host: TextFileHost;
 	#path: string | null = null;
 	#revision: string | null = null;
-	#ending: LineEnding = 'lf';
+	#breaks: StoredLineBreaks = readLineBreaks('');
 	#generation = 0;
 	#relocations = new RelocationSignal();
 
@@ -74,10 +68,6 @@ export class TextFileDocument {
 
 	get path(): string | null {
 		return this.#path;
-	}
-
-	get lineEnding(): LineEnding {
-		return this.#ending;
 	}
 
 	/** False where the text may only be shown (an NFO in code page 437). */
@@ -123,7 +113,7 @@ export class TextFileDocument {
 		const generation = ++this.#generation;
 		this.#path = file.path;
 		this.#revision = null;
-		this.#ending = 'lf';
+		this.#breaks = readLineBreaks('');
 		this.loading = true;
 		this.loaded = false;
 		this.error = null;
@@ -144,7 +134,7 @@ export class TextFileDocument {
 			if (read.text.length > MAX_TEXT_PREVIEW_SIZE) return await this.#showHead(file.path, generation);
 			this.accepted(read);
 			this.#revision = read.revision;
-			this.#ending = detectLineEnding(read.text);
+			this.#breaks = readLineBreaks(read.text);
 			const text = normalizeLineEndings(read.text);
 			this.content = text;
 			this.originalContent = text;
@@ -192,6 +182,7 @@ export class TextFileDocument {
 		if (this.saving) return 'busy';
 		if (!overwrite && !this.isDirty) return 'clean';
 		const text = this.content;
+		const stored = withStoredBreaks(text, this.#breaks);
 		const generation = this.#generation;
 		this.saving = true;
 		this.error = null;
@@ -199,7 +190,7 @@ export class TextFileDocument {
 			const { value: result, path } = await sendAcrossRename({
 				// Another file loaded meanwhile is never written with this text.
 				path: () => (generation === this.#generation ? this.#path : null),
-				send: (at) => this.host.write(at, restoreLineEndings(text, this.#ending), { expectedRevision: this.#revision, overwrite }),
+				send: (at) => this.host.write(at, stored, { expectedRevision: this.#revision, overwrite }),
 				vanished: (outcome) => outcome.ok && outcome.value.status === 'conflict' && outcome.value.actual_revision === null,
 				relocations: this.#relocations
 			});
@@ -209,6 +200,7 @@ export class TextFileDocument {
 				return 'conflict';
 			}
 			this.#revision = result.revision;
+			this.#breaks = readLineBreaks(stored);
 			this.originalContent = text;
 			this.conflict = false;
 			this.host.emitSaved(path);

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { TextFileDocument, type TextFileHost } from './text-file-document.svelte';
-import { detectLineEnding, formatPreviewSize, tooLargeLine } from './text-file-format';
+import { formatPreviewSize, tooLargeLine } from './text-file-format';
 import { NfoDocumentController } from '../nfo/nfo-document.svelte';
 import { RENAME_HEARD_WITHIN_MS } from '$lib/preview/save-across-rename';
 
@@ -18,15 +18,7 @@ function fakeHost(text: string, overrides: Partial<TextFileHost> = {}) {
 	return host;
 }
 
-describe('line ends', () => {
-	it.each([
-		['a\r\nb\r\n', 'crlf'],
-		['a\nb', 'lf'],
-		['a\r\nb\n', 'lf'],
-		['a\r\nb\rc', 'lf'],
-		['no breaks', 'lf']
-	])('%j reads as %s', (text, ending) => expect(detectLineEnding(text)).toBe(ending));
-
+describe('sizes', () => {
 	it.each([
 		[0, '0 B'],
 		[1023, '1023 B'],
@@ -54,6 +46,18 @@ describe('a text document', () => {
 		doc.setContent('x\n');
 		await doc.save();
 		expect(host.write).toHaveBeenLastCalledWith('/f.txt', 'x\r\n', { expectedRevision: R2, overwrite: false });
+	});
+
+	it('writes a mixed-break file back with each line not edited ending as before, save after save', async () => {
+		const host = fakeHost('one\r\ntwo\nthree\r\n');
+		const doc = new TextFileDocument(host);
+		await doc.load({ path: '/f.txt', size: 16 });
+		doc.setContent('one\ntwo!\nthree\n');
+		await doc.save();
+		expect(host.write).toHaveBeenLastCalledWith('/f.txt', 'one\r\ntwo!\nthree\r\n', { expectedRevision: R1, overwrite: false });
+		doc.setContent('one\ntwo!\nthree\nfour\n');
+		await doc.save();
+		expect(host.write).toHaveBeenLastCalledWith('/f.txt', 'one\r\ntwo!\nthree\r\nfour\r\n', { expectedRevision: R2, overwrite: false });
 	});
 
 	it('keeps every edit when the file changed outside, and Overwrite then writes over it', async () => {

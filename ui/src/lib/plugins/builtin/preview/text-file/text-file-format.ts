@@ -3,25 +3,8 @@
 /** Text-like previews neither read nor edit files above this size. */
 export const MAX_TEXT_PREVIEW_SIZE = 1024 * 1024;
 
-export type LineEnding = 'lf' | 'crlf';
-
-/** CR LF when every line break of the text is one; LF otherwise (also for text without breaks). */
-export function detectLineEnding(text: string): LineEnding {
-	let crlf = 0;
-	for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) {
-		if (text.charCodeAt(at - 1) !== 13) return 'lf';
-		crlf++;
-	}
-	if (crlf === 0) return 'lf';
-	// A lone CR is a break of its own kind: the text is mixed.
-	return /\r(?!\n)/.test(text) ? 'lf' : 'crlf';
-}
-
 /** CR LF and lone CR become LF. */
-export const normalizeLineEndings = (text: string) => text.replace(/\r\n?/g, '\n');
-
-/** The text as the file stores it: LF text back to CR LF when the file used it throughout. */
-export const restoreLineEndings = (text: string, ending: LineEnding) => (ending === 'crlf' ? text.replace(/\n/g, '\r\n') : text);
+export { normalizeLineBreaks as normalizeLineEndings } from '$lib/shared/line-breaks';
 
 /** "N B", else one decimal "KB" below 1 MiB, else one decimal "MB". */
 export function formatPreviewSize(bytes: number): string {
