@@ -9,7 +9,6 @@ import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.sve
 import { PREVIEW_PLUGINS_WITH_SETTINGS } from '$lib/plugins/builtin/preview/settings-ids';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
-import { noteSubjectRenamed } from '$lib/core/subject-key';
 import { FolderPresentationIndex } from './folder-presentation';
 import { FolderStoreClient } from './folder-store';
 import { currentAppPlatform } from './platform';
@@ -894,11 +893,7 @@ export class Core {
 		const on = (id: string, run: (p: Paths) => void) => this.events.on<Paths>(id, run);
 		on('core.file.saved', (p) => p.path && previews?.releaseCleanForPath?.(p.path));
 		for (const id of ['core.file.renamed', 'core.directory.renamed'])
-			on(id, (p) => {
-				if (!p.oldPath || !p.newPath) return;
-				noteSubjectRenamed(p.oldPath, p.newPath);
-				previews?.relocatePath?.(p.oldPath, p.newPath);
-			});
+			on(id, (p) => p.oldPath && p.newPath && previews?.relocatePath?.(p.oldPath, p.newPath));
 		on('core.directory.renamed', (p) => p.oldPath && p.newPath && headers?.relocate?.(p.oldPath, p.newPath));
 		// Other programs' renames are followed from the first rows on; their code loads then. The
 		// folders of files open in tabs are watched too, whether or not a pane shows them.

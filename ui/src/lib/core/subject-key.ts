@@ -42,12 +42,10 @@ export class SubjectKey {
 
 	of(path: string | undefined): number {
 		if (path === this.#path) return this.#key;
-		const from = this.#path;
 		// Only a rename after the surface was drawn moved its file: one before moved another file away.
-		const since = this.#since;
+		if (this.#path === undefined || path === undefined || !movedByRename(this.#path, path, this.#since)) this.#key++;
 		this.#path = path;
 		this.#since = Date.now();
-		if (from === undefined || path === undefined || !movedByRename(from, path, since)) this.#key++;
 		return this.#key;
 	}
 }

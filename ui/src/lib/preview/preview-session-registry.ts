@@ -2,6 +2,8 @@
 import { SvelteMap } from 'svelte/reactivity';
 import type { FileFacts, PreviewAPI, PreviewProvider, PreviewSession } from '$lib/plugins/types';
 
+const FINALIZER_FAILED = 'Preview session finalizer failed';
+
 interface SessionEntry {
 	providerId: string;
 	path: string;
@@ -180,7 +182,7 @@ export class PreviewSessionRegistry {
 					const session = await entry.session;
 					return session?.editor?.onFinalize ? (await session.editor.onFinalize()) !== false : true;
 				} catch (err) {
-					console.error('Preview session finalizer failed', err);
+					console.error(FINALIZER_FAILED, err);
 					return false;
 				}
 			})
@@ -194,7 +196,7 @@ export class PreviewSessionRegistry {
 		try {
 			return await finalizeSession(await entry.session);
 		} catch (err) {
-			console.error('Preview session finalizer failed', err);
+			console.error(FINALIZER_FAILED, err);
 			return false;
 		}
 	}
@@ -205,7 +207,7 @@ export class PreviewSessionRegistry {
 				try {
 					return await finalizeSession(await entry.session);
 				} catch (err) {
-					console.error('Preview session finalizer failed', err);
+					console.error(FINALIZER_FAILED, err);
 					return false;
 				}
 			})

@@ -230,8 +230,12 @@ export class DirectoryRuntimeHost {
 	#pendingChanges = new Map<string, { frames: HostEventFrame<ChangePayload>[]; timer: ReturnType<typeof setTimeout> | null }>();
 	#lastChangeApplied = new Map<string, number>();
 
-	constructor(bridge: HostBridge) {
+	readonly #onShownRename?: (from: string, to: string) => void;
+
+	/** `onShownRename` hears each rename a change shows, before its rows move. */
+	constructor(bridge: HostBridge, onShownRename?: (from: string, to: string) => void) {
 		this.#bridge = bridge;
+		this.#onShownRename = onShownRename;
 		this.#stopReconnected = bridge.onReconnected?.(() => this.#onReconnected()) ?? null;
 	}
 
@@ -928,6 +932,9 @@ export class DirectoryRuntimeHost {
 
 	/** Applies changes, oldest first; only the first may be a whole listing in the entries' form. */
 	#applyChanges(bucket: PathBucket, payloads: readonly ChangePayload[]) {
+		for (const payload of payloads)
+			for (const e of (payload as { evidence?: { kind: string; fromPath: string; toPath: string }[] }).evidence ?? [])
+				if (e.kind === 'rename') this.#onShownRename?.(e.fromPath, e.toPath);
 		this.#applyHeld(bucket);
 		this.#completeListing(bucket);
 		let rest = payloads;

@@ -179,6 +179,20 @@ describe('DirectoryRuntimeHost', () => {
 		expect(host.getBucket('/link/t/')!.revision).toEqual({ filesystemGeneration: 2 });
 	});
 
+	it.each([
+		['a rename the change shows', [{ kind: 'rename', fromPath: '/t/a.txt', toPath: '/t/b.txt' }], [['/t/a.txt', '/t/b.txt']]],
+		['a file gone and another made', [{ kind: 'remove', path: '/t/a.txt' }, { kind: 'create', path: '/t/b.txt' }], []]
+	])('is told of %s before the rows move', async (_, evidence, renames) => {
+		const core = fakeCore(() => listing('/t', ['a.txt']));
+		const heard: [string, string, string[]][] = [];
+		const p = pane('p1');
+		const host = new DirectoryRuntimeHost(core.bridge, (from, to) => heard.push([from, to, names(p.seen.at(-1)!.files)]));
+		await host.loadForPane(p, '/t', 'tab1');
+		core.emit({ ...listing('/t', ['b.txt'], 2), evidence });
+		expect(heard).toEqual(renames.map(([from, to]) => [from, to, ['a.txt']]));
+		expect(names(p.seen.at(-1)!.files)).toEqual(['b.txt']);
+	});
+
 	it('a failed load shows the toast and an empty listing; an unavailable folder is reused until forced', async () => {
 		let fail = true;
 		const core = fakeCore(({ path }) => {

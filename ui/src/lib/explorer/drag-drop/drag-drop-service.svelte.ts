@@ -14,6 +14,8 @@ import type { FileDrag } from './drag-drop-flow';
 import { onDemand, type OnDemand } from '$lib/core/on-demand';
 import { endDocumentDrag, isOwnDocumentDrag, watchDocumentDrags } from '$lib/core/document-drags';
 
+const DRAG_CODE_FAILED = 'The file drag could not load its code';
+
 /** The drag past its press, whose code loads with the first press on an item or after the first rows. */
 export type DragFlow = typeof import('./drag-drop-flow');
 
@@ -133,7 +135,7 @@ export class DragDropService {
 				return drag;
 			},
 			(err: unknown) => {
-				if (this.#held) console.error('The file drag could not load its code', err);
+				if (this.#held) console.error(DRAG_CODE_FAILED, err);
 				this.#dropHeld();
 				throw err;
 			}
@@ -245,7 +247,7 @@ export class DragDropService {
 		try {
 			drag = await this.loadTargets();
 		} catch (err) {
-			console.error('The file drag could not load its code', err);
+			console.error(DRAG_CODE_FAILED, err);
 			return null;
 		}
 		return drag.documentDrop(data, target, event);

@@ -2,6 +2,7 @@
 import type { FileEntry } from '../file-entry';
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import type { PerfTrace } from '$lib/app/debug/perf';
+import { noteSubjectRenamed } from '$lib/core/subject-key';
 import { renameEntry, type RatingsAndTags } from '../rename/rename-service';
 import {
 	DirectoryRuntimeHost,
@@ -737,7 +738,8 @@ export class ExplorerRuntime {
 		this.openFileTab = options.openFileTab;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
-		this.host = new DirectoryRuntimeHost(options.bridge);
+		// Another program's rename, as a listing shows it, is followed with the rows, before the window hears of it.
+		this.host = new DirectoryRuntimeHost(options.bridge, (from, to) => this.followRename(from, to));
 		const channel = { invoke: <T>(name: string, args?: Record<string, unknown>) => options.bridge.invoke<T>(name, args) };
 		this.workspaceEnvironment = options.workspaceEnvironment ?? ownWorkspaceEnvironment(channel);
 		this.#readAhead = new FolderReadAhead((name, args) => options.bridge.invoke(name, args));
@@ -806,10 +808,12 @@ export class ExplorerRuntime {
 	}
 
 	/**
-	 * A renamed item stays selected under its new name in every pane (whoever renamed it); one moved
-	 * to another folder leaves the selection, as no pane lists it where it was.
+	 * A renamed item stays selected under its new name in every pane (whoever renamed it), and a
+	 * surface drawn for it stays; one moved to another folder leaves the selection, as no pane lists
+	 * it where it was.
 	 */
 	followRename(oldPath: string, newPath: string): void {
+		noteSubjectRenamed(oldPath, newPath);
 		const moved = parentDir(oldPath) !== parentDir(newPath);
 		for (const pane of this.#panes.values()) {
 			if (moved) pane.viewManager.removeSelectedPath(oldPath);

@@ -26,6 +26,8 @@ import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
 import type { WorkspaceEditHost } from './workspace-manager-edits';
 import { onDemand } from '$lib/core/on-demand';
 
+const BINDING_FAILED = 'The Workspace binding could not load:';
+
 type WorkspaceEdits = typeof import('./workspace-manager-edits');
 
 export interface WorkspaceContext {
@@ -205,7 +207,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			.then(() => binding.load())
 			.then(
 				(loaded) => run(loaded, this.#host),
-				(err: unknown) => console.error('The Workspace binding could not load:', err)
+				(err: unknown) => console.error(BINDING_FAILED, err)
 			);
 		this.#held = held;
 		void held.then(() => {
@@ -220,7 +222,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			try {
 				code = await binding.load();
 			} catch (err) {
-				console.error('The Workspace binding could not load:', err);
+				console.error(BINDING_FAILED, err);
 				return failed;
 			}
 		}
