@@ -232,7 +232,7 @@ export class DirectoryRuntimeHost {
 
 	readonly #onShownRename?: (from: string, to: string) => void;
 
-	/** `onShownRename` hears each rename a change shows, before its rows move. */
+	/** `onShownRename` hears each rename a change shows, as its rows move (before they are drawn). */
 	constructor(bridge: HostBridge, onShownRename?: (from: string, to: string) => void) {
 		this.#bridge = bridge;
 		this.#onShownRename = onShownRename;
@@ -932,9 +932,14 @@ export class DirectoryRuntimeHost {
 
 	/** Applies changes, oldest first; only the first may be a whole listing in the entries' form. */
 	#applyChanges(bucket: PathBucket, payloads: readonly ChangePayload[]) {
+		this.#applyListedChanges(bucket, payloads);
+		// Only renames to a path the rows now show: a file replaced in place also has its old self "renamed" away.
 		for (const payload of payloads)
 			for (const e of (payload as { evidence?: { kind: string; fromPath: string; toPath: string }[] }).evidence ?? [])
-				if (e.kind === 'rename') this.#onShownRename?.(e.fromPath, e.toPath);
+				if (e.kind === 'rename' && bucket.files.some((f) => f.path === e.toPath)) this.#onShownRename?.(e.fromPath, e.toPath);
+	}
+
+	#applyListedChanges(bucket: PathBucket, payloads: readonly ChangePayload[]) {
 		this.#applyHeld(bucket);
 		this.#completeListing(bucket);
 		let rest = payloads;

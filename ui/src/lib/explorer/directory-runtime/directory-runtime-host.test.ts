@@ -180,17 +180,27 @@ describe('DirectoryRuntimeHost', () => {
 	});
 
 	it.each([
-		['a rename the change shows', [{ kind: 'rename', fromPath: '/t/a.txt', toPath: '/t/b.txt' }], [['/t/a.txt', '/t/b.txt']]],
-		['a file gone and another made', [{ kind: 'remove', path: '/t/a.txt' }, { kind: 'create', path: '/t/b.txt' }], []]
-	])('is told of %s before the rows move', async (_, evidence, renames) => {
+		['a rename the change shows', ['b.txt'], [{ kind: 'rename', fromPath: '/t/a.txt', toPath: '/t/b.txt' }], [['/t/a.txt', '/t/b.txt']]],
+		['a file gone and another made', ['b.txt'], [{ kind: 'remove', path: '/t/a.txt' }, { kind: 'create', path: '/t/b.txt' }], []],
+		[
+			'a file replaced in place by a save (its old self renamed away to the name written)',
+			['a.txt'],
+			[
+				{ kind: 'create', path: '/t/.a.txt.tmp' },
+				{ kind: 'rename', fromPath: '/t/.a.txt.tmp', toPath: '/t/a.txt' },
+				{ kind: 'rename', fromPath: '/t/a.txt', toPath: '/t/.a.txt.tmp' },
+				{ kind: 'remove', path: '/t/.a.txt.tmp' }
+			],
+			[['/t/.a.txt.tmp', '/t/a.txt']]
+		]
+	])('is told of %s, with the rows it shows', async (_, after, evidence, renames) => {
 		const core = fakeCore(() => listing('/t', ['a.txt']));
 		const heard: [string, string, string[]][] = [];
 		const p = pane('p1');
 		const host = new DirectoryRuntimeHost(core.bridge, (from, to) => heard.push([from, to, names(p.seen.at(-1)!.files)]));
 		await host.loadForPane(p, '/t', 'tab1');
-		core.emit({ ...listing('/t', ['b.txt'], 2), evidence });
-		expect(heard).toEqual(renames.map(([from, to]) => [from, to, ['a.txt']]));
-		expect(names(p.seen.at(-1)!.files)).toEqual(['b.txt']);
+		core.emit({ ...listing('/t', after, 2), evidence });
+		expect(heard).toEqual(renames.map(([from, to]) => [from, to, after]));
 	});
 
 	it('a failed load shows the toast and an empty listing; an unavailable folder is reused until forced', async () => {

@@ -91,7 +91,8 @@ export class SelectionService {
 		const from = rawOld.trim();
 		const to = rawNew.trim();
 		if (from === '' || to === '' || from === to) return;
-		this.selectedPaths = this.#paths.map((p) => (p === from ? to : p));
+		// Unchanged unless it held the path: a selection set anew is a new selection to its readers.
+		if (this.#set.has(from)) this.selectedPaths = this.#paths.map((p) => (p === from ? to : p));
 		if (this.#anchor === from) this.#anchor = to;
 	}
 

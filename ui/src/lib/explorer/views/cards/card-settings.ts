@@ -22,6 +22,15 @@ export function readField<T extends boolean | string>(pane: OptionReader, plugin
 	return (field.options?.some((o) => o.value === value) ? value : field.default) as T;
 }
 
+/** The card views' colored-groups setting, the same in each. */
+export const COLORED_GROUPS_FIELD = {
+	key: 'showColoredGroupBackgrounds',
+	type: 'boolean',
+	default: false,
+	label: 'Colored groups',
+	description: 'Use colored backgrounds and indicators when grouping files.'
+} satisfies SettingsFieldSpec;
+
 export const PREVIEW_OPTIONS = [
 	{ value: 'thumbnail', label: 'Thumbnail' },
 	{ value: 'note', label: 'Note content' },

@@ -1,7 +1,7 @@
 // Settings of the Grid view plug-in and its configuration rows.
 import type { MenuItem } from 'brenmoor-ui';
 import type { CardPreview, ThumbnailOrientation } from '../cards/card-geometry';
-import { booleanRow, orientationGroup, ORIENTATION_OPTIONS, previewSubmenu, PREVIEW_OPTIONS, readField, type OptionReader, type SettingsFieldSpec, type ViewOptionAccess } from '../cards/card-settings';
+import { booleanRow, COLORED_GROUPS_FIELD, orientationGroup, ORIENTATION_OPTIONS, previewSubmenu, PREVIEW_OPTIONS, readField, type OptionReader, type SettingsFieldSpec, type ViewOptionAccess } from '../cards/card-settings';
 
 export const GRID_PLUGIN_ID = 'quorex.view.grid';
 
@@ -10,7 +10,7 @@ const FIELDS = {
 	thumbnailOrientation: { key: 'thumbnailOrientation', type: 'select', default: 'square', label: 'Thumbnail orientation', description: 'Choose a landscape, square, or portrait frame for thumbnails in Grid view.', options: ORIENTATION_OPTIONS },
 	compactProperties: { key: 'compactProperties', type: 'boolean', default: true, label: 'Compact properties', description: 'Show populated properties inline with their icons and wrap them across the thumbnail tile.' },
 	propertiesOnHover: { key: 'propertiesOnHover', type: 'boolean', default: false, label: 'Properties on hover', description: 'Hide the filename and properties overlay until the card is hovered or focused (Preview Thumbnail or Note content only).' },
-	showColoredGroupBackgrounds: { key: 'showColoredGroupBackgrounds', type: 'boolean', default: false, label: 'Colored groups', description: 'Use colored backgrounds and indicators when grouping files.' },
+	showColoredGroupBackgrounds: COLORED_GROUPS_FIELD,
 	displayAsCards: { key: 'displayAsCards', type: 'boolean', default: true, label: 'Show card chrome', description: 'Show tile backgrounds and borders with the wider card sizing.' }
 } satisfies Record<string, SettingsFieldSpec>;
 

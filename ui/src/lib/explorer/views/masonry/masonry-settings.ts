@@ -1,6 +1,6 @@
 // Settings of the Masonry view plug-in and its configuration rows.
 import type { MenuItem } from 'brenmoor-ui';
-import { booleanRow, previewSubmenu, PREVIEW_OPTIONS, readField, type OptionReader, type SettingsFieldSpec, type ViewOptionAccess } from '../cards/card-settings';
+import { booleanRow, COLORED_GROUPS_FIELD, previewSubmenu, PREVIEW_OPTIONS, readField, type OptionReader, type SettingsFieldSpec, type ViewOptionAccess } from '../cards/card-settings';
 
 export const MASONRY_PLUGIN_ID = 'quorex.view.masonry';
 
@@ -8,7 +8,7 @@ const FIELDS = {
 	cardPreview: { key: 'cardPreview', type: 'select', default: 'thumbnail', label: 'Preview', description: 'Show the file thumbnail or Workspace Folder note content.', options: PREVIEW_OPTIONS.slice(0, 2) },
 	compactProperties: { key: 'compactProperties', type: 'boolean', default: true, label: 'Compact properties', description: 'Show populated properties inline with their icons and wrap them across the card.' },
 	propertiesOnHover: { key: 'propertiesOnHover', type: 'boolean', default: true, label: 'Properties on hover', description: 'Hide the filename and properties overlay until the card is hovered or focused.' },
-	showColoredGroupBackgrounds: { key: 'showColoredGroupBackgrounds', type: 'boolean', default: false, label: 'Colored groups', description: 'Use colored backgrounds and indicators when grouping files.' }
+	showColoredGroupBackgrounds: COLORED_GROUPS_FIELD
 } satisfies Record<string, SettingsFieldSpec>;
 
 export const MASONRY_VIEW_SETTINGS = { title: 'Masonry', fields: Object.values(FIELDS) };
