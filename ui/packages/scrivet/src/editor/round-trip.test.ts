@@ -89,7 +89,9 @@ describe('edit sequences', () => {
 		// A quote moved up meets the quote above and joins it: the stepwise move then has no pair left to swap.
 		['> quoted\n\n# Title\n> quoted\n\nalpha beta\n\n', 0, 3],
 		// A heading moved below an opener without a close is read into its body.
-		['# Title\n\n+++ T\n\nalpha beta\n\n', 0, 1]
+		['# Title\n\n+++ T\n\nalpha beta\n\n', 0, 1],
+		// A list of its own, read again as the first block of the blocks around a join, stays one.
+		['alpha beta\n\n- [x] task\n\n- [x] task\n\n> [!note] x\n\nlazy\n> quoted\n\n+++ T\n\n', 4, 0]
 	])('the one-read reorder of %j from %i to %i is the stepwise one', (source, from, to) => {
 		const doc = readDocument(source);
 		expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));

@@ -584,7 +584,10 @@ function reorderOneReadSteps(source: string, doc: EditorDocument, from: number, 
 		types.splice(l, r - l + 1, ...read.map((b) => b.type));
 		looseAt.splice(l, r - l + 1, ...read.map(() => undefined));
 		const readApart = listsApartFlags(text, read);
-		if (l > 0 && read[0].type === 'listItem' && gapHoldsListsApartLine(gaps[l - 1])) readApart[0] = true;
+		// Read by itself the window's first block has no list above it: one that read as a list of its
+		// own, with its text and the block above unchanged, still is one.
+		const firstKept = read[0].type === 'listItem' && text.slice(read[0].sourceRange.start, read[0].sourceRange.end) === slices[l] && apart[l];
+		if (l > 0 && read[0].type === 'listItem' && (firstKept || gapHoldsListsApartLine(gaps[l - 1]))) readApart[0] = true;
 		apart.splice(l, r - l + 1, ...readApart);
 		fencedAt.splice(l, r - l + 1, ...read.map(() => undefined));
 		origins.splice(l, r - l + 1, ...read.map(() => -1));
