@@ -920,3 +920,54 @@ test('in the tab of a note the File panel shows, a list typed on a quote\'s firs
 	await press('Control+s');
 	await waitForFile(file, expected);
 });
+
+// A fence typed at the top, in a quote, a callout and a toggle; its code, then the note's own steps.
+const FENCES = [
+	['at the top', 'Notes\n', 'Notes', [], 'Notes\n\n```\nlet a = 1;\n```\n', 'Notes\n\n```\n\n```\n', 'Notes\n\n\\```\n'],
+	['in a quote', 'Notes\n', 'Notes', ['> quoted', 'Enter'], 'Notes\n\n> quoted\n>\n> ```\n> let a = 1;\n> ```\n', 'Notes\n\n> quoted\n>\n> ```\n>\n> ```\n', 'Notes\n\n> quoted\n>\n> \\```\n'],
+	['in a callout', 'Notes\n\n> [!note] Tip\n> inside\n', 'inside', [], 'Notes\n\n> [!note] Tip\n> inside\n>\n> ```\n> let a = 1;\n> ```\n', 'Notes\n\n> [!note] Tip\n> inside\n>\n> ```\n>\n> ```\n', 'Notes\n\n> [!note] Tip\n> inside\n>\n> \\```\n'],
+	['in a toggle', 'Notes\n\n+++ More\nbody\n+++\n', 'body', [], 'Notes\n\n+++ More\nbody\n\n```\nlet a = 1;\n```\n+++\n', 'Notes\n\n+++ More\nbody\n\n```\n\n```\n+++\n', 'Notes\n\n+++ More\nbody\n\n\\```\n+++\n']
+];
+
+test('in the tab of a note the File panel shows, code typed in a new fence and undone with the caret still in it is saved as shown, and as many redos bring it back: at the top, in a quote, a callout and a toggle', async () => {
+	for (const [where, start, line, before, typed, undone, unfenced] of FENCES) {
+		const { editor, file } = await openNote('tab', 'fence-undo', start);
+		const panel = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+		await panel.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the File panel does not show the note; ${why()}`));
+		await clickEndOf(editor, line);
+		await press('Enter');
+		for (const part of before) await (part === 'Enter' ? press(part) : type40(part));
+		await type40('```');
+		await key('Enter');
+		await type40('let a = 1;');
+		await waitForFile(file, typed);
+		const code = async () => JSON.stringify([await editor.locator('[data-block-kind="codeFence"] .cm-line').allTextContents(), await panel.locator('[data-block-kind="codeFence"] .cm-line').allTextContents()]);
+		// Each step: the note on disk and the code both editors show.
+		for (const [step, saved, shown] of [['Control+z', undone, [[''], ['']]], ['Control+z', unfenced, [[], []]], ['Control+Shift+z', undone, [[''], ['']]], ['Control+Shift+z', typed, [['let a = 1;'], ['let a = 1;']]]]) {
+			await key(step);
+			await waitForFile(file, saved);
+			for (let end = Date.now() + 5_000; Date.now() < end && (await code()) !== JSON.stringify(shown); ) await frames();
+			assert.equal(await code(), JSON.stringify(shown), `${where}, after ${step}, the code in the tab and the File panel; ${why()}`);
+		}
+		await key('Control+s');
+		await waitForFile(file, typed);
+	}
+});
+
+test('a callout\'s and a toggle\'s title and a fence\'s language typed in a note\'s tab are saved with the caret still in them, and kept after a reload', async () => {
+	const fields = [
+		['Callout title', 'Notes\n\n> [!note] Tip\n> inside\n', 'Notes\n\n> [!note] Tip kept\n> inside\n'],
+		['Toggle title', 'Notes\n\n+++ More\nbody\n+++\n', 'Notes\n\n+++ More kept\nbody\n+++\n'],
+		['Code block language', 'Notes\n\n```\ncode\n```\n', 'Notes\n\n```kept\ncode\n```\n']
+	];
+	for (const [label, start, saved] of fields) {
+		const { editor, file } = await openNote('tab', 'field', start);
+		await editor.getByRole('textbox', { name: label }).click();
+		await key('End');
+		await type40(label === 'Code block language' ? 'kept' : ' kept');
+		await waitForFile(file, saved);
+		await page.reload();
+		await openInExplorerTab(page, folder, { viewMode: 'details' });
+		assert.equal(await readFile(file, 'utf8'), saved, `${label}: the note after a reload; ${why()}`);
+	}
+});

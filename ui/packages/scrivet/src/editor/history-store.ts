@@ -144,6 +144,11 @@ export class HistoryStore {
 		for (let i = 0; i < count; i++) this.#undo.pop();
 	}
 
+	/** A state the next redo but one comes back to (typing a field undid on its own, before an undo here). */
+	keepForRedo(s: HistorySnapshot): void {
+		this.#redo.push(copy(s));
+	}
+
 	undo(current: HistorySnapshot): HistorySnapshot | null {
 		const s = this.#undo.pop();
 		if (!s) return null;

@@ -702,6 +702,24 @@ export class MarkdownEditor {
 		return this.#travel((cur) => this.history.undo(cur));
 	}
 
+	/**
+	 * An undo handed on by a block's own editor with nothing of its own left to undo; `undone` is the
+	 * block as the typing undone there made it, which the redo after this undo's brings back.
+	 */
+	undoPastField(blockId: string, undone: EditorBlock | null): boolean {
+		this.#flushDraft();
+		const built = undone && !this.readonly && this.history.canUndo ? replaceBlockByIdTransaction(this.source, this.document, blockId, undone) : null;
+		if (built?.ok) {
+			try {
+				const applied = applyEditorTransaction(this.source, built.transaction);
+				this.history.keepForRedo({ ...this.#snapshot(), source: applied.source, selection: applied.selection });
+			} catch {
+				// A block that cannot be written back keeps no redo of its own.
+			}
+		}
+		return this.undo();
+	}
+
 	redo(): boolean {
 		this.#flushDraft();
 		return this.#travel((cur) => this.history.redo(cur));
@@ -827,11 +845,16 @@ export class MarkdownEditor {
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement, focus));
 	}
 
-	/** The host hears of a block's edit not yet committed (code typed in a fence) while the document keeps its blocks. */
-	reportBlockDraft(blockId: string, replacement: EditorBlock): void {
+	/**
+	 * The host hears of a block's edit not yet committed (code typed in a fence, a title) while the
+	 * document keeps its blocks; null, or a block equal to the document's, tells the text as it is
+	 * (typing undone or taken back).
+	 */
+	reportBlockDraft(blockId: string, replacement: EditorBlock | null): void {
 		if (this.readonly) return;
-		const built = replaceBlockByIdTransaction(this.source, this.document, blockId, replacement);
-		if (built.ok) this.#reportDraftSource(built.transaction);
+		const built = replacement ? replaceBlockByIdTransaction(this.source, this.document, blockId, replacement) : null;
+		if (built?.ok) this.#reportDraftSource(built.transaction);
+		else if (!built || ('reason' in built && built.reason === 'no-change')) this.#reportDraftSource(null);
 	}
 
 	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {
