@@ -12,7 +12,7 @@ import { firstPlacedEndingAtOrAfter, insertLineBreaks, lastPlacedStartingAtOrBef
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { serializeInlineNodes } from '../writer/inline-writer';
-import { applyEditorTransaction, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from '../model/transactions/editor-transaction';
+import { applyEditorTransaction, sourceEditToTransaction, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from '../model/transactions/editor-transaction';
 import {
 	commitBlockInlineDraftTransaction,
 	deleteBlockByIdTransaction,
@@ -855,6 +855,16 @@ export class MarkdownEditor {
 		const built = replacement ? replaceBlockByIdTransaction(this.source, this.document, blockId, replacement) : null;
 		if (built?.ok) this.#reportDraftSource(built.transaction);
 		else if (!built || ('reason' in built && built.reason === 'no-change')) this.#reportDraftSource(null);
+	}
+
+	/** As `reportBlockDraft`, for a top-level block's new Markdown; null tells the text as it is. */
+	reportBlockMarkdownDraft(blockId: string, markdown: string | null): void {
+		if (this.readonly) return;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc || loc.parent) return;
+		const r = markdown === null ? null : replaceBlockMarkdownSlice(this.source, this.document, this.topLevelIndexForBlockId(blockId), markdown);
+		if (!r || (r.ok && r.source === this.source)) this.#reportDraftSource(null);
+		else if (r.ok) this.#reportDraftSource(sourceEditToTransaction('draft', this.source, r));
 	}
 
 	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {

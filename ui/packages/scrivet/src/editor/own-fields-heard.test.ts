@@ -1,5 +1,5 @@
 // The fields a block edits apart from its rows (a fence's code and language, an HTML block's source,
-// a callout's or toggle's title): the host hears each key as it is typed and each key taken back or
+// a callout's or toggle's title, the front matter's values): the host hears each key as it is typed and each key taken back or
 // undone, with no commit between, so what is saved is what the field shows.
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -76,16 +76,21 @@ describe('a block\'s own field', () => {
 		expect(container.querySelector(`[aria-label="${label}"]`)!.textContent).toBe(line.replace(/^\S+ (\[!note\] )?/, ''));
 	});
 
-	it('a fence\'s language typed and taken back is heard with the focus still in it', async () => {
+	it.each([
+		['a fence\'s language', CODE, 'Code block language', '', 'js', '```js\nlet a = 1;\n```'],
+		['a front matter text', '---\ntitle: x\n---\n\none', 'title', 'x', 'xy', '---\ntitle: xy\n---\n\none'],
+		['a front matter number', '---\ncount: 3\n---\n\none', 'count', '3', '42', '---\ncount: 42\n---\n\none']
+	])('%s typed and taken back is heard with the focus still in it', async (_field, start, label, was, value, heard) => {
 		const changes: string[] = [];
-		const { getByRole } = render(ScrivetEditor, { value: `${CODE}\n`, onchange: (s: string) => changes.push(s) });
-		const field = getByRole('textbox', { name: 'Code block language' }) as HTMLInputElement;
+		const { container } = render(ScrivetEditor, { value: `${start}\n`, onchange: (s: string) => changes.push(s) });
+		const field = await waitFor(() => container.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!);
 		field.focus();
 		await fireEvent.focusIn(field);
-		await fireEvent.input(field, { target: { value: 'js' } });
-		await waitFor(() => expect(changes.at(-1)).toBe('```js\nlet a = 1;\n```\n'));
-		await fireEvent.input(field, { target: { value: '' } });
-		await waitFor(() => expect(changes.at(-1)).toBe(`${CODE}\n`));
+		await fireEvent.input(field, { target: { value } });
+		await waitFor(() => expect(changes.at(-1)).toBe(`${heard}\n`));
+		await fireEvent.input(field, { target: { value: was } });
+		await waitFor(() => expect(changes.at(-1)).toBe(`${start}\n`));
+		expect(document.activeElement).toBe(field);
 	});
 
 	it('in a fence\'s code, Ctrl+Shift+Z redoes whatever the Shift key makes of the letter, and leaves the code as it is once nothing is left to redo', async () => {

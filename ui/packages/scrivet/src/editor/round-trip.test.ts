@@ -91,7 +91,9 @@ describe('edit sequences', () => {
 		// A heading moved below an opener without a close is read into its body.
 		['# Title\n\n+++ T\n\nalpha beta\n\n', 0, 1],
 		// A list of its own, read again as the first block of the blocks around a join, stays one.
-		['alpha beta\n\n- [x] task\n\n- [x] task\n\n> [!note] x\n\nlazy\n> quoted\n\n+++ T\n\n', 4, 0]
+		['alpha beta\n\n- [x] task\n\n- [x] task\n\n> [!note] x\n\nlazy\n> quoted\n\n+++ T\n\n', 4, 0],
+		// An HTML block that takes in the list item below it, then moves past a task list: the lists meet as the whole text reads them.
+		['<div>\n\n1. first\n- item\n\n- [x] task\n\n', 0, 2]
 	])('the one-read reorder of %j from %i to %i is the stepwise one', (source, from, to) => {
 		const doc = readDocument(source);
 		expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));

@@ -571,7 +571,8 @@ function reorderOneReadSteps(source: string, doc: EditorDocument, from: number, 
 		const read = parseMarkdownDocument(text, doc.fileName, { allowFrontmatter: l === 0, warnings: false }).blocks;
 		const same = read.length === r - l + 1 && read.every((b, i) => b.type === types[l + i] && b.sourceRange.start === starts[i] && text.slice(b.sourceRange.start, b.sourceRange.end) === slices[l + i]);
 		if (same) return true;
-		if (read.length === 0 || !read.every(isSourceAnchored)) return false;
+		// Blocks that joined: the stepwise move reads every list's place in the whole text again.
+		if (read.length !== r - l + 1 || !read.every(isSourceAnchored)) return false;
 		const first = read[0].sourceRange.start;
 		const last = read[read.length - 1].sourceRange.end;
 		const lead = text.slice(0, first);
