@@ -20,7 +20,9 @@ import { headingMarkdown } from '../../block-specs/heading/syntax';
 import { blockDisplayPlain, headingDisplayPlain, isDisplayEmpty } from '../display-plain';
 import { splitInlineNodesAtPlainOffset, wrapInlineSelection, deepCloneInlines, type InlineWrapKind } from '../inline/inline-edits';
 import { focusBlock, type FocusOutcome, type PlainRange } from '../../editor/focus-outcome';
-import { caret, fail, replaceSlice, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from './editor-transaction';
+import { caret, fail, replaceSlice, resolveBlockSourceOwner, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from './editor-transaction';
+import { serializeCalloutOpener, type CalloutBlockData } from '../../block-specs/callout/syntax';
+import { serializeToggleOpener, type ToggleBlockData } from '../../block-specs/toggle/syntax';
 import { focusedBlockTreeTransaction } from './structural-transaction';
 
 const INLINE_DRAFT_KINDS = new Set(['paragraph', 'heading', 'listItem', 'blockquote']);
@@ -54,12 +56,52 @@ export function commitBlockInlineDraftTransaction(source: string, doc: EditorDoc
 }
 
 export function replaceBlockByIdTransaction(source: string, doc: EditorDocument, blockId: string, replacement: EditorBlock, focus?: FocusOutcome): BuiltTransaction {
+	const head = containerHeadInPlace(source, doc, blockId, replacement, focus);
+	if (head) return head;
 	return focusedBlockTreeTransaction(source, doc, blockId, 'replace-block', (_top, t) => {
 		const copy = deepCloneBlock(replacement);
 		copy.id = blockId;
 		t.siblings[t.index] = copy;
 		return focus ?? focusBlock(blockId);
 	});
+}
+
+/** A container's head line as the writer writes it, with the `+` run its toggle opened with. */
+function containerHead(b: EditorBlock, data: EditorBlock['data'], line: string): string | null {
+	if (b.type === 'callout') return serializeCalloutOpener(data as CalloutBlockData);
+	if (b.type !== 'toggle') return null;
+	const fence = /\+{3,}/.exec(line)?.[0].length;
+	return fence ? serializeToggleOpener(data as ToggleBlockData, fence) : null;
+}
+
+/**
+ * A callout or toggle whose head alone changes (its type, title or fold state) has its head line
+ * written anew in place, so the lines of its body keep their bytes; null when that does not apply
+ * (its children change, or its head is not written as the writer writes it).
+ */
+function containerHeadInPlace(source: string, doc: EditorDocument, blockId: string, replacement: EditorBlock, focus?: FocusOutcome): BuiltTransaction | null {
+	const current = findBlockLocation(doc.blocks, blockId)?.block;
+	if (!current || current.type !== replacement.type || !isSourceAnchored(current)) return null;
+	const kids = current.children ?? [];
+	const next = replacement.children ?? [];
+	if (kids.length !== next.length || kids.some((k, i) => k !== next[i])) return null;
+	const start = source.lastIndexOf('\n', current.sourceRange.start - 1) + 1;
+	let end = source.indexOf('\n', current.sourceRange.start);
+	if (end < 0) end = source.length;
+	if (end > start && source[end - 1] === '\r') end--;
+	const line = source.slice(start, end);
+	const was = containerHead(current, current.data, line);
+	const now = containerHead(current, replacement.data, line);
+	if (was === null || now === null) return null;
+	const written = line.trimEnd();
+	const prefix = written.slice(0, written.length - was.trimEnd().length);
+	if (!written.endsWith(was.trimEnd()) || !/^[ \t>]*$/.test(prefix)) return null;
+	const owner = resolveBlockSourceOwner(doc, blockId);
+	if (!owner) return null;
+	if (prefix + now === line) return fail('Block mutation made no source changes.', 'no-change');
+	const dirty: number[] = [];
+	for (let i = owner.startIndex; i < owner.endIndex; i++) dirty.push(i);
+	return { ok: true, transaction: { id: `head:${blockId}`, operations: [replaceSlice(start, end, prefix + now)], selection: caret(start) }, focus: focus ?? focusBlock(blockId), dirtyTopLevelIndices: dirty };
 }
 
 export function mutateBlockChildrenByIdTransaction(
