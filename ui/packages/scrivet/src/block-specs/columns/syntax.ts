@@ -144,6 +144,12 @@ function formatShare(r: number): string {
 	return String(Number(r.toFixed(4)));
 }
 
+/** A lane's opener line with its width written anew and its indent kept; null when the line opens no lane. */
+export function withLaneWidth(line: string, ratio: number): string | null {
+	if (!COLUMN_OPEN.test(line)) return null;
+	return `${/^\s*/.exec(line)![0]}<column width="${formatShare(ratio)}">`;
+}
+
 export function serializeColumnsBlock(block: EditorBlock, writeLaneBody: (children: EditorBlock[]) => string): string {
 	if (block.type !== 'columns') throw new Error('serializeColumnsBlock expects a columns block');
 	const lines = ['<columns>'];

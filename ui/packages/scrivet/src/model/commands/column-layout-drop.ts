@@ -7,7 +7,9 @@ import { canNestUnder } from '../nesting';
 import { isDisplayEmpty } from '../display-plain';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { newEmptyParagraph, replaceBlockByIdTransaction } from '../transactions/block-operations';
-import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
+import { caret, fail, replaceSlice, type BuiltTransaction, type ReplaceSliceOperation } from '../transactions/editor-transaction';
+import type { FocusOutcome } from '../../editor/focus-outcome';
+import { withLaneWidth } from '../../block-specs/columns/syntax';
 import { applyBlockTreeDrop, blockTreeDropTransaction, copyTopLevelForBlocks, isIdentityTreeDrop, markdownHoldsNest, writeTreeKeepingUntouched, type TreeDropPlacement } from './tree-drop';
 
 export type ColumnScope = { kind: 'document' } | { kind: 'lane'; laneId: string };
@@ -206,5 +208,19 @@ export function resizeColumnsTransaction(source: string, doc: EditorDocument, bl
 	if (!b || b.type !== 'columns' || (b.children?.length ?? 0) !== ratios.length) return fail('Column layout resize failed.');
 	const copy: EditorBlock = { ...b, children: b.children!.map((l, i) => ({ ...l, data: { ...l.data, widthRatio: Math.max(MIN_RATIO, ratios[i]) } })) };
 	normalizeColumnRatios(copy);
-	return replaceBlockByIdTransaction(source, doc, blockId, copy, { mode: 'sourceOffset', offset: b.sourceRange.start });
+	const focus: FocusOutcome = { mode: 'sourceOffset', offset: b.sourceRange.start };
+	// Each lane's opener line takes its new width; the lanes' lines keep their bytes.
+	const ops: ReplaceSliceOperation[] = [];
+	for (const lane of copy.children!) {
+		const start = source.lastIndexOf('\n', lane.sourceRange.start - 1) + 1;
+		let end = source.indexOf('\n', start);
+		if (end < 0) end = source.length;
+		if (end > start && source[end - 1] === '\r') end--;
+		const line = withLaneWidth(source.slice(start, end), lane.data.widthRatio);
+		if (line === null || !isSourceAnchored(lane)) return replaceBlockByIdTransaction(source, doc, blockId, copy, focus);
+		if (line !== source.slice(start, end)) ops.push(replaceSlice(start, end, line));
+	}
+	if (ops.length === 0) return fail('Block mutation made no source changes.', 'no-change');
+	ops.sort((x, y) => y.range.start - x.range.start);
+	return { ok: true, transaction: { id: `resize:${blockId}`, operations: ops, selection: caret(b.sourceRange.start) }, focus, dirtyTopLevelIndices: [doc.blocks.indexOf(b)] };
 }
