@@ -49,7 +49,7 @@ const cases: Row[] = [
 	['Enter over rows, undo then redo', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Enter', 'Ctrl+z', 'Ctrl+y', 'X'], 'one\n\nX'],
 	['Shift+Enter over rows is swallowed and the selection holds', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'Shift+Enter', 'Delete', 'X'], 'oneX'],
 	['Tab over list items is refused and the selection holds', '- one\n- two\n- three', 'three', 'end', ['Shift+ArrowUp', 'Tab', 'Delete', 'X'], '- one\n- twoX'],
-	['Shift+Tab over nested list items is refused', '- one\n  - two\n  - three', 'three', 'end', ['Shift+ArrowUp', 'Shift+Tab', 'Delete', 'X'], '- one\n    - twoX'],
+	['Shift+Tab over nested list items is refused', '- one\n  - two\n  - three', 'three', 'end', ['Shift+ArrowUp', 'Shift+Tab', 'Delete', 'X'], '- one\n  - twoX'],
 	['a paste of one line over rows', 'one\n\ntwo', 'two', 'end', ['Shift+ArrowUp', 'paste:XY'], 'oneXY'],
 	['a paste of many lines over rows: a block a line', 'one\n\ntwo\n\nthree', 'one', 'end', ['Shift+ArrowDown', 'Shift+ArrowLeft', 'paste:x\ny', 'Z'], 'onex\n\nyZo\n\nthree'],
 	['a paste of many lines over list items: an item a line', '- one\n- two', 'two', 'end', ['Shift+ArrowUp', 'paste:x\ny'], '- onex\n- y'],

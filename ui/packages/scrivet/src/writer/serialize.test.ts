@@ -54,7 +54,7 @@ describe('inline writer', () => {
 
 describe('canonical forms', () => {
 	it.each([
-		['bullets are dashes', '* a\n+ b', '- a\n- b'],
+		['a list keeps the bullet it is written with', '* a\n+ b', '* a\n* b'],
 		['lists have no blank lines', '1. a\n- b', '1. a\n- b'],
 		['heading then paragraph', '# H\n\np', '# H\n\np'],
 		['closing hashes dropped', '  ## T ##', '## T'],

@@ -5,7 +5,7 @@ import { listRunEnd } from '../model/tree';
 import { listsApartJoin } from '../model/lists-apart';
 import { serializeParagraphBlock } from '../block-specs/paragraph/syntax';
 import { serializeHeadingBlock } from '../block-specs/heading/syntax';
-import { serializeListItem, serializeListRegion } from '../block-specs/list-item/syntax';
+import { listBullet, serializeListItem, serializeListRegion } from '../block-specs/list-item/syntax';
 import { parseBlockquoteLine, readBodyLine, serializeBlockquoteBlock } from '../block-specs/blockquote/syntax';
 import { serializeTableBlock } from '../block-specs/table/syntax';
 import { serializeCodeFenceBlock } from '../block-specs/code-fence/syntax';
@@ -125,7 +125,9 @@ export function serializeTopLevelBlockSpan(blocks: EditorBlock[], start: number,
 		if (blocks[i].type === 'listItem') {
 			// A list that starts apart from the list above stays apart: it is a run of its own.
 			const j = listRunEnd(blocks, i, end);
-			const items = blocks.slice(i, j).map((b) => serializeListItem(b, source, write));
+			const run = blocks.slice(i, j);
+			const bullet = listBullet(run, source);
+			const items = run.map((b) => serializeListItem(b, source, write, bullet));
 			if (i > start) out += lastItem !== null ? listsApartJoin(lastItem, items[0]) : '\n\n';
 			out += items.join('\n');
 			lastItem = items[items.length - 1];

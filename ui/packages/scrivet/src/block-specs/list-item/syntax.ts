@@ -197,7 +197,34 @@ function taskBox(d: ListItemBlockData): string {
 	return ` [${c}]`;
 }
 
-export function serializeListItem(item: EditorBlock, source: string | undefined, writeChild: (b: EditorBlock) => string): string {
+/** An item's line as read, after any quote markers: its indent's width and its marker's first character. */
+function writtenMarker(item: EditorBlock, source: string | undefined): { indent: number; first: string } | null {
+	if (source === undefined || item.sourceRange.start < 0) return null;
+	const line = lineAt(source, item.sourceRange.start);
+	const afterQ = line.slice(/^(?:[ \t]*>[ \t]?)*/.exec(line)![0].length);
+	const { columns, chars } = leadingColumns(afterQ);
+	return { indent: columns, first: afterQ[chars] ?? '' };
+}
+
+/** The bullet a run of items is written with: the first one read from the text gives it, so new items join its list. */
+export function listBullet(items: EditorBlock[], source: string | undefined): string {
+	for (const i of items) {
+		const c = (i.data as ListItemBlockData).ordered ? null : writtenMarker(i, source)?.first;
+		if (c === '-' || c === '*' || c === '+') return c;
+	}
+	return '-';
+}
+
+/** How far an item's lines below its first sit in: as read, while that still nests them under its marker. */
+function childIndent(item: EditorBlock, source: string | undefined, leader: string): string {
+	const own = writtenMarker(item, source);
+	const kid = (item.children ?? []).find((c) => c.sourceRange.start >= 0 && lineAt(source ?? '', c.sourceRange.start).trim() !== '');
+	const at = kid ? writtenMarker(kid, source) : null;
+	const width = own && at ? at.indent - own.indent : 0;
+	return width >= leader.length + 1 && width <= leader.length + 4 ? ' '.repeat(width) : '    ';
+}
+
+export function serializeListItem(item: EditorBlock, source: string | undefined, writeChild: (b: EditorBlock) => string, bullet = listBullet([item], source)): string {
 	const d = item.data as ListItemBlockData;
 	let body = '';
 	// A task's body follows its box: no reader reads a block there.
@@ -206,16 +233,20 @@ export function serializeListItem(item: EditorBlock, source: string | undefined,
 		const line = lineAt(source, item.sourceRange.start);
 		body = listItemBodySourceSlice(source, item, item.sourceRange.start, line).text;
 	}
-	const leader = (d.ordered ? `${d.ordinalValue ?? 1}${d.delimiter ?? '.'}` : '-') + taskBox(d);
-	const head = `${leader} ${body}`;
-	const kids = (item.children ?? []).map((c) =>
-		indentLines(c.type === 'listItem' ? serializeListItem(c, source, writeChild) : c.type === 'paragraph' ? serializeParagraphBlock(c, writeChild, 'containerRow') : writeChild(c), '    ')
+	const marker = d.ordered ? `${d.ordinalValue ?? 1}${d.delimiter ?? '.'}` : bullet;
+	const head = `${marker}${taskBox(d)} ${body}`;
+	const children = item.children ?? [];
+	const indent = children.length ? childIndent(item, source, marker) : '';
+	const kidBullet = listBullet(children.filter((c) => c.type === 'listItem'), source);
+	const kids = children.map((c) =>
+		indentLines(c.type === 'listItem' ? serializeListItem(c, source, writeChild, kidBullet) : c.type === 'paragraph' ? serializeParagraphBlock(c, writeChild, 'containerRow') : writeChild(c), indent)
 	);
 	return [head, ...kids].join('\n');
 }
 
 export function serializeListRegion(items: EditorBlock[], source: string | undefined, writeChild: (b: EditorBlock) => string): string {
-	return items.map((i) => serializeListItem(i, source, writeChild)).join('\n');
+	const bullet = listBullet(items, source);
+	return items.map((i) => serializeListItem(i, source, writeChild, bullet)).join('\n');
 }
 
 export function listItemFingerprint(block: EditorBlock): string {
