@@ -126,3 +126,12 @@ export function lineAt(text: string, start: number): string {
 	}
 	return text.slice(start, e);
 }
+
+/** The line holding `offset`: where it starts and where its text ends (before its line break). */
+export function lineBoundsAt(text: string, offset: number): { start: number; end: number } {
+	const start = text.lastIndexOf('\n', offset - 1) + 1;
+	let end = text.indexOf('\n', offset);
+	if (end < 0) end = text.length;
+	if (end > start && text[end - 1] === '\r') end--;
+	return { start, end };
+}

@@ -10,6 +10,7 @@ import { newEmptyParagraph, replaceBlockByIdTransaction } from '../transactions/
 import { caret, fail, replaceSlice, type BuiltTransaction, type ReplaceSliceOperation } from '../transactions/editor-transaction';
 import type { FocusOutcome } from '../../editor/focus-outcome';
 import { withLaneWidth } from '../../block-specs/columns/syntax';
+import { lineBoundsAt } from '../lines';
 import { applyBlockTreeDrop, blockTreeDropTransaction, copyTopLevelForBlocks, isIdentityTreeDrop, markdownHoldsNest, writeTreeKeepingUntouched, type TreeDropPlacement } from './tree-drop';
 
 export type ColumnScope = { kind: 'document' } | { kind: 'lane'; laneId: string };
@@ -212,10 +213,7 @@ export function resizeColumnsTransaction(source: string, doc: EditorDocument, bl
 	// Each lane's opener line takes its new width; the lanes' lines keep their bytes.
 	const ops: ReplaceSliceOperation[] = [];
 	for (const lane of copy.children!) {
-		const start = source.lastIndexOf('\n', lane.sourceRange.start - 1) + 1;
-		let end = source.indexOf('\n', start);
-		if (end < 0) end = source.length;
-		if (end > start && source[end - 1] === '\r') end--;
+		const { start, end } = lineBoundsAt(source, lane.sourceRange.start);
 		const line = withLaneWidth(source.slice(start, end), lane.data.widthRatio);
 		if (line === null || !isSourceAnchored(lane)) return replaceBlockByIdTransaction(source, doc, blockId, copy, focus);
 		if (line !== source.slice(start, end)) ops.push(replaceSlice(start, end, line));
