@@ -52,6 +52,8 @@ const NOTE = [
 	'---',
 	'# Heading',
 	'',
+	'## Sub ##',
+	'',
 	'Some paragraph text',
 	'',
 	'- [ ] task one',
@@ -122,14 +124,15 @@ test('the developer page reads a note into blocks, keeps ids while typing and wr
 	const idsAfter = await outline.locator('tbody tr').evaluateAll((rows) => rows.map((r) => r.dataset.blockId));
 	assert.deepEqual(idsAfter, idsBefore);
 
-	await outline.locator('tr[data-kind="listItem"]').nth(1).getByRole('button', { name: 'Rewrite' }).click();
-	await page.locator('.cm-line', { hasText: /^- star item$/ }).waitFor();
-	assert.equal(await page.locator('.cm-line', { hasText: '* star item' }).count(), 0);
+	// Rewrite writes the block as the writer writes it: the heading's closing hashes go.
+	await outline.locator('tr[data-kind="heading"]').nth(1).getByRole('button', { name: 'Rewrite' }).click();
+	await page.locator('.cm-line', { hasText: /^## Sub$/ }).waitFor();
+	assert.equal(await page.locator('.cm-line', { hasText: '## Sub ##' }).count(), 0);
 
 	await page.getByRole('button', { name: 'Write back' }).click();
 	await page.getByText(`Written to ${notePath}`).waitFor();
 	const onDisk = await readFile(notePath, 'utf8');
-	assert.equal(onDisk, NOTE.replace('Some paragraph text', 'Some paragraph text more').replace('* star item', '- star item'));
+	assert.equal(onDisk, NOTE.replace('Some paragraph text', 'Some paragraph text more').replace('## Sub ##', '## Sub'));
 	assert.deepEqual(errors, []);
 });
 

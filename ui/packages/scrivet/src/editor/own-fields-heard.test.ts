@@ -151,6 +151,11 @@ describe('a block\'s own field', () => {
 		['a toggle folded', BODY_TOGGLE, async (c: HTMLElement) => {
 			await fireEvent.click(c.querySelector<HTMLElement>('[aria-label="Collapse"]')!);
 		}, BODY_TOGGLE.replace('+++ More', '+++- More')],
+		['a toggle not closed in the text, its title typed (the writer closes it)', 'one\n\n+++ More\n* star\n', async (c: HTMLElement) => {
+			await focusEnd(c, 'Toggle title');
+			await runSteps(['X']);
+			(document.activeElement as HTMLElement).blur();
+		}, 'one\n\n+++ MoreX\n* star\n+++\n'],
 		['a toggle in a callout folded', `> [!note] T\n>\n${BODY_TOGGLE.trimEnd().replace(/^/gm, '> ')}\n`, async (c: HTMLElement) => {
 			await fireEvent.click(c.querySelector<HTMLElement>('[aria-label="Collapse"]')!);
 		}, `> [!note] T\n>\n${BODY_TOGGLE.trimEnd().replace(/^/gm, '> ').replace('+++ More', '+++- More')}\n`]

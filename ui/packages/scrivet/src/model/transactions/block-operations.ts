@@ -22,7 +22,7 @@ import { splitInlineNodesAtPlainOffset, wrapInlineSelection, deepCloneInlines, t
 import { focusBlock, type FocusOutcome, type PlainRange } from '../../editor/focus-outcome';
 import { caret, fail, replaceSlice, resolveBlockSourceOwner, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from './editor-transaction';
 import { serializeCalloutOpener, type CalloutBlockData } from '../../block-specs/callout/syntax';
-import { serializeToggleOpener, type ToggleBlockData } from '../../block-specs/toggle/syntax';
+import { isToggleCloser, serializeToggleOpener, type ToggleBlockData } from '../../block-specs/toggle/syntax';
 import { focusedBlockTreeTransaction } from './structural-transaction';
 
 const INLINE_DRAFT_KINDS = new Set(['paragraph', 'heading', 'listItem', 'blockquote']);
@@ -66,12 +66,17 @@ export function replaceBlockByIdTransaction(source: string, doc: EditorDocument,
 	});
 }
 
-/** A container's head line as the writer writes it, with the `+` run its toggle opened with. */
-function containerHead(b: EditorBlock, data: EditorBlock['data'], line: string): string | null {
+/**
+ * A container's head line as the writer writes it, with the `+` run its toggle opened with; null for
+ * a toggle the text does not close (the writer closes it).
+ */
+function containerHead(b: EditorBlock, data: EditorBlock['data'], line: string, source: string): string | null {
 	if (b.type === 'callout') return serializeCalloutOpener(data as CalloutBlockData);
 	if (b.type !== 'toggle') return null;
 	const fence = /\+{3,}/.exec(line)?.[0].length;
-	return fence ? serializeToggleOpener(data as ToggleBlockData, fence) : null;
+	const last = source.slice(b.sourceRange.start, b.sourceRange.end).replace(/\r?\n$/, '').split('\n').pop() ?? '';
+	if (!fence || !isToggleCloser(last.replace(/^(?:[ \t]*>[ \t]?)*/, ''), fence)) return null;
+	return serializeToggleOpener(data as ToggleBlockData, fence);
 }
 
 /**
@@ -87,8 +92,8 @@ function containerHeadInPlace(source: string, doc: EditorDocument, blockId: stri
 	if (kids.length !== next.length || kids.some((k, i) => k !== next[i])) return null;
 	const { start, end } = lineBoundsAt(source, current.sourceRange.start);
 	const line = source.slice(start, end);
-	const was = containerHead(current, current.data, line);
-	const now = containerHead(current, replacement.data, line);
+	const was = containerHead(current, current.data, line, source);
+	const now = containerHead(current, replacement.data, line, source);
 	if (was === null || now === null) return null;
 	const written = line.trimEnd();
 	const prefix = written.slice(0, written.length - was.trimEnd().length);
