@@ -36,17 +36,17 @@ describe('scrivet workbench', () => {
 	});
 
 	it('keeps CR LF outside an edit, rewrites one block and writes back', async () => {
-		files.set('/n.md', '# T\r\n\r\nsome text\r\n* star\r\n');
+		files.set('/n.md', '# T\r\n\r\nsome text\r\n\r\n## S ##\r\n');
 		const s = new ScrivetWorkbenchState();
 		s.path = '/n.md';
 		await s.open();
 		const ids = s.rows.map((r) => r.id);
 		s.editorChanged(s.editorText.replace('some', 'some more'));
 		expect(s.rows.map((r) => r.id)).toEqual(ids);
-		const star = s.rows.find((r) => r.type === 'listItem')!;
-		s.rewrite(star.id);
+		const sub = s.rows.filter((r) => r.type === 'heading')[1];
+		s.rewrite(sub.id);
 		await s.writeBack();
-		expect(files.get('/n.md')).toBe('# T\r\n\r\nsome more text\r\n- star\r\n');
+		expect(files.get('/n.md')).toBe('# T\r\n\r\nsome more text\r\n\r\n## S\r\n');
 	});
 
 	it('edits rows with the keyboard, undoes, and writes back only the edited blocks', async () => {
