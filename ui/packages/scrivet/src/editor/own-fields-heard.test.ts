@@ -133,32 +133,22 @@ describe('a block\'s own field', () => {
 	// A body whose lines another writer would write otherwise: a lazy line, a "*" marker, spaces kept.
 	const BODY_CALLOUT = '> [!note] Tip\n>first\n>  second\n> - a\n>   lazy\n\nafter\n';
 	const BODY_TOGGLE = '+++ More\nbody  \n   indented\n* star\n+++\n';
+	const typedInto = (label: string) => async (c: HTMLElement) => {
+		await focusEnd(c, label);
+		await runSteps(['X']);
+		(document.activeElement as HTMLElement).blur();
+	};
+	const folded = async (c: HTMLElement) => void (await fireEvent.click(c.querySelector<HTMLElement>('[aria-label="Collapse"]')!));
 	it.each([
-		['a callout\'s title typed', BODY_CALLOUT, async (c: HTMLElement) => {
-			await focusEnd(c, 'Callout title');
-			await runSteps(['X']);
-			(document.activeElement as HTMLElement).blur();
-		}, BODY_CALLOUT.replace('Tip', 'TipX')],
+		['a callout\'s title typed', BODY_CALLOUT, typedInto('Callout title'), BODY_CALLOUT.replace('Tip', 'TipX')],
 		['a callout\'s type chosen', BODY_CALLOUT, async (c: HTMLElement) => {
 			await fireEvent.click(c.querySelector<HTMLElement>('[aria-label="Change callout type"]')!);
 			await fireEvent.click(await waitFor(() => [...document.querySelectorAll<HTMLElement>('[role="menuitemradio"]')].find((e) => e.textContent?.trim() === 'Warning')!));
 		}, BODY_CALLOUT.replace('[!note]', '[!warning]')],
-		['a toggle\'s title typed', BODY_TOGGLE, async (c: HTMLElement) => {
-			await focusEnd(c, 'Toggle title');
-			await runSteps(['X']);
-			(document.activeElement as HTMLElement).blur();
-		}, BODY_TOGGLE.replace('More', 'MoreX')],
-		['a toggle folded', BODY_TOGGLE, async (c: HTMLElement) => {
-			await fireEvent.click(c.querySelector<HTMLElement>('[aria-label="Collapse"]')!);
-		}, BODY_TOGGLE.replace('+++ More', '+++- More')],
-		['a toggle not closed in the text, its title typed (the writer closes it)', 'one\n\n+++ More\n* star\n', async (c: HTMLElement) => {
-			await focusEnd(c, 'Toggle title');
-			await runSteps(['X']);
-			(document.activeElement as HTMLElement).blur();
-		}, 'one\n\n+++ MoreX\n* star\n+++\n'],
-		['a toggle in a callout folded', `> [!note] T\n>\n${BODY_TOGGLE.trimEnd().replace(/^/gm, '> ')}\n`, async (c: HTMLElement) => {
-			await fireEvent.click(c.querySelector<HTMLElement>('[aria-label="Collapse"]')!);
-		}, `> [!note] T\n>\n${BODY_TOGGLE.trimEnd().replace(/^/gm, '> ').replace('+++ More', '+++- More')}\n`]
+		['a toggle\'s title typed', BODY_TOGGLE, typedInto('Toggle title'), BODY_TOGGLE.replace('More', 'MoreX')],
+		['a toggle folded', BODY_TOGGLE, folded, BODY_TOGGLE.replace('+++ More', '+++- More')],
+		['a toggle not closed in the text, its title typed (the writer closes it)', 'one\n\n+++ More\n* star\n', typedInto('Toggle title'), 'one\n\n+++ MoreX\n* star\n+++\n'],
+		['a toggle in a callout folded', `> [!note] T\n>\n${BODY_TOGGLE.trimEnd().replace(/^/gm, '> ')}\n`, folded, `> [!note] T\n>\n${BODY_TOGGLE.trimEnd().replace(/^/gm, '> ').replace('+++ More', '+++- More')}\n`]
 	])('%s writes its head line alone: the body keeps its bytes', async (_what, start, act, saved) => {
 		const changes: string[] = [];
 		const { container } = render(ScrivetEditor, { value: start, onchange: (s: string) => changes.push(s) });
