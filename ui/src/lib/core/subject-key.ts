@@ -21,12 +21,6 @@ export function movedByRename(from: string, to: string, since = 0): boolean {
 	return from !== to && renames.some((r) => r.at >= since && r.from !== r.to && relocatePath(from, r.from, r.to) === to);
 }
 
-/** Whether the window heard of any rename in the last moments. */
-export function anyRecentRename(): boolean {
-	forgetPastRenames(Date.now());
-	return renames.length > 0;
-}
-
 /** Where the latest rename of the last moments that moved `from`, or a folder above it, put it. */
 export function renamedTo(from: string): string | undefined {
 	forgetPastRenames(Date.now());

@@ -1,7 +1,5 @@
 // Context keys and the facts of an explorer pane that commands are judged by.
 import type { FileEntry } from '$lib/explorer/file-entry';
-import { getLeafName } from 'brenmoor-ui';
-import { anyRecentRename, renamedTo } from '$lib/core/subject-key';
 import type { PaneContext } from '$lib/layout';
 import { desktopClipboardReadable, readExplorerClipboard } from './clipboard-state';
 import type { Command, CommandContext, CommandContextKey } from './types';
@@ -44,17 +42,7 @@ export function paneSelectedPaths(pane: PaneContext): readonly string[] {
 export function selectedFilesForPaths(files: readonly FileEntry[], selectedPaths: readonly string[]): FileEntry[] {
 	if (selectedPaths.length === 0) return [];
 	const selected = new Set(selectedPaths);
-	const found = files.filter((f) => selected.has(f.path));
-	if (found.length === selected.size || !anyRecentRename()) return found;
-	// A file renamed moments ago is selected under its new name before the rows show it: its row, renamed.
-	const shown = new Set(found.map((f) => f.path));
-	for (const f of files) {
-		const to = shown.has(f.path) ? undefined : renamedTo(f.path);
-		if (to === undefined || !selected.has(to) || shown.has(to)) continue;
-		shown.add(to);
-		found.push({ ...f, path: to, name: getLeafName(to) });
-	}
-	return found;
+	return files.filter((f) => selected.has(f.path));
 }
 
 export function paneSelectedFiles(pane: PaneContext): FileEntry[] {

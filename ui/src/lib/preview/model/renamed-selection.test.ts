@@ -1,6 +1,6 @@
-// A selection names a file by the path a rename of the last moments gave it, before the rows show it.
+// The File panel's file: a selection naming a file by the path a rename of the last moments gave it, before the rows show it.
 import { describe, expect, it, vi } from 'vitest';
-import { selectedFilesForPaths } from './command-context.helpers';
+import { selectedThroughRenames } from './renamed-selection';
 import { noteSubjectRenamed, SUBJECT_RENAME_MS } from '$lib/core/subject-key';
 import type { FileEntry } from '$lib/explorer/file-entry';
 
@@ -17,7 +17,9 @@ describe('the selected files', () => {
 		try {
 			vi.setSystemTime(Date.now() + 10 * SUBJECT_RENAME_MS);
 			if (renamed) noteSubjectRenamed('/d/a.txt', '/d/moved.txt');
-			expect(selectedFilesForPaths(rows.map(row), selected).map((f) => [f.path, f.name])).toEqual(want);
+			const files = rows.map(row);
+			const found = files.filter((f) => selected.includes(f.path));
+			expect(selectedThroughRenames(files, selected, found).map((f) => [f.path, f.name])).toEqual(want);
 		} finally {
 			vi.useRealTimers();
 		}
