@@ -95,6 +95,11 @@ class KeysBeside {
   std::shared_ptr<Read> read_;
 };
 
+bool bound_workspace_root(shell::App& app, const std::optional<std::string>& root) {
+  const auto store = app.state<folder_store::FolderStore>();
+  return root && store && folder_store::is_indexed_structured_root(*store, *root);
+}
+
 std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
                                        const std::vector<files::FileEntry>& entries) {
   std::vector<std::string_view> paths;
@@ -109,8 +114,12 @@ std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
 Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                            std::string path, std::optional<std::string> active_workspace_root,
                                            std::optional<bool> force, std::optional<std::string> sort_by_property,
-                                           std::optional<std::string> restored_view, std::string window,
+                                           std::optional<std::string> restored_view,
+                                           std::optional<bool> only_if_workspace, std::string window,
                                            ListingForm form) {
+  // Answered, not failed: the page asks it on every start, for any folder.
+  if (only_if_workspace.value_or(false) && !bound_workspace_root(app.get(), active_workspace_root))
+    return JsonText{"null"};
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
   std::optional<KeysBeside> stored;

@@ -47,11 +47,14 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 // folder is listed), left out when that property is not ordered in the core or the Workspace
 // cannot be read. Without `sort_by_property`, `restored_view` asks the same places by the
 // property the view a pane restores is led by: the saved view of that id, else the first
-// (the empty text: the pane chose none).
+// (the empty text: the pane chose none). With `only_if_workspace` (an open asked before the
+// Workspace check has answered), an `active_workspace_root` that is not a folder bound to its
+// Workspace data is answered null before any reference is taken: nothing is resolved or bound for it.
 Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                            std::string path, std::optional<std::string> active_workspace_root,
                                            std::optional<bool> force, std::optional<std::string> sort_by_property,
-                                           std::optional<std::string> restored_view, std::string window,
+                                           std::optional<std::string> restored_view,
+                                           std::optional<bool> only_if_workspace, std::string window,
                                            ListingForm form);
 Status release_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window);
 Status watch_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime, std::string path,

@@ -78,6 +78,12 @@ StructuredRootIndex snapshot_structured_root_index(const FolderStore& store) {
   return copy ? std::move(*copy) : StructuredRootIndex{};
 }
 
+bool is_indexed_structured_root(const FolderStore& store, std::string_view path) {
+  const std::string key = structured_root_key(path);
+  auto found = store.structured_root_index->read([&](const StructuredRootIndex& index) { return index.contains(key); });
+  return found && *found;
+}
+
 ProfileResult<ProfileState> read_profile_state(const FolderStore& store) {
   return with_profile_store(store, [](ProfileStore& profile) { return load_profile_state(profile.connection); });
 }

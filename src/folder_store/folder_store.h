@@ -72,6 +72,9 @@ Result<std::shared_ptr<MemberCatalogReconciler>> require_member_catalog_reconcil
 
 // A copy of the root index; empty when its lock is poisoned.
 StructuredRootIndex snapshot_structured_root_index(const FolderStore& store);
+// Whether `path` is in the root index: the current place of a folder bound to its Workspace data.
+// Resolves and binds nothing; false when the lock is poisoned.
+bool is_indexed_structured_root(const FolderStore& store, std::string_view path);
 
 // load_profile_state under the Folder Store lock.
 ProfileResult<ProfileState> read_profile_state(const FolderStore& store);

@@ -182,6 +182,43 @@ TEST_F(ListingRanks, TheRestoredViewsLeadPlacesTheListing) {
   EXPECT_FALSE(open({{"path", root}, {"restoredView", ""}}).contains("sortRanks"));
 }
 
+// An open asked before the Workspace check has answered is rooted only at a folder bound to its
+// Workspace data; for any other root it answers null before it takes a reference.
+TEST_F(ListingRanks, AnOpenAskedAheadOfTheCheckIsRootedOnlyAtABoundWorkspaceFolder) {
+  Uuid cost = property(ws, "Cost", PropertyType::Number);
+  set("a.txt", cost, 5.0);
+  const auto root = ws.root.native();
+  std::filesystem::create_directory(ws.root / "sub");
+  const auto sub = (ws.root / "sub").native();
+  const auto plain = folder("Plain").native();
+  const auto runtime = app.app().state<directory_runtime::DirectoryRuntimeState>();
+  struct Case {
+    std::string path;
+    Json root;
+    bool ahead;
+    bool answered;
+  };
+  const std::vector<Case> cases{
+      {root, root, true, true},
+      {sub, root, true, true},  // a folder inside, rooted at its Workspace
+      {plain, plain, true, false},
+      {sub, sub, true, false},  // inside a Workspace, but not its root
+      {plain, nullptr, true, false},
+      {plain, plain, false, true},  // asked after the check: as before
+  };
+  for (const auto& c : cases) {
+    shell::Headers accept;
+    accept.add("Accept", "application/vnd.quorex.listing-columns+json");
+    Json body = {{"path", c.path}, {"activeWorkspaceRoot", c.root}, {"sortByProperty", cost.to_string()}};
+    if (c.ahead) body["onlyIfWorkspace"] = true;
+    const auto reply = testing::shown(app.call("open_directory_cmd", body, nullptr, accept));
+    EXPECT_EQ(reply != "null", c.answered) << body.dump() << " " << reply;
+    EXPECT_EQ(directory_runtime::inspect_session(*runtime, c.path).has_value(), c.answered) << body.dump();
+    if (c.answered && c.path == root) EXPECT_TRUE(Json::parse(reply).contains("sortRanks"));
+    if (c.answered) EXPECT_EQ(call("release_directory_cmd", Json({{"path", c.path}}).dump()), "null");
+  }
+}
+
 // The keys read from the stored rows alone are those each active member's whole value gives, for
 // every ordered kind and every way its value is stored; a member no longer active, whatever it
 // holds, neither places nor unorders the listing.

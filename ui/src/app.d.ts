@@ -13,9 +13,9 @@ declare global {
 	interface Window {
 		/** Injected by the native window before page scripts run; absent in a browser tab. */
 		__QUOREX__?: { label: string; secret: string; assets?: string };
-		/** Set by index.html's early start: the replies it asked for and the event socket it opened. */
+		/** Set by index.html's early start: the replies it asked for (none: not done when asked ahead of its checks) and the event socket it opened. */
 		__quorexEarlyStart?: {
-			replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response> }>;
+			replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response | null> }>;
 			frames: unknown[];
 			socket: WebSocket | null;
 		};

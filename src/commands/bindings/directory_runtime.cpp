@@ -9,7 +9,8 @@ void open_directory_cmd(shell::CommandRequest&& request) {
                State<directory_runtime::DirectoryRuntimeState, "runtime">, AbsolutePathArg<std::string, "path">,
                AbsolutePathArg<std::optional<std::string>, "activeWorkspaceRoot">, Arg<std::optional<bool>, "force">,
                Arg<std::optional<std::string>, "sortByProperty">,
-               Arg<std::optional<std::string>, "restoredView">, CallingWindow, AcceptedListingForm>(std::move(request));
+               Arg<std::optional<std::string>, "restoredView">, Arg<std::optional<bool>, "onlyIfWorkspace">, CallingWindow,
+               AcceptedListingForm>(std::move(request));
 }
 
 void release_directory_cmd(shell::CommandRequest&& request) {

@@ -36,7 +36,8 @@ export function inDesktopWindow(): boolean {
 
 /** What the page's early start (index.html) asked before this script ran: replies, and the event socket. */
 interface EarlyStart {
-	replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response> }>;
+	// None: what was asked ahead of the checks that allow it was not done; the call goes to the core.
+	replies: Map<string, { name: string; args: Record<string, unknown>; reply: Promise<Response | null> }>;
 	frames: unknown[];
 	socket: WebSocket | null;
 }
@@ -48,7 +49,7 @@ function earlyStart(): EarlyStart | undefined {
 const earlyKey = (name: string, accept: string | undefined, body: string) => `${name}\n${accept ?? ''}\n${body}`;
 
 /** The early start's reply to this very call, taken once; later calls go to the core. */
-function takeEarlyReply(name: string, body: BodyInit, headers: Record<string, string>): Promise<Response> | undefined {
+function takeEarlyReply(name: string, body: BodyInit, headers: Record<string, string>): Promise<Response | null> | undefined {
 	const early = earlyStart();
 	if (!early || typeof body !== 'string' || headers[PLUGIN_HEADER]) return undefined;
 	const key = earlyKey(name, headers.Accept, body);
@@ -68,7 +69,7 @@ export function settleEarlyStart(release: (path: string) => Promise<unknown>): v
 	for (const { name, args, reply } of early.replies.values()) {
 		if (name !== 'open_directory_cmd' || typeof args.path !== 'string') continue;
 		const path = args.path;
-		void reply.then((res) => (res.ok ? release(path) : undefined)).catch(() => {});
+		void reply.then((res) => (res?.ok ? release(path) : undefined)).catch(() => {});
 	}
 	early.replies.clear();
 	bridge.releaseEarlyFrames();
@@ -348,11 +349,12 @@ export class Bridge {
 		let res: Response;
 		const early = takeEarlyReply(name, body, headers);
 		try {
-			res = await (early ??
-				fetch('/ipc/' + encodeURIComponent(name), {
-				method: 'POST',
-				headers: { ...headers, ...secretHeader() },
-				body,
+			res =
+				(early && (await early)) ||
+				(await fetch('/ipc/' + encodeURIComponent(name), {
+					method: 'POST',
+					headers: { ...headers, ...secretHeader() },
+					body,
 					credentials: 'same-origin',
 					...(keepalive ? { keepalive: true } : {})
 				}));

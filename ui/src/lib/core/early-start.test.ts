@@ -49,7 +49,9 @@ function runEarlyStart(pathname: string, answers: Record<string, (args: Record<s
 			const name = decodeURIComponent(url.slice('/ipc/'.length));
 			const headers = init.headers as Record<string, string>;
 			sent.push({ name, body: init.body as string, accept: headers.Accept, at: clock++ });
-			// The listing comes in its packed form, which is no JSON.
+			// The listing comes in its packed form, which is no JSON; an answer for it is a null, not opened.
+			if (name === 'open_directory_cmd' && answers.open_directory_cmd?.(JSON.parse(init.body as string)))
+				return new Response('null', { headers: { 'Content-Type': 'application/json' } });
 			if (name === 'open_directory_cmd') return new Response(new Uint8Array([0x51, 0x58, 0x4c, 0x50]), { headers: { 'Content-Type': 'application/octet-stream' } });
 			const answer = answers[name]?.(JSON.parse(init.body as string));
 			return new Response(JSON.stringify(answer ?? null), { headers: { 'Content-Type': 'application/json' } });
@@ -110,16 +112,22 @@ describe('the early start', () => {
 		socket!.open();
 		await settle();
 		const opens = sent.filter((s) => s.name === 'open_directory_cmd');
-		expect(opens.map((s) => JSON.parse(s.body))).toEqual(opened.map((path) => ({ path, activeWorkspaceRoot: null, force: false })));
+		// Each with its Workspace too, which the core opens only at a folder bound to its Workspace data.
+		expect(opens.map((s) => JSON.parse(s.body))).toEqual(
+			opened.flatMap((path) => [
+				{ path, activeWorkspaceRoot: null, force: false },
+				{ path, activeWorkspaceRoot: path, force: false, restoredView: '', onlyIfWorkspace: true }
+			])
+		);
 		for (const s of opens) expect(s.accept).toBe(PACKED);
 	});
 
 	// The same calls, with the same bodies, as the folder's start-up reads ahead (folder-read-ahead.ts).
 	it.each([
-		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd'], 2],
-		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, [], 1],
-		['a folder that is no Workspace Folder', false, null, [], 1]
-	])('asks the checks of %s once it is known, its saved views once they allow, and its listing with its Workspace once the socket is open too', async (_case, isWorkspace, inspected, after, opens) => {
+		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd']],
+		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, []],
+		['a folder that is no Workspace Folder', false, null, []]
+	])('asks the checks of %s once it is known, its saved views once they allow, and its listing with its Workspace once the socket is open too', async (_case, isWorkspace, inspected, after) => {
 		const { sent, socket } = runEarlyStart('/', {
 			take_pending_os_open_cmd: () => [],
 			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
@@ -141,14 +149,13 @@ describe('the early start', () => {
 		socket!.open();
 		await settle();
 		await settle();
-		// Its listing, then with its Workspace, placed by the view its pane restores (here it chose none).
+		// Its listing, then with its Workspace, placed by the view its pane restores (here it chose
+		// none): not waiting for the checks, so only at a folder the core finds bound to its data.
 		const listed = sent.filter((s) => s.name === 'open_directory_cmd');
-		expect(listed.map((s) => JSON.parse(s.body))).toEqual(
-			[
-				{ path: '/right', activeWorkspaceRoot: null, force: false },
-				{ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '' }
-			].slice(0, opens)
-		);
+		expect(listed.map((s) => JSON.parse(s.body))).toEqual([
+			{ path: '/right', activeWorkspaceRoot: null, force: false },
+			{ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '', onlyIfWorkspace: true }
+		]);
 		for (const s of listed) expect(s.accept).toBe(PACKED);
 	});
 
@@ -170,7 +177,25 @@ describe('the early start', () => {
 		socket!.open();
 		await vi.waitFor(() => expect(sent.filter((s) => s.name === 'open_directory_cmd')).toHaveLength(2));
 		const rooted = sent.filter((s) => s.name === 'open_directory_cmd')[1];
-		expect(JSON.parse(rooted.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: view });
+		expect(JSON.parse(rooted.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: view, onlyIfWorkspace: true });
+	});
+
+	// The core answers it null unless the folder is bound to its Workspace data; start-up's own open then asks.
+	it.each([
+		['answered', false, true],
+		['not done', true, false]
+	])('keeps the open asked with its Workspace ahead of the checks, under the call start-up makes, when it was %s', async (_case, refuse, kept) => {
+		const { win, socket } = runEarlyStart('/', {
+			take_pending_os_open_cmd: () => [],
+			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
+			get_layout_snapshot_cmd: () => snapshot,
+			open_directory_cmd: (a) => refuse && a.activeWorkspaceRoot !== null
+		});
+		socket!.open();
+		await vi.waitFor(() => expect(win.__quorexEarlyStart!.replies.size).toBeGreaterThan(4));
+		const key = `open_directory_cmd\n${PACKED}\n${JSON.stringify({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '' })}`;
+		const reply = await win.__quorexEarlyStart!.replies.get(key)!.reply;
+		expect(reply?.ok ?? false).toBe(kept);
 	});
 
 	it('asks for nothing else when the start-up updates fail', async () => {
@@ -209,7 +234,7 @@ describe('the bridge after an early start', () => {
 		vi.unstubAllGlobals();
 	});
 
-	function early(entries: [name: string, args: Record<string, unknown>, accept: string, reply: Response][], socket: FakeSocket | null = null) {
+	function early(entries: [name: string, args: Record<string, unknown>, accept: string, reply: Response | null][], socket: FakeSocket | null = null) {
 		window.__quorexEarlyStart = {
 			replies: new Map(entries.map(([name, args, accept, reply]) => [`${name}\n${accept}\n${JSON.stringify(args)}`, { name, args, reply: Promise.resolve(reply) }])),
 			frames: [],
@@ -234,6 +259,27 @@ describe('the bridge after an early start', () => {
 		await expect(bridge.invoke('get_path_entry_cmd', { path: '/a' })).resolves.toBe('early');
 		await expect(bridge.invoke('get_path_entry_cmd', { path: '/a' })).resolves.toBe('fresh');
 		expect(fetched).toEqual(['/ipc/get_path_entry_cmd', '/ipc/get_path_entry_cmd', '/ipc/get_path_entry_cmd']);
+		bridge.close();
+	});
+
+	// An open asked ahead of the Workspace check, kept as none when the core did not do it.
+	it.each([
+		['answered', new Response('"early"', { headers: { 'Content-Type': 'application/json' } }), 'early', []],
+		['not done', null, 'fresh', [{ path: '/w', activeWorkspaceRoot: '/w', force: false, restoredView: '' }]]
+	])('takes a reply asked ahead of the checks when it was %s, else asks the core as the start-up asks', async (_case, reply, answer, asked) => {
+		const bodies: unknown[] = [];
+		vi.stubGlobal(
+			'fetch',
+			vi.fn(async (_url: string, init: RequestInit) => {
+				bodies.push(JSON.parse(init.body as string));
+				return new Response('"fresh"', { headers: { 'Content-Type': 'application/json' } });
+			})
+		);
+		const args = { path: '/w', activeWorkspaceRoot: '/w', force: false, restoredView: '' };
+		early([['open_directory_cmd', args, '', reply]]);
+		const bridge = new Bridge();
+		await expect(bridge.invoke('open_directory_cmd', args)).resolves.toBe(answer);
+		expect(bodies).toEqual(asked);
 		bridge.close();
 	});
 
@@ -269,6 +315,7 @@ describe('the bridge after an early start', () => {
 		const state = early([
 			['open_directory_cmd', { path: '/unasked', activeWorkspaceRoot: null, force: false }, PACKED, ok()],
 			['open_directory_cmd', { path: '/refused', activeWorkspaceRoot: null, force: false }, PACKED, new Response('"denied"', { status: 403 })],
+			['open_directory_cmd', { path: '/ahead', activeWorkspaceRoot: '/ahead', force: false }, PACKED, null],
 			['take_pending_os_open_cmd', {}, '', ok()]
 		]);
 		const released: string[] = [];

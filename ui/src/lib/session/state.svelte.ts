@@ -10,6 +10,7 @@ import {
 	type SessionRecord
 } from './session-record';
 import type { ColorLibraryState } from './color-library';
+import { whenFirstRowsDrawn } from '../core/first-rows';
 import { mergeWorkspaceFolderPresentation, type WorkspaceFolderSummary } from './known-workspaces';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }) => Promise<T>;
@@ -367,7 +368,11 @@ export class StateManager {
 		if (!loadedOnce) this.#dirty.clear();
 		if (rewrite) await this.#enqueue(() => this.#persist(this.record, true));
 		await this.#replayPending();
-		setTimeout(() => void this.refreshWorkspaceFolderSummaries().catch(() => {}), 0);
+		// The Workspace Folders' names and icons wait for the first rows: their reads share the
+		// profile's lock with the shown folder's saved views and its Workspace's opening checks.
+		void whenFirstRowsDrawn()
+			.then(() => this.refreshWorkspaceFolderSummaries())
+			.catch(() => {});
 		this.#host.invalidateWorkspaceTags?.();
 	}
 
