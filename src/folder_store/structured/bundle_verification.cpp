@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -176,13 +177,28 @@ StructuredResult<StructuredFolderIntegrity> check_structured_folder_state(sqlite
   };
 }
 
-StructuredResult<void> verify_structured_folder_schema(sqlite::Database& db) {
+namespace {
+
+// The objects the current schema text makes, in a database of their own: made once a run, as
+// every bundle opened is compared with them.
+StructuredResult<std::vector<SchemaObject>> expected_schema_objects() {
+  static std::mutex mutex;
+  static std::optional<std::vector<SchemaObject>> made;
+  std::scoped_lock lock(mutex);
+  if (made) return *made;
   auto expected_db = QX_TRY(in_context(
       sqlite::Database::open(":memory:", {.create = true, .threading = sqlite::Threading::MultiThread}),
       "failed to construct Structured Folder schema verifier"));
   QX_TRY_VOID(in_context(expected_db.execute(bundle_schema_sql()), "failed to construct expected Structured Folder schema"));
+  made = QX_TRY(read_schema_objects(expected_db));
+  return *made;
+}
+
+}  // namespace
+
+StructuredResult<void> verify_structured_folder_schema(sqlite::Database& db) {
   auto actual = QX_TRY(read_schema_objects(db));
-  auto expected = QX_TRY(read_schema_objects(expected_db));
+  auto expected = QX_TRY(expected_schema_objects());
   if (actual != expected) return invalid_message_error("schema objects differ from the current Structured Folder snapshot");
   return {};
 }
