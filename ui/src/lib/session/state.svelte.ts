@@ -370,9 +370,7 @@ export class StateManager {
 		await this.#replayPending();
 		// The Workspace Folders' names and icons wait for the first rows: their reads share the
 		// profile's lock with the shown folder's saved views and its Workspace's opening checks.
-		void whenFirstRowsDrawn()
-			.then(() => this.refreshWorkspaceFolderSummaries())
-			.catch(() => {});
+		void whenFirstRowsDrawn().then(() => setTimeout(() => void this.refreshWorkspaceFolderSummaries().catch(() => {}), 0));
 		this.#host.invalidateWorkspaceTags?.();
 	}
 
