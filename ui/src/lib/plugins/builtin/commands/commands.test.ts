@@ -264,6 +264,23 @@ describe('move to trash', () => {
 		expect(s.host.refreshWorkspaceFolderSummaries).toHaveBeenCalledTimes(selected.length > 1 ? 1 : 0);
 	});
 
+	// The core stops at no failure: what its folder no longer lists went, and is cleaned up as if trashed alone.
+	it('cleans up the items that went when trashing several fails for one, and keeps what the others hold', async () => {
+		const s = setup();
+		const workspace = fakeWorkspace({ '/t/a.txt': 3, '/t/b.txt': 5 }, { '/t/a.txt': ['x'], '/t/b.txt': ['y'] });
+		s.host.workspace = workspace;
+		const selected = [file('a.txt'), file('b.txt')];
+		s.pane.view.selectedPaths = selected.map((f) => f.path);
+		s.host.replies.delete_files_cmd = new Error('Could not move 1 of 2 items to the trash: /t/b.txt: Permission denied (os error 13)');
+		s.host.replies.read_directory = (args: { path: string }) => (args.path === '/t' ? [file('b.txt'), folder('docs')] : []);
+		await run(s, 'core.file.deleteMulti', selected[0], selected);
+		expect(s.host.errors).toEqual(['Could not move 1 of 2 items to the trash: /t/b.txt: Permission denied (os error 13)']);
+		expect(workspace.ratings).toEqual({ '/t/b.txt': 5 });
+		expect(workspace.tags).toEqual({ '/t/b.txt': ['y'] });
+		expect(s.host.events).toEqual([{ id: 'core.file.deleted', payload: { paths: ['/t/a.txt'] } }]);
+		expect(s.pane.view.selectedPaths).toEqual(['/t/b.txt']);
+	});
+
 	it('does nothing when the user refuses', async () => {
 		const s = setup();
 		s.host.answers.confirm = false;

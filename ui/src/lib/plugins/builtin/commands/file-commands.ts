@@ -1,5 +1,5 @@
 // File commands: open, reveal, rename, trash, pin and unpin.
-import { SystemIcons, type MenuItem } from 'brenmoor-ui';
+import { SystemIcons, parentDir, type MenuItem } from 'brenmoor-ui';
 import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
 import {
 	errorText,
@@ -98,6 +98,18 @@ async function deleteOneFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHos
 	else host.emit('core.file.deleted', { paths: [target.path] });
 }
 
+// Of `entries`, those their folder no longer lists; none of a folder that cannot be read.
+async function notListed(host: BuiltinCommandHost, entries: readonly FileEntry[]): Promise<FileEntry[]> {
+	const gone: FileEntry[] = [];
+	for (const folder of new Set(entries.map((e) => parentDir(e.path)))) {
+		const listed = await host.invoke<FileEntry[]>('read_directory', { path: folder }).catch(() => null);
+		if (!Array.isArray(listed)) continue;
+		const present = new Set(listed.map((e) => e.path));
+		gone.push(...entries.filter((e) => parentDir(e.path) === folder && !present.has(e.path)));
+	}
+	return gone;
+}
+
 async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
 	const entries = nonParent(ctx.selectedFiles).filter((f) => f.path !== '');
 	const paths = entries.map((f) => f.path);
@@ -109,21 +121,25 @@ async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHo
 		danger: true
 	});
 	if (!ok) return;
+	let trashed = entries;
 	try {
 		await host.invoke('delete_files_cmd', { paths });
 	} catch (err) {
 		host.toastError(errorText(err));
-		// The items that could go are in the trash: a Workspace Folder among them is forgotten.
-		await host.refreshWorkspaceFolderSummaries?.();
-		return;
+		// The items that could go are in the trash (a Workspace Folder among them is forgotten):
+		// those no longer listed get the clean-up below, the others keep what they hold.
+		trashed = await notListed(host, entries);
 	}
 	await host.refreshWorkspaceFolderSummaries?.();
+	if (trashed.length === 0) return;
 	const pane = paneOf(ctx, host);
 	await refreshPane(host, pane);
-	explorerOf(host.activePane() ?? pane)?.viewManager.clearSelection();
+	const view = explorerOf(host.activePane() ?? pane)?.viewManager;
+	if (trashed === entries) view?.clearSelection();
+	else for (const entry of trashed) view?.removeSelectedPath(entry.path);
 	// Each item gets the clean-up one trashed alone gets, so no rating, tag or favourite outlives it.
 	const favorites = await awaitFavorites(host);
-	for (const entry of entries) {
+	for (const entry of trashed) {
 		favorites?.markUnavailableByPath(entry.path);
 		if (entry.is_dir) await favorites?.removeByPath(entry.path).catch(() => false);
 		else await clearRatingAndTags(host.workspace, entry.path);
