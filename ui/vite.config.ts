@@ -3,7 +3,7 @@ import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
 import { documentationPlugin } from './packages/documentation/scripts/documentation-plugin';
-import { preloadLists } from './scripts/preload-lists';
+import { KEPT_IMPORTS, preloadLists } from './scripts/preload-lists';
 import { realmPagePlugin } from './scripts/realm-page-plugin';
 
 // Fixed when the interface is built: the development build (the author window, traces) and the
@@ -37,8 +37,9 @@ function filesReplacingModules(): string[] {
 	return files;
 }
 
-// The settings window's page is imported as the window starts: its chunks load side by side.
-const preloads = preloadLists(['src/lib/main/SettingsPage.svelte']);
+// The settings window's page is imported as the window starts, and a restored Workspace Folder's
+// binding before its first rows: their chunks load side by side.
+const preloads = preloadLists(KEPT_IMPORTS);
 
 export default defineConfig(({ mode }) => ({
 	define: buildFlags,

@@ -6,8 +6,10 @@
 
 #include <boost/asio/post.hpp>
 
+#include "commands/asked_ahead.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/workspace_access/listing_ranks.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "shell/events.h"
 
 namespace quorex::commands {
@@ -95,9 +97,14 @@ class KeysBeside {
   std::shared_ptr<Read> read_;
 };
 
-bool bound_workspace_root(shell::App& app, const std::optional<std::string>& root) {
+void prepare_open_snapshot_after(shell::App& app, std::string path) {
   const auto store = app.state<folder_store::FolderStore>();
-  return root && store && folder_store::is_indexed_structured_root(*store, *root);
+  if (!store) return;
+  auto access = folder_store::require_workspace_access(*store);
+  if (!access) return;
+  app.lanes().post(shell::Lane::Bulk, [access = std::move(*access), path = std::move(path)] {
+    folder_store::prepare_workspace_open_snapshot(*access, path);
+  });
 }
 
 std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
@@ -118,8 +125,9 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
                                            std::optional<bool> only_if_workspace, std::string window,
                                            ListingForm form) {
   // Answered, not failed: the page asks it on every start, for any folder.
-  if (only_if_workspace.value_or(false) && !bound_workspace_root(app.get(), active_workspace_root))
-    return JsonText{"null"};
+  if (asked_ahead_elsewhere(app.get(), only_if_workspace, active_workspace_root)) return JsonText{"null"};
+  const bool asked_ahead = only_if_workspace.value_or(false);
+  const auto root = asked_ahead ? active_workspace_root : std::nullopt;
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
   std::optional<KeysBeside> stored;
@@ -154,6 +162,9 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
     }
     return {};
   };
+  // The open asked ahead is the first screen's: its Workspace's open snapshot, which the cells and
+  // the catalog read, is built once the listing is in, not beside it.
+  if (root) prepare_open_snapshot_after(app.get(), *root);
   if (form == ListingForm::Packed) return RawBytes{QX_TRY(files::pack_listing(opened.path, entries, members))};
   json::Writer w;
   w.begin_object();

@@ -219,6 +219,32 @@ TEST_F(ListingRanks, AnOpenAskedAheadOfTheCheckIsRootedOnlyAtABoundWorkspaceFold
   }
 }
 
+// The Workspace reads asked beside the open, before the checks, are done only at a folder bound to
+// its Workspace data, and answered null elsewhere; asked after the checks they answer as before.
+TEST_F(ListingRanks, EachWorkspaceReadAskedAheadOfTheChecksIsDoneOnlyAtABoundWorkspaceFolder) {
+  const auto root = ws.root.native();
+  std::filesystem::create_directory(ws.root / "sub");
+  const auto sub = (ws.root / "sub").native();
+  const auto plain = folder("Plain").native();
+  struct Case {
+    std::string path;
+    bool ahead;
+    bool done;
+  };
+  const std::vector<Case> cases{{root, true, true}, {sub, true, false}, {plain, true, false}, {root, false, true}};
+  for (const char* command : {"get_saved_views_cmd", "get_workspace_id_cmd"}) {
+    for (const auto& c : cases) {
+      Json body = {{"path", c.path}};
+      if (c.ahead) body["onlyIfWorkspace"] = true;
+      const auto reply = call(command, body.dump());
+      EXPECT_FALSE(reply.starts_with("error:")) << command << " " << body.dump() << " " << reply;
+      EXPECT_EQ(reply != "null", c.done) << command << " " << body.dump() << " " << reply;
+    }
+  }
+  EXPECT_EQ(call("get_workspace_id_cmd", Json({{"path", root}, {"onlyIfWorkspace", true}}).dump()),
+            call("get_workspace_id_cmd", Json({{"path", root}}).dump()));
+}
+
 // The keys read from the stored rows alone are those each active member's whole value gives, for
 // every ordered kind and every way its value is stored; a member no longer active, whatever it
 // holds, neither places nor unorders the listing.

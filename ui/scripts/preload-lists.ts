@@ -6,6 +6,12 @@
 import type { OutputBundle, OutputChunk } from 'rollup';
 import type { Plugin } from 'vite';
 
+/**
+ * The imports a person waits on right after a start, whose chunks load side by side: the settings
+ * window's page, and a pane's Workspace binding, which a restored Workspace Folder's first rows wait on.
+ */
+export const KEPT_IMPORTS = ['src/lib/main/SettingsPage.svelte', 'src/lib/workspace/interface/workspace-manager-binding.ts'];
+
 export function preloadLists(keptImports: readonly string[]) {
 	let bundle: OutputBundle | null = null;
 	let startup: Set<string> | null = null;

@@ -1,3 +1,4 @@
+#include "commands/asked_ahead.h"
 #include "commands/binding.h"
 #include "commands/bindings.h"
 #include "commands/reply_encoders.h"
@@ -38,7 +39,7 @@ void init_workspace_cmd(shell::CommandRequest&& request) {
 
 // Answered from the descriptor at once. A pane reads the id as it binds a Workspace Folder and
 // its catalog read follows: the open snapshot that read answers from is built meanwhile, on a
-// bulk worker.
+// bulk worker. Asked ahead of the Workspace checks, it is answered only at a bound Workspace Folder.
 void get_workspace_id_cmd(shell::CommandRequest&& request) {
   using Path = AbsolutePathArg<std::string, "path">;
   detail::mark_handler(request.name, "sync");
@@ -46,12 +47,16 @@ void get_workspace_id_cmd(shell::CommandRequest&& request) {
   auto& app = *request.sender.app;
   detail::post_to_pool(app, lane, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
     auto values = detail::read_parameters<Path, WorkspaceAccessReady>(*request);
+    const auto ahead = detail::read_parameters<AppHandle, OnlyIfWorkspace>(*request);
     {
       auto run = detail::open_run_span();
       trace::Entered entered(*run);
-      detail::run_now<commands::get_workspace_id_cmd, Path, WorkspaceAccessReady>(*request);
+      detail::run_now<unless_asked_ahead_elsewhere<commands::get_workspace_id_cmd, 0>, AppHandle, OnlyIfWorkspace, Path,
+                      WorkspaceAccessReady>(*request);
     }
-    if (!values) return;
+    // Asked ahead of the checks, the id leaves the snapshot to the open asked beside it, which
+    // builds it once its listing is in.
+    if (!values || !ahead || std::get<1>(*ahead).value_or(false)) return;
     detail::post_to_pool(*request->sender.app, shell::Lane::Bulk, [values = std::move(*values)] {
       folder_store::prepare_workspace_open_snapshot(*std::get<1>(values), std::get<0>(values));
     });

@@ -1,5 +1,6 @@
 // A workspace's schema, page and saved views, and the notes and backlinks of its files.
 
+#include "commands/asked_ahead.h"
 #include "commands/binding.h"
 #include "commands/bindings.h"
 #include "commands/reply_encoders.h"
@@ -23,7 +24,8 @@ void get_workspace_schema_cmd(shell::CommandRequest&& request) {
 }
 
 void get_saved_views_cmd(shell::CommandRequest&& request) {
-  inline_cmd<encoded_reply<commands::get_saved_views_cmd, commands::encode_saved_views_reply>, FolderStoreState, Path>(std::move(request));
+  inline_cmd<unless_asked_ahead_elsewhere<encoded_reply<commands::get_saved_views_cmd, commands::encode_saved_views_reply>, 1>,
+             AppHandle, OnlyIfWorkspace, FolderStoreState, Path>(std::move(request));
 }
 
 void save_workspace_schema_cmd(shell::CommandRequest&& request) {

@@ -122,35 +122,29 @@ describe('the early start', () => {
 		for (const s of opens) expect(s.accept).toBe(PACKED);
 	});
 
-	// The same calls, with the same bodies, as the folder's start-up reads ahead (folder-read-ahead.ts).
-	it.each([
-		['a Workspace Folder with no bundle', true, null, ['get_saved_views_cmd', 'get_workspace_id_cmd']],
-		['a Workspace Folder with a bundle to bind', true, { hasPortableBundle: true }, []],
-		['a folder that is no Workspace Folder', false, null, []]
-	])('asks the checks of %s once it is known, its saved views once they allow, and its listing with its Workspace once the socket is open too', async (_case, isWorkspace, inspected, after) => {
+	// The same calls, with the same bodies, as the folder's start-up reads ahead (folder-read-ahead.ts):
+	// its Workspace's reads ahead of the checks, which the core does only at a folder bound to its data.
+	it('asks the checks, the saved views and the id of the folder once it is known, and its listing with its Workspace once the socket is open too', async () => {
 		const { sent, socket } = runEarlyStart('/', {
 			take_pending_os_open_cmd: () => [],
 			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
-			get_layout_snapshot_cmd: () => snapshot,
-			is_workspace_cmd: () => isWorkspace,
-			inspect_portable_workspace_cmd: () => inspected
+			get_layout_snapshot_cmd: () => snapshot
 		});
-		await vi.waitFor(() => expect(sent.some((s) => s.name === 'inspect_portable_workspace_cmd')).toBe(true));
-		await settle();
-		await settle();
-		// Neither open waits for the checks, nor do the checks wait for the socket.
+		await vi.waitFor(() => expect(sent.some((s) => s.name === 'get_workspace_id_cmd')).toBe(true));
+		// Neither the reads nor the opens wait for the checks' answers, nor do the reads wait for the socket.
 		const from = sent.findIndex((s) => s.name === 'is_workspace_cmd');
 		const asked = sent.slice(from);
-		expect(asked.map((s) => s.name)).toEqual(['is_workspace_cmd', 'inspect_portable_workspace_cmd', ...after]);
-		for (const s of asked) {
-			expect(JSON.parse(s.body)).toEqual({ path: '/right' });
-			expect(s.accept).toBeUndefined();
-		}
+		expect(asked.map((s) => [s.name, JSON.parse(s.body)])).toEqual([
+			['is_workspace_cmd', { path: '/right' }],
+			['inspect_portable_workspace_cmd', { path: '/right' }],
+			['get_saved_views_cmd', { path: '/right', onlyIfWorkspace: true }],
+			['get_workspace_id_cmd', { path: '/right', onlyIfWorkspace: true }]
+		]);
+		for (const s of asked) expect(s.accept).toBeUndefined();
 		socket!.open();
 		await settle();
 		await settle();
-		// Its listing, then with its Workspace, placed by the view its pane restores (here it chose
-		// none): not waiting for the checks, so only at a folder the core finds bound to its data.
+		// Its listing, then with its Workspace, placed by the view its pane restores (here it chose none).
 		const listed = sent.filter((s) => s.name === 'open_directory_cmd');
 		expect(listed.map((s) => JSON.parse(s.body))).toEqual([
 			{ path: '/right', activeWorkspaceRoot: null, force: false },
@@ -180,23 +174,33 @@ describe('the early start', () => {
 		expect(JSON.parse(rooted.body)).toEqual({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: view, onlyIfWorkspace: true });
 	});
 
-	// The core answers it null unless the folder is bound to its Workspace data; start-up's own open then asks.
-	it.each([
-		['answered', false, true],
-		['not done', true, false]
-	])('keeps the open asked with its Workspace ahead of the checks, under the call start-up makes, when it was %s', async (_case, refuse, kept) => {
-		const { win, socket } = runEarlyStart('/', {
-			take_pending_os_open_cmd: () => [],
-			list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
-			get_layout_snapshot_cmd: () => snapshot,
-			open_directory_cmd: (a) => refuse && a.activeWorkspaceRoot !== null
-		});
-		socket!.open();
-		await vi.waitFor(() => expect(win.__quorexEarlyStart!.replies.size).toBeGreaterThan(4));
-		const key = `open_directory_cmd\n${PACKED}\n${JSON.stringify({ path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '' })}`;
-		const reply = await win.__quorexEarlyStart!.replies.get(key)!.reply;
-		expect(reply?.ok ?? false).toBe(kept);
-	});
+	// The core answers each null unless the folder is bound to its Workspace data; start-up's own call then asks.
+	const ahead = [
+		{ call: 'open_directory_cmd', accept: PACKED, args: { path: '/right', activeWorkspaceRoot: '/right', force: false, restoredView: '' }, done: () => false },
+		{ call: 'get_saved_views_cmd', accept: '', args: { path: '/right' }, done: () => [{ id: 'v1' }] },
+		{ call: 'get_workspace_id_cmd', accept: '', args: { path: '/right' }, done: () => 'ws-1' }
+	];
+	it.each(ahead.flatMap((a) => [{ ...a, refused: false }, { ...a, refused: true }]))(
+		'keeps $call asked ahead of the checks under the call start-up makes, as none when not done (refused: $refused)',
+		async ({ call, accept, args, done, refused }) => {
+			const answered = () => (refused ? null : done());
+			const { win, socket } = runEarlyStart('/', {
+				take_pending_os_open_cmd: () => [],
+				list_work_environment_catalog_cmd: () => ({ activeLayoutId: 'L2', layouts: [{ id: 'L2' }] }),
+				get_layout_snapshot_cmd: () => snapshot,
+				// The open's stand-in answers true for a null reply.
+				open_directory_cmd: (a) => refused && a.activeWorkspaceRoot !== null,
+				get_saved_views_cmd: answered,
+				get_workspace_id_cmd: answered
+			});
+			socket!.open();
+			const key = `${call}\n${accept}\n${JSON.stringify(args)}`;
+			await vi.waitFor(() => expect(win.__quorexEarlyStart!.replies.has(key)).toBe(true));
+			const reply = await win.__quorexEarlyStart!.replies.get(key)!.reply;
+			expect(reply?.ok ?? false).toBe(!refused);
+			if (!refused && accept === '') expect(await reply!.json()).toEqual(done());
+		}
+	);
 
 	it('asks for nothing else when the start-up updates fail', async () => {
 		const { sent, socket } = runEarlyStart('/', { run_startup_updates_cmd: () => null, take_pending_os_open_cmd: () => ['/f'] });
