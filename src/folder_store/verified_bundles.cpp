@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <tuple>
 
 #include "core/sqlite/database.h"
@@ -12,6 +13,8 @@ namespace quorex::folder_store {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
 std::int64_t nanoseconds(const struct timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -70,7 +73,9 @@ std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root, sqlite
     if (!read_rows(*open)) return std::nullopt;
   } else {
     auto db = sqlite::Database::open(database, {.read_only = true, .threading = sqlite::Threading::MultiThread});
-    if (!db || !read_rows(*db)) return std::nullopt;
+    // A commit holds the file briefly: waited for, not read as a changed bundle (whose pages would
+    // all be checked again).
+    if (!db || !db->set_busy_timeout(kBusyTimeout) || !read_rows(*db)) return std::nullopt;
   }
   // After the read: opening the database may leave an empty log behind.
   stamp.wal = read_file_stamp(fs::path(database.native() + "-wal"), true);

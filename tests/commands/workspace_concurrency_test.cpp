@@ -292,5 +292,41 @@ TEST_F(ConcurrentWorkspaceWriters, OwnWritesNeedNoNewPageCheckAndAnOutsideChange
   EXPECT_GE(checks.load(), 1);
 }
 
+// A page check of the bundle that ends while a write of the program is under way (the start-up's,
+// or another read's) follows that write once it commits, as one that held before it began does:
+// the reads after it read no page again.
+TEST_F(ConcurrentWorkspaceWriters, APageCheckEndingWhileAWriteRunsFollowsItsCommit) {
+  Made ws = workspace("Racing");
+  const Uuid a = member(ws, "a.txt");
+  const Uuid title = property(ws, "Title", PropertyType::Text);
+  ws.db = sqlite::Database();
+  const std::string views = R"({"path":)" + quoted(ws.root.native()) + "}";
+  ASSERT_TRUE(set_title(ws, a, title, "first"));
+  {
+    // Another program's change: no passed check holds until the bundle is checked again.
+    auto outside = sqlite::Database::open(ws.bundle / "metadata.db", {});
+    ASSERT_TRUE(outside);
+    ASSERT_TRUE(outside->execute("UPDATE workspace_state SET updated_at_unix_ms = updated_at_unix_ms + 1"));
+  }
+  std::atomic<int> checks = 0;
+  folder_store::structured::set_structured_quick_check_hook([&] { ++checks; });
+  auto access = folder_store::require_workspace_access(*store);
+  ASSERT_TRUE(access) << access.error();
+  auto written = folder_store::with_workspace_writer(
+      **access, ws.root.native(), folder_store::WorkspaceChangeKind::Catalog,
+      [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
+        folder_store::structured::preverify_structured_folder_pages(ws.bundle);
+        auto set = folder_store::structured::commit_structured_mutation(
+            db, m::SetCell{.member_id = a, .property_id = title, .value = std::string("second")});
+        if (!set) return fail(set.error());
+        return {};
+      });
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(checks.load(), 1);
+  EXPECT_TRUE(folder_store::structured::structured_folder_pages_hold(ws.bundle));
+  EXPECT_TRUE(call("get_saved_views_cmd", views).starts_with("["));
+  EXPECT_EQ(checks.load(), 1);
+}
+
 }  // namespace
 }  // namespace quorex::commands

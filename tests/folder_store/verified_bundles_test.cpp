@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "core/sqlite/database.h"
 #include "support/temp_dir.h"
@@ -38,6 +40,26 @@ TEST(BundleStamp, ReadingItLeavesTheLogOfALiveConnectionInPlace) {
   EXPECT_EQ(revision, 2);
 }
 
+
+// A commit that holds the file while the stamp is read is waited for: a stamp read as missing
+// would take the bundle for changed and have every page of it checked again.
+TEST(BundleStamp, ACommitHoldingTheFileIsWaitedFor) {
+  testing::TempDir dir;
+  const fs::path database = dir.path() / "metadata.db";
+  auto writer = sqlite::Database::open(database, {.create = true, .threading = sqlite::Threading::MultiThread}).value();
+  ASSERT_TRUE(writer.execute("CREATE TABLE workspace_state (singleton INTEGER PRIMARY KEY, store_generation TEXT,"
+                             " commit_revision INTEGER);"
+                             "INSERT INTO workspace_state VALUES (1, 'g', 1);"));
+  ASSERT_TRUE(writer.execute("BEGIN EXCLUSIVE; UPDATE workspace_state SET commit_revision = 2"));
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(writer.execute("COMMIT"));
+  });
+  auto stamp = read_bundle_stamp(dir.path());
+  commit.join();
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->commit_revision, 2);
+}
 
 // Reading the stamp of a bundle no connection holds creates and removes its log, which moves the
 // folder's times: the stamp must not see its own read, or no cached check would ever hold.

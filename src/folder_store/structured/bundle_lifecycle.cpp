@@ -108,6 +108,7 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
   preverify_structured_folder_pages(root);
   const auto held = held_structured_folder_pages(root);
   const bool pages_checked = held.has_value();
+  const auto ahead = held ? held : stamp_ahead_of_write(root);
   auto db = sqlite::Database::open(file, {.threading = sqlite::Threading::MultiThread});
   if (!db) return sqlite_failure("failed to open Structured Folder database", std::move(db).error());
   OpenedStructuredFolder opened{StructuredFolderDatabase{root, std::move(db).value()}, {}};
@@ -123,7 +124,7 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
   // The pages were read once above; what the two steps may have changed is in the state rows.
   opened.integrity = QX_TRY(check_structured_folder_state(bundle.connection));
   // The two steps write through this connection: the passed checks follow them.
-  if (held) carry_structured_folder_pages(root, *held);
+  if (ahead) carry_structured_folder_pages(root, *ahead);
   return opened;
 }
 
@@ -140,6 +141,10 @@ std::optional<BundleStamp> held_structured_folder_pages(const fs::path& root, sq
   auto now = read_bundle_stamp(root, open);
   if (!now || *now != *held) return std::nullopt;
   return held;
+}
+
+std::optional<BundleStamp> stamp_ahead_of_write(const fs::path& root, sqlite::Database* open) {
+  return read_bundle_stamp(root, open);
 }
 
 void carry_structured_folder_pages(const fs::path& root, const BundleStamp& before, sqlite::Database* open) {

@@ -28,9 +28,16 @@ bool structured_folder_pages_hold(const std::filesystem::path& root);
 std::optional<BundleStamp> held_structured_folder_pages(const std::filesystem::path& root,
                                                         sqlite::Database* open = nullptr);
 
-// After this process committed to the bundle at `root` on its own connection, the pages having held
-// under `before` just ahead of the commit: the passed checks follow the commit, so the next open
-// does not read every page again. Nothing changes when the record moved on meanwhile.
+// The bundle's stamp just ahead of a write of this process to it (`open` as for read_bundle_stamp),
+// for carry_structured_folder_pages once the write committed. Read whether or not passed checks
+// hold now: checks recorded at this stamp while the write runs (a page check that ends meanwhile)
+// then follow the write as well as those recorded before it began.
+std::optional<BundleStamp> stamp_ahead_of_write(const std::filesystem::path& root, sqlite::Database* open = nullptr);
+
+// After this process committed to the bundle at `root` on its own connection, `before` being its
+// stamp just ahead of the commit: checks recorded at that stamp follow the commit, so the next open
+// does not read every page again. Nothing changes when the record reads otherwise (it moved on, or
+// the bundle had changed outside).
 void carry_structured_folder_pages(const std::filesystem::path& root, const BundleStamp& before,
                                    sqlite::Database* open = nullptr);
 

@@ -401,7 +401,7 @@ StructuredResult<PresentationWriteOutcome> write_structured_presentation(Structu
                                                                          StructuredPresentationDocument document,
                                                                          std::uint64_t now_ms) {
   // This process's own write: the bundle's passed page checks follow it.
-  const auto pages = held_structured_folder_pages(bundle.root);
+  const auto pages = stamp_ahead_of_write(bundle.root);
   auto written = write_presentation(bundle, expected_revision, std::move(document), now_ms);
   if (pages) carry_structured_folder_pages(bundle.root, *pages);
   return written;

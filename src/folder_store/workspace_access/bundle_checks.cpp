@@ -49,6 +49,7 @@ Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profil
   structured::preverify_structured_folder_pages(root);
   const auto held = structured::held_structured_folder_pages(root);
   const bool pages_checked = held.has_value();
+  const auto ahead = held ? held : structured::stamp_ahead_of_write(root);
   sqlite::Database db = QX_TRY(open_configured_sqlite_connection(database, JournalModeChoice::Unchanged));
   // The page checks read the whole file: once for this connection, and outside the Folder Store lock.
   if (!pages_checked) {
@@ -89,7 +90,7 @@ Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profil
   QX_TRY_VOID(workspace::settle_member_moves(db, descriptor));
   // What the steps above wrote, the journal mode among it, went through this connection: the
   // passed checks follow.
-  if (held) structured::carry_structured_folder_pages(root, *held);
+  if (ahead) structured::carry_structured_folder_pages(root, *ahead);
   return db;
 }
 

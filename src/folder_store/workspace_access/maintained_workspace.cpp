@@ -63,7 +63,7 @@ Result<WorkspaceMembersReconciled> run_catalog_reconcile_step(WorkspaceRuntime& 
   bool changed = false;
   auto connection = [&](const std::function<Status(sqlite::Database&)>& batch) -> Status {
     auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
-    const auto pages = structured::held_structured_folder_pages(touched.descriptor.storageRoot, &lease.db());
+    const auto pages = structured::stamp_ahead_of_write(touched.descriptor.storageRoot, &lease.db());
     const std::int64_t before = workspace_connection_changes(lease.db());
     Status done = batch(lease.db());
     if (workspace_connection_changes(lease.db()) != before) {

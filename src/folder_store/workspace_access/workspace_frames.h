@@ -71,8 +71,8 @@ auto with_runtime_writer_choosing_kind(WorkspaceRuntime& runtime, WorkspaceChang
   auto writing = QX_TRY(runtime.writer.lock());
   auto touched = QX_TRY(touch_workspace_runtime(runtime));
   auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
-  // The bundle's passed page checks, to follow this writer's own commit.
-  const auto pages = structured::held_structured_folder_pages(touched.descriptor.storageRoot, &lease.db());
+  // The bundle's stamp, for its passed page checks to follow this writer's own commit.
+  const auto pages = structured::stamp_ahead_of_write(touched.descriptor.storageRoot, &lease.db());
   const std::int64_t before = workspace_connection_changes(lease.db());
   auto result = body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor), kind);
   const bool changed = workspace_connection_changes(lease.db()) != before;
