@@ -126,8 +126,8 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
                                            ListingForm form) {
   // Answered, not failed: the page asks it on every start, for any folder.
   if (asked_ahead_elsewhere(app.get(), only_if_workspace, active_workspace_root)) return JsonText{"null"};
-  const bool asked_ahead = only_if_workspace.value_or(false);
-  const auto root = asked_ahead ? active_workspace_root : std::nullopt;
+  // The Workspace Folder of the open asked ahead, read before the session takes the root.
+  const auto ahead_root = only_if_workspace.value_or(false) ? active_workspace_root : std::nullopt;
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
   std::optional<KeysBeside> stored;
@@ -164,7 +164,7 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
   };
   // The open asked ahead is the first screen's: its Workspace's open snapshot, which the cells and
   // the catalog read, is built once the listing is in, not beside it.
-  if (root) prepare_open_snapshot_after(app.get(), *root);
+  if (ahead_root) prepare_open_snapshot_after(app.get(), *ahead_root);
   if (form == ListingForm::Packed) return RawBytes{QX_TRY(files::pack_listing(opened.path, entries, members))};
   json::Writer w;
   w.begin_object();
