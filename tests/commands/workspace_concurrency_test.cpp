@@ -292,40 +292,59 @@ TEST_F(ConcurrentWorkspaceWriters, OwnWritesNeedNoNewPageCheckAndAnOutsideChange
   EXPECT_GE(checks.load(), 1);
 }
 
-// A page check of the bundle that ends while a write of the program is under way (the start-up's,
-// or another read's) follows that write once it commits, as one that held before it began does:
-// the reads after it read no page again.
-TEST_F(ConcurrentWorkspaceWriters, APageCheckEndingWhileAWriteRunsFollowsItsCommit) {
-  Made ws = workspace("Racing");
-  const Uuid a = member(ws, "a.txt");
-  const Uuid title = property(ws, "Title", PropertyType::Text);
-  ws.db = sqlite::Database();
-  const std::string views = R"({"path":)" + quoted(ws.root.native()) + "}";
-  ASSERT_TRUE(set_title(ws, a, title, "first"));
-  {
-    // Another program's change: no passed check holds until the bundle is checked again.
-    auto outside = sqlite::Database::open(ws.bundle / "metadata.db", {});
-    ASSERT_TRUE(outside);
-    ASSERT_TRUE(outside->execute("UPDATE workspace_state SET updated_at_unix_ms = updated_at_unix_ms + 1"));
+// A write of the program carries the bundle's passed page checks past its commit when they were
+// recorded at the stamp it began from: before it began, or by a check that ended while it ran (the
+// start-up's, or another read's). A change from outside after the check, before the write, is not carried.
+TEST_F(ConcurrentWorkspaceWriters, PassedPageChecksFollowAWriteWhenRecordedAtItsStartingStamp) {
+  enum class Check { Before, During, None };
+  struct Case {
+    const char* name;
+    bool outside_before;  // another program changed the bundle before the write
+    Check check;          // when the bundle's pages are checked
+    bool outside_after;   // another program changes it after that check, before the write
+    bool holds;
+  };
+  const std::vector<Case> cases{
+      {"checked before the write", false, Check::Before, false, true},
+      {"checked while the write runs", true, Check::During, false, true},
+      {"changed outside, checked by nobody", true, Check::None, false, false},
+      {"checked, then changed outside, before the write", false, Check::Before, true, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Made ws = workspace("Racing" + std::to_string(n++));
+    const Uuid a = member(ws, "a.txt");
+    const Uuid title = property(ws, "Title", PropertyType::Text);
+    ws.db = sqlite::Database();
+    ASSERT_TRUE(set_title(ws, a, title, "first")) << c.name;
+    const auto outside = [&] {
+      auto db = sqlite::Database::open(ws.bundle / "metadata.db", {});
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->execute("UPDATE workspace_state SET updated_at_unix_ms = updated_at_unix_ms + 1"));
+    };
+    if (c.outside_before) outside();
+    if (c.check == Check::Before) folder_store::structured::preverify_structured_folder_pages(ws.bundle);
+    if (c.outside_after) outside();
+    auto access = folder_store::require_workspace_access(*store);
+    ASSERT_TRUE(access) << access.error();
+    auto written = folder_store::with_workspace_writer(
+        **access, ws.root.native(), folder_store::WorkspaceChangeKind::Catalog,
+        [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
+          if (c.check == Check::During) folder_store::structured::preverify_structured_folder_pages(ws.bundle);
+          auto set = folder_store::structured::commit_structured_mutation(
+              db, m::SetCell{.member_id = a, .property_id = title, .value = std::string("second")});
+          if (!set) return fail(set.error());
+          return {};
+        });
+    ASSERT_TRUE(written) << c.name << ": " << written.error();
+    EXPECT_EQ(folder_store::structured::structured_folder_pages_hold(ws.bundle), c.holds) << c.name;
+    // What holds is what the next read finds: it checks the pages only when nothing holds.
+    std::atomic<int> checks = 0;
+    folder_store::structured::set_structured_quick_check_hook([&] { ++checks; });
+    EXPECT_TRUE(call("get_saved_views_cmd", R"({"path":)" + quoted(ws.root.native()) + "}").starts_with("[")) << c.name;
+    EXPECT_EQ(checks.load(), c.holds ? 0 : 1) << c.name;
+    folder_store::structured::set_structured_quick_check_hook({});
   }
-  std::atomic<int> checks = 0;
-  folder_store::structured::set_structured_quick_check_hook([&] { ++checks; });
-  auto access = folder_store::require_workspace_access(*store);
-  ASSERT_TRUE(access) << access.error();
-  auto written = folder_store::with_workspace_writer(
-      **access, ws.root.native(), folder_store::WorkspaceChangeKind::Catalog,
-      [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
-        folder_store::structured::preverify_structured_folder_pages(ws.bundle);
-        auto set = folder_store::structured::commit_structured_mutation(
-            db, m::SetCell{.member_id = a, .property_id = title, .value = std::string("second")});
-        if (!set) return fail(set.error());
-        return {};
-      });
-  ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(checks.load(), 1);
-  EXPECT_TRUE(folder_store::structured::structured_folder_pages_hold(ws.bundle));
-  EXPECT_TRUE(call("get_saved_views_cmd", views).starts_with("["));
-  EXPECT_EQ(checks.load(), 1);
 }
 
 }  // namespace
