@@ -47,7 +47,7 @@ void get_workspace_id_cmd(shell::CommandRequest&& request) {
   auto& app = *request.sender.app;
   detail::post_to_pool(app, lane, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
     auto values = detail::read_parameters<Path, WorkspaceAccessReady>(*request);
-    const auto ahead = detail::read_parameters<AppHandle, OnlyIfWorkspace>(*request);
+    const auto ahead = detail::read_parameters<OnlyIfWorkspace>(*request);
     {
       auto run = detail::open_run_span();
       trace::Entered entered(*run);
@@ -56,7 +56,7 @@ void get_workspace_id_cmd(shell::CommandRequest&& request) {
     }
     // Asked ahead of the checks, the id leaves the snapshot to the open asked beside it, which
     // builds it once its listing is in.
-    if (!values || !ahead || std::get<1>(*ahead).value_or(false)) return;
+    if (!values || !ahead || std::get<0>(*ahead).value_or(false)) return;
     detail::post_to_pool(*request->sender.app, shell::Lane::Bulk, [values = std::move(*values)] {
       folder_store::prepare_workspace_open_snapshot(*std::get<1>(values), std::get<0>(values));
     });
