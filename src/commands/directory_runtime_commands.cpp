@@ -9,7 +9,6 @@
 #include "commands/asked_ahead.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/workspace_access/listing_ranks.h"
-#include "folder_store/workspace_access/workspace_runtime.h"
 #include "shell/events.h"
 
 namespace quorex::commands {
@@ -97,16 +96,6 @@ class KeysBeside {
   std::shared_ptr<Read> read_;
 };
 
-void prepare_open_snapshot_after(shell::App& app, std::string path) {
-  const auto store = app.state<folder_store::FolderStore>();
-  if (!store) return;
-  auto access = folder_store::require_workspace_access(*store);
-  if (!access) return;
-  app.lanes().post(shell::Lane::Bulk, [access = std::move(*access), path = std::move(path)] {
-    folder_store::prepare_workspace_open_snapshot(*access, path);
-  });
-}
-
 std::vector<std::uint32_t> entry_ranks(const folder_store::StoredSortKeys& keys,
                                        const std::vector<files::FileEntry>& entries) {
   std::vector<std::string_view> paths;
@@ -126,8 +115,6 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
                                            ListingForm form) {
   // Answered, not failed: the page asks it on every start, for any folder.
   if (asked_ahead_elsewhere(app.get(), only_if_workspace, active_workspace_root)) return JsonText{"null"};
-  // The Workspace Folder of the open asked ahead, read before the session takes the root.
-  const auto ahead_root = only_if_workspace.value_or(false) ? active_workspace_root : std::nullopt;
   const auto changes =
       form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
   std::optional<KeysBeside> stored;
@@ -162,9 +149,6 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> ap
     }
     return {};
   };
-  // The open asked ahead is the first screen's: its Workspace's open snapshot, which the cells and
-  // the catalog read, is built once the listing is in, not beside it.
-  if (ahead_root) prepare_open_snapshot_after(app.get(), *ahead_root);
   if (form == ListingForm::Packed) return RawBytes{QX_TRY(files::pack_listing(opened.path, entries, members))};
   json::Writer w;
   w.begin_object();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,12 +26,16 @@ constexpr std::array<std::chrono::milliseconds, 3> kRetryDelays{std::chrono::mil
 
 using Reply = std::promise<Result<ReconcileResult>>;
 
+using Clock = std::chrono::steady_clock;
+
 struct ReconcileQueueEntry {
   std::vector<Reply> waiters;
   std::uint64_t retry_count = 0;
   bool queued = false;
   bool running = false;
   bool rerun_requested = false;
+  // A queued run that is not taken before then; none: taken in its turn.
+  std::optional<Clock::time_point> not_before;
 };
 
 }  // namespace
@@ -77,6 +82,7 @@ void start_missing_workers(const std::shared_ptr<Scheduler>& scheduler) {
 void requeue_at_front(Scheduler& s, ReconcileQueueEntry& entry, const std::string& path) {
   entry.rerun_requested = false;
   entry.queued = true;
+  entry.not_before.reset();
   s.queue.push_front(path);
   s.wake.notify_one();
 }
@@ -147,6 +153,29 @@ void worker_ended(Scheduler& s) {
   s.workers_changed.notify_all();
 }
 
+// The first queued path whose run may start, taken off the queue; waits until one may, and gives
+// none once the scheduler stops or is poisoned.
+std::optional<std::string> next_due_path(Scheduler& s, std::unique_lock<std::mutex>& lock) {
+  for (;;) {
+    if (s.poisoned || s.stopping) return std::nullopt;
+    const auto now = Clock::now();
+    std::optional<Clock::time_point> soonest;
+    const auto due = std::ranges::find_if(s.queue, [&](const std::string& path) {
+      const auto found = s.table.find(path);
+      if (found == s.table.end() || !found->second.not_before || *found->second.not_before <= now) return true;
+      soonest = std::min(soonest.value_or(*found->second.not_before), *found->second.not_before);
+      return false;
+    });
+    if (due != s.queue.end()) {
+      std::string path = std::move(*due);
+      s.queue.erase(due);
+      return path;
+    }
+    if (soonest) s.wake.wait_until(lock, *soonest);
+    else s.wake.wait(lock);
+  }
+}
+
 void member_catalog_reconciliation_worker(const std::shared_ptr<Scheduler>& scheduler) {
   auto& s = *scheduler;
   for (;;) {
@@ -154,13 +183,13 @@ void member_catalog_reconciliation_worker(const std::shared_ptr<Scheduler>& sche
     std::vector<Reply> taken;
     {
       std::unique_lock lock(s.mutex);
-      s.wake.wait(lock, [&] { return s.poisoned || s.stopping || !s.queue.empty(); });
-      if (s.poisoned || s.stopping) break;
+      auto next = next_due_path(s, lock);
+      if (!next) break;
       try {
-        path = std::move(s.queue.front());
-        s.queue.pop_front();
+        path = std::move(*next);
         auto& entry = s.table[path];
         entry.queued = false;
+        entry.not_before.reset();
         entry.running = true;
         taken = std::exchange(entry.waiters, {});
       } catch (...) {
@@ -367,6 +396,7 @@ Result<ReconcileResult> queue_member_catalog_reconcile(MemberCatalogReconciler& 
       } else {
         if (entry.queued) s.queue.erase(std::find(s.queue.begin(), s.queue.end(), path));
         entry.queued = true;
+        entry.not_before.reset();
         s.queue.push_front(path);
         s.wake.notify_one();
       }
@@ -382,19 +412,27 @@ Result<ReconcileResult> queue_member_catalog_reconcile(MemberCatalogReconciler& 
   }
 }
 
-void queue_member_catalog_reconcile_in_background(MemberCatalogReconciler& reconciler, const std::string& path) {
+void queue_member_catalog_reconcile_in_background(MemberCatalogReconciler& reconciler, const std::string& path,
+                                                  std::chrono::milliseconds settle) {
   auto& s = *reconciler.scheduler_;
   std::scoped_lock lock(s.mutex);
   if (s.poisoned || s.stopping) return;
   try {
     auto& entry = s.table[path];
+    const auto not_before =
+        settle > std::chrono::milliseconds::zero() ? std::optional{Clock::now() + settle} : std::nullopt;
     if (entry.running) {
       entry.rerun_requested = true;
     } else if (!entry.queued) {
       entry.retry_count = 0;
       entry.queued = true;
+      entry.not_before = not_before;
       s.queue.push_back(path);
       s.wake.notify_one();
+    } else if (entry.not_before && (!not_before || *not_before < *entry.not_before)) {
+      // Asked sooner than it was waiting to run: it runs then.
+      entry.not_before = not_before;
+      s.wake.notify_all();
     }
   } catch (...) {
     s.poisoned = true;

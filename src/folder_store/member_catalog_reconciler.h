@@ -2,8 +2,8 @@
 
 // The member catalog reconciler: a queue of Workspace Folder paths served by two worker
 // threads. Requests for one path are merged, waiting requests go first, a request during a
-// run asks for one more run, and a run that only background requests asked for is retried
-// after 100, 250 and 500 ms. A successful run records the folder as available and announces
+// run asks for one more run, a background request may let the run settle for a while first, and
+// a run that only background requests asked for is retried after 100, 250 and 500 ms. A successful run records the folder as available and announces
 // a changed catalog with "workspace-catalog-reconciled".
 
 #include <chrono>
@@ -106,7 +106,8 @@ class MemberCatalogReconciler {
 
  private:
   friend Result<ReconcileResult> queue_member_catalog_reconcile(MemberCatalogReconciler&, const std::string&);
-  friend void queue_member_catalog_reconcile_in_background(MemberCatalogReconciler&, const std::string&);
+  friend void queue_member_catalog_reconcile_in_background(MemberCatalogReconciler&, const std::string&,
+                                                           std::chrono::milliseconds);
 
   std::shared_ptr<Scheduler> scheduler_;
   std::shared_ptr<WorkspaceAccess> workspace_access_;
@@ -115,8 +116,11 @@ class MemberCatalogReconciler {
 // Waits for the next run of the path: its counts or its error text.
 Result<ReconcileResult> queue_member_catalog_reconcile(MemberCatalogReconciler& reconciler, const std::string& path);
 
-// Asks for a run of the path without waiting; never fails.
-void queue_member_catalog_reconcile_in_background(MemberCatalogReconciler& reconciler, const std::string& path);
+// Asks for a run of the path without waiting; never fails. With `settle`, the run starts no sooner
+// than that from now, unless it is asked for again without waiting so long; requests meanwhile
+// share it.
+void queue_member_catalog_reconcile_in_background(MemberCatalogReconciler& reconciler, const std::string& path,
+                                                  std::chrono::milliseconds settle = {});
 
 // The production reconciler: runs through the workspace access service.
 std::shared_ptr<MemberCatalogReconciler> spawn_member_catalog_workers(std::shared_ptr<WorkspaceAccess> access,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -192,6 +193,46 @@ TEST_F(MemberCatalogReconcilerTest, RequestsForOnePathMadeBeforeItRunsShareOneRu
   }
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(runs.runs(), (std::vector<std::string>{"busy-1", "busy-2", "/w"}));
+}
+
+// A run let settle starts no sooner than asked, unless asked again without waiting so long; every
+// request meanwhile shares it.
+TEST_F(MemberCatalogReconcilerTest, ARunLetSettleWaitsUnlessAskedSoonerAndIsShared) {
+  enum class Then { Nothing, SettleAgain, InBackground, Waiting };
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds settle;
+    Then then;
+    bool waits_out_settle;
+  };
+  for (const Case& c : {Case{"settled alone", 300ms, Then::Nothing, true},
+                        Case{"asked to settle again", 300ms, Then::SettleAgain, true},
+                        Case{"asked again in the background", 60s, Then::InBackground, false},
+                        Case{"waited for", 60s, Then::Waiting, false}}) {
+    SCOPED_TRACE(c.name);
+    FakeRuns fresh;
+    auto reconciler = std::make_shared<MemberCatalogReconciler>(MemberCatalogReconciler::Parts{
+        .run = [&fresh](const std::string& path) { return fresh(path); },
+        .profile = store.profile,
+        .events = &events,
+        .workspace_access = nullptr,
+    });
+    const auto asked = Clock::now();
+    queue_member_catalog_reconcile_in_background(*reconciler, "/w", c.settle);
+    std::optional<Waiting> waiting;
+    switch (c.then) {
+      case Then::Nothing: break;
+      case Then::SettleAgain: queue_member_catalog_reconcile_in_background(*reconciler, "/w", c.settle); break;
+      case Then::InBackground: queue_member_catalog_reconcile_in_background(*reconciler, "/w"); break;
+      case Then::Waiting: waiting.emplace(*reconciler, "/w"); break;
+    }
+    ASSERT_TRUE(fresh.wait_for_runs(1, 10s));
+    if (waiting) EXPECT_EQ(waiting->answer(), R"({"active":0,"indexed":0,"missing":0,"recovered":0})");
+    EXPECT_EQ(fresh.times().front() - asked >= c.settle, c.waits_out_settle);
+    std::this_thread::sleep_for(c.waits_out_settle ? c.settle + 100ms : 100ms);
+    EXPECT_EQ(fresh.runs(), std::vector<std::string>{"/w"});
+    reconciler->shutdown();
+  }
 }
 
 TEST_F(MemberCatalogReconcilerTest, AWaitingRequestMovesItsPathToTheFront) {

@@ -16,6 +16,9 @@ namespace quorex::directory_runtime {
 
 namespace {
 
+// How long a root just opened waits before it is reconciled, unless asked sooner.
+constexpr std::chrono::milliseconds kOpenedRootSettle{1000};
+
 // Runs fn(RuntimeRecord&) -> Result<T> under the Directory Runtime lock.
 template <class Fn>
 auto locked(Runtime& runtime, Fn&& fn) -> decltype(fn(std::declval<RuntimeRecord&>())) {
@@ -255,7 +258,9 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
     if (available) {
       // A folder that cannot be watched is still answered; the next open reads it again.
       (void)ensure_watched(record, state.runtime, session, key);
-      if (decision.roots.contains(key)) request_root_reconcile(record.host, key);
+      // A root just opened is reconciled once its window has drawn it: the run is let settle, and the
+      // window's own request, made as it binds the folder, starts it sooner.
+      if (decision.roots.contains(key)) request_root_reconcile(record.host, key, kOpenedRootSettle);
     }
 
     DirectoryOpenResult result;

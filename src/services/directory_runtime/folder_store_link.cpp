@@ -24,13 +24,13 @@ folder_store::StructuredRootIndex structured_roots(const RuntimeHost& host) {
   }
 }
 
-void request_root_reconcile(const RuntimeHost& host, const std::string& key) {
+void request_root_reconcile(const RuntimeHost& host, const std::string& key, std::chrono::milliseconds settle) {
   try {
     auto store = registered_store(host);
     if (!store) return;
     auto reconciler = folder_store::require_member_catalog_reconciler(*store);
     if (!reconciler) return;
-    folder_store::queue_member_catalog_reconcile_in_background(**reconciler, key);
+    folder_store::queue_member_catalog_reconcile_in_background(**reconciler, key, settle);
   } catch (...) {
     // A reconciliation that cannot be queued is requested again by the next refresh.
   }

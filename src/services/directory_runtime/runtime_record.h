@@ -133,7 +133,9 @@ void stop_watching(RuntimeRecord& record, DirectorySession& session, const std::
 // The Folder Store's side: the Structured root set, reconciliation and availability. Called
 // with the record locked; failures (an exception included) leave the listing side alone.
 folder_store::StructuredRootIndex structured_roots(const RuntimeHost& host);
-void request_root_reconcile(const RuntimeHost& host, const std::string& key);
+// A Workspace Folder's root asked to be reconciled; `settle`: how long the run may wait first.
+void request_root_reconcile(const RuntimeHost& host, const std::string& key,
+                            std::chrono::milliseconds settle = std::chrono::milliseconds::zero());
 void mark_root_unavailable(const RuntimeHost& host, const std::string& key);
 
 }  // namespace quorex::directory_runtime

@@ -326,15 +326,20 @@ export class DirectoryRuntimeHost {
 	 * `sortByProperty`, once start-up knows them from its saved views: the load that asks the same
 	 * takes the reply rather than asking after its Workspace is bound. With `restoredView` (the
 	 * pane's choice of view, the empty text for none) the core places it by the view it restores,
-	 * as the page's early start asks.
+	 * as the page's early start asks. Answers whether that listing came placed by `sortByProperty`
+	 * (false when it is not opened ahead here).
 	 */
-	openAhead(path: string, root: string, sortByProperty: string | null, restoredView?: string): void {
+	openAhead(path: string, root: string, sortByProperty: string | null, restoredView?: string): Promise<boolean> {
 		const bucket = this.#buckets.get(path);
-		if (!bucket || bucket.loaded || bucket.rooted || bucket.ahead) return;
+		if (!bucket || bucket.loaded || bucket.rooted || bucket.ahead) return Promise.resolve(false);
 		const reply = restoredView === undefined ? this.#open(bucket, root, false, sortByProperty) : this.#openRestored(bucket, root, restoredView, sortByProperty);
 		// A failure reaches the load that takes it, which reports it.
 		reply.catch(() => {});
 		bucket.ahead = { root, sortByProperty, reply };
+		return reply.then(
+			({ result }) => ranksOf(result, sortByProperty) !== null,
+			() => false
+		);
 	}
 
 	unbindPane(pane: HostPane): void {

@@ -763,10 +763,12 @@ describe('DirectoryRuntimeHost', () => {
 			const { p, checked } = paneBoundLater(lead);
 			const load = host.loadForPane(p, '/t', 'tab1');
 			await settle();
-			host.openAhead('/t', '/t', lead, 'v2');
+			const placedRows = host.openAhead('/t', '/t', lead, 'v2');
 			await settle();
 			checked();
 			await load;
+			// It tells whether the listing it took came placed by the load's lead.
+			expect(await placedRows).toBe(lead !== null);
 			const opens = core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => c.args);
 			const rooted = { path: '/t', activeWorkspaceRoot: '/t', force: false };
 			expect(opens).toEqual([

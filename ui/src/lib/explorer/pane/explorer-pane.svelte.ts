@@ -764,9 +764,14 @@ export class ExplorerRuntime {
 			// its restored view is led by, as its load will ask, while the Workspace is being bound.
 			(views) => {
 				const [chosen, remembered] = choice();
-				const lead = restoredViewSortLead(views as readonly SavedView[], chosen, remembered);
+				const restored = views as readonly SavedView[];
+				const lead = restoredViewSortLead(restored, chosen, remembered);
+				const placedBy = lead && sortableByCore(lead) ? lead : null;
 				// The core picks the pane's choice, else the first view: the early start's open, when no remembered view comes between.
-				this.host.openAhead(path, path, lead && sortableByCore(lead) ? lead : null, remembered ? undefined : (chosen ?? ''));
+				const placed = this.host.openAhead(path, path, placedBy, remembered ? undefined : (chosen ?? ''));
+				// Rows the listing places need no values to be drawn, unless the view also filters, groups or sorts next by a property.
+				if (placedBy === null || paneDemandsPropertyArrange(restoredViewArrangeKeys(restored, chosen, remembered).slice(1))) return undefined;
+				return placed;
 			},
 			// Its binding's code loads as soon as the check finds a Workspace Folder, beside its reads.
 			preloadWorkspaceBinding
@@ -778,7 +783,7 @@ export class ExplorerRuntime {
 	}
 
 	/** The folder's open snapshot its start-up asked for, once, when it carries every value of `valuesOf`. */
-	takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined {
+	takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot | undefined> | undefined {
 		return this.#readAhead.takeSnapshot<WorkspaceOpenSnapshot>(path, valuesOf);
 	}
 

@@ -171,10 +171,10 @@ describe('FolderReadAhead: the open snapshot of the view a Workspace Folder rest
 		const { invoke, snapshots } = workspaceCore();
 		const ahead = new FolderReadAhead(invoke);
 		const told: unknown[] = [];
-		ahead.start('/ws', () => ['p1'], (views) => told.push([views, snapshots().length]));
+		ahead.start('/ws', () => ['p1'], (views) => void told.push([views, snapshots().length]));
 		await tick();
 		expect(told).toEqual([[[{ id: 'v1' }], 0]]);
-		ahead.start('/gone', undefined, (views) => told.push(views))();
+		ahead.start('/gone', undefined, (views) => void told.push(views))();
 		await tick();
 		expect(told).toHaveLength(1);
 	});
@@ -196,6 +196,33 @@ describe('FolderReadAhead: the open snapshot of the view a Workspace Folder rest
 		else expect(taken).toBeUndefined();
 		// Once: a later open of the folder reads its own.
 		expect(ahead.takeSnapshot('/ws', [])).toBeUndefined();
+	});
+
+	// The listing the views open ahead may place the first rows by those values: then they are
+	// drawn first, and the values come with the catalog's load after them.
+	it.each([
+		['places the rows', true, false],
+		['does not place them', false, true],
+		['fails', null, true]
+	])('waits for the listing ahead, and reads the snapshot when it %s', async (_, placedRows, read) => {
+		const { invoke, snapshots } = workspaceCore();
+		const ahead = new FolderReadAhead(invoke);
+		let answer!: (placed: boolean) => void;
+		let failed!: () => void;
+		const placed = new Promise<boolean>((resolve, reject) => {
+			answer = resolve;
+			failed = () => reject(new Error('listing failed'));
+		});
+		ahead.start('/ws', () => ['p1'], () => placed);
+		await tick();
+		// Nothing is asked while the listing has not answered.
+		expect(snapshots()).toEqual([]);
+		const taken = ahead.takeSnapshot('/ws', ['p1']);
+		if (placedRows === null) failed();
+		else answer(placedRows);
+		await tick();
+		expect(snapshots()).toHaveLength(read ? 1 : 0);
+		expect(await taken).toEqual(read ? { asked: ['p1'] } : undefined);
 	});
 
 	it('gives none to a check needing a value it lacks, to another folder, or after the folder is let go', async () => {

@@ -319,7 +319,10 @@ describe('workspace manager: binding', () => {
 		);
 	});
 
-	it("takes the snapshot the start-up asked for with the restored view's values, and asks for none of its own", async () => {
+	it.each([
+		['takes the snapshot the start-up asked for with the restored view\'s values, and asks for none of its own', false],
+		['reads the snapshot with the catalog, once, when the start-up\'s listing placed the rows', true]
+	])('%s', async (_, placedRows) => {
 		const { channel, calls, names } = channelOf({
 			is_workspace_cmd: () => true,
 			inspect_portable_workspace_cmd: noPortable,
@@ -330,7 +333,7 @@ describe('workspace manager: binding', () => {
 			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws')
 		});
 		const ahead = new FolderReadAhead(channel.invoke as never);
-		ahead.start('/ws', () => ['p']);
+		ahead.start('/ws', () => ['p'], () => Promise.resolve(placedRows));
 		await new Promise((r) => setTimeout(r, 0));
 		const asked = calls.length;
 		const folderPresentation = new FolderPresentationIndex(channel.invoke as never);
@@ -345,10 +348,11 @@ describe('workspace manager: binding', () => {
 			{ channel, repository: new WorkspaceRepository(channel), folderPresentation }
 		);
 		const check = manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
-		expect(names().slice(0, asked)).toContain('get_workspace_open_snapshot_cmd');
+		expect(names().slice(0, asked).includes('get_workspace_open_snapshot_cmd')).toBe(!placedRows);
 		await check;
-		await manager.demandCatalog(['prop_p']);
 		expect(names().slice(asked)).toEqual([]);
+		await manager.demandCatalog(['prop_p']);
+		expect(names().slice(asked)).toEqual(placedRows ? ['get_workspace_open_snapshot_cmd'] : []);
 		expect(manager.record?.workspaceId).toBe('w1');
 		expect(folderPresentation.getByPath('/ws')).toMatchObject({ folderId: 'w1', savedViews: [{ id: 'v1' }] });
 	});
