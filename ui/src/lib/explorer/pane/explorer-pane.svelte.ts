@@ -51,7 +51,8 @@ import type { DetailsViewColumnConfig } from '../view-model/columns';
 import type { FileOpener } from '../opener/file-opener';
 import type { ExplorerSwitchKey } from '../panels/general-options';
 import { createGenerationCounter, PaneSearchService } from '../search/pane-search-service.svelte';
-import { FolderReadAhead } from '../saved-views/folder-read-ahead';
+import { FolderReadAhead, restoredSnapshotWhen } from '../saved-views/folder-read-ahead';
+import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 const preloadWorkspaceBinding = () => void loadWorkspaceBinding().catch(() => {});
 
@@ -769,9 +770,7 @@ export class ExplorerRuntime {
 				const placedBy = lead && sortableByCore(lead) ? lead : null;
 				// The core picks the pane's choice, else the first view: the early start's open, when no remembered view comes between.
 				const placed = this.host.openAhead(path, path, placedBy, remembered ? undefined : (chosen ?? ''));
-				// Rows the listing places need no values to be drawn, unless the view also filters, groups or sorts next by a property.
-				if (placedBy === null || paneDemandsPropertyArrange(restoredViewArrangeKeys(restored, chosen, remembered).slice(1))) return undefined;
-				return placed;
+				return restoredSnapshotWhen(restoredViewArrangeKeys(restored, chosen, remembered), placedBy, placed, whenFirstRowsDrawn, paneDemandsPropertyArrange);
 			},
 			// Its binding's code loads as soon as the check finds a Workspace Folder, beside its reads.
 			preloadWorkspaceBinding
@@ -783,7 +782,7 @@ export class ExplorerRuntime {
 	}
 
 	/** The folder's open snapshot its start-up asked for, once, when it carries every value of `valuesOf`. */
-	takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot | undefined> | undefined {
+	takeSnapshotAhead(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined {
 		return this.#readAhead.takeSnapshot<WorkspaceOpenSnapshot>(path, valuesOf);
 	}
 

@@ -76,8 +76,8 @@ describe('explorer pane', () => {
 
 	it.each([
 		['the view its pane chose', { id: 'p', activeSavedViewsByScope: { '/ws': 'v2' } }, [{ selector: { path: '/ws' }, valuesOf: ['n'] }]],
-		// The first view, sorted by name: its first rows need no snapshot.
-		['the first view, for a pane with no choice', undefined, []]
+		// The first view, sorted by name: its first rows need no values, only its catalog, asked once they are drawn.
+		['the first view, for a pane with no choice', undefined, [{ selector: { path: '/ws' }, valuesOf: [] }]]
 	])("start-up asks for a Workspace Folder's snapshot with the values of %s", async (_label, pane, snapshots) => {
 		const fake = fakeBridge({});
 		const answers: Record<string, unknown> = {

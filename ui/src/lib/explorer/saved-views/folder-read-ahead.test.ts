@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { FolderReadAhead, READ_AHEAD_MS } from './folder-read-ahead';
+import { FolderReadAhead, READ_AHEAD_MS, restoredSnapshotWhen } from './folder-read-ahead';
 
 function core() {
 	const calls: string[] = [];
@@ -198,31 +198,24 @@ describe('FolderReadAhead: the open snapshot of the view a Workspace Folder rest
 		expect(ahead.takeSnapshot('/ws', [])).toBeUndefined();
 	});
 
-	// The listing the views open ahead may place the first rows by those values: then they are
-	// drawn first, and the values come with the catalog's load after them.
+	// The pane may say to ask it later (once the first rows are drawn): nothing is asked before.
 	it.each([
-		['places the rows', true, false],
-		['does not place them', false, true],
-		['fails', null, true]
-	])('waits for the listing ahead, and reads the snapshot when it %s', async (_, placedRows, read) => {
+		['a view arranged by a property, once that settles', ['p1'], 'resolve'],
+		['a view arranged by a property, when that fails', ['p1'], 'reject'],
+		['a view arranged by no property (its catalog), once that settles', [], 'resolve']
+	])('asks for it for %s', async (_, values, settles) => {
 		const { invoke, snapshots } = workspaceCore();
 		const ahead = new FolderReadAhead(invoke);
-		let answer!: (placed: boolean) => void;
-		let failed!: () => void;
-		const placed = new Promise<boolean>((resolve, reject) => {
-			answer = resolve;
-			failed = () => reject(new Error('listing failed'));
-		});
-		ahead.start('/ws', () => ['p1'], () => placed);
+		let settle!: () => void;
+		const when = new Promise<void>((resolve, reject) => (settle = settles === 'resolve' ? resolve : () => reject(new Error('no'))));
+		ahead.start('/ws', () => values, () => when);
 		await tick();
-		// Nothing is asked while the listing has not answered.
 		expect(snapshots()).toEqual([]);
-		const taken = ahead.takeSnapshot('/ws', ['p1']);
-		if (placedRows === null) failed();
-		else answer(placedRows);
+		const taken = ahead.takeSnapshot('/ws', values);
+		settle();
 		await tick();
-		expect(snapshots()).toHaveLength(read ? 1 : 0);
-		expect(await taken).toEqual(read ? { asked: ['p1'] } : undefined);
+		expect(snapshots()).toEqual([`get_workspace_open_snapshot_cmd {"selector":{"path":"/ws"},"valuesOf":${JSON.stringify(values)}}`]);
+		expect(await taken).toEqual({ asked: values });
 	});
 
 	it('gives none to a check needing a value it lacks, to another folder, or after the folder is let go', async () => {
@@ -253,5 +246,25 @@ describe('FolderReadAhead: the open snapshot of the view a Workspace Folder rest
 		views([{ id: 'v1' }]);
 		await tick();
 		expect(calls).not.toContain('get_workspace_open_snapshot_cmd');
+	});
+});
+
+describe('restoredSnapshotWhen', () => {
+	const needsValues = (keys: readonly string[]) => keys.some((k) => k.startsWith('prop_'));
+	// What it answers: 'now' (none), 'drawn' (once the first rows are), after the listing answers.
+	it.each([
+		['a view sorted by name', ['name'], null, true, 'drawn'],
+		['a view sorted by a property the listing placed', ['prop_a'], 'prop_a', true, 'drawn'],
+		['a view sorted by a property the listing did not place', ['prop_a'], 'prop_a', false, 'now'],
+		['a view sorted by a property the core cannot place', ['prop_f'], null, false, 'now'],
+		['a view placed by its lead, then sorted by another property', ['prop_a', 'prop_b'], 'prop_a', true, 'now'],
+		['a view placed by its lead and filtered by a property', ['prop_a', 'prop_c'], 'prop_a', true, 'now'],
+		['a view sorted by name and grouped by a property', ['name', 'prop_g'], null, true, 'now']
+	])('for %s', async (_, keys, placedBy, placedRows, expected) => {
+		const drawn = vi.fn(() => Promise.resolve());
+		const when = restoredSnapshotWhen(keys, placedBy, Promise.resolve(placedRows), drawn, needsValues);
+		await when;
+		const answered = when === undefined ? 'now' : drawn.mock.calls.length > 0 ? 'drawn' : 'now';
+		expect(answered).toBe(expected);
 	});
 });

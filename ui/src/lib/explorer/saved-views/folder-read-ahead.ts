@@ -2,8 +2,8 @@
 // knows the folder: its Workspace check and portable check, its saved views and its column
 // layout, and once the checks find a Workspace Folder with no bundle to bind, its own saved views
 // and id, and once those views are in, its open snapshot with the values the view it restores
-// arranges by, unless the listing places the first rows by them. The navigation then takes each
-// answer once instead of asking after the window has drawn.
+// arranges by (once its first rows are drawn, when they need none of them). The navigation then
+// takes each answer once instead of asking after the window has drawn.
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -25,9 +25,8 @@ export class FolderReadAhead {
 	#invoke: Invoke;
 	// `checkOnly`: read for the navigation's Workspace check, taken by `take` alone.
 	#held = new Map<string, { folder: string; answer: Promise<unknown>; checkOnly?: boolean }>();
-	// Open snapshots by folder, with the properties whose values they carry (an answer of none: not
-	// read, as the listing placed the first rows); null once the navigation asked for its own, so
-	// none is asked after it.
+	// Open snapshots by folder, with the properties whose values they carry; null once the
+	// navigation asked for its own, so none is asked after it.
 	#snapshots = new Map<string, { valuesOf: readonly string[]; answer: Promise<unknown> } | null>();
 	#started = new Set<string>();
 	// By folder: the saved views its checks read ahead, once they know (none: not read), for its
@@ -43,15 +42,14 @@ export class FolderReadAhead {
 	 * Asks for the folder's reads now; answers what drops those not taken yet. `restoredValues`:
 	 * the rule the pane restores a view by, which names the values its snapshot is asked with;
 	 * `viewsRead`: told a Workspace Folder's saved views once they are in, before that snapshot is
-	 * asked, and may answer whether the listing places the first rows by those values: the snapshot
-	 * is then asked only when it does not, once it says so (the rows drawn first, the values read
-	 * with the catalog after them);
+	 * asked, and may answer when to ask it (the snapshot, even of a view arranged by no property, is
+	 * asked once that settles; none: at once, when the view needs values);
 	 * `workspaceFound`: told as soon as the check finds a Workspace Folder.
 	 */
 	start(
 		folder: string,
 		restoredValues?: RestoredValues,
-		viewsRead?: (views: readonly unknown[]) => Promise<boolean> | undefined,
+		viewsRead?: (views: readonly unknown[]) => Promise<unknown> | undefined,
 		workspaceFound?: () => void
 	): () => void {
 		const keys: string[] = [];
@@ -95,8 +93,8 @@ export class FolderReadAhead {
 							(list) => {
 								if (dropped) return;
 								const read = Array.isArray(list) ? list : [];
-								const placed = viewsRead?.(read);
-								if (restoredValues) this.#readSnapshot(folder, restoredValues(read), placed);
+								const when = viewsRead?.(read);
+								if (restoredValues) this.#readSnapshot(folder, restoredValues(read), when);
 							},
 							() => {}
 						);
@@ -115,26 +113,23 @@ export class FolderReadAhead {
 		return drop;
 	}
 
-	// A view arranged by no property draws its first rows from the listing alone: no snapshot is
-	// asked. Nor is one while `placed` may still say the listing places those rows.
-	#readSnapshot(folder: string, valuesOf: readonly string[], placed?: Promise<boolean>): void {
-		if (valuesOf.length === 0 || this.#snapshots.has(folder)) return;
+	// Asked once `when` settles. A view arranged by no property draws its first rows from the
+	// listing alone: without `when`, no snapshot is asked for it.
+	#readSnapshot(folder: string, valuesOf: readonly string[], when?: Promise<unknown>): void {
+		if ((valuesOf.length === 0 && !when) || this.#snapshots.has(folder)) return;
 		const ask = () => this.#invoke('get_workspace_open_snapshot_cmd', { selector: { path: folder }, valuesOf: [...valuesOf] });
-		const answer = placed ? placed.then((yes) => (yes ? undefined : ask()), ask) : ask();
+		const answer = when ? when.then(ask, ask) : ask();
 		answer.catch(() => {});
 		this.#snapshots.set(folder, { valuesOf, answer });
 	}
 
-	/**
-	 * The folder's open snapshot read ahead, once, when it carries every value of `valuesOf`; its
-	 * answer is none when the listing placed the first rows, so it was not read.
-	 */
-	takeSnapshot<T>(folder: string, valuesOf: readonly string[]): Promise<T | undefined> | undefined {
+	/** The folder's open snapshot read ahead, once, when it carries every value of `valuesOf`. */
+	takeSnapshot<T>(folder: string, valuesOf: readonly string[]): Promise<T> | undefined {
 		const held = this.#snapshots.get(folder);
 		if (this.#started.has(folder)) this.#snapshots.set(folder, null);
 		else this.#snapshots.delete(folder);
 		if (!held || !valuesOf.every((p) => held.valuesOf.includes(p))) return undefined;
-		return held.answer as Promise<T | undefined>;
+		return held.answer as Promise<T>;
 	}
 
 	/**
@@ -172,4 +167,23 @@ export class FolderReadAhead {
 		this.#held.delete(key);
 		return held.answer as Promise<T>;
 	}
+}
+
+/**
+ * When a Workspace Folder's start-up asks the snapshot of the view it restores: at once (none)
+ * when its first rows need values to be filtered, grouped or sorted; once those rows are `drawn`
+ * when they need none, or when the listing asked ahead came `placed` by the view's lead
+ * (`placedBy`, a property the core can place), so that they do not share the processor with it.
+ */
+export function restoredSnapshotWhen(
+	keys: readonly string[],
+	placedBy: string | null,
+	placed: Promise<boolean>,
+	drawn: () => Promise<void>,
+	needsValues: (keys: readonly string[]) => boolean
+): Promise<unknown> | undefined {
+	if (!needsValues(keys)) return drawn();
+	// The lead comes first in the keys: a filter, a group or a later sort by a property still needs values.
+	if (placedBy === null || needsValues(keys.slice(1))) return undefined;
+	return placed.then((yes) => (yes ? drawn() : undefined));
 }

@@ -118,33 +118,27 @@ export async function checkWorkspace(
 /**
  * Asks for the folder's open snapshot, with the values the view it restores arranges by, before
  * the catalog's load asks: its first rows wait for those values. A view arranged by no property
- * draws its first rows from the listing alone, before the catalog is read; so does one the
- * start-up's listing placed (the snapshot it read ahead answers none), whose values the catalog's
- * load reads after those rows.
+ * draws its first rows from the listing alone, before the catalog is read: it takes only the
+ * snapshot its pane's start-up reads after those rows.
  */
 function readSnapshotAhead(h: WorkspaceBindingHost, path: string, savedViews: readonly unknown[]): void {
 	const keys = h.pane.arrangeKeysWith?.(path, savedViews);
 	const repository = h.manager.env.repository;
-	if (!keys || !paneDemandsPropertyArrange(keys) || repository?.recordByPath?.(path) || (repository && !repository.readSnapshot)) return;
+	if (!keys || repository?.recordByPath?.(path) || (repository && !repository.readSnapshot)) return;
 	const valuesOf = arrangedPropertyIds(keys);
-	const read =
-		h.pane.takeSnapshotAhead?.(path, valuesOf) ??
-		(repository ? repository.readSnapshot(path, valuesOf) : readOpenSnapshot(h.manager.env.channel, path, valuesOf));
+	const started = h.pane.takeSnapshotAhead?.(path, valuesOf);
+	if (!started && !paneDemandsPropertyArrange(keys)) return;
+	const read = started ?? (repository ? repository.readSnapshot(path, valuesOf) : readOpenSnapshot(h.manager.env.channel, path, valuesOf));
 	read.catch(() => {});
 	h.state.snapshotAhead = { path, valuesOf, read };
 }
 
-/** The snapshot read ahead for `path`, once, when it carries every value of `valuesOf`; `read` when none was read. */
-function takeSnapshotAhead(
-	h: WorkspaceBindingHost,
-	path: string,
-	valuesOf: readonly string[],
-	read: () => Promise<WorkspaceOpenSnapshot>
-): Promise<WorkspaceOpenSnapshot> | undefined {
+/** The snapshot read ahead for `path`, once, when it carries every value of `valuesOf`. */
+function takeSnapshotAhead(h: WorkspaceBindingHost, path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined {
 	const ahead = h.state.snapshotAhead;
 	h.state.snapshotAhead = null;
 	if (!ahead || !samePath(ahead.path, path) || !valuesOf.every((p) => ahead.valuesOf.includes(p))) return undefined;
-	return ahead.read.then((snapshot) => snapshot ?? read());
+	return ahead.read;
 }
 
 function bindPresentation(h: WorkspaceBindingHost, presentation: NonNullable<ReturnType<FolderPresentationLookup['getByPath']>>): void {
@@ -226,11 +220,7 @@ export async function loadWorkspace(h: WorkspaceBindingHost,
 			record = bound;
 		} else {
 			const valuesOf = options.valuesOf ?? [];
-			record = await repository.acquireByPath(
-				path,
-				valuesOf,
-				takeSnapshotAhead(h, path, valuesOf, () => repository.readSnapshot(path, valuesOf))
-			);
+			record = await repository.acquireByPath(path, valuesOf, takeSnapshotAhead(h, path, valuesOf));
 		}
 		if (generation !== h.state.generation) {
 			if (record !== h.state.record) repository.release(record);

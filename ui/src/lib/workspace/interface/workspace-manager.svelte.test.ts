@@ -320,9 +320,9 @@ describe('workspace manager: binding', () => {
 	});
 
 	it.each([
-		['takes the snapshot the start-up asked for with the restored view\'s values, and asks for none of its own', false],
-		['reads the snapshot with the catalog, once, when the start-up\'s listing placed the rows', true]
-	])('%s', async (_, placedRows) => {
+		["the restored view's values, as its first rows need them", ['p'], ['prop_p'], ['prop_p']],
+		['the catalog alone, read once the first rows are drawn, for a view arranged by no property', [], ['name'], []]
+	])('takes the snapshot the start-up asked for with %s, and asks for none of its own', async (_, values, keys, demanded) => {
 		const { channel, calls, names } = channelOf({
 			is_workspace_cmd: () => true,
 			inspect_portable_workspace_cmd: noPortable,
@@ -333,7 +333,7 @@ describe('workspace manager: binding', () => {
 			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws')
 		});
 		const ahead = new FolderReadAhead(channel.invoke as never);
-		ahead.start('/ws', () => ['p'], () => Promise.resolve(placedRows));
+		ahead.start('/ws', () => values, () => (values.length === 0 ? Promise.resolve() : undefined));
 		await new Promise((r) => setTimeout(r, 0));
 		const asked = calls.length;
 		const folderPresentation = new FolderPresentationIndex(channel.invoke as never);
@@ -342,17 +342,16 @@ describe('workspace manager: binding', () => {
 				...pane('pane-1'),
 				takeWorkspaceAnswer: () => ahead.invoke('is_workspace_cmd', { path: '/ws' }),
 				readAhead: (name, args) => ahead.take(name, args),
-				arrangeKeysWith: () => ['prop_p'],
+				arrangeKeysWith: () => keys,
 				takeSnapshotAhead: (path, valuesOf) => ahead.takeSnapshot(path, valuesOf)
 			},
 			{ channel, repository: new WorkspaceRepository(channel), folderPresentation }
 		);
 		const check = manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
-		expect(names().slice(0, asked).includes('get_workspace_open_snapshot_cmd')).toBe(!placedRows);
+		expect(names().slice(0, asked)).toContain('get_workspace_open_snapshot_cmd');
 		await check;
+		await manager.demandCatalog(demanded);
 		expect(names().slice(asked)).toEqual([]);
-		await manager.demandCatalog(['prop_p']);
-		expect(names().slice(asked)).toEqual(placedRows ? ['get_workspace_open_snapshot_cmd'] : []);
 		expect(manager.record?.workspaceId).toBe('w1');
 		expect(folderPresentation.getByPath('/ws')).toMatchObject({ folderId: 'w1', savedViews: [{ id: 'v1' }] });
 	});

@@ -114,7 +114,7 @@ export interface WorkspaceManagerPane {
 	/** The fields the live view will arrange by once a Workspace Folder with these saved views is bound to its folder. */
 	arrangeKeysWith?(path: string, savedViews: readonly unknown[]): string[];
 	/** The folder's open snapshot the start-up asked for, once, when it carries every value of `valuesOf`. */
-	takeSnapshotAhead?(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot | undefined> | undefined;
+	takeSnapshotAhead?(path: string, valuesOf: readonly string[]): Promise<WorkspaceOpenSnapshot> | undefined;
 }
 
 export type ReconcileMode = 'foreground' | 'background' | 'skip';
@@ -139,7 +139,7 @@ export class WorkspaceManagerState {
 	unsubscribeProperties: (() => void) | null = null;
 	navigation: { path: string; root: string | null } | null = null;
 	// The open snapshot read while the folder is still being bound, taken by the catalog's load.
-	snapshotAhead: { path: string; valuesOf: readonly string[]; read: Promise<WorkspaceOpenSnapshot | undefined> } | null = null;
+	snapshotAhead: { path: string; valuesOf: readonly string[]; read: Promise<WorkspaceOpenSnapshot> } | null = null;
 	// Reconciles of linked Workspace Folders running for a picker, by comparison path.
 	linkedReconciles = new Map<string, Promise<void>>();
 	// The active view's demand as last placed.
