@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "commands/asked_ahead.h"
+#include "commands/reply_encoders.h"
 #include "commands/workspace_property_commands.h"
 #include "core/utf8.h"
+#include "folder_store/workspace_access/listing_ranks.h"
 #include "folder_store/workspace_access/note_writers.h"
 #include "folder_store/workspace_access/value_writers.h"
 #include "folder_store/workspace_access/workspace_document_writers.h"
@@ -224,6 +227,19 @@ Result<workspace::WorkspaceSchema> get_workspace_schema_cmd(StorePtr store, std:
 Result<std::vector<workspace::SavedWorkspaceView>> get_saved_views_cmd(StorePtr store, std::string path) {
   auto schema = QX_TRY(workspace::load_workspace_schema(*store, path));
   return std::move(schema.savedViews);
+}
+
+Result<JsonText> saved_views_reply_cmd(std::reference_wrapper<shell::App> app, std::optional<bool> only_if_workspace,
+                                       StorePtr store, std::string path) {
+  if (asked_ahead_elsewhere(app.get(), only_if_workspace, path)) return JsonText{"null"};
+  if (!only_if_workspace.value_or(false)) {
+    return JsonText{QX_TRY(encode_saved_views_reply(QX_TRY(get_saved_views_cmd(std::move(store), std::move(path)))))};
+  }
+  auto access = folder_store::require_workspace_access(*store);
+  if (!access) return JsonText{"null"};
+  auto views = folder_store::read_bundle_saved_views(**access, path);
+  if (!views || !*views) return JsonText{"null"};
+  return JsonText{QX_TRY(encode_saved_views_reply(std::move(**views)))};
 }
 
 Status save_workspace_schema_cmd(StorePtr store, std::string path, workspace::WorkspaceSchema schema,

@@ -5,6 +5,7 @@
 // or writer of workspace access. The gate (the last parameter) is read by the binding.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "commands/json_text.h"
 #include "core/result.h"
 #include "folder_store/folder_store.h"
+#include "shell/app.h"
 #include "workspace/model/property.h"
 #include "workspace/model/registry.h"
 #include "workspace/model/requests.h"
@@ -76,6 +78,12 @@ void merge_cell_deltas(std::vector<workspace::WorkspaceCellDelta>& into,
 Result<workspace::WorkspaceSchema> get_workspace_schema_cmd(StorePtr store, std::string path);
 // No readiness gate: it depends on the schema document only.
 Result<std::vector<workspace::SavedWorkspaceView>> get_saved_views_cmd(StorePtr store, std::string path);
+// The reply of "get_saved_views_cmd". Asked ahead of the Workspace checks (`only_if_workspace`), the
+// views are read from the bundle itself, apart from the profile's store, whose checks of the bundle
+// would hold back the listing's stored keys read beside them; null when they cannot be read so
+// (the start-up asks again after its checks) or the folder is not bound to its Workspace data.
+Result<JsonText> saved_views_reply_cmd(std::reference_wrapper<shell::App> app, std::optional<bool> only_if_workspace,
+                                       StorePtr store, std::string path);
 Status save_workspace_schema_cmd(StorePtr store, std::string path, workspace::WorkspaceSchema schema,
                                  AccessPtr access);
 Result<workspace::SavedWorkspaceView> save_workspace_view_cmd(StorePtr store, std::string path,

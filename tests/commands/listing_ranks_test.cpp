@@ -243,6 +243,13 @@ TEST_F(ListingRanks, EachWorkspaceReadAskedAheadOfTheChecksIsDoneOnlyAtABoundWor
   }
   EXPECT_EQ(call("get_workspace_id_cmd", Json({{"path", root}, {"onlyIfWorkspace", true}}).dump()),
             call("get_workspace_id_cmd", Json({{"path", root}}).dump()));
+  // The views asked ahead are read from the bundle itself: the same views as after the checks.
+  Json view = {{"id", "mine"}, {"name", "Mine"}, {"viewMode", "list"}, {"sortCriteria", {{{"property", "name"}, {"order", "desc"}}}}};
+  const auto saved = call("save_workspace_view_cmd", Json({{"path", root}, {"view", view}}).dump());
+  ASSERT_FALSE(saved.starts_with("error:")) << saved;
+  const auto ahead = call("get_saved_views_cmd", Json({{"path", root}, {"onlyIfWorkspace", true}}).dump());
+  EXPECT_NE(ahead.find("\"Mine\""), std::string::npos) << ahead;
+  EXPECT_EQ(ahead, call("get_saved_views_cmd", Json({{"path", root}}).dump()));
 }
 
 // The keys read from the stored rows alone are those each active member's whole value gives, for

@@ -24,8 +24,7 @@ void get_workspace_schema_cmd(shell::CommandRequest&& request) {
 }
 
 void get_saved_views_cmd(shell::CommandRequest&& request) {
-  inline_cmd<unless_asked_ahead_elsewhere<encoded_reply<commands::get_saved_views_cmd, commands::encode_saved_views_reply>, 1>,
-             AppHandle, OnlyIfWorkspace, FolderStoreState, Path>(std::move(request));
+  inline_cmd<commands::saved_views_reply_cmd, AppHandle, OnlyIfWorkspace, FolderStoreState, Path>(std::move(request));
 }
 
 void save_workspace_schema_cmd(shell::CommandRequest&& request) {

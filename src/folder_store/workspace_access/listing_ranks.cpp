@@ -249,22 +249,40 @@ std::optional<std::string> restored_view_lead(const std::vector<workspace::Saved
   return view.sortBy;
 }
 
+namespace {
+
+// The saved views in the bundle's presentation document itself, read apart from the profile's
+// store and with no connection held; none when the document does not read as valid.
+Result<std::optional<std::vector<workspace::SavedWorkspaceView>>> bundle_saved_views(WorkspaceRuntime& runtime) {
+  using Views = std::optional<std::vector<workspace::SavedWorkspaceView>>;
+  const auto descriptor = QX_TRY(read_workspace_descriptor_copy(runtime));
+  auto loaded = structured::load_structured_presentation_state(descriptor.storageRoot);
+  if (!loaded || loaded->state != structured::StructuredPresentationState::Valid) return Views{};
+  auto document = structured::structured_presentation_to_value(loaded->document);
+  const auto folder_id = parse_uuid(descriptor.workspaceId);
+  if (!document || !folder_id) return Views{};
+  auto schema = workspace::workspace_schema_from_presentation(*folder_id, *document);
+  if (!schema) return Views{};
+  return Views{std::move(schema->savedViews)};
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<workspace::SavedWorkspaceView>>> read_bundle_saved_views(
+    WorkspaceAccess& access, const std::string& workspace_path) {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, workspace_path));
+  return bundle_saved_views(*runtime);
+}
+
 Result<std::optional<LeadSortKeys>> read_restored_view_sort_keys(WorkspaceAccess& access,
                                                                  const std::string& workspace_path,
                                                                  const std::string& choice) {
   using Keys = std::optional<LeadSortKeys>;
   auto runtime = QX_TRY(acquire_workspace_runtime(access, workspace_path));
-  // The saved views are read from the bundle's presentation document itself, apart from the
-  // profile's store and with no connection held: a view led by no property waits for nothing.
-  const auto descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
-  auto loaded = structured::load_structured_presentation_state(descriptor.storageRoot);
-  if (!loaded || loaded->state != structured::StructuredPresentationState::Valid) return Keys{};
-  auto document = structured::structured_presentation_to_value(loaded->document);
-  const auto folder_id = parse_uuid(descriptor.workspaceId);
-  if (!document || !folder_id) return Keys{};
-  auto schema = workspace::workspace_schema_from_presentation(*folder_id, *document);
-  if (!schema) return Keys{};
-  auto lead = restored_view_lead(schema->savedViews, choice);
+  // A view led by no property waits for nothing.
+  const auto views = QX_TRY(bundle_saved_views(*runtime));
+  if (!views) return Keys{};
+  auto lead = restored_view_lead(*views, choice);
   if (!lead || !parse_uuid(*lead)) return Keys{};
   auto keys = QX_TRY(keys_of(*runtime, *lead));
   if (!keys) return Keys{};

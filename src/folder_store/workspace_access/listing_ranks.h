@@ -49,6 +49,12 @@ struct StoredSortKeys {
 Result<std::optional<StoredSortKeys>> read_stored_sort_keys(WorkspaceAccess& access, const std::string& workspace_path,
                                                             const std::string& property_id);
 
+// The Workspace Folder's saved views as its bundle's presentation document holds them, read apart
+// from the profile's store (and its checks of the bundle) with no connection held; none when that
+// document does not read as valid.
+Result<std::optional<std::vector<workspace::SavedWorkspaceView>>> read_bundle_saved_views(
+    WorkspaceAccess& access, const std::string& workspace_path);
+
 // The property the view a pane restores is led by: the saved view `choice` names when listed,
 // else the first; none when there is no view or it sorts by nothing.
 std::optional<std::string> restored_view_lead(const std::vector<workspace::SavedWorkspaceView>& views,
