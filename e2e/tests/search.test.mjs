@@ -81,8 +81,14 @@ test('search_cancel_cmd ends a long content search, which answers truncated', as
 		generation: 77,
 		query: query(big, { text: 'b+c', mode: 'regex', target: 'content' })
 	});
-	await new Promise((resolve) => setTimeout(resolve, 15));
-	assert.deepEqual(await post('search_cancel_cmd', { generation: 77 }), { ok: true, value: null });
+	// A cancel that reaches the core before the search has started finds nothing to stop: it is
+	// asked again until the search answers.
+	let answered = false;
+	void answer.finally(() => (answered = true));
+	while (!answered) {
+		await new Promise((resolve) => setTimeout(resolve, 15));
+		assert.deepEqual(await post('search_cancel_cmd', { generation: 77 }), { ok: true, value: null });
+	}
 	const { ok, value: body } = await answer;
 	assert.equal(ok, true, body);
 	assert.equal(body.truncated, true);
