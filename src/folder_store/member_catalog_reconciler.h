@@ -3,8 +3,9 @@
 // The member catalog reconciler: a queue of Workspace Folder paths served by two worker
 // threads. Requests for one path are merged, waiting requests go first, a request during a
 // run asks for one more run, a background request may let the run settle for a while first, and
-// a run that only background requests asked for is retried after 100, 250 and 500 ms. A successful run records the folder as available and announces
-// a changed catalog with "workspace-catalog-reconciled".
+// a run that only background requests asked for is retried after 100, 250 and 500 ms. A
+// successful run records the folder as available and announces a changed catalog with
+// "workspace-catalog-reconciled".
 
 #include <chrono>
 #include <condition_variable>

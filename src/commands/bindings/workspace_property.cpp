@@ -54,8 +54,8 @@ void get_workspace_id_cmd(shell::CommandRequest&& request) {
       detail::run_now<unless_asked_ahead_elsewhere<commands::get_workspace_id_cmd, 0>, AppHandle, OnlyIfWorkspace, Path,
                       WorkspaceAccessReady>(*request);
     }
-    // Asked ahead of the checks, the id leaves the snapshot to the open asked beside it, which
-    // builds it once its listing is in.
+    // Asked ahead of the checks, the id leaves the snapshot to the start-up, which asks it once
+    // the first rows no longer need the processor to themselves.
     if (!values || !ahead || std::get<0>(*ahead).value_or(false)) return;
     detail::post_to_pool(*request->sender.app, shell::Lane::Bulk, [values = std::move(*values)] {
       folder_store::prepare_workspace_open_snapshot(*std::get<1>(values), std::get<0>(values));
